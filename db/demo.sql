@@ -4,7 +4,8 @@
    "vantor create-demo-db PATH". Identifiers are fixed here; the shared
    generator is moved past them at the end. */
 
-/* Layer types, the classifier of the layers' LayerType. */
+/* Layer types, the classifier of the layers' LayerType (0 its root). */
+INSERT INTO LayerTypes (ID, Name, TableName) VALUES (0, 'Все типы слоев', 'LayerData');
 INSERT INTO LayerTypes (ID, Name, TableName) VALUES (1, 'Справочники', 'LayerData');
 INSERT INTO LayerTypes (ID, Name, TableName) VALUES (2, 'Документы', 'LayerData');
 INSERT INTO LayerTypes (ID, Name, TableName) VALUES (3, 'Детализации документов', 'LayerData');

@@ -742,9 +742,9 @@ int ShowSection(const HostOptions& o, const Ptr<IProject>& project, TProjectSect
 // records of its datasets.
 int ShowPickList(const HostOptions& o, const Ptr<IProject>& project, const Ptr<IModalForm>& form) {
   try {
-    form->SetProject(project.get());
+      form->SetProject(project.get());
     form->PerformAction(1, 0);
-    int rendered = 0;
+      int rendered = 0;
     if (o.tree || !o.png.empty()) {
       form->Form()->Realign();
       rendered = RenderHostForm(form->Form(), o);
@@ -927,6 +927,19 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   ShowContext ctx{&o, name, {}};
   char error[1024] = {0};
   if (userHandbook) return ShowUserHandbook(o, project);
+  // A pick list of a component server with --answer is shown modally, as
+  // the screens that pick from it show it (its ProgID names no screen of
+  // the data engine, whose attempts would take the answers).
+  if (!o.answers.empty() || !o.answerPicks.empty() || !o.answerTexts.empty())
+    if (Ptr<IClassFactory> f = ClassRegistry().Find(name);
+        f && f->ClassInfo().kind == FactoryKind::ActiveXForm && !SameText(f->ClassInfo().serverName, "Vozadi"))
+      if (Ptr<IModalForm> modal = Query<IModalForm>(f->CreateInstance())) {
+        if (!OptionsFit(o, name, "a pick list", false)) return 2;
+        const int rc = ShowPickList(o, project, modal);
+        modal = nullptr;
+        project = nullptr;
+        return rc;
+      }
   if (layerEditor) {
     auto showLayer = reinterpret_cast<VtShowLayerVisualizerFn>(dlsym(vantorHandle, "VtShowLayerVisualizer"));
     if (!showLayer) {
@@ -1309,17 +1322,6 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   }
   if (ClassRegistry().IsRegistered(name)) {
     Ptr<IInterface> object = ClassRegistry().CreateObject(name);
-    // A pick list with --answer is shown modally, as the screens that pick
-    // from it show it.
-    if (Ptr<IModalForm> modal = Query<IModalForm>(object);
-        modal && (!o.answers.empty() || !o.answerPicks.empty() || !o.answerTexts.empty())) {
-      if (!OptionsFit(o, name, "a pick list", false)) return 2;
-      object = nullptr;
-      const int rc = ShowPickList(o, project, modal);
-      modal = nullptr;
-      project = nullptr;
-      return rc;
-    }
     // A form of a component server shows in the workplace's frame.
     if (auto* section = dynamic_cast<TProjectSection*>(object.get())) {
       if (!o.where.empty()) {

@@ -1,5 +1,7 @@
 #include "lib/layeradmin/LayerHandBook.h"
 
+#include <set>
+
 #include "lib/handbooks/TreeMakers.h"
 #include "lib/layeradmin/ComServer.h"
 #include "platform/controls/StdCtrls.h"
@@ -106,13 +108,16 @@ TaxLayerHandBook::TaxLayerHandBook(TComServerObject* server) : TaxMasterDetail(s
   TCoolGrid* captions = GridNo(0);
   captions->SetReadOnly(true);
   treeColumn_ = captions->AddNodeColumn("Data", "Уровень", 100);
-  ShowAsCode(captions->AddColumn("ID", "Идентификатор слоя", 120));
-  captions->AddColumn("NAME", "Имя", 150);
+  ShowAsCode(captions->AddColumn("ID", "Идентификатор слоя", 150));
+  captions->AddColumn("NAME", "Имя", 300);
   TCoolGrid* detail = GridNo(1);
   detail->SetReadOnly(true);
-  detail->AddColumn("NAME", "Имя слоя", 303);
+  detail->AddColumn("NAME", "Имя слоя", 400);
   detail->AddColumn("LAYERTYPE", "Тип слоя", 80)->SetVisible(false);
   constexpr unsigned kMoves = (1u << nbFirst) | (1u << nbPrior) | (1u << nbNext) | (1u << nbLast);
+  // Nothing to save in a read-only handbook.
+  ApplyButton()->SetVisible(false);
+  CancelUpdatesButton()->SetVisible(false);
   NavigatorNo(0)->SetVisibleButtons(kMoves);
   NavigatorNo(1)->SetVisibleButtons(kMoves);
   // The flat list on the view page.
@@ -196,6 +201,7 @@ void TaxLayerHandBook::OpenCaption() {
     reading_ = true;
     try {
       tree_->BuildTree(true);
+      ExpandTypes();
     } catch (...) {
       reading_ = false;
       throw;
@@ -211,6 +217,39 @@ void TaxLayerHandBook::OpenCaption() {
     throw;
   }
   captions->SetEnabled(true);
+}
+
+// Every node of the types' tree open and the first type (not a group the
+// tree inserted) current: the types' codes run to the last level of the
+// mask, so a tree opened to its first level alone would hide them.
+void TaxLayerHandBook::ExpandTypes() {
+  TStaticSet& types = *CaptionSet();
+  TSector* node = types.Relation().FindSector("Data");
+  if (!node) return;
+  types.SetFiltered(false);
+  std::vector<TRecordBuffer> all;
+  for (int i = 0; i < types.VisibleCount(); ++i) all.push_back(types.VisibleBuffer(i));
+  TSector* code = types.Relation().FindSector("ID");
+  // A group the tree inserted under the code of a type that is there (the
+  // ancestors of a type coded on the last level are all the root's code)
+  // stays hidden.
+  std::set<std::int64_t> real;
+  for (TRecordBuffer b : all)
+    if (TTreeMakerBase::Kind(node->GetBufInt64(b)) != 1 && code) real.insert(code->GetBufInt64(b));
+  for (TRecordBuffer b : all) {
+    const std::int64_t v = node->GetBufInt64(b);
+    const int state = TTreeMakerBase::NodeState(v) == 1 ? 2 : TTreeMakerBase::NodeState(v);
+    const bool twin = TTreeMakerBase::Kind(v) == 1 && code && real.count(code->GetBufInt64(b)) > 0;
+    node->SetBufInteger(b, TTreeMakerBase::Level(v) * 1000 + state * 100 + TTreeMakerBase::Kind(v) * 10 + (twin ? 0 : 1));
+  }
+  types.SetFiltered(true);
+  types.RefreshView();
+  // The first type of its own (not the root, not a group).
+  for (types.First(); !types.Eof(); types.Next()) {
+    const TRecordBuffer b = types.ActiveBuffer();
+    if (TTreeMakerBase::Kind(node->GetBufInt64(b)) != 1 && code && code->GetBufInt64(b) != 0) return;
+  }
+  types.First();
 }
 
 void TaxLayerHandBook::filterLayers() {
@@ -342,11 +381,11 @@ TaxEnums::TaxEnums(TComServerObject* server) : TaxMasterDetail(server, 1) {
             "[ModifyData] {update ENUMVALUES set ENUMREF = ~ENUMREF, VAL = ~VAL, NAME = ~NAME where (ID = ~ID)}\n"
             "[DeleteData] {delete from ENUMVALUES where (ID = ~ID)}");
   TCoolGrid* captions = GridNo(0);
-  captions->AddColumn("NAME", "Имя перечисления", 200);
+  captions->AddColumn("NAME", "Имя перечисления", 320);
   captions->AddColumn("FACIALACCCLS", "Лицевой счет владельца", 200);
   TCoolGrid* detail = GridNo(1);
-  detail->AddColumn("VAL", "Значение перечисляемого типа", 200);
-  detail->AddColumn("NAME", "Название значения", 200);
+  detail->AddColumn("VAL", "Значение перечисляемого типа", 220);
+  detail->AddColumn("NAME", "Название значения", 300);
 }
 
 void TaxEnums::Register(TComServerObject& server) {

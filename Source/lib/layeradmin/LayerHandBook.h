@@ -75,6 +75,7 @@ class TaxLayerHandBook : public TaxMasterDetail {
   void defineFields();
   void labelFields();
   void filterLayers();
+  void ExpandTypes();
   TTabControl* tabs_ = nullptr;
   TCoolGrid* linear_ = nullptr;
   TNodeColumn* treeColumn_ = nullptr;

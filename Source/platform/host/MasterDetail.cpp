@@ -91,6 +91,9 @@ void TaxMasterDetail::buildForm() {
     nav->SetAlign(alTop);
     nav->SetHeight(26);
     nav->SetDataSet(sets_[number].get());
+    // The datasets are read by their scripts: the navigator does not
+    // refresh them itself.
+    nav->SetVisibleButtons(nav->VisibleButtons() & ~(1u << nbRefresh));
     auto* grid = new TCoolGrid();
     grid->SetName(GridName(number));
     grid->SetParent(parent);
@@ -135,7 +138,7 @@ void TaxMasterDetail::buildForm() {
     b->SetModalResult(result);
     return b;
   };
-  TButton* apply = button("btApply", "Сохранить", 376, 0);
+  TButton* apply = apply_ = button("btApply", "Сохранить", 376, 0);
   apply->OnClick = [this](TControl*) {
     try {
       ApplyUpdates();
@@ -143,7 +146,7 @@ void TaxMasterDetail::buildForm() {
       ShowMessage(e.what());
     }
   };
-  TButton* cancel = button("btCancelUpdates", "Отменить", 284, 0);
+  TButton* cancel = cancelUpdates_ = button("btCancelUpdates", "Отменить", 284, 0);
   cancel->OnClick = [this](TControl*) { CancelUpdates(); };
   button("btOK", "Ок", 188, mrOk)->SetDefault(true);
   button("btCancel", "Закрыть", 96, mrCancel)->SetCancel(true);

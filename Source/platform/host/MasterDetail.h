@@ -67,6 +67,9 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   TPageControl* MainPages() const { return mainPages_; }
   TPageControl* DetailPageControl() const { return detailPages_; }
   TPanel* BottomPanel() const { return bottom_; }
+  // The buttons that save and drop the changes.
+  TButton* ApplyButton() const { return apply_; }
+  TButton* CancelUpdatesButton() const { return cancelUpdates_; }
 
   void SetScript(int number, const std::string& script);
   const std::string& Script(int number) const;
@@ -145,6 +148,8 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   TTabSheet* viewPage_ = nullptr;
   TPageControl* detailPages_ = nullptr;
   TPanel* bottom_ = nullptr;
+  TButton* apply_ = nullptr;
+  TButton* cancelUpdates_ = nullptr;
   IProject* modalProject_ = nullptr;  // the project outlives its forms
 };
 
