@@ -152,6 +152,18 @@ TEST_F(LayerHandBookDbTest, DetailGridIndexes) {
   for (int bad : {-2, 1})
     EXPECT_EQ(ErrorOf([&] { f->GetDetailGrid(bad, ds, grid); }),
               "GetDetailGrid: Выход индекса за диапазон значений! (" + std::to_string(bad) + ")");
+  // While the current record is edited no detail counts, and index 0 still
+  // answers.
+  bool ran = false;
+  f->EditCurrent([&] {
+    ran = true;
+    EXPECT_EQ(f->CountDetail(), 0);
+    f->GetDetailGrid(0, ds, grid);
+    EXPECT_EQ(ds, f->DataSet("ssDetail"));
+    EXPECT_EQ(ErrorOf([&] { f->GetDetailGrid(1, ds, grid); }), "GetDetailGrid: Выход индекса за диапазон значений! (1)");
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(f->CountDetail(), 1);
 }
 
 // The handbook refuses to insert, edit and delete, in either dataset.

@@ -297,9 +297,14 @@ void TaxLayerHandBook::SortLinear(const std::vector<TColumn*>& columns) {
   DataSetNo(1)->SetIndexFieldNames(Join(names, ";"));
 }
 
-void TaxLayerHandBook::EditCurrent() {
-  // The base edits the current record with no detail counted.
+void TaxLayerHandBook::EditCurrent(const std::function<void()>& edit) {
   detailCount_ = 0;
+  try {
+    if (edit) edit();
+  } catch (...) {
+    detailCount_ = 1;
+    throw;
+  }
   detailCount_ = 1;
   OpenDetail(0);
 }

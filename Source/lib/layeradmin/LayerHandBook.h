@@ -15,6 +15,7 @@
 // edited and saved together; a new value belongs to the current
 // enumeration. Names and values travel as bound parameters.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,8 +60,9 @@ class TaxLayerHandBook : public TaxMasterDetail {
   void ChangeTab(int tab);
   // The flat list ordered by the columns.
   void SortLinear(const std::vector<TColumn*>& columns);
-  // Editing the current record (the base's) with no detail counted.
-  void EditCurrent();
+  // Editing the current record: no detail is counted while the base's
+  // handler (edit) runs; then the layers are filtered again.
+  void EditCurrent(const std::function<void()>& edit = {});
   TTabControl* Tabs() const { return tabs_; }
   TCoolGrid* LinearGrid() const { return linear_; }
   TTreeMaker* TreeMaker() const { return tree_.get(); }
