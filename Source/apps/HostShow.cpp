@@ -41,6 +41,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/MenuControls.h"
 #include "platform/controls/ProjectSection.h"
+#include "platform/host/MasterDetail.h"
 #include "platform/host/ModalForms.h"
 #include "platform/host/ParamsPanel.h"
 #include "platform/core/Exceptions.h"
@@ -742,9 +743,11 @@ int ShowSection(const HostOptions& o, const Ptr<IProject>& project, TProjectSect
 // records of its datasets.
 int ShowPickList(const HostOptions& o, const Ptr<IProject>& project, const Ptr<IModalForm>& form) {
   try {
-      form->SetProject(project.get());
+    form->SetProject(project.get());
     form->PerformAction(1, 0);
-      int rendered = 0;
+    // A form of the host's master/detail bases shows the pick it takes.
+    if (auto* md = dynamic_cast<TaxMasterDetail*>(form.get())) md->TakePendingPick();
+    int rendered = 0;
     if (o.tree || !o.png.empty()) {
       form->Form()->Realign();
       rendered = RenderHostForm(form->Form(), o);

@@ -353,7 +353,7 @@ void TaxLayerHandBook::TakePick(std::int64_t id) {
 TaxEnums::TaxEnums(TComServerObject* server) : TaxMasterDetail(server, 1) {
   Form()->SetName("axEnums");
   Form()->SetCaption("Перечисления");
-  Form()->SetBounds(0, 0, 560, 520);
+  Form()->SetBounds(0, 0, 760, 520);
   TStaticSet& enums = *CaptionSet();
   enums.AddFieldDef("ID", TFieldType::ftInteger);
   enums.AddFieldDef("NAME", TFieldType::ftString, 255, true);
@@ -386,7 +386,7 @@ TaxEnums::TaxEnums(TComServerObject* server) : TaxMasterDetail(server, 1) {
             "[ModifyData] {update ENUMVALUES set ENUMREF = ~ENUMREF, VAL = ~VAL, NAME = ~NAME where (ID = ~ID)}\n"
             "[DeleteData] {delete from ENUMVALUES where (ID = ~ID)}");
   TCoolGrid* captions = GridNo(0);
-  captions->AddColumn("NAME", "Имя перечисления", 320);
+  captions->AddColumn("NAME", "Имя перечисления", 400);
   captions->AddColumn("FACIALACCCLS", "Лицевой счет владельца", 200);
   TCoolGrid* detail = GridNo(1);
   detail->AddColumn("VAL", "Значение перечисляемого типа", 220);

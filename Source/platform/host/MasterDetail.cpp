@@ -127,13 +127,20 @@ void TaxMasterDetail::buildForm() {
       place(i, page);
     }
   }
-  // The buttons at the bottom right: apply, cancel the changes, confirm,
-  // close.
+  // The buttons at the bottom right, whatever the form's width: apply,
+  // cancel the changes, confirm, close.
+  auto* buttons = new TPanel();
+  buttons->SetName("pnButtons");
+  buttons->SetCaption("");
+  buttons->SetParent(bottom_);
+  buttons->SetAlign(alRight);
+  buttons->SetWidth(380);
+  buttons->SetBevelOuter(bvNone);
   auto button = [&](const char* name, const char* text, int right, int result) {
     auto* b = new TButton();
     b->SetName(name);
-    b->SetParent(bottom_);
-    b->SetBounds(form->Width() - right, 8, 86, 25);
+    b->SetParent(buttons);
+    b->SetBounds(380 - right, 8, 86, 25);
     b->SetCaption(text);
     b->SetModalResult(result);
     return b;
@@ -443,14 +450,18 @@ void TaxMasterDetail::TakePick(std::int64_t id) {
     throw EModalFormError("", "ShowModal", Caption() + ": нет записи с ID=" + std::to_string(id));
 }
 
+bool TaxMasterDetail::TakePendingPick() {
+  if (Query<IModalRunner>(Dialogs()) || DialogPicks::Pending() == 0) return false;
+  std::int64_t id = 0;
+  DialogPicks::Pop(id);
+  TakePick(id);
+  return true;
+}
+
 int TaxMasterDetail::ShowModal() {
   // The next identifier pushed for pickers chooses the record (only when
   // no window is shown).
-  if (!Query<IModalRunner>(Dialogs()) && DialogPicks::Pending() > 0) {
-    std::int64_t id = 0;
-    DialogPicks::Pop(id);
-    TakePick(id);
-  }
+  TakePendingPick();
   TForm* form = TaxBaseForm::Form();
   TWinControl* parent = form->Parent();
   form->SetParent(nullptr);

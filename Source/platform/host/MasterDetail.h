@@ -98,6 +98,11 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   void CancelUpdates();
   bool UpdatesPending() const;
 
+  // Takes the next identifier pushed for pickers now (when no window is
+  // shown), so the form shows its choice before it is shown modally;
+  // false when none was pending.
+  bool TakePendingPick();
+
   // ---- IModalForm ----
   std::string Caption() override;
   void SetCaption(const std::string& caption) override;
