@@ -4,6 +4,14 @@
    "vantor create-demo-db PATH". Identifiers are fixed here; the shared
    generator is moved past them at the end. */
 
+/* Layer types, the classifier of the layers' LayerType (0 its root). */
+INSERT INTO LayerTypes (ID, Name, TableName) VALUES (0, 'Все типы слоев', 'LayerData');
+INSERT INTO LayerTypes (ID, Name, TableName) VALUES (1, 'Справочники', 'LayerData');
+INSERT INTO LayerTypes (ID, Name, TableName) VALUES (2, 'Документы', 'LayerData');
+INSERT INTO LayerTypes (ID, Name, TableName) VALUES (3, 'Детализации документов', 'LayerData');
+INSERT INTO LayerTypes (ID, Name, TableName) VALUES (99000000, 'Системные слои', 'LayerData');
+INSERT INTO LayerTypes (ID, Name, TableName) VALUES (99000300, 'Контроллеры', 'LayerData');
+
 /* Layers. LayerType: 1 handbook, 2 document, 3 detail, 99000000 and above
    system layers. */
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)

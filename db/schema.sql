@@ -40,6 +40,21 @@ CREATE INDEX IX_Vozadi_Alias ON Vozadi (Alias);
 /* Layers are looked up by their alias in any letter case. */
 CREATE INDEX IX_Vozadi_UpperAlias ON Vozadi COMPUTED BY (Upper(Alias));
 
+/* Layer types: the classifier of Vozadi.LayerType (ID the type's code,
+   shown with the mask 99.99.99.99). */
+CREATE TABLE LayerTypes (
+  ID INTEGER NOT NULL,
+  Name VARCHAR(255),
+  TableName VARCHAR(255),
+  ReadOnly INTEGER DEFAULT 0,
+  UseVersions INTEGER DEFAULT 0,
+  CreateDate TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  CreaterUser VARCHAR(31) DEFAULT CURRENT_USER,
+  UpdateDate TIMESTAMP,
+  UpdaterUser VARCHAR(31),
+  CONSTRAINT PK_LayerTypes PRIMARY KEY (ID)
+);
+
 /* Field descriptions of layers (RecordIndex: the layer). */
 CREATE TABLE LayerFields (
   ID INTEGER NOT NULL,

@@ -293,7 +293,10 @@ shows data (a grid "Платформа.Представления.Грид", a d
 bound to the --layer through its registered binding. A component form
 ("mirvel.TaxLayersLinear") is embedded in the workplace's frame with the
 parameter panel; --layer ALIAS is the layer it shows, editable as the
---user's rights allow.
+--user's rights allow. The pick lists "mirvel.TaxLayerHandBook" (layer
+types and layers) and "mirvel.TaxEnums" (enumerations and their values)
+are shown modally with --answer (ok,pick=ID chooses a layer, an
+enumeration) and print the modal result and the chosen records.
 
 Options:
   --png FILE        render offscreen into a PNG instead of a window

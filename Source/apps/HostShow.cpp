@@ -41,6 +41,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/MenuControls.h"
 #include "platform/controls/ProjectSection.h"
+#include "platform/host/MasterDetail.h"
 #include "platform/host/ModalForms.h"
 #include "platform/host/ParamsPanel.h"
 #include "platform/core/Exceptions.h"
@@ -566,8 +567,15 @@ std::vector<ShowName> ShowNames(void* vantorHandle, IProject* project, int editi
   for (const Ptr<IClassFactory>& f : ClassRegistry().Factories()) {
     const TClassInfo& c = f->ClassInfo();
     if (c.kind == FactoryKind::ActiveXForm && !SameText(c.serverName, "Vozadi") &&
-        !SameText(c.serverName, kModalFormServer))
-      out.push_back({c.ProgId(), "component form", c.description, "--layer ALIAS"});
+        !SameText(c.serverName, kModalFormServer)) {
+      // A pick list (a modal form as well) shows its own data.
+      bool pickList = false;
+      try {
+        pickList = static_cast<bool>(Query<IModalForm>(f->CreateInstance()));
+      } catch (...) {
+      }
+      out.push_back({c.ProgId(), "component form", c.description, pickList ? "" : "--layer ALIAS"});
+    }
   }
   std::vector<std::string> aliases;
   if (auto list = reinterpret_cast<VtLayersManagerAliasesFn>(dlsym(vantorHandle, "VtLayersManagerAliases")))
@@ -729,6 +737,40 @@ int ShowSection(const HostOptions& o, const Ptr<IProject>& project, TProjectSect
   return rc;
 }
 
+// A pick list of a component server shown modally: its data read (action
+// 1), drawn as it is shown, then the dialog service answers for the user
+// (pick=ID chooses the record); prints the modal result and the current
+// records of its datasets.
+int ShowPickList(const HostOptions& o, const Ptr<IProject>& project, const Ptr<IModalForm>& form) {
+  try {
+    form->SetProject(project.get());
+    form->PerformAction(1, 0);
+    // A form of the host's master/detail bases shows the pick it takes.
+    if (auto* md = dynamic_cast<TaxMasterDetail*>(form.get())) md->TakePendingPick();
+    int rendered = 0;
+    if (o.tree || !o.png.empty()) {
+      form->Form()->Realign();
+      rendered = RenderHostForm(form->Form(), o);
+    }
+    const int result = form->ShowModal();
+    std::cout << "modal result: " << result << "\n";
+    if (result == 1) {
+      for (const char* name : {"ssCaption", "ssDetail"}) {
+        TStaticSet* ds = form->DataSet(name);
+        if (!ds || !ds->Active() || ds->IsEmpty()) continue;
+        std::vector<std::string> items;
+        for (const char* field : {"ID", "NAME", "Alias", "VAL"})
+          if (TField* f = ds->FindField(field)) items.push_back(f->FieldName() + "=" + f->AsString());
+        std::cout << name << ": " << Join(items, "; ") << "\n";
+      }
+    }
+    return rendered;
+  } catch (const std::exception& e) {
+    std::cerr << "vantor: " << OneLineMessage(UserErrorMessage(e.what())) << "\n";
+    return 1;
+  }
+}
+
 }  // namespace
 
 void EndShownWindows() noexcept {
@@ -888,6 +930,19 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   ShowContext ctx{&o, name, {}};
   char error[1024] = {0};
   if (userHandbook) return ShowUserHandbook(o, project);
+  // A pick list of a component server with --answer is shown modally, as
+  // the screens that pick from it show it (its ProgID names no screen of
+  // the data engine, whose attempts would take the answers).
+  if (!o.answers.empty() || !o.answerPicks.empty() || !o.answerTexts.empty())
+    if (Ptr<IClassFactory> f = ClassRegistry().Find(name);
+        f && f->ClassInfo().kind == FactoryKind::ActiveXForm && !SameText(f->ClassInfo().serverName, "Vozadi"))
+      if (Ptr<IModalForm> modal = Query<IModalForm>(f->CreateInstance())) {
+        if (!OptionsFit(o, name, "a pick list", false)) return 2;
+        const int rc = ShowPickList(o, project, modal);
+        modal = nullptr;
+        project = nullptr;
+        return rc;
+      }
   if (layerEditor) {
     auto showLayer = reinterpret_cast<VtShowLayerVisualizerFn>(dlsym(vantorHandle, "VtShowLayerVisualizer"));
     if (!showLayer) {

@@ -57,9 +57,12 @@ uNormativeReferenceInfo|НСИ.Заявки.ПередатьОграничени
 liblayers|mirvel.TaxLayers|TaxLayers
 liblayers|mirvel.TaxLayerTasks|TaxLayerTasks
 EOF
-# The layer-administration library answers for its own classes: the one it
-# serves is not pending.
+# The layer-administration library answers for its own classes: the ones
+# it serves are not pending.
 ! grep -q "^liblayers mirvel.TaxLayersLinear " "$tmp/rows.txt" || fail "the linear form is listed as pending"
+for served in TaxLayerHandBook TaxEnums; do
+  ! grep -q "^liblayers mirvel.$served " "$tmp/rows.txt" || fail "$served is listed as pending"
+done
 ! grep -q "^uModificationsConstraintParamsControllers " "$tmp/rows.txt" || fail "the amendment-parameter unit still pending"
 # Units in the order the layers manager runs them; a unit another routine
 # calls comes after them.

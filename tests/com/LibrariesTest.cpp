@@ -48,7 +48,11 @@ TEST_F(BothLibraries, EachEntryRoutineRegistersItsServer) {
   EXPECT_FALSE(ClassRegistry().Factories("mirvel").empty());
   for (auto& f : ClassRegistry().Factories()) {
     const auto& c = f->ClassInfo();
-    EXPECT_TRUE(c.serverName == "Vozadi" || c.serverName == "mirvel") << c.ProgId();
+    // Besides their servers' classes, the host's modal forms the layer
+    // handbook serves under the second edition's constant.
+    EXPECT_TRUE(c.serverName == "Vozadi" || c.serverName == "mirvel" ||
+                (c.serverName == "Mergion" && c.className == "fLayerHandbook_Kelv"))
+        << c.ProgId();
     EXPECT_EQ(c.ProgId(), c.serverName + "." + c.className);
   }
   auto v = CreateOleObject("Vozadi.ComProbe");

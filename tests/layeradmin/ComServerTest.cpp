@@ -25,10 +25,8 @@ namespace {
 const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 const TGuid kLinear = TGuid::Parse("{DC47848F-48F9-439E-BE91-1A1C0A612630}");
-// The four forms that come with later work of the library.
+// The forms that come with later work of the library.
 const TGuid kNotYet[] = {TGuid::Parse("{0B634D9F-3324-4899-955F-EC92369AE730}"),
-                         TGuid::Parse("{F8CD2CB1-42F9-4FA4-9627-0E0753C536AD}"),
-                         TGuid::Parse("{61426807-E252-446A-AAEE-9FC961637075}"),
                          TGuid::Parse("{9470AC61-80BE-4ADF-A98E-F3251D44F957}")};
 
 // ---- The server object ------------------------------------------------------

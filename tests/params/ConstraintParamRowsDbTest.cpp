@@ -32,12 +32,14 @@
 #include "platform/host/Dialogs.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/HostQueryManager.h"
+#include "platform/controls/Forms.h"
 #include "platform/host/ModalForms.h"
 #include "platform/host/Project.h"
 #include "platform/itf/Controller.h"
 #include "platform/itf/EventedObject.h"
 #include "platform/itf/ObjectsBind.h"
 #include "platform/text/Text.h"
+#include "support/LayersLibrary.h"
 #include "support/FullAccessProject.h"
 #include "support/LayerTestSupport.h"
 
@@ -585,16 +587,14 @@ TEST_F(ConstraintParamRowsDb, LayerChosenInTheLayerHandbook) {
             std::string::npos);
   OfferHostQueryManager(*project_);
   OfferModalForms(*project_);
+  // The layer handbook comes with the layer-administration library.
+  layertest::LoadLayersLibrary();
   Ptr<IModalFormX> forms = project_->GetServiceAs<IModalFormX>(kModalFormService);
   ASSERT_TRUE(forms);
   std::string caption;
-  forms->SetBeforeShow([&](IModalForm& f) {
-    caption = f.Caption();
-    ASSERT_TRUE(f.DataSet("ssCaption")->Locate("ID", Variant(2)));
-    f.Refresh();
-    ASSERT_TRUE(f.DataSet("ssDetail")->Locate("ID", Variant(1100)));
-  });
+  forms->SetBeforeShow([&](IModalForm& f) { caption = f.Caption(); });
   for (int i = 0; i < 2; ++i) {
+    DialogPicks::Push(1100);
     ScriptedDialogs()->PushAnswer(mrOk);
     bag = NewParams({{"Параметр", V(l)}});
     Run(POPConstraintParamRowsDbTest + "ВызватьСправочникДляСлоя", bag.get());

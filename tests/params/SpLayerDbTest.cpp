@@ -42,6 +42,7 @@
 #include "platform/host/ScriptExecutor.h"
 #include "platform/host/Variables.h"
 #include "support/LayerTestSupport.h"
+#include "support/LayersLibrary.h"
 
 namespace vt {
 namespace {
@@ -167,6 +168,8 @@ class SpLayerDbTest : public ::testing::Test {
     lmItem_->ExecAction(paInit, AutoVariant());
     project->SetService("ILayersMan", lmItem_);
     OfferModalForms(*project);
+    // The layer handbook comes with the layer-administration library.
+    layertest::LoadLayersLibrary();
     item_ = Query<IProjectItem>(ClassRegistry().CreateObject("Vozadi.spLayer"));
     ASSERT_TRUE(item_);
     item_->Set_Project(project);
@@ -408,16 +411,11 @@ TEST_F(SpLayerDbTest, SinksNormalizeWhatIsTyped) {
 TEST_F(SpLayerDbTest, ChoosingALayerRefillsThePanel) {
   sp_->AddLayerParam("", 4, AutoVariant::Null(), false);
   Ptr<IParam> layer = P("$Layer");
-  // Through the handbook form: the type and the layer are chosen.
+  // Through the handbook form: the layer (and with it its type) is picked.
   Ptr<IModalFormX> forms = project_->GetServiceAs<IModalFormX>(kModalFormService);
   std::string shownCaption;
-  forms->SetBeforeShow([&](IModalForm& f) {
-    shownCaption = f.Caption();
-    TStaticSet* types = f.DataSet("ssCaption");
-    ASSERT_TRUE(types->Locate("ID", Variant(1)));
-    f.Refresh();
-    ASSERT_TRUE(f.DataSet("ssDetail")->Locate("ID", Variant(8610)));
-  });
+  forms->SetBeforeShow([&](IModalForm& f) { shownCaption = f.Caption(); });
+  DialogPicks::Push(8610);
   ScriptedDialogs()->PushAnswer(mrOk);
   layer->EditButtonClick();
   EXPECT_EQ(shownCaption, "Справочник слоев");
@@ -436,7 +434,8 @@ TEST_F(SpLayerDbTest, ChoosingALayerRefillsThePanel) {
   EXPECT_EQ(Names(true).size(), kHostParams.size() + 5);
   EXPECT_EQ(Query<IspLayer>(item_)->Get_ConditionFor("$Layer")->Has("$Layer.Код"), true);
   // The layer type chosen in its handbook empties the selector.
-  forms->SetBeforeShow([&](IModalForm& f) { ASSERT_TRUE(f.DataSet("ssCaption")->Locate("ID", Variant(2))); });
+  forms->SetBeforeShow(nullptr);
+  DialogPicks::Push(2);
   ScriptedDialogs()->PushAnswer(mrOk);
   P("СлоиТип")->EditButtonClick();
   EXPECT_EQ(P("СлоиТип")->Get_Value(), "00.00.00.02");

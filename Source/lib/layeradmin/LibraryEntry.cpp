@@ -6,6 +6,7 @@
 
 #include "lib/com/ComProbe.h"
 #include "lib/layeradmin/ComServer.h"
+#include "lib/layeradmin/LayerHandBook.h"
 #include "lib/layeradmin/LayersLinear.h"
 #include "platform/text/Text.h"
 #include "platform/automation/ClassRegistry.h"
@@ -17,11 +18,15 @@ bool g_started = false;
 
 bool SameServer(const std::string& name) { return vt::SameText(name, kServerName); }
 
-// The form classes of the library in their order. The layers form, the
-// layer handbook, the enumerations and the layer tasks come with their own
-// forms; until then their class identifiers are not available.
+// The form classes of the library in their order. The layers form and the
+// layer tasks come with their own forms; until then their class
+// identifiers are not available. The layer handbook also serves the host's
+// modal forms.
 void RegisterComClasses(vt::la::TComServer& server) {
+  vt::la::TaxLayerHandBook::Register(server);
+  vt::la::TaxEnums::Register(server);
   vt::la::TaxLayersLinear::Register(server);
+  vt::la::RegisterLayerAdminModalForms();
   // The probe of the component layer across both libraries.
   vt::RegisterComProbe(kServerName, vt::TGuid::Parse("{7D3E1A55-96B4-4C0F-A8E1-3B5F2D9C6A70}"));
 }

@@ -685,9 +685,15 @@ void TStaticSet::LoadData() {
   if (!loader) return;
   bool loaded = false;
   std::string sql = ExpandSQL();
-  if (PosText("[PumpData]", sql) != std::string::npos) {
-    // The SQL text itself is a script of "[PumpData] {select}" sections.
-    for (const auto& select : ExtractPumpDataSelects(sql)) {
+  if (IsSectionedScript(sql)) {
+    // The SQL text itself is a script: its "[PumpData] {select}" sections
+    // run, with the optional parts of the parameters that are set.
+    auto isSet = [this](const std::string& name) {
+      if (!sqlParams_ || !sqlParams_->CheckValue(name)) return false;
+      const Variant v = sqlParams_->Get_Value(name);
+      return !v.IsNull() && !v.IsEmpty() && !v.AsString().empty();
+    };
+    for (const auto& select : ExtractPumpDataSelects(KeepSetParts(sql, isSet))) {
       loader->LoadInto(*this, select, GetSQLParams().get());
       loaded = true;
     }
@@ -2454,24 +2460,57 @@ Ptr<IParamValues> TStaticSet::GetSQLParams() {
 
 std::vector<std::string> TStaticSet::PumpDataSelects() const { return ExtractPumpDataSelects(Join(script_, "\n")); }
 
-std::vector<std::string> ExtractPumpDataSelects(const std::string& all) {
+namespace {
+
+struct TSectionTag {
+  std::string_view lower;  // as it is looked for (letter case ignored)
+  std::string_view shown;  // as messages name it
+  TScriptSection section;
+};
+constexpr TSectionTag kSectionTags[] = {
+    {"[pumpdata]", "[PumpData]", TScriptSection::PumpData},
+    {"[insertdata]", "[InsertData]", TScriptSection::InsertData},
+    {"[modifydata]", "[ModifyData]", TScriptSection::ModifyData},
+    {"[deletedata]", "[DeleteData]", TScriptSection::DeleteData},
+    {"[groupdata]", "[GroupData]", TScriptSection::GroupData},
+};
+
+const TSectionTag* TagAt(std::string_view code, std::size_t i) {
+  if (code[i] != '[') return nullptr;
+  for (const TSectionTag& t : kSectionTags)
+    if (code.size() - i >= t.lower.size() && SameText(code.substr(i, t.lower.size()), t.lower)) return &t;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<TScriptStatement> ExtractScriptSections(const std::string& all) {
   // Marks and braces count in code only (ScanSqlText): a brace or a mark
-  // inside a quoted text or a comment neither opens, closes nor cuts.
-  static constexpr std::string_view kTag = "[pumpdata]";
-  std::vector<std::string> out;
-  enum { Outside, AfterTag, Inside } state = Outside;
+  // inside a quoted text or a comment neither opens, closes nor cuts. After
+  // a mark come one or more statements in braces; the next mark (or any
+  // other code) ends the section.
+  std::vector<TScriptStatement> out;
+  enum { Outside, AfterTag, InSection, Inside } state = Outside;
   int depth = 0;
   std::size_t bodyStart = 0, tagAt = 0;
+  const TSectionTag* tag = nullptr;
   ScanSqlText(all, [&](const TSqlPiece& piece) {
     if (piece.kind != TSqlPiece::Code) return;
     const std::string_view code = piece.text;
     for (std::size_t i = 0; i < code.size(); ++i) {
       const char c = code[i];
-      if (state == Outside) {
-        if (c == '[' && code.size() - i >= kTag.size() && SameText(code.substr(i, kTag.size()), kTag)) {
+      if (state == Outside || state == InSection) {
+        if (const TSectionTag* t = TagAt(code, i)) {
+          tag = t;
           state = AfterTag;
           tagAt = piece.offset + i;
-          i += kTag.size() - 1;
+          i += t->lower.size() - 1;
+        } else if (state == InSection && c == '{') {
+          state = Inside;
+          depth = 1;
+          bodyStart = piece.offset + i + 1;
+        } else if (state == InSection && !std::isspace(static_cast<unsigned char>(c))) {
+          state = Outside;
         }
       } else if (state == AfterTag) {
         if (c == '{') {
@@ -2479,21 +2518,79 @@ std::vector<std::string> ExtractPumpDataSelects(const std::string& all) {
           depth = 1;
           bodyStart = piece.offset + i + 1;
         } else if (!std::isspace(static_cast<unsigned char>(c))) {
-          throw EDataSetError("", "ExtractPumpDataSelects",
-                              "после [PumpData] ожидается \"{\" (позиция " + std::to_string(tagAt + 1) + ")");
+          throw EDataSetError("", "ExtractScriptSections",
+                              "после " + std::string(tag->shown) + " ожидается \"{\" (позиция " +
+                                  std::to_string(tagAt + 1) + ")");
         }
       } else if (c == '{') {
         ++depth;
       } else if (c == '}' && --depth == 0) {
-        std::string select = Trim(std::string_view(all).substr(bodyStart, piece.offset + i - bodyStart));
-        if (!select.empty()) out.push_back(std::move(select));
-        state = Outside;
+        std::string text = Trim(std::string_view(all).substr(bodyStart, piece.offset + i - bodyStart));
+        if (!text.empty()) out.push_back({tag->section, std::move(text)});
+        state = InSection;
       }
     }
   });
-  if (state != Outside)
-    throw EDataSetError("", "ExtractPumpDataSelects",
-                        "раздел [PumpData] не закрыт (позиция " + std::to_string(tagAt + 1) + ")");
+  if (state == AfterTag || state == Inside)
+    throw EDataSetError("", "ExtractScriptSections",
+                        "раздел " + std::string(tag->shown) + " не закрыт (позиция " + std::to_string(tagAt + 1) + ")");
+  return out;
+}
+
+std::vector<std::string> ScriptSectionStatements(const std::string& text, TScriptSection section) {
+  std::vector<std::string> out;
+  for (TScriptStatement& s : ExtractScriptSections(text))
+    if (s.Section == section) out.push_back(std::move(s.Text));
+  return out;
+}
+
+bool IsSectionedScript(const std::string& text) {
+  bool found = false;
+  ScanSqlText(text, [&](const TSqlPiece& piece) {
+    if (found || piece.kind != TSqlPiece::Code) return;
+    for (std::size_t i = 0; i < piece.text.size() && !found; ++i) found = TagAt(piece.text, i) != nullptr;
+  });
+  return found;
+}
+
+std::vector<std::string> ExtractPumpDataSelects(const std::string& all) {
+  return ScriptSectionStatements(all, TScriptSection::PumpData);
+}
+
+std::string KeepSetParts(const std::string& text, const std::function<bool(const std::string&)>& isSet) {
+  std::string out;
+  out.reserve(text.size());
+  // One entry per open part: whether its text is kept.
+  std::vector<bool> open;
+  std::size_t lastAt = 0;
+  auto keeping = [&] { return open.empty() || open.back(); };
+  ScanSqlText(text, [&](const TSqlPiece& piece) {
+    if (piece.kind != TSqlPiece::Code) {
+      if (keeping()) out.append(piece.text);
+      return;
+    }
+    const std::string_view code = piece.text;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+      const char c = code[i];
+      if (c == '[' && i + 1 < code.size() && code[i + 1] == '$') {
+        std::size_t j = i + 2;
+        while (j < code.size() && IsSqlNameChar(static_cast<unsigned char>(code[j])) && code[j] != '$') ++j;
+        const std::string name(code.substr(i + 2, j - i - 2));
+        if (name.empty())
+          throw EDataSetError("", "KeepSetParts",
+                              "после \"[$\" ожидается имя параметра (позиция " + std::to_string(piece.offset + i + 1) + ")");
+        open.push_back(keeping() && isSet(name));
+        lastAt = piece.offset + i;
+        i = j - 1;
+      } else if (c == ']' && !open.empty()) {
+        open.pop_back();
+      } else if (keeping()) {
+        out += c;
+      }
+    }
+  });
+  if (!open.empty())
+    throw EDataSetError("", "KeepSetParts", "часть \"[$\" не закрыта (позиция " + std::to_string(lastAt + 1) + ")");
   return out;
 }
 

@@ -1129,9 +1129,28 @@ T* AddFieldToDataSet(TStaticSet& ds, const std::string& name, int size = 0) {
   return static_cast<T*>(AddFieldToDataSet(ds, std::make_unique<T>(), name, size));
 }
 
-// The selects of the "[PumpData] {select}" sections of a text. Marks and
-// braces inside quoted texts and comments do not count; a section that is
-// not closed, or a mark not followed by "{", raises EDataSetError.
+// A dataset's SQL script: sections "[PumpData]" (the selects run on open),
+// "[InsertData]", "[ModifyData]", "[DeleteData]" (the statements that save
+// an inserted, changed or deleted record) and "[GroupData]", each followed
+// by its statements in braces ("[InsertData] {insert ...} {insert ...}").
+// Marks and braces inside quoted texts and comments do not count; a mark
+// not followed by "{", or a statement not closed, raises EDataSetError.
+enum class TScriptSection { PumpData, InsertData, ModifyData, DeleteData, GroupData };
+struct TScriptStatement {
+  TScriptSection Section;
+  std::string Text;  // trimmed; empty statements are left out
+};
+std::vector<TScriptStatement> ExtractScriptSections(const std::string& text);
+// The statements of one section, in their order.
+std::vector<std::string> ScriptSectionStatements(const std::string& text, TScriptSection section);
+// True when the text holds a section mark in its code.
+bool IsSectionedScript(const std::string& text);
+// The selects of the "[PumpData] {select}" sections of a text.
 std::vector<std::string> ExtractPumpDataSelects(const std::string& text);
+// Optional parts "[$name text]" of a script: the text is kept (without the
+// marks) when isSet answers true for the name, and dropped otherwise; parts
+// nest. Marks inside quoted texts and comments do not count; a part that is
+// not closed, or a mark without a name, raises EDataSetError.
+std::string KeepSetParts(const std::string& text, const std::function<bool(const std::string&)>& isSet);
 
 }  // namespace vt

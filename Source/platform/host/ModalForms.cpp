@@ -36,86 +36,6 @@ void AddOkCancel(TForm* form) {
   button("btCancel", "Отмена", form->Width() - 88, mrCancel)->SetCancel(true);
 }
 
-// The layer handbook: the layer types above, the layers of the current
-// type below.
-class TLayerHandbookHostForm : public TBaseObject, public virtual IModalForm {
- public:
-  explicit TLayerHandbookHostForm(const std::string& name) : form_(new TForm()) {
-    form_->SetName(name);
-    form_->SetCaption("Справочник слоев");
-    form_->SetBounds(200, 150, 560, 420);
-    caption_ = Make<TStaticSet>();
-    detail_ = Make<TStaticSet>();
-    types_ = new TCoolGrid();
-    types_->SetName("cgTypes");
-    types_->SetParent(form_);
-    types_->SetBounds(8, 8, 544, 120);
-    layers_ = new TCoolGrid();
-    layers_->SetName("cgLayers");
-    layers_->SetParent(form_);
-    layers_->SetBounds(8, 136, 544, 239);
-    AddOkCancel(form_);
-  }
-  ~TLayerHandbookHostForm() override {
-    types_->SetDataSet(nullptr);
-    layers_->SetDataSet(nullptr);
-    delete form_;
-  }
-
-  std::string Caption() override { return form_->Caption(); }
-  void SetCaption(const std::string& caption) override { form_->SetCaption(caption); }
-  TStaticSet* DataSet(const std::string& name) override {
-    if (SameText(name, "ssCaption")) return caption_.get();
-    if (SameText(name, "ssDetail")) return detail_.get();
-    return nullptr;
-  }
-  void PerformAction(int action, int) override {
-    if (action != 1) return;
-    Ptr<IQueryManager> qm = project_ ? project_->GetServiceAs<IQueryManager>(kHostQueryManagerService) : nullptr;
-    if (!qm) throw EModalFormError("", "PerformAction", "Справочник слоев: у проекта нет доступа к базе данных");
-    types_->SetDataSet(nullptr);
-    caption_->Close();
-    caption_->ClearFields();
-    caption_->Open();
-    TDataSetLoader loader(*caption_);
-    qm->QM_Execute("select distinct LayerType as ID from Vozadi where LayerType is not null order by 1", {},
-                   &loader);
-    loader.Finish();
-    if (!caption_->Active()) caption_->Open();
-    caption_->First();
-    types_->SetDataSet(caption_.get());
-    ChooseType();
-  }
-  void Refresh() override { ChooseType(); }
-  // The layers of the current type into "ssDetail".
-  void ChooseType() {
-    Ptr<IQueryManager> qm = project_ ? project_->GetServiceAs<IQueryManager>(kHostQueryManagerService) : nullptr;
-    if (!qm) return;
-    layers_->SetDataSet(nullptr);
-    detail_->Close();
-    detail_->ClearFields();
-    detail_->Open();
-    TField* id = caption_->Active() ? caption_->FindField("ID") : nullptr;
-    const Variant type = id && !caption_->IsEmpty() ? id->AsVariant() : Variant::Null();
-    TDataSetLoader loader(*detail_);
-    qm->QM_Execute("select ID, Name as NAME from Vozadi where LayerType = ? order by Name, ID", {type}, &loader);
-    loader.Finish();
-    if (!detail_->Active()) detail_->Open();
-    detail_->First();
-    layers_->SetDataSet(detail_.get());
-  }
-  int State() override { return 0; }
-  int ShowModal() override { return form_->ShowModal(); }
-  TCustomForm* Form() override { return form_; }
-  void SetProject(IProject* project) override { project_ = project; }
-
- private:
-  TForm* form_;
-  TCoolGrid *types_, *layers_;
-  Ptr<TStaticSet> caption_, detail_;
-  IProject* project_ = nullptr;  // the project outlives its forms
-};
-
 // The user handbook: the users of the layer "Платформа.Права.Пользователи"
 // in "ssCaption" ("ID" the user's record, "FullName" his name, "OrgName"
 // his organisation, which that layer does not keep: empty; "Login").
@@ -274,9 +194,13 @@ class TModalFormService : public TBaseObject, public virtual IModalFormX {
   explicit TModalFormService(IProject* project) : project_(project) {}
   Ptr<IModalForm> CreateForm(const TGuid& classId) override {
     Ptr<IClassFactory> f = ClassRegistry().FindByClsid(classId);
-    if (!f || f->ClassInfo().serverName != kModalFormServer)
+    // A component server's form serves when it is a modal form too.
+    const bool form = f && (f->ClassInfo().serverName == kModalFormServer ||
+                            (f->ClassInfo().kind == FactoryKind::ActiveXForm && !classId.IsNull()));
+    Ptr<IInterface> obj = form ? f->CreateInstance() : nullptr;
+    if (!obj || !Query<IModalForm>(obj))
       throw EModalFormError("", "CreateForm", "Форма класса " + classId.ToString() + " не зарегистрирована");
-    return Made(f->CreateInstance());
+    return Made(obj);
   }
   Ptr<IModalForm> CreateFormByName(const std::string& className) override {
     Ptr<IClassFactory> f = ClassRegistry().Find(std::string(kModalFormServer) + "." + className);
@@ -337,10 +261,6 @@ void RegisterModalForm(const std::string& className, const TGuid& classId, TModa
 void RegisterHostModalForms() {
   static std::once_flag once;
   std::call_once(once, [] {
-    RegisterModalForm("fLayerHandbook_Tolvar", Class_fLayerHandbook_Tolvar,
-                      [] { return Ptr<IModalForm>(Make<TLayerHandbookHostForm>("fLayerHandbook_Tolvar")); });
-    RegisterModalForm("fLayerHandbook_Kelv", Class_fLayerHandbook_Kelv,
-                      [] { return Ptr<IModalForm>(Make<TLayerHandbookHostForm>("fLayerHandbook_Kelv")); });
     RegisterModalForm("fUserHandbook_Tolvar", Class_fUserHandbook_Tolvar,
                       [] { return Ptr<IModalForm>(Make<TUserHandbookHostForm>()); });
   });

@@ -12,10 +12,12 @@
 //   if (!f->DataSet("ssCaption")->Active()) f->PerformAction(1, 0);
 //   if (f->ShowModal() == 1) ... f->DataSet("ssDetail") ...
 //
-// The layer handbook forms ("fLayerHandbook_Tolvar", "fLayerHandbook_Kelv")
-// keep the layer types in "ssCaption" (field ID, the type code) and the
-// layers of the current type in "ssDetail" (ID, NAME); their action 1 reads
-// both from the project's database. The user handbook
+// The layer handbook (the form "TaxLayerHandBook" of the layer
+// administration library, which registers it when it is loaded, under both
+// editions' constants) keeps the layer types in "ssCaption" (field ID, the
+// type code) and the layers in "ssDetail" (ID, NAME, Alias); its action 1
+// reads both from the project's database and an identifier pushed for
+// pickers chooses a layer and its type. The user handbook
 // ("fUserHandbook_Tolvar") keeps the users of "Платформа.Права.Пользователи"
 // in "ssCaption" (ID, FullName, OrgName, Login), read by Refresh or action
 // 1; an identifier pushed for pickers (DialogPicks) chooses a user when no
@@ -38,7 +40,7 @@ struct IProject;
 inline constexpr const char* kModalFormService = "IModalFormX";
 inline constexpr const char* kModalFormServer = "Mergion";
 
-inline constexpr TGuid Class_fLayerHandbook_Tolvar = TGuid::Parse("{8E2F4C61-3B7A-4D59-A1E8-6C0D2F9B4A17}");
+inline constexpr TGuid Class_fLayerHandbook_Tolvar = TGuid::Parse("{F8CD2CB1-42F9-4FA4-9627-0E0753C536AD}");
 inline constexpr TGuid Class_fLayerHandbook_Kelv = TGuid::Parse("{8E2F4C62-3B7A-4D59-A1E8-6C0D2F9B4A17}");
 // The user handbook: "ssCaption" with "ID", "FullName", "OrgName".
 inline constexpr TGuid Class_fUserHandbook_Tolvar = TGuid::Parse("{8E2F4C63-3B7A-4D59-A1E8-6C0D2F9B4A17}");
@@ -65,7 +67,8 @@ struct IModalForm : virtual IInterface {
 };
 
 struct IModalFormX : virtual IInterface {
-  // A new form of the class; raises EModalFormError "Форма класса X не
+  // A new form of the class (a host form, or a component form that is a
+  // modal form); raises EModalFormError "Форма класса X не
   // зарегистрирована" for an unknown class.
   virtual Ptr<IModalForm> CreateForm(const TGuid& classId) = 0;
   virtual Ptr<IModalForm> CreateFormByName(const std::string& className) = 0;
@@ -76,7 +79,7 @@ struct IModalFormX : virtual IInterface {
 using TModalFormCreator = std::function<Ptr<IModalForm>()>;
 // Registers a form class (the last registration of a name wins).
 void RegisterModalForm(const std::string& className, const TGuid& classId, TModalFormCreator create);
-// Registers the host's own forms (the layer handbooks); once per process.
+// Registers the host's own forms (the user handbook); once per process.
 void RegisterHostModalForms();
 
 // Called with every host form that no project's service made (the

@@ -69,6 +69,21 @@ TEST_F(DataSetLoaderTest, SqlTextOfPumpDataSectionsRunsEachSection) {
   EXPECT_EQ(ds->RecordCount(), 2);
 }
 
+// A script's optional part runs only with its parameter set; its value is
+// bound; the other sections of the script are not run on open.
+TEST_F(DataSetLoaderTest, OptionalPartOfAScriptFollowsItsParameter) {
+  auto ds = Make<TStaticSet>();
+  ds->SetQueryManager(NewManager());
+  ds->SetSQL("[PumpData] {select ID from Enums where ID = 7002 [$p or ID = ~p]}\n"
+             "[DeleteData] {delete from Enums where ID = ~ID}");
+  ds->Open();
+  EXPECT_EQ(ds->RecordCount(), 1);
+  ds->Close();
+  ds->GetSQLParams()->Set_Value("p", Variant(7001));
+  ds->Open();
+  EXPECT_EQ(ds->RecordCount(), 2);
+}
+
 TEST_F(DataSetLoaderTest, FailingSelectLeavesTheDatasetClosed) {
   auto ds = Make<TStaticSet>();
   ds->SetQueryManager(NewManager());

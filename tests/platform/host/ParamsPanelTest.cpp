@@ -166,18 +166,15 @@ TEST_F(ParamsPanelTest, ModalFormsByClassNameOrIdentifier) {
   OfferModalForms(*project);
   Ptr<IModalFormX> forms = project->GetServiceAs<IModalFormX>(kModalFormService);
   ASSERT_TRUE(forms);
-  Ptr<IModalForm> byId = forms->CreateForm(Class_fLayerHandbook_Tolvar);
-  Ptr<IModalForm> byName = forms->CreateFormByName("fLayerHandbook_Kelv");
-  EXPECT_EQ(byId->Form()->Name(), "fLayerHandbook_Tolvar");
-  EXPECT_EQ(byName->Form()->Name(), "fLayerHandbook_Kelv");
-  ASSERT_TRUE(byId->DataSet("ssCaption") && byId->DataSet("ssDetail"));
-  EXPECT_FALSE(byId->DataSet("ssOther"));
-  EXPECT_FALSE(byId->DataSet("ssCaption")->Active());
-  // Without a database the form cannot read its data.
-  EXPECT_THROW(byId->PerformAction(1, 0), EModalFormError);
+  // The layer handbook is a form of the layer-administration library:
+  // without it neither edition's constant names a form.
+  EXPECT_THROW(forms->CreateForm(Class_fLayerHandbook_Tolvar), EModalFormError);
+  EXPECT_THROW(forms->CreateForm(Class_fLayerHandbook_Kelv), EModalFormError);
   // The user handbook: its users are read on Refresh (or action 1).
   Ptr<IModalForm> users = forms->CreateForm(Class_fUserHandbook_Tolvar);
+  Ptr<IModalForm> byName = forms->CreateFormByName("fUserHandbook_Tolvar");
   EXPECT_EQ(users->Form()->Name(), "fUserHandbook_Tolvar");
+  EXPECT_EQ(byName->Form()->Name(), "fUserHandbook_Tolvar");
   ASSERT_TRUE(users->DataSet("ssCaption"));
   EXPECT_FALSE(users->DataSet("ssCaption")->Active());
   EXPECT_FALSE(users->DataSet("ssDetail"));
@@ -188,7 +185,7 @@ TEST_F(ParamsPanelTest, ModalFormsByClassNameOrIdentifier) {
   // Shown through the dialog service; the hook sees the form first.
   std::string seen;
   forms->SetBeforeShow([&](IModalForm& f) { seen = f.Caption(); });
-  Ptr<IModalForm> f = forms->CreateForm(Class_fLayerHandbook_Kelv);
+  Ptr<IModalForm> f = forms->CreateForm(Class_fUserHandbook_Tolvar);
   f->SetCaption("Выбор");
   ScriptedDialogs()->PushAnswer(mrOk);
   EXPECT_EQ(f->ShowModal(), mrOk);

@@ -1,0 +1,179 @@
+#pragma once
+// The workplace's master/detail form bases: a caption grid over the
+// dataset "ssCaption" and detail pages, each a grid over a detail dataset
+// ("ssDetail", "ssDetail2", ...) with its navigator; the apply and cancel
+// buttons save every dataset's changes in one transaction of the host's
+// query manager or drop them. Shown modally the form answers 1 when the
+// user confirms and its datasets stay readable afterwards.
+//
+//   Tax_cgBased        the caption grid alone (no detail page)
+//   TaxMasterDetail    one detail page; TaxMaster2Detail, TaxMaster5Detail
+//                      and TaxMaster8Detail the same with 2, 5 and 8 pages
+//
+// Every dataset is read and saved by its script (SetScript), made of the
+// sections "[PumpData]", "[InsertData]", "[ModifyData]", "[DeleteData]" and
+// "[GroupData]", each statement in braces:
+//
+//   [PumpData]   {select ID, ENUMREF, NAME from ENUMVALUES where ENUMREF = ~MasterID}
+//   [InsertData] {insert into ENUMVALUES (ID, ENUMREF, NAME) values (~ID, ~ENUMREF, ~NAME)}
+//   [ModifyData] {update ENUMVALUES set NAME = ~NAME where ID = ~ID}
+//   [DeleteData] {delete from ENUMVALUES where ID = ~ID}
+//
+// "~name" is a bound value: a field of the record being saved, else a value
+// the form set (SetScriptValue); "MasterID" is the current caption record's
+// "ID" for the details. "@name" is put into the text as it stands and takes
+// only what the code builds: integers (SetScriptNumber). "[$p ...]" parts
+// of a script are kept only when p is set. The form is also a modal form of
+// the host (IModalForm): action 1 reads its data, Refresh its details.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dataset/StaticSet.h"
+#include "platform/host/AxForms.h"
+#include "platform/host/ModalForms.h"
+
+namespace vt {
+
+class TCoolGrid;
+class TDBNavigatorEx;
+class TPageControl;
+class TTabSheet;
+class TPanel;
+class TButton;
+struct IQueryManager;
+
+class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
+ public:
+  // detailPages: 0 for the caption grid alone, else the number of detail
+  // pages.
+  TaxMasterDetail(TComServerObject* server, int detailPages);
+  ~TaxMasterDetail() override;
+
+  int DetailPages() const { return static_cast<int>(sets_.size()) - 1; }
+  // Datasets, grids and navigators by number: 0 the caption, 1.. the
+  // details (nil out of range).
+  TStaticSet* DataSetNo(int number) const;
+  TCoolGrid* GridNo(int number) const;
+  TDBNavigatorEx* NavigatorNo(int number) const;
+  TStaticSet* CaptionSet() const { return DataSetNo(0); }
+  // The page of the master/detail grids and the page that shows the data
+  // otherwise (the base leaves it empty); the detail pages; the bottom
+  // panel with the buttons.
+  TTabSheet* EditPage() const { return editPage_; }
+  TTabSheet* ViewPage() const { return viewPage_; }
+  TPageControl* MainPages() const { return mainPages_; }
+  TPageControl* DetailPageControl() const { return detailPages_; }
+  TPanel* BottomPanel() const { return bottom_; }
+  // The buttons that save and drop the changes.
+  TButton* ApplyButton() const { return apply_; }
+  TButton* CancelUpdatesButton() const { return cancelUpdates_; }
+
+  void SetScript(int number, const std::string& script);
+  const std::string& Script(int number) const;
+  // A bound value of the scripts ("~name").
+  void SetScriptValue(const std::string& name, const Variant& value);
+  // A text of the scripts ("@name"): integers only.
+  void SetScriptNumber(const std::string& name, std::int64_t value);
+
+  // The number of details (the page count).
+  virtual int CountDetail();
+  // The detail the user works in (0 the first).
+  virtual int ActiveDetailNumber();
+  // The dataset and grid of detail index (number index + 1).
+  virtual void GetDetailGrid(int index, TStaticSet*& dataSet, TCoolGrid*& grid);
+  // Reads the caption, then the details.
+  virtual void OpenCaption();
+  // Reads detail index for the current caption record.
+  virtual void OpenDetail(int index);
+
+  // Whether the user may insert, change and delete records (false: the
+  // datasets refuse it).
+  virtual bool CanModify() { return true; }
+  // Saves the changes of every dataset in one transaction: all or none;
+  // a failure raises and leaves the changes pending.
+  void ApplyUpdates();
+  void CancelUpdates();
+  bool UpdatesPending() const;
+
+  // Takes the next identifier pushed for pickers now (when no window is
+  // shown), so the form shows its choice before it is shown modally;
+  // false when none was pending.
+  bool TakePendingPick();
+
+  // ---- IModalForm ----
+  std::string Caption() override;
+  void SetCaption(const std::string& caption) override;
+  TStaticSet* DataSet(const std::string& name) override;
+  void PerformAction(int action, int param) override;
+  void Refresh() override;
+  int State() override { return 0; }
+  int ShowModal() override;
+  TCustomForm* Form() override;
+  void SetProject(IProject* project) override { modalProject_ = project; }
+
+ protected:
+  // A new caption record (after its ID was given from the generator).
+  virtual void InitPK(TStaticSet& /*caption*/) {}
+  // A new record of detail number (after its ID was given).
+  virtual void InitPKDetail(int /*number*/, TStaticSet& /*detail*/) {}
+  // Before a modal show: an identifier pushed for pickers (DialogPicks)
+  // chooses the record when no window is shown. The base chooses a caption
+  // record by "ID".
+  virtual void TakePick(std::int64_t id);
+  void TemplatePrimary(AutoVariant& result) override;
+  // The host's query manager of the project; raises without one.
+  Ptr<IQueryManager> HostQueryManager() const;
+  // Reads dataset number by its script's "[PumpData]" statements (the
+  // cursor on its first record, no changes pending).
+  void ReadDataSet(int number);
+  // Whether the caption's cursor moving reads the details again.
+  bool followMaster_ = true;
+  // Set while the form itself reads or rebuilds its data (the read-only
+  // check lets it through).
+  bool reading_ = false;
+
+ private:
+  void buildForm();
+  void runStatement(IQueryManager& qm, const std::string& text, TStaticSet& ds, TRecordBuffer buf);
+  void saveDataSet(IQueryManager& qm, int number, bool deletes);
+  std::int64_t newID();
+  void newRecord(int number);
+
+  std::vector<Ptr<TStaticSet>> sets_;
+  std::vector<TCoolGrid*> grids_;
+  std::vector<TDBNavigatorEx*> navigators_;
+  std::vector<std::string> scripts_;
+  std::vector<std::pair<std::string, Variant>> values_;
+  std::vector<std::pair<std::string, std::int64_t>> numbers_;
+  TPageControl* mainPages_ = nullptr;
+  TTabSheet* editPage_ = nullptr;
+  TTabSheet* viewPage_ = nullptr;
+  TPageControl* detailPages_ = nullptr;
+  TPanel* bottom_ = nullptr;
+  TButton* apply_ = nullptr;
+  TButton* cancelUpdates_ = nullptr;
+  IProject* modalProject_ = nullptr;  // the project outlives its forms
+};
+
+// The bases by their host names.
+class Tax_cgBased : public TaxMasterDetail {
+ public:
+  explicit Tax_cgBased(TComServerObject* server) : TaxMasterDetail(server, 0) {}
+};
+class TaxMaster2Detail : public TaxMasterDetail {
+ public:
+  explicit TaxMaster2Detail(TComServerObject* server) : TaxMasterDetail(server, 2) {}
+};
+class TaxMaster5Detail : public TaxMasterDetail {
+ public:
+  explicit TaxMaster5Detail(TComServerObject* server) : TaxMasterDetail(server, 5) {}
+};
+class TaxMaster8Detail : public TaxMasterDetail {
+ public:
+  explicit TaxMaster8Detail(TComServerObject* server) : TaxMasterDetail(server, 8) {}
+};
+
+}  // namespace vt
