@@ -362,5 +362,37 @@ TEST_F(ExpandedColumnsGridTest, TitleLevelsAndMarksAreDrawn) {
   if (!out) std::remove(path.c_str());
 }
 
+// "BudTree": the codes of the classifier fields among the visible linked
+// fields, written by their masks without the dots; the hint names each.
+TEST(ExpandedColumnsBudTreeTest, CodesOfTheClassifierFields) {
+  ASSERT_TRUE(kOffscreen);
+  EnsureApplication();
+  auto ds = Make<TStaticSet>();
+  AddFieldToDataSet<TIntegerField>(*ds, "ID");
+  AddFieldToDataSet<TStringField>(*ds, "NOTE", 20);
+  AddFieldToDataSet<TNamedClsField>(*ds, "KFSR", 4)->SetDisplayFormat("99.99");
+  AddFieldToDataSet<TNamedClsField>(*ds, "KCSR", 7)->SetDisplayFormat("999.99.99");
+  ds->Open();
+  ds->FieldByName("KFSR")->SetDisplayLabel("Раздел");
+  ds->FieldByName("KCSR")->SetDisplayLabel("Статья");
+  ds->AppendRecord({Variant(1), Variant("x"), Variant("0102"), Variant("5200100")});
+  ds->First();
+  TForm form;
+  auto* grid = NewControl<TCoolGrid>(&form, "cgTree");
+  grid->SetDataSet(ds.get());
+  grid->ColumnByFieldName("KFSR")->OnGetHint = [](TColumn*, std::string& hint) { hint = "Общегосударственные"; };
+  TExpandedColumnDef d = Def("BudTree", "KFSR,KCSR");
+  d.VisibleLinkedFields = "KFSR,NOTE,KCSR";
+  TExpandedColumnInfo tree(nullptr, d);
+  EXPECT_EQ(tree.GetColumnValue(grid), "0102 5200100");
+  EXPECT_EQ(tree.GetColumnHint(grid),
+            "0102 5200100\n\rРаздел 0102 - Общегосударственные\n\rСтатья 5200100 - ");
+  // A visible linked field the dataset lacks stops the hint.
+  tree.SetVisibleLinkedFields({"KFSR", "NOFIELD"});
+  EXPECT_NE(ErrorOf([&] { tree.GetColumnHint(grid); }).find("NOFIELD"), std::string::npos);
+  grid->SetDataSet(nullptr);
+  ds->Finalize();
+}
+
 }  // namespace
 }  // namespace vt::la::expanded_test

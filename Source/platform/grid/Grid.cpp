@@ -907,7 +907,7 @@ class TGridHeader : public QHeaderView {
       p.setPen(fore.isValid() ? fore.value<QColor>() : palette().color(QPalette::ButtonText));
       const QString caption = model()->headerData(place.column, Qt::Horizontal, Qt::DisplayRole).toString();
       const QString shown = p.fontMetrics().elidedText(caption, Qt::ElideRight, std::max(text.width(), 0));
-      p.drawText(text, Qt::AlignVCenter | (place.band ? Qt::AlignHCenter : Qt::AlignLeft), shown);
+      p.drawText(text, Qt::AlignCenter, shown);
     }
   }
 
