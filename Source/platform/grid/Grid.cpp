@@ -1476,7 +1476,10 @@ void TCoolGrid::refresh() {
 
 void TCoolGrid::EndLayout() {
   if (layoutCount_ > 0) --layoutCount_;
-  if (layoutCount_ == 0) refresh();
+  if (layoutCount_ > 0) return;
+  refresh();
+  // Titles folded or levelled inside the bracket (a state loaded, say).
+  if (updateCount_ == 0 && model_->columnCount({}) == static_cast<int>(ActiveColumns().size())) applyTitleLevels();
 }
 
 void TCoolGrid::EndUpdate() {

@@ -633,6 +633,11 @@ TEST_F(GridTest, TitleLevelsAreFoldedAndMarkedByTheUser) {
   col("ID")->SetCollapsed(false);
   EXPECT_TRUE(header->isSectionHidden(0));
   EXPECT_EQ(header->sectionSize(1), col("Name")->Width);
+  // Folded inside a layout bracket (as a loaded state folds it).
+  grid_->BeginLayout();
+  col("ID")->Title.Collapsed = true;
+  grid_->EndLayout();
+  EXPECT_TRUE(header->isSectionHidden(1));
   form_->Hide();
 }
 
