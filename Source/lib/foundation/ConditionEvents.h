@@ -21,6 +21,7 @@
 #include "lib/foundation/PropsAccessor.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/itf/Delegates.h"
+#include "platform/text/Text.h"
 
 namespace vt {
 
@@ -207,16 +208,8 @@ class TAssignParamsController : public TBaseObject, public virtual IController {
   virtual void AssignParams(IAssignParamsEvent* event) = 0;
 };
 
-// ---- Comma text ----------------------------------------------------------
-
-// Items of a comma text: separated by commas or blanks (control characters
-// count as blanks); an item in double quotes keeps commas and blanks, a
-// doubled quote in it is one quote. A comma at the very end gives a last
-// empty item.
-std::vector<std::string> CommaTextToStrings(const std::string& text);
-// Joins items with commas; an item holding a blank, control character,
-// comma or double quote is written in quotes with its quotes doubled.
-std::string StringsToCommaText(const std::vector<std::string>& items);
+// The comma-text routines (CommaTextToStrings, StringsToCommaText) are the
+// platform's (platform/text/Text.h).
 
 // Registers TAssignParamsEventFactory in the object factory under
 // "System.AssignParamsEvent".

@@ -1,12 +1,10 @@
+// The enum store stands on the platform alone: both libraries carry it (the
+// factory of the data engine is in EnumsFactory.cpp).
 #include "lib/layer/EnumStore.h"
 
 #include <algorithm>
 
-#include "lib/foundation/ConditionEvents.h"
-#include "lib/layer/LayersEntityManager.h"
-#include "lib/layer/LayersManager.h"
 #include "lib/layer/MetadataCache.h"
-#include "lib/layer/ModuleRegistry.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataLoader.h"
@@ -250,35 +248,5 @@ std::string TEnumStore::GetNames(const Variant& key, bool valuesFirst) {
 }
 
 void TEnumStore::ClearCache() { data_->Close(); }
-
-// ---------------------------------------------------------------------------
-
-Ptr<IInterface> TEnumsFactory::CreateObject(const std::string& className, IParamValues* params) {
-  Ptr<TLayersManager> manager = FindLayersManager();
-  if (!manager) return TDynamicObjectFactory::CreateObject(className, params);
-  return Ptr<IInterface>(manager->GetEnumStore().GetEnum(className).get());
-}
-
-Ptr<IInterface> TEnumsFactory::CreateObjectGetItf(const std::string&) {
-  throw ENotImplemented(this, "CreateObjectGetItf", "не поддерживается");
-}
-
-std::vector<std::string> TEnumsFactory::GetSupportedClassNames() {
-  std::vector<std::string> names = TDynamicObjectFactory::GetSupportedClassNames();
-  Ptr<ILayersEntityManager> system = SystemLayersEntityManager();
-  Ptr<ILayerEntityListEx> list = system ? system->GetEntities(kEnumDescriptionsAlias) : nullptr;
-  if (!list) return names;
-  for (int i = 0; i < list->Count(); ++i) {
-    Ptr<IEntity> e = list->Get(i).AsItf<IEntity>();
-    if (e) names.push_back(e->Get_AttributeValue(kEnumDescriptionNameAttribute).AsString());
-  }
-  return names;
-}
-
-void InitModule_uLayerEnums() { ObjectFactory().RegisterFactory(kLayerEnumsFactoryName, Make<TEnumsFactory>()); }
-
-namespace {
-const bool kRoutineSet = (SetModuleInitRoutine("uLayerEnums", &InitModule_uLayerEnums), true);
-}  // namespace
 
 }  // namespace vt

@@ -13,6 +13,9 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStandardItemModel>
+#include <QStyleOptionButton>
+#include <QStyleOptionHeader>
 #include <QHelpEvent>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -105,6 +108,39 @@ std::vector<std::vector<std::string>> parseState(const std::string& text) {
   }
   return records;
 }
+// The title levels of the shown columns: a column followed by columns of a
+// greater level has them as sub-columns (up to the next column whose level
+// is not greater). Depth: the number of titles standing over a column's.
+struct TLevelLayout {
+  std::vector<char> hasSubs, underFolded, cellsShown;
+  std::vector<int> depth;
+  int rows = 1;
+};
+TLevelLayout levelLayout(const std::vector<TColumn*>& cols) {
+  TLevelLayout l;
+  const std::size_t n = cols.size();
+  l.hasSubs.assign(n, 0);
+  l.underFolded.assign(n, 0);
+  l.cellsShown.assign(n, 0);
+  l.depth.assign(n, 0);
+  struct Open {
+    int level;
+    bool hides;  // folded, or itself under a folded title
+  };
+  std::vector<Open> open;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int level = cols[i]->Title.Level;
+    while (!open.empty() && open.back().level >= level) open.pop_back();
+    l.hasSubs[i] = i + 1 < n && cols[i + 1]->Title.Level > level;
+    l.underFolded[i] = !open.empty() && open.back().hides;
+    l.depth[i] = static_cast<int>(open.size());
+    if (l.hasSubs[i]) open.push_back({level, l.underFolded[i] || cols[i]->Title.Collapsed});
+    l.cellsShown[i] = !l.underFolded[i] && (!l.hasSubs[i] || cols[i]->Title.Collapsed);
+    if (!l.underFolded[i]) l.rows = std::max(l.rows, l.depth[i] + 1);
+  }
+  return l;
+}
+
 int toInt(const std::string& s, int def) {
   try {
     std::size_t used = 0;
@@ -315,6 +351,8 @@ class TDataSetModel : public QAbstractTableModel {
     if (editable(col)) {
       if (col->Options & coCheckBox) f |= Qt::ItemIsUserCheckable;
       else f |= Qt::ItemIsEditable;
+    } else if (grid_.listOnly(col)) {
+      f |= Qt::ItemIsEditable;
     }
     return f;
   }
@@ -322,7 +360,8 @@ class TDataSetModel : public QAbstractTableModel {
   bool editable(TColumn* col) const {
     if (!col || grid_.readOnly_ || !(grid_.options_ & cgoEditing) || col->ReadOnly) return false;
     TField* f = col->Field();
-    return f && !f->ReadOnly() && !f->Calculated();
+    // A calculated field takes typed text only through the column's handler.
+    return f && !f->ReadOnly() && (!f->Calculated() || col->OnSetText);
   }
 
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
@@ -619,6 +658,7 @@ class TGridDelegate : public QStyledItemDelegate {
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     TColumn* col = grid_.Model()->column(index.column());
+    if (col && ((col->Options & coCheckList) || grid_.listOnly(col))) return listEditor(parent, col);
     if (col && (!col->PickList.empty() || col->ButtonStyle == cbsDropDown)) {
       auto* combo = new QComboBox(parent);
       combo->setEditable(true);
@@ -660,6 +700,7 @@ class TGridDelegate : public QStyledItemDelegate {
     return w;
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    if (editor->property("vtListOnly").toBool()) return;
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
       combo->setEditText(index.data(Qt::EditRole).toString());
       return;
@@ -674,6 +715,8 @@ class TGridDelegate : public QStyledItemDelegate {
     emit closeEditor(editor, QAbstractItemDelegate::NoHint);
   }
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    // The list's choices went into the record as they were made.
+    if (editor->property("vtListOnly").toBool()) return;
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
       model->setData(index, combo->currentText(), Qt::EditRole);
       return;
@@ -682,12 +725,214 @@ class TGridDelegate : public QStyledItemDelegate {
   }
 
  private:
+  // The editor of a column edited only through its list: a choice goes to
+  // the close-up handler; the lines of a check list are checked and
+  // cleared one by one.
+  QWidget* listEditor(QWidget* parent, TColumn* col) const {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(false);
+    combo->setProperty("vtListOnly", true);
+    std::vector<std::string> lines;
+    if (!grid_.DropDownList(col, lines)) lines = col->PickList;
+    const bool checks = col->Options & coCheckList;
+    auto* items = new QStandardItemModel(combo);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      auto* item = new QStandardItem(qs(lines[i]));
+      if (checks) {
+        item->setCheckable(true);
+        item->setCheckState(grid_.ListCheckState(col, static_cast<int>(i)) == 1 ? Qt::Checked : Qt::Unchecked);
+      }
+      items->appendRow(item);
+    }
+    combo->setModel(items);
+    combo->setCurrentIndex(-1);
+    TCoolGrid* grid = &grid_;
+    QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo, [grid, col, combo, items, checks](int i) {
+      TStaticSet* ds = grid->DataSet();
+      try {
+        if (checks) {
+          const int state = grid->ListCheckState(col, i) == 1 ? 0 : 1;
+          grid->SetListCheckState(col, i, state);
+          if (QStandardItem* item = items->item(i)) item->setCheckState(state == 1 ? Qt::Checked : Qt::Unchecked);
+        } else {
+          grid->CloseUpList(col, i);
+        }
+        if ((grid->Options() & cgoAutoPost) && ds && ds->State() != TDataSetState::dsBrowse) ds->Post();
+      } catch (const std::exception& e) {
+        // The handler's own changes stay with the record (it may clear a
+        // value before it refuses one).
+        MessageDlg(e.what(), TMsgDlgType::Error, mbOK);
+      }
+      grid->Model()->rowChanged(grid->CurrentRow());
+      if (checks) combo->showPopup();
+    });
+    grid_.inplaceEditor_ = combo;
+    grid_.inplaceList_ = nullptr;
+    QObject::connect(combo, &QObject::destroyed, &grid_, [g = &grid_, combo] {
+      if (g->inplaceEditor_ == combo) g->inplaceEditor_ = nullptr;
+    });
+    return combo;
+  }
+
   void addEditButton(QLineEdit* edit, TColumn* col) const {
     QAction* a = edit->addAction(edit->style()->standardIcon(QStyle::SP_FileDialogDetailedView),
                                  QLineEdit::TrailingPosition);
     QObject::connect(a, &QAction::triggered, edit, [this, col] { grid_.EditButtonClick(col); });
   }
 
+  TCoolGrid& grid_;
+};
+
+// The titles: one row per title level, the titles of columns with
+// sub-columns over theirs with a fold box, the marks' check boxes.
+class TGridHeader : public QHeaderView {
+ public:
+  explicit TGridHeader(TCoolGrid& grid) : QHeaderView(Qt::Horizontal), grid_(grid) { setSectionsClickable(true); }
+
+  QSize sizeHint() const override {
+    QSize s = QHeaderView::sizeHint();
+    const int rows = grid_.TitleLevels();
+    if (rows > 1) s.setHeight(s.height() * rows);
+    if (grid_.Options() & cgoTitleMarks) s.setHeight(std::max(s.height(), 20 * rows));
+    return s;
+  }
+  // The rows or the folding changed.
+  void Relayout() {
+    updateGeometries();
+    emit geometriesChanged();
+    viewport()->update();
+  }
+
+ protected:
+  enum TPart { hpNone, hpTitle, hpBand, hpMark, hpFold };
+  struct TPlace {
+    int column = -1;
+    QRect rect, mark, fold;
+    bool band = false;
+  };
+
+  bool own() const {
+    if (grid_.Options() & cgoTitleMarks) return true;
+    const auto l = levelLayout(columns());
+    for (char h : l.hasSubs)
+      if (h) return true;
+    return false;
+  }
+  std::vector<TColumn*> columns() const {
+    std::vector<TColumn*> out;
+    for (int i = 0, n = grid_.Model()->columnCount({}); i < n; ++i) out.push_back(grid_.Model()->column(i));
+    return out;
+  }
+  std::vector<TPlace> places() const {
+    std::vector<TPlace> out;
+    const std::vector<TColumn*> cols = columns();
+    const TLevelLayout l = levelLayout(cols);
+    const int h = height();
+    const int line = std::max(h / std::max(l.rows, 1), 1);
+    const bool marks = grid_.Options() & cgoTitleMarks;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      if (l.underFolded[i]) continue;
+      int left = 0, right = -1;
+      const bool band = l.hasSubs[i] && !cols[i]->Title.Collapsed;
+      const auto take = [&](std::size_t j) {
+        if (!l.cellsShown[j] || isSectionHidden(static_cast<int>(j))) return;
+        const int x = sectionViewportPosition(static_cast<int>(j));
+        const int w = sectionSize(static_cast<int>(j));
+        if (w <= 0) return;
+        if (right < left) left = x, right = x + w;
+        else left = std::min(left, x), right = std::max(right, x + w);
+      };
+      if (band) {
+        for (std::size_t j = i + 1; j < cols.size() && cols[j]->Title.Level > cols[i]->Title.Level; ++j) take(j);
+      } else {
+        take(i);
+      }
+      if (right <= left) continue;
+      TPlace p;
+      p.column = static_cast<int>(i);
+      p.band = band;
+      const int top = l.depth[i] * line;
+      p.rect = QRect(left, top, right - left, band ? line : h - top);
+      // The boxes stand at the left of the title's top row: the mark, then
+      // the fold box of a title with sub-columns.
+      const int box = std::min(13, line - 4);
+      const int boxTop = top + (std::min(p.rect.height(), line) - box) / 2;
+      int x = left + 3;
+      if (marks) {
+        p.mark = QRect(x, boxTop, box, box);
+        x += box + 4;
+      }
+      if (l.hasSubs[i]) p.fold = QRect(x, boxTop, box, box);
+      out.push_back(p);
+    }
+    return out;
+  }
+
+  void paintEvent(QPaintEvent* e) override {
+    if (!own()) {
+      QHeaderView::paintEvent(e);
+      return;
+    }
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), palette().color(QPalette::Button));
+    for (const TPlace& place : places()) {
+      TColumn* c = grid_.Model()->column(place.column);
+      QStyleOptionHeader opt;
+      initStyleOption(&opt);
+      opt.rect = place.rect;
+      opt.section = place.column;
+      opt.text.clear();
+      style()->drawControl(QStyle::CE_HeaderSection, &opt, &p, this);
+      if (c->Title.Color != clDefault && c->Title.Color >= 0) p.fillRect(place.rect.adjusted(1, 1, -1, -1), colorOf(c->Title.Color));
+      QRect text = place.rect.adjusted(4, 0, -4, 0);
+      if (place.band) text.setHeight(place.rect.height());
+      if (!place.mark.isNull()) {
+        QStyleOptionButton box;
+        box.rect = place.mark;
+        box.state = QStyle::State_Enabled | (c->Title.Marked ? QStyle::State_On : QStyle::State_Off);
+        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &p, this);
+        text.setLeft(place.mark.right() + 4);
+      }
+      if (!place.fold.isNull()) {
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawRect(place.fold.adjusted(0, 0, -1, -1));
+        const QPoint mid = place.fold.center();
+        p.drawLine(mid.x() - 3, mid.y(), mid.x() + 3, mid.y());
+        if (c->Title.Collapsed) p.drawLine(mid.x(), mid.y() - 3, mid.x(), mid.y() + 3);
+        text.setLeft(place.fold.right() + 4);
+      }
+      const QVariant font = model()->headerData(place.column, Qt::Horizontal, Qt::FontRole);
+      p.setFont(font.isValid() ? font.value<QFont>() : this->font());
+      const QVariant fore = model()->headerData(place.column, Qt::Horizontal, Qt::ForegroundRole);
+      p.setPen(fore.isValid() ? fore.value<QColor>() : palette().color(QPalette::ButtonText));
+      const QString caption = model()->headerData(place.column, Qt::Horizontal, Qt::DisplayRole).toString();
+      const QString shown = p.fontMetrics().elidedText(caption, Qt::ElideRight, std::max(text.width(), 0));
+      p.drawText(text, Qt::AlignCenter, shown);
+    }
+  }
+
+  void mousePressEvent(QMouseEvent* e) override {
+    if (own() && e->button() == Qt::LeftButton) {
+      const QPoint at = e->position().toPoint();
+      for (const TPlace& place : places()) {
+        if (!place.rect.contains(at)) continue;
+        TColumn* c = grid_.Model()->column(place.column);
+        if (!place.mark.isNull() && place.mark.adjusted(-2, -2, 2, 2).contains(at)) {
+          c->SetMarked(!c->Title.Marked);
+          return;
+        }
+        if (!place.fold.isNull() && place.fold.adjusted(-2, -2, 2, 2).contains(at)) {
+          c->SetCollapsed(!c->Title.Collapsed);
+          return;
+        }
+        // A title over sub-columns is no section of its own.
+        if (place.band) return;
+      }
+    }
+    QHeaderView::mousePressEvent(e);
+  }
+
+ private:
   TCoolGrid& grid_;
 };
 
@@ -797,6 +1042,7 @@ TCoolGrid::TCoolGrid() {
   auto* view = new TGridView(*this);
   view_ = view;
   view_->setParent(this);
+  view_->setHorizontalHeader(new TGridHeader(*this));
   model_ = new TDataSetModel(*this);
   view_->setModel(model_);
   // A change of the selected records of a multi-select grid is reported.
@@ -835,6 +1081,8 @@ TCoolGrid::TCoolGrid() {
     ResortColumns();
   });
   QObject::connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+    // A folded section keeps its column's width.
+    if (foldingSections_ || size <= 0) return;
     if (TColumn* c = model_->column(section)) c->Width = size;
     footer_->update();
     if (layoutCount_ == 0) notify(gnColumnResized);
@@ -1116,7 +1364,98 @@ void TCoolGrid::applyColumnWidths() {
   auto cols = ActiveColumns();
   for (int i = 0; i < static_cast<int>(cols.size()); ++i)
     view_->horizontalHeader()->resizeSection(i, cols[static_cast<std::size_t>(i)]->Width);
+  applyTitleLevels();
   footer_->update();
+}
+
+void TCoolGrid::applyTitleLevels() {
+  const std::vector<TColumn*> cols = model_->columnCount({}) == static_cast<int>(ActiveColumns().size())
+                                         ? ActiveColumns()
+                                         : std::vector<TColumn*>{};
+  const TLevelLayout l = levelLayout(cols);
+  QHeaderView* header = view_->horizontalHeader();
+  foldingSections_ = true;
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    const int section = static_cast<int>(i);
+    const bool hide = !l.cellsShown[i];
+    if (header->isSectionHidden(section) != hide) header->setSectionHidden(section, hide);
+    if (!hide && header->sectionSize(section) != cols[i]->Width) header->resizeSection(section, cols[i]->Width);
+  }
+  foldingSections_ = false;
+  if (auto* h = dynamic_cast<TGridHeader*>(header)) h->Relayout();
+  footer_->update();
+}
+
+int TCoolGrid::TitleLevels() const { return levelLayout(ActiveColumns()).rows; }
+
+bool TCoolGrid::ColumnCellsShown(const TColumn* column) const {
+  const std::vector<TColumn*> cols = ActiveColumns();
+  const TLevelLayout l = levelLayout(cols);
+  for (std::size_t i = 0; i < cols.size(); ++i)
+    if (cols[i] == column) return l.cellsShown[i];
+  return false;
+}
+
+bool TCoolGrid::HasSubColumns(const TColumn* column) const {
+  const std::vector<TColumn*> cols = ActiveColumns();
+  for (std::size_t i = 0; i + 1 < cols.size(); ++i)
+    if (cols[i] == column) return cols[i + 1]->Title.Level > column->Title.Level;
+  return false;
+}
+
+void TColumn::SetMarked(bool marked) {
+  if (Title.Marked == marked) return;
+  Title.Marked = marked;
+  if (grid_) grid_->View()->horizontalHeader()->viewport()->update();
+  // The handler may unbind itself while it runs.
+  if (auto handler = OnMarkedChange) handler(this, marked);
+}
+
+void TColumn::SetCollapsed(bool collapsed) {
+  if (Title.Collapsed == collapsed) return;
+  Title.Collapsed = collapsed;
+  if (grid_ && !grid_->InLayout()) grid_->applyTitleLevels();
+}
+
+std::string TColumn::ViewText() const { return grid_ ? grid_->CellText(grid_->CurrentRow(), const_cast<TColumn*>(this)) : std::string(); }
+
+bool TColumn::SetViewText(const std::string& text) {
+  TStaticSet* ds = grid_ ? grid_->DataSet() : nullptr;
+  if (!ds || !ds->Active() || ds->IsEmpty()) return false;
+  if (ds->State() == TDataSetState::dsBrowse) ds->Edit();
+  bool handled = false;
+  if (OnSetText) OnSetText(this, text, handled);
+  if (!handled) {
+    TField* f = Field();
+    if (!f) return false;
+    if (text.empty()) f->Clear();
+    else f->SetAsString(text);
+  }
+  return true;
+}
+
+bool TCoolGrid::listOnly(const TColumn* col) const {
+  if (!col || !col->ReadOnly || readOnly_ || !(options_ & cgoEditing)) return false;
+  const bool checks = (col->Options & coCheckList) && col->OnSetListCheckState;
+  const bool list = col->OnCloseUpList && (!col->PickList.empty() || col->ButtonStyle == cbsDropDown || col->OnDropDownList);
+  if (!checks && !list) return false;
+  TField* f = col->Field();
+  return f && !f->ReadOnly() && !f->Calculated();
+}
+
+int TCoolGrid::ListCheckState(TColumn* column, int index) const {
+  if (!column || !column->OnGetListCheckState || !dataSet_ || !dataSet_->Active() || dataSet_->IsEmpty()) return 0;
+  int state = 0;
+  column->OnGetListCheckState(column, index, state);
+  return state;
+}
+
+bool TCoolGrid::SetListCheckState(TColumn* column, int index, int state) {
+  if (!column || !column->OnSetListCheckState || !dataSet_ || !dataSet_->Active() || dataSet_->IsEmpty()) return false;
+  if (dataSet_->State() == TDataSetState::dsBrowse && !ModifyQuery(2)) return false;
+  column->OnSetListCheckState(column, index, state);
+  model_->rowChanged(CurrentRow());
+  return true;
 }
 
 void TCoolGrid::refresh() {
@@ -1137,7 +1476,10 @@ void TCoolGrid::refresh() {
 
 void TCoolGrid::EndLayout() {
   if (layoutCount_ > 0) --layoutCount_;
-  if (layoutCount_ == 0) refresh();
+  if (layoutCount_ > 0) return;
+  refresh();
+  // Titles folded or levelled inside the bracket (a state loaded, say).
+  if (updateCount_ == 0 && model_->columnCount({}) == static_cast<int>(ActiveColumns().size())) applyTitleLevels();
 }
 
 void TCoolGrid::EndUpdate() {
@@ -1230,7 +1572,9 @@ bool TCoolGrid::CloseUpList(TColumn* column, int index) {
   if (!column || !column->OnCloseUpList) return false;
   std::vector<std::string> list;
   if (column->OnDropDownList) column->OnDropDownList(column, list);
+  else list = column->PickList;
   column->OnCloseUpList(column, list, index);
+  model_->rowChanged(CurrentRow());
   return true;
 }
 

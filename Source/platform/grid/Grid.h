@@ -66,6 +66,9 @@ enum TColumnOption : unsigned {
   coHidden = 128,     // not shown
   coCheckBox = 256,   // the value shown as a check box
   coNoCopy = 512,     // left out when rows are copied
+  // The list of the column is a check list: each line carries a check box
+  // (OnGetListCheckState / OnSetListCheckState), the value is the set.
+  coCheckList = 1024,
 };
 
 enum TColumnButtonStyle : int { cbsAuto = 0, cbsEllipsis = 1, cbsNone = 2, cbsDropDown = 3 };
@@ -83,6 +86,7 @@ enum TCoolGridOption : unsigned {
   cgoAutoPost = 16,      // an edited cell is posted at once
   cgoTitleSort = 32,     // a click on a title sorts by the column
   cgoMultiAssign = 64,   // a value given by an editor dialog goes into every selected row
+  cgoTitleMarks = 512,   // the titles carry check boxes: the user's marks (TColumnTitle::Marked)
   cgoBottomTitles = 1u << 23,  // the columns' bottom titles shown under the rows
   cgoFixedRows = 1u << 28,     // the columns' fixed rows shown under the rows
 };
@@ -128,9 +132,15 @@ struct TColumnTitle {
   unsigned Options = 0;
   unsigned FontStyle = 0;  // fs* bits of the title's text
   bool Marked = false;     // the title carries the user's mark
-  bool Collapsed = false;  // the title is folded to a narrow strip
+  // The title is folded: a column with sub-columns shows its own cells
+  // instead of theirs (see Level).
+  bool Collapsed = false;
   // Level of the title in the title rows (0 the top one): titles of deeper
-  // levels stand under the ones above them.
+  // levels stand under the ones above them. The columns that follow a
+  // column with a greater level are its sub-columns (up to the next column
+  // whose level is not greater); unfolded, its title stands over theirs and
+  // its own cells are not shown, folded it shows its cells and they are
+  // hidden. The grid draws as many title rows as the deepest level shown.
   int Level = 0;
   int Color = clDefault;      // background of the title
   int FontColor = clDefault;  // colour of the title's text
@@ -226,6 +236,12 @@ class TColumn : public TTrackedObject {
   // and its change by the user.
   std::function<void(TColumn* column, int& state)> OnGetCheckState;
   std::function<void(TColumn* column, int state)> OnSetCheckState;
+  // The check state of a line of a coCheckList column's list (0 clear,
+  // 1 checked) for the record being read, and its change by the user.
+  std::function<void(TColumn* column, int index, int& state)> OnGetListCheckState;
+  std::function<void(TColumn* column, int index, int state)> OnSetListCheckState;
+  // The title's mark changed (by the user, or through SetMarked).
+  std::function<void(TColumn* column, bool marked)> OnMarkedChange;
   std::function<void(TColumn* column, std::string& hint)> OnGetHint;
   std::function<void(TColumn* column)> OnEditButtonClick;
   // The drop-down list of a cbsDropDown column: the items offered, and the
@@ -249,6 +265,17 @@ class TColumn : public TTrackedObject {
   std::string Caption() const;
   // Position among the active columns (-1 when hidden).
   int ActiveIndex() const;
+  // Sets the title's mark; a change is drawn and reported (OnMarkedChange).
+  void SetMarked(bool marked);
+  // Folds or unfolds the title (see TColumnTitle::Level).
+  void SetCollapsed(bool collapsed);
+  // The text of the current record's cell as the grid shows it, and the
+  // text put in as the user types it: through OnSetText, else into the
+  // field (an empty text clears it). Setting puts the dataset into edit and
+  // leaves the record there (the caller posts). False without a current
+  // record.
+  std::string ViewText() const;
+  bool SetViewText(const std::string& text);
   virtual bool IsNodeColumn() const { return false; }
 
  private:
@@ -360,6 +387,13 @@ class TCoolGrid : public TControlT<QFrame> {
   // After the columns' sort marks changed: the sort text (field names
   // joined by ";", "-" before a descending one). Nothing goes back.
   std::function<void(TCoolGrid* grid, const std::string& index)> OnSortByColumnsIndex;
+  // Whether a column's cells are shown: a shown column neither under a
+  // folded title nor an unfolded title over shown sub-columns.
+  bool ColumnCellsShown(const TColumn* column) const;
+  // The number of title rows drawn (1 + the deepest level shown).
+  int TitleLevels() const;
+  // Whether a shown column has sub-columns (see TColumnTitle::Level).
+  bool HasSubColumns(const TColumn* column) const;
   // Whether a change may be made: kind 0 insert, 1 delete, 2 edit of the
   // selected column, 3 add a record (allowed comes in true). Grouping asks
   // 0, 1 and 2 around its work so that the navigator's buttons follow it.
@@ -503,9 +537,17 @@ class TCoolGrid : public TControlT<QFrame> {
   // field) in the title of the row markers.
   std::string KeyFieldText;
   // The items of a column's drop-down list, and the choice of one of them
-  // (the column's handlers; false when the column has none).
+  // (the column's handlers; false when the column has none). The list
+  // closed up is the drop-down handler's, else the column's pick list. A
+  // read-only column with a close-up handler is still edited through its
+  // list (its text cannot be typed).
   bool DropDownList(TColumn* column, std::vector<std::string>& list);
   bool CloseUpList(TColumn* column, int index);
+  // The check state of a line of a coCheckList column's list for the
+  // current record (0 without a handler), and its change (the handler puts
+  // the record into edit; posted with cgoAutoPost). False when refused.
+  int ListCheckState(TColumn* column, int index) const;
+  bool SetListCheckState(TColumn* column, int index, int state);
   std::function<void(TCoolGrid* grid, int& key, unsigned shift)> OnStandardKey;
   // A key action about to run: true when a handler did it instead.
   std::function<bool(TCoolGrid* grid, int action)> OnKeyMission;
@@ -538,7 +580,12 @@ class TCoolGrid : public TControlT<QFrame> {
   friend class TDataSetModel;
   friend class TGridView;
   friend class TGridDelegate;
+  friend class TGridHeader;
+  friend class TColumn;
   void refresh();
+  // Folds the sections of the title levels (after widths are applied).
+  void applyTitleLevels();
+  bool listOnly(const TColumn* column) const;
   void updateFooter();
   void applyColumnWidths();
   void applyUnions();
@@ -574,6 +621,7 @@ class TCoolGrid : public TControlT<QFrame> {
   TInplaceEditList* inplaceList_ = nullptr;
   int lastState_ = -1;
   bool hadUnions_ = false;
+  bool foldingSections_ = false;  // sections are being folded: no widths are taken
 };
 
 // The navigator: buttons that move through a dataset and edit it.

@@ -357,4 +357,76 @@ bool convertText(const char* to, const char* from, std::string_view in, std::str
 bool Utf8ToCp1251(std::string_view utf8, std::string& out) { return convertText("WINDOWS-1251", "UTF-8", utf8, out); }
 bool Cp1251ToUtf8(std::string_view ansi, std::string& out) { return convertText("UTF-8", "WINDOWS-1251", ansi, out); }
 
+// ---- Comma text ------------------------------------------------------------
+
+namespace {
+// Blanks and control characters, NUL among them, part the items: the
+// reader moves past every one.
+bool CommaControl(unsigned char c) { return c <= ' '; }
+}  // namespace
+
+std::vector<std::string> CommaTextToStrings(const std::string& text) {
+  std::vector<std::string> items;
+  const std::size_t n = text.size();
+  std::size_t p = 0;
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  while (p < n && CommaControl(at(p))) ++p;
+  while (p < n) {
+    std::string item;
+    if (text[p] == '"') {
+      ++p;
+      while (p < n) {
+        if (text[p] == '"') {
+          if (p + 1 < n && text[p + 1] == '"') {
+            item += '"';
+            p += 2;
+            continue;
+          }
+          ++p;
+          break;
+        }
+        item += text[p++];
+      }
+    } else {
+      const std::size_t start = p;
+      while (p < n && at(p) > ' ' && text[p] != ',') ++p;
+      item = text.substr(start, p - start);
+    }
+    items.push_back(std::move(item));
+    while (p < n && CommaControl(at(p))) ++p;
+    if (p < n && text[p] == ',') {
+      if (p + 1 == n) items.emplace_back();
+      do ++p;
+      while (p < n && CommaControl(at(p)));
+    }
+  }
+  return items;
+}
+
+std::string StringsToCommaText(const std::vector<std::string>& items) {
+  if (items.size() == 1 && items[0].empty()) return "\"\"";
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ',';
+    const std::string& s = items[i];
+    bool quote = false;
+    for (unsigned char c : s)
+      if (c <= ' ' || c == '"' || c == ',') {
+        quote = true;
+        break;
+      }
+    if (!quote) {
+      out += s;
+      continue;
+    }
+    out += '"';
+    for (char c : s) {
+      if (c == '"') out += '"';
+      out += c;
+    }
+    out += '"';
+  }
+  return out;
+}
+
 }  // namespace vt

@@ -53,4 +53,14 @@ bool Cp1251ToUtf8(std::string_view ansi, std::string& out);
 // characters kept.
 std::string TransliterateText(std::string_view s);
 
+// Comma text.
+// Items of a comma text: separated by commas or blanks (control characters
+// count as blanks); an item in double quotes keeps commas and blanks, a
+// doubled quote in it is one quote. A comma at the very end gives a last
+// empty item.
+std::vector<std::string> CommaTextToStrings(const std::string& text);
+// Joins items with commas; an item holding a blank, control character,
+// comma or double quote is written in quotes with its quotes doubled.
+std::string StringsToCommaText(const std::vector<std::string>& items);
+
 }  // namespace vt

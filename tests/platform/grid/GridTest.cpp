@@ -8,6 +8,7 @@
 #include <QCompleter>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 
 #include <cstdlib>
@@ -583,6 +584,110 @@ TEST_F(GridTest, NavigatorButtonsFollowTheirEnabledBits) {
   EXPECT_EQ(nav->DisabledButtons(), (1u << nbDelete) | (1u << nbInsert));
   nav->SetButtonEnabled(nbDelete, true);
   EXPECT_TRUE(nav->ButtonEnabled(nbDelete));
+}
+
+// Title levels: the columns after a column of a lower level are its
+// sub-columns; the user folds and marks titles in the title rows.
+TEST_F(GridTest, TitleLevelsAreFoldedAndMarkedByTheUser) {
+  // ID is the title over Name and Sum.
+  col("Name")->Title.Level = 1;
+  col("Sum")->Title.Level = 1;
+  grid_->SetOptions(grid_->Options() | cgoTitleMarks);
+  grid_->ColumnsChanged();
+  form_->SetBounds(0, 0, 500, 300);
+  form_->Show();
+  QApplication::processEvents();
+  QHeaderView* header = grid_->View()->horizontalHeader();
+  EXPECT_EQ(grid_->TitleLevels(), 2);
+  EXPECT_TRUE(header->isSectionHidden(0));
+  EXPECT_GE(header->height(), 2 * 20);
+  std::vector<std::pair<std::string, bool>> changes;
+  for (const char* n : {"ID", "Name"})
+    col(n)->OnMarkedChange = [&](TColumn* c, bool marked) { changes.emplace_back(c->FieldName, marked); };
+  const auto click = [&](int x, int y) {
+    const QPoint at(x, y);
+    QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &release);
+  };
+  const int line = header->height() / 2;
+  const int nameX = header->sectionViewportPosition(1);
+  // The mark box of the title over the row, then of a sub-column's title.
+  click(nameX + 8, line / 2);
+  EXPECT_TRUE(col("ID")->Title.Marked);
+  click(nameX + 8, line + line / 2);
+  EXPECT_TRUE(col("Name")->Title.Marked);
+  EXPECT_EQ(changes, (std::vector<std::pair<std::string, bool>>{{"ID", true}, {"Name", true}}));
+  EXPECT_EQ(col("ID")->Title.Sort, sdNone) << "a title over sub-columns does not sort";
+  // The fold box: the title's own cells come, the sub-columns go.
+  click(nameX + 8 + 17, line / 2);
+  EXPECT_TRUE(col("ID")->Title.Collapsed);
+  EXPECT_FALSE(header->isSectionHidden(0));
+  EXPECT_TRUE(header->isSectionHidden(1));
+  EXPECT_TRUE(header->isSectionHidden(2));
+  EXPECT_EQ(grid_->TitleLevels(), 1);
+  EXPECT_TRUE(grid_->ColumnCellsShown(col("ID")));
+  col("ID")->SetCollapsed(false);
+  EXPECT_TRUE(header->isSectionHidden(0));
+  EXPECT_EQ(header->sectionSize(1), col("Name")->Width);
+  // Folded inside a layout bracket (as a loaded state folds it).
+  grid_->BeginLayout();
+  col("ID")->Title.Collapsed = true;
+  grid_->EndLayout();
+  EXPECT_TRUE(header->isSectionHidden(1));
+  form_->Hide();
+}
+
+TEST_F(GridTest, ReadOnlyListColumnsEditThroughTheirListsAndViewText) {
+  TColumn* c = col("Sum");
+  c->ReadOnly = true;
+  c->PickList = {"Ноль", "Один"};
+  c->OnCloseUpList = [](TColumn* column, const std::vector<std::string>& list, int index) {
+    EXPECT_EQ(list.size(), 2u);
+    column->Field()->DataSet()->Edit();
+    column->Field()->SetAsFloat(index);
+  };
+  // Typing is refused; the list opens and its choice is stored.
+  EXPECT_FALSE(grid_->SetCellText(0, c, "5"));
+  ASSERT_TRUE(grid_->EditCell(c));
+  auto* combo = qobject_cast<QComboBox*>(grid_->View()->indexWidget(grid_->View()->currentIndex()));
+  if (!combo) combo = grid_->View()->findChild<QComboBox*>();
+  ASSERT_NE(combo, nullptr);
+  EXPECT_FALSE(combo->isEditable());
+  EXPECT_EQ(combo->count(), 2);
+  emit combo->activated(1);
+  EXPECT_EQ(ds_->FieldByName("Sum")->AsFloat(), 1.0);
+  EXPECT_EQ(ds_->State(), TDataSetState::dsBrowse) << "posted as the grid posts its edits";
+  grid_->CloseEditor(false);
+
+  // A check list: each line's check state comes from the handlers.
+  TColumn* n = col("ID");
+  n->ReadOnly = true;
+  n->Options |= coCheckList;
+  n->PickList = {"a", "b", "c"};
+  n->OnGetListCheckState = [](TColumn* column, int index, int& state) {
+    state = (column->Field()->AsInteger() >> index) & 1;
+  };
+  n->OnSetListCheckState = [](TColumn* column, int index, int state) {
+    TField* f = column->Field();
+    f->DataSet()->Edit();
+    const int bits = f->AsInteger();
+    f->SetAsInteger(state ? bits | (1 << index) : bits & ~(1 << index));
+  };
+  EXPECT_EQ(grid_->ListCheckState(n, 0), 1);  // ID 1
+  EXPECT_TRUE(grid_->SetListCheckState(n, 2, 1));
+  EXPECT_EQ(ds_->FieldByName("ID")->AsInteger(), 5);
+  ds_->Post();
+
+  // View text: what the cell shows, and the text put in as typed.
+  EXPECT_EQ(col("Name")->ViewText(), "Оплата труда");
+  ASSERT_TRUE(col("Name")->SetViewText("Оплата"));
+  EXPECT_EQ(ds_->State(), TDataSetState::dsEdit);
+  ds_->Post();
+  EXPECT_EQ(ds_->FieldByName("Name")->AsString(), "Оплата");
 }
 
 }  // namespace
