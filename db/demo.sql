@@ -7832,7 +7832,9 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01)
   VALUES (8684034, 8684020, 8684032, 'Демо.Свод.ПервичнаяБ', 'КодБК=КодБК,Год=Год');
 
 /* The screen "Демо.БалансировкаСвода": the balancing table of "Демо.Свод"
-   in the document editor's level view: the table on top with its
+   in a window of its own (the form view, wide enough for both blocks of
+   sums) holding the document editor's level view "Балансировка": the
+   table on top with its
    distributed ("Распределенная сумма") and not distributed ("Не
    распределенная сумма") sums of Сумма and Сумма1, below the tabs of the
    input forms of the current row's source and, under the selected tab,
@@ -7928,7 +7930,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8684173, 99000303, 8684173, 8684171, 8350005, 'Форма', 'Слой', 0, '8684173');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
-  VALUES (8684100, 37031, 8684100, 'Демо.БалансировкаСвода', 8680001);
+  VALUES (8684100, 37031, 8684100, 'Демо.БалансировкаСвода', 8520001);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
   VALUES (8684101, 37032, 8684101, 8684100, 'Слой', '"Демо.Свод"', 0, 0, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
@@ -8002,13 +8004,13 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
   VALUES (8684225, 99000302, 8684225, 8684100, 8350003, 'ДанныеВГрид', 50, '8684225');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8684226, 99000303, 8684226, 8684225, 8350004, 'Контейнер', 'Представление.Грид', 0, '8684226');
+  VALUES (8684226, 99000303, 8684226, 8684225, 8350004, 'Контейнер', 'Балансировка.Грид', 0, '8684226');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8684227, 99000303, 8684227, 8684225, 8350005, 'Контейнер', 'Слой', 0, '8684227');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
   VALUES (8684230, 99000302, 8684230, 8684100, 8684130, 'Закладки', 40, '8684230');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8684231, 99000303, 8684231, 8684230, 8684131, 'Контейнер', 'Представление.ПанельЗакладок', 0, '8684231');
+  VALUES (8684231, 99000303, 8684231, 8684230, 8684131, 'Контейнер', 'Балансировка.ПанельЗакладок', 0, '8684231');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8684232, 99000303, 8684232, 8684230, 8684132, 'Контейнер', 'Слой', 0, '8684232');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
@@ -8020,7 +8022,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
   VALUES (8684240, 99000302, 8684240, 8684100, 8684160, 'ФормаЗакладки', 30, '8684240');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8684241, 99000303, 8684241, 8684240, 8684161, 'Контейнер', 'Представление.ПанельЗакладок.ТекущийОбъект', 0, '8684241');
+  VALUES (8684241, 99000303, 8684241, 8684240, 8684161, 'Контейнер', 'Балансировка.ПанельЗакладок.ТекущийОбъект', 0, '8684241');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8684242, 99000303, 8684242, 8684240, 8684162, 'Контейнер', 'СписокФорм', 0, '8684242');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
@@ -8028,11 +8030,11 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8684244, 99000303, 8684244, 8684240, 8684164, 'Контейнер', 'Слой', 0, '8684244');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8684245, 99000303, 8684245, 8684240, 8684165, 'Контейнер', 'Представление.ГридДетали', 0, '8684245');
+  VALUES (8684245, 99000303, 8684245, 8684240, 8684165, 'Контейнер', 'Балансировка.ГридДетали', 0, '8684245');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8684250, 8150000, 8684250, 8684100, 'Представление.ПанельЗакладок', 'ПереключениеЗакладки', 8684160);
+  VALUES (8684250, 8150000, 8684250, 8684100, 'Балансировка.ПанельЗакладок', 'ПереключениеЗакладки', 8684160);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8684251, 8240000, 8684251, 8684250, 8684161, 'Контейнер', 'Представление.ПанельЗакладок.ТекущийОбъект', 0);
+  VALUES (8684251, 8240000, 8684251, 8684250, 8684161, 'Контейнер', 'Балансировка.ПанельЗакладок.ТекущийОбъект', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8684252, 8240000, 8684252, 8684250, 8684162, 'Контейнер', 'СписокФорм', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -8040,4 +8042,45 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8684254, 8240000, 8684254, 8684250, 8684164, 'Контейнер', 'Слой', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8684255, 8240000, 8684255, 8684250, 8684165, 'Контейнер', 'Представление.ГридДетали', 0);
+  VALUES (8684255, 8240000, 8684255, 8684250, 8684165, 'Контейнер', 'Балансировка.ГридДетали', 0);
+
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8684270, 37032, 8684270, 8684100, 'Балансировка', '"Платформа.Интерфейсы.РедакторДокументов.ПредставлениеУровня"', 30, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8684271, 37033, 8684271, 8684100, 'Представление.Заголовок', 'Балансировка свода');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8684272, 37033, 8684272, 8684100, 'Представление.Ширина', '1900');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8684273, 37033, 8684273, 8684100, 'Представление.Высота', '600');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8684274, 37033, 8684274, 8684100, 'Представление.ПозицияНаЭкране', 'ЦентрЭкрана');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8684275, 37033, 8684275, 8684100, 'Балансировка.Выравнивание', 'alClient');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684276, 99000302, 8684276, 8684100, 8250080, 'Содержимое', 110, '8684276');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684277, 99000303, 8684277, 8684276, 8250081, 'Контейнер', 'Представление', 0, '8684277');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684278, 99000303, 8684278, 8684276, 8250082, 'Константа', 'Представление', 0, '8684278');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684279, 99000303, 8684279, 8684276, 8250083, 'Контейнер', 'Балансировка', 0, '8684279');
+
+/* The plan years of the demo (contextual properties of the demo block):
+   the titles "<Квилл.ПлановыйГод> год" … of generated columns read
+   "2025 год", "2026 год", "2027 год". Identifiers 8684300-8684309. */
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8684300, 8150200, 'Квилл.ПлановыйГод', '2025');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8684301, 8150200, 'Квилл.ПлановыйГод1', '2026');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8684302, 8150200, 'Квилл.ПлановыйГод2', '2027');
+/* The balancing screen puts the years into its grid's titles. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8684260, 99000300, 8684260, 'Платформа.Слои.Грид.ПодставитьКонстантыВЗаголовкиКолонок', 0, 0, '8684260');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684261, 99000301, 8684261, 8684260, 'Грид', 'Object', 0, 1, '8684261');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684262, 99000301, 8684262, 8684260, 'Слой', 'Object', 0, 1, '8684262');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684263, 99000302, 8684263, 8684100, 8684260, 'Годы', 45, '8684263');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684264, 99000303, 8684264, 8684263, 8684261, 'Контейнер', 'Балансировка.Грид', 0, '8684264');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684265, 99000303, 8684265, 8684263, 8684262, 'Контейнер', 'Слой', 0, '8684265');

@@ -106,6 +106,7 @@ class BalancePivotFormDbTest : public layertest::TDemoManagerCase {
     f->Append();
     f->SetID(-77);
     f->SetFieldName("Сумма2");
+    f->SetDBName("FloatField02");
     f->SetFieldType(2);
     f->SetFieldRole(2);
     f->SetFieldPosition(55);
@@ -189,7 +190,9 @@ TEST_F(BalancePivotFormDbTest, PreparationAddsTheColumnsOnceAtTheirPlaces) {
     EXPECT_EQ(f->GetDisplayLabel(), c.Label) << c.Name;
     EXPECT_EQ(f->GetReadOnly(), c.Role == 4) << c.Name;
     EXPECT_EQ(f->GetLinkedName(), c.LinkedName) << c.Name;
-    if (c.LinkedField) EXPECT_EQ(f->GetLinkedField(), c.LinkedField) << c.Name;
+    if (c.LinkedField) {
+      EXPECT_EQ(f->GetLinkedField(), c.LinkedField) << c.Name;
+    }
     EXPECT_EQ(f->GetHandlerName(), c.Handler) << c.Name;
   }
   // X links to its NotDist as the first value; keys are read-only, sums not.
@@ -254,9 +257,9 @@ TEST_F(BalancePivotFormDbTest, RecalculationFillsTheDistributedSumsFromTheSource
   TStaticSet& data = *form->GetData();
   // A row no source gives: its Dist is kept and its NotDist recomputed.
   data.Append();
-  data.FieldByName("КодБК")->SetAsString("0199");
-  data.FieldByName("Год")->SetAsInteger(2025);
-  data.FieldByName("Ист")->SetAsString("А");
+  SetStoredValue(*data.FieldByName("КодБК"), Variant("0199"));
+  SetStoredValue(*data.FieldByName("Год"), Variant(2025));
+  SetStoredValue(*data.FieldByName("Ист"), Variant("А"));
   data.FieldByName("Сумма")->SetAsFloat(10);
   SetStoredValue(*data.FieldByName("СуммаDist"), Variant(4.0));
   data.Post();

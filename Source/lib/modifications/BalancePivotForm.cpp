@@ -33,6 +33,10 @@ namespace {
 constexpr const char* kDistTitle = "РаспредСумма";
 constexpr const char* kNotDistTitle = "НеРаспредСумма";
 constexpr const char* kGridFiltersVar = "$Grid.ColumnFiltersStr";
+// Widths in characters, as the grid reads them: a sum as wide as the
+// form's own sums, a title as wide as its text.
+constexpr int kSumWidth = 14;
+constexpr int kTitleWidth = 24;
 
 // ---- small helpers --------------------------------------------------------------------
 
@@ -157,7 +161,7 @@ void AppendTitleColumnForModif(ILayerFieldsDescription& fields, const TTitleSpec
     fields.SetReadOnlyManual(false);
     fields.SetRequired(false);
     fields.SetHidden(false);
-    fields.SetWidth(100);
+    fields.SetWidth(kTitleWidth);
     fields.Post();
   }
   fields.Find(t.Name);
@@ -198,7 +202,7 @@ void AppendSumColumnBP(ILayerFieldsDescription& fields, const TSumColumn& c, con
   fields.SetReadOnlyManual(false);
   fields.SetRequired(false);
   fields.SetHidden(false);
-  fields.SetWidth(100);
+  fields.SetWidth(kSumWidth);
   fields.SetAggregateFunc("sum");
   if (linkedField != 0) {
     fields.SetLinkedField(linkedField);
@@ -247,6 +251,11 @@ class TPrepareBalancePivotFormTable : public TBaseObject, public virtual IContro
     data = &DataOfBP(*table, "TPrepareBalancePivotFormTable");
     data->SetIndexFieldNames("");
     for (const std::string& item : items) SetLinkActive(*table, item);
+    // The sums are written by their links and by the recalculation: the
+    // user is kept out of them by their descriptions, not by their fields.
+    for (const std::string& n : names)
+      for (const char* suffix : {"Dist", "NotDist"})
+        if (TField* f = data->FindField(n + suffix)) f->SetReadOnly(false);
     if (data->Active()) data->Close();
     ReopenWithRowsBP(*data, *saved);
     data->First();
@@ -466,12 +475,25 @@ class TBPVDetailsTabCreator : public TBaseObject, public virtual IController {
     if (!tabs)
       throw EBaseException("TBPVDetailsTabCreator", "Perform", "параметр \"ПанельЗакладок\" не содержит панели закладок");
     if (!tabs->Parent()) return;
+    // The screen hears of the new tabs once, when they are all there.
+    TNotifyEvent changed = tabs->OnChange;
+    tabs->OnChange = nullptr;
+    try {
+      fill(*tabs, params);
+    } catch (...) {
+      tabs->OnChange = changed;
+      throw;
+    }
+    tabs->OnChange = changed;
+    if (tabs->OnChange) tabs->OnChange(tabs);
+  }
+
+ private:
+  static void fill(TTabControl& t, IParamValues* params) {
+    TTabControl* tabs = &t;
     tabs->SetTabs({});
     const Variant create = params->Get_Value("Создать");
-    if (create.IsClear() || !create.AsBool()) {
-      if (tabs->OnChange) tabs->OnChange(tabs);
-      return;
-    }
+    if (create.IsClear() || !create.AsBool()) return;
     Ptr<ILayer> table = LayerParamBP(params, "Слой");
     Ptr<ILayer> sourcesLayer = LayerParamBP(params, "Источники");
     const Variant list = ListParamBP(params, "СписокФорм");
@@ -491,10 +513,7 @@ class TBPVDetailsTabCreator : public TBaseObject, public virtual IController {
     } else {
       CreateTab(*tabs, token, alias);
     }
-    if (!tabs->Tabs().empty()) {
-      tabs->SetTabIndex(0);
-      if (tabs->OnChange) tabs->OnChange(tabs);
-    }
+    if (!tabs->Tabs().empty()) tabs->SetTabIndex(0);
   }
 };
 
