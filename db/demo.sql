@@ -8065,9 +8065,64 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8684279, 99000303, 8684279, 8684276, 8250083, 'Контейнер', 'Балансировка', 0, '8684279');
 
+/* A move of the table's cursor fills the tabs of the new row and shows
+   the first tab's form (once the screen has made its form list). */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8684280, 99000300, 8684280, 'Демо.БалансировкаСвода.ОбновитьЗакладки', 1, 0, '8684280');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684281, 99000301, 8684281, 8684280, 'ПанельЗакладок', 'Object', 0, 0, '8684281');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684282, 99000301, 8684282, 8684280, 'Слой', 'Object', 0, 0, '8684282');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684283, 99000301, 8684283, 8684280, 'Источники', 'Object', 0, 0, '8684283');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684284, 99000301, 8684284, 8684280, 'СписокФорм', 'Object', 0, 0, '8684284');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684285, 99000301, 8684285, 8684280, 'Настройки', 'Object', 0, 0, '8684285');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684286, 99000301, 8684286, 8684280, 'Грид', 'Object', 0, 0, '8684286');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684287, 99000302, 8684287, 8684280, 8684130, 'Закладки', 20, '8684287');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684288, 99000303, 8684288, 8684287, 8684131, 'Параметры', 'ПанельЗакладок', 0, '8684288');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684289, 99000303, 8684289, 8684287, 8684132, 'Параметры', 'Слой', 0, '8684289');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684290, 99000303, 8684290, 8684287, 8684133, 'Параметры', 'Источники', 0, '8684290');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684291, 99000303, 8684291, 8684287, 8684134, 'Параметры', 'СписокФорм', 0, '8684291');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684292, 99000303, 8684292, 8684287, 8684135, 'Константа', '1', 0, '8684292');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684293, 99000302, 8684293, 8684280, 8684160, 'Форма', 10, '8684293');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684294, 99000303, 8684294, 8684293, 8684161, 'Параметры', 'ПанельЗакладок.ТекущийОбъект', 0, '8684294');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684295, 99000303, 8684295, 8684293, 8684162, 'Параметры', 'СписокФорм', 0, '8684295');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684296, 99000303, 8684296, 8684293, 8684163, 'Параметры', 'Настройки', 0, '8684296');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684297, 99000303, 8684297, 8684293, 8684164, 'Параметры', 'Слой', 0, '8684297');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684298, 99000303, 8684298, 8684293, 8684165, 'Параметры', 'Грид', 0, '8684298');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, StrField02)
+  VALUES (8684256, 8150000, 8684256, 8684100, 'Слой', 'СмещениеКурсора', 8684280, 'не (%СписокФорм = null)');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8684310, 8240000, 8684310, 8684256, 8684281, 'Контейнер', 'Балансировка.ПанельЗакладок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8684311, 8240000, 8684311, 8684256, 8684282, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8684312, 8240000, 8684312, 8684256, 8684283, 'Контейнер', 'Источники', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8684313, 8240000, 8684313, 8684256, 8684284, 'Контейнер', 'СписокФорм', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8684314, 8240000, 8684314, 8684256, 8684285, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8684315, 8240000, 8684315, 8684256, 8684286, 'Контейнер', 'Балансировка.ГридДетали', 0);
+
 /* The plan years of the demo (contextual properties of the demo block):
    the titles "<Квилл.ПлановыйГод> год" … of generated columns read
-   "2025 год", "2026 год", "2027 год". Identifiers 8684300-8684309. */
+   "2025 год", "2026 год", "2027 год". Identifiers 8684300-8684302. */
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8684300, 8150200, 'Квилл.ПлановыйГод', '2025');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8684301, 8150200, 'Квилл.ПлановыйГод1', '2026');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8684302, 8150200, 'Квилл.ПлановыйГод2', '2027');
