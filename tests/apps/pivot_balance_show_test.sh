@@ -24,10 +24,22 @@ expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 out=$("$vantor" --db "$db" --config "$config" show Демо.БалансировкаСвода --layer Демо.Свод --png "$png" --tree) ||
   fail "show exited $?: $out"
 echo "$out"
-expect "Распределенная сумма"
-expect "Не распределенная сумма"
-expect "ПанельЗакладок"
+# The table: own columns, the distributed block, the not distributed block,
+# titled with the plan years; source Б gives 70 for 0103/2025 where the
+# form plans 75.
+expect "^  \| Код БК \| Год \| Источник \| Сумма \| Сумма \(год 1\) \| Код источника \| Распределенная сумма \| 2025 год \| 2026 год \| Не распределенная сумма \| 2025 год \| 2026 год"
+expect "^  \| 0103 \| 2025 \| Б \| 75\.00 \| 0\.00 \|  \|  \| 70\.00 \|  \|  \| 5\.00 \| 0\.00 \|"
+expect "^  \| 0101 \| 2025 \| В \| 12\.00 \| 0\.00 \|  \|  \| 12\.00 \|  \|  \| 0\.00 \| 0\.00 \|"
+# The tabs above the form of the first row's source, filtered to its keys.
+expect "TTabControl ПанельЗакладок "
+expect "^grid ГридДетали: [0-9]+ columns, 1 rows$"
+expect "^  \| 0101 \| 2025 \| 100\.00 \| 110\.00 \| 11 \|"
 c=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${c:-0}" -ge 16 ] || fail "the screen looks blank ($c colours)"
 [ -s "$png" ] || fail "no PNG written"
+
+# Without --config the scripts the screen runs are missing: it says so.
+err=$("$vantor" --db "$db" show Демо.БалансировкаСвода --layer Демо.Свод --tree 2>&1 >/dev/null); rc=$?
+[ $rc -eq 2 ] || fail "without --config: exit $rc: $err"
+echo "$err" | grep -q "^vantor: show Демо.БалансировкаСвода needs --config FILE" || fail "without --config: $err"
 echo PASS
