@@ -7841,7 +7841,8 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01)
    that form filtered to the row's keys. The screen keeps the sources
    "Источники", the summed fields "ПоляСумм" and its form list
    "СписокФорм" (made by the script controller
-   "Демо.БалансировкаСвода.СписокФорм"); the screen itself is the settings
+   "Демо.БалансировкаСвода.СписокФорм") with its flat form
+   "СписокФормЛинейный" that the tabs read; the screen itself is the settings
    "НастройкиСвФорм" its controllers read. Its init pipeline opens the
    layers, makes the list, prepares and recalculates the table, binds the
    grid, fills the tabs and shows the first tab's form; a switch of the tab
@@ -8016,7 +8017,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8684233, 99000303, 8684233, 8684230, 8684133, 'Контейнер', 'Источники', 0, '8684233');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8684234, 99000303, 8684234, 8684230, 8684134, 'Контейнер', 'СписокФорм', 0, '8684234');
+  VALUES (8684234, 99000303, 8684234, 8684230, 8684134, 'Контейнер', 'СписокФормЛинейный', 0, '8684234');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8684235, 99000303, 8684235, 8684230, 8684135, 'Константа', '1', 0, '8684235');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
@@ -8024,7 +8025,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8684241, 99000303, 8684241, 8684240, 8684161, 'Контейнер', 'Балансировка.ПанельЗакладок.ТекущийОбъект', 0, '8684241');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8684242, 99000303, 8684242, 8684240, 8684162, 'Контейнер', 'СписокФорм', 0, '8684242');
+  VALUES (8684242, 99000303, 8684242, 8684240, 8684162, 'Контейнер', 'СписокФормЛинейный', 0, '8684242');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8684243, 99000303, 8684243, 8684240, 8684163, 'Контейнер', '', 0, '8684243');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
@@ -8036,7 +8037,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8684251, 8240000, 8684251, 8684250, 8684161, 'Контейнер', 'Балансировка.ПанельЗакладок.ТекущийОбъект', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8684252, 8240000, 8684252, 8684250, 8684162, 'Контейнер', 'СписокФорм', 0);
+  VALUES (8684252, 8240000, 8684252, 8684250, 8684162, 'Контейнер', 'СписокФормЛинейный', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8684253, 8240000, 8684253, 8684250, 8684163, 'Контейнер', '', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -8065,6 +8066,18 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8684279, 99000303, 8684279, 8684276, 8250083, 'Контейнер', 'Балансировка', 0, '8684279');
 
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8684174, 99000300, 8684174, 'Платформа.СводныеФормы.БалансировкаСводныхФорм.ПолучитьСписокФормВЛинейномВиде', 0, 0, '8684174');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684175, 99000301, 8684175, 8684174, 'СписокФорм', 'Object', 0, 1, '8684175');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684176, 99000301, 8684176, 8684174, 'СписокФормЛинейный', 'Object', 1, 0, '8684176');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684192, 99000302, 8684192, 8684100, 8684174, 'ПлоскийСписок', 75, '8684192');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684193, 99000303, 8684193, 8684192, 8684175, 'Контейнер', 'СписокФорм', 0, '8684193');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684194, 99000303, 8684194, 8684192, 8684176, 'Контейнер', 'СписокФормЛинейный', 1, '8684194');
 /* A move of the table's cursor fills the tabs of the new row and shows
    the first tab's form (once the screen has made its form list). */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
@@ -8106,7 +8119,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8684298, 99000303, 8684298, 8684293, 8684165, 'Параметры', 'Грид', 0, '8684298');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, StrField02)
-  VALUES (8684256, 8150000, 8684256, 8684100, 'Слой', 'СмещениеКурсора', 8684280, 'не (%СписокФорм = null)');
+  VALUES (8684256, 8150000, 8684256, 8684100, 'Слой', 'СмещениеКурсора', 8684280, 'не (%СписокФормЛинейный = null)');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8684310, 8240000, 8684310, 8684256, 8684281, 'Контейнер', 'Балансировка.ПанельЗакладок', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -8114,7 +8127,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8684312, 8240000, 8684312, 8684256, 8684283, 'Контейнер', 'Источники', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8684313, 8240000, 8684313, 8684256, 8684284, 'Контейнер', 'СписокФорм', 0);
+  VALUES (8684313, 8240000, 8684313, 8684256, 8684284, 'Контейнер', 'СписокФормЛинейный', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8684314, 8240000, 8684314, 8684256, 8684285, 'Контейнер', '', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)

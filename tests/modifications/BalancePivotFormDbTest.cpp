@@ -12,14 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "lib/com/CoreBaseModule.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/ObjectCache.h"
+#include "lib/foundation/ObjectPaths.h"
 #include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/modifications/BalancePivotForm.h"
 #include "platform/controls/ControlViews.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/controls/UserInterfaceItf.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/FieldWrite.h"
@@ -576,6 +580,54 @@ TEST_F(BalancePivotFormDbTest, EditModeOneIsRestoredOnEverySource) {
   EXPECT_EQ(a->GetCustomizer()->GetEditMode(), 1);
   EXPECT_EQ(b->GetCustomizer()->GetEditMode(), 1);
   EXPECT_NE(ErrorOf([&] { Run(kBPRestoreEditModeName, {}); }).find("СписокИсточников"), std::string::npos);
+}
+
+// The demo screen, made by name as the workplace makes it: its init
+// pipeline prepares and recalculates the table, fills the tabs of the first
+// row and filters the form of the first tab; a move of the table's cursor
+// fills the tabs of the new row, a switch of the tab filters its form.
+TEST_F(BalancePivotFormDbTest, TheDemoScreenFollowsTheRowAndTheTab) {
+  // The screen's script makes its form list with CoreBase's maps.
+  static const bool coreBase = (RegisterCoreBaseModule(), true);
+  (void)coreBase;
+  Ptr<IUserInterface> ui;
+  ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IUserInterface>("Демо.БалансировкаСвода", ui));
+  const Variant screen(ui);
+  struct TEnd {
+    Ptr<IUserInterface> ui;
+    ~TEnd() {
+      if (auto o = Query<IObject>(ui)) o->Finalize();
+    }
+  } end{ui};
+  Ptr<ILayer> table = FindValueInObjects(screen, "Слой").AsItf<ILayer>();
+  ASSERT_TRUE(table);
+  TStaticSet& data = *table->GetData();
+  ASSERT_TRUE(data.FindField("СуммаNotDist"));
+  auto* tabs = dynamic_cast<TTabControl*>(
+      FindValueInObjects(screen, "Балансировка.ПанельЗакладок").AsItf<IViewControl>()->Get_Control());
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(tabs->Tabs(), (std::vector<std::string>{KeyOf(data).substr(KeyOf(data).size() - 2)}));
+  const Variant list = FindValueInObjects(screen, "СписокФорм");
+  auto formOf = [&](const std::string& outer, const std::string& inner) {
+    if (inner.empty())
+      for (const auto& [name, layer] : EntriesOf(list))
+        if (name == outer) return layer;
+    Ptr<IStringKeyMap> m = Query<IStringKeyMap>(Query<IStringKeyMap>(list.AsInterface())->Get(outer).AsInterface());
+    return m ? m->Get(inner).AsItf<ILayer>() : Ptr<ILayer>();
+  };
+  ASSERT_TRUE(ToRow(data, "0101/2025/В"));
+  EXPECT_EQ(tabs->Tabs(), (std::vector<std::string>{"Демо.Свод.ПервичнаяБ", "Демо.Свод.ПервичнаяА"}));
+  Ptr<ILayer> pb = formOf("Демо.Свод.ИсточникВ", "Демо.Свод.ПервичнаяБ");
+  ASSERT_TRUE(pb);
+  EXPECT_EQ(pb->GetData()->Filter(), "(КодБК='0101') and (Год='2025') ");
+  tabs->SetTabIndex(1);
+  Ptr<ILayer> pa = formOf("Демо.Свод.ИсточникВ", "Демо.Свод.ПервичнаяА");
+  EXPECT_EQ(pa->GetData()->Filter(), "(КодБК='0101') and (Год='2025') ");
+  EXPECT_EQ(pa->GetData()->RecordCount(), 1);
+  ASSERT_TRUE(ToRow(data, "0103/2025/Б"));
+  EXPECT_EQ(tabs->Tabs(), (std::vector<std::string>{"Б"}));
+  Ptr<ILayer> b = formOf("Демо.Свод.ИсточникБ", "");
+  EXPECT_EQ(b->GetData()->Filter(), "(КБК='0103') and (Год='2025') ");
 }
 
 }  // namespace
