@@ -7791,3 +7791,372 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntFiel
   VALUES (8675104, 8664300, 8675104, 8675100, 2, 4, 5, 'Дорожный фонд', 'Демо.Расходы', 'Демо.Расходы', 1, 'Увеличение дорожного фонда', 104, '8675104');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, IntField06, StrField05, IntField07, NaturalKey)
   VALUES (8675105, 8664300, 8675105, 8675100, 1, 9, 4, 'Внутри программы', 'Демо.Расходы', 'Демо.Расходы', 0, 'Передвижка внутри программы', 105, '8675105');
+
+/* The balancing table of summary forms over "Демо.Свод". The controller
+   "Платформа.СводныеФормы.БалансировкаСводныхФорм.ПолучитьИменаПолейСуммСводнойФормы"
+   is described here as a script controller (its macro is in
+   db/demo-config.xml): it answers "ПоляСумм" from the screen's settings
+   "НастройкиСвФорм". "Демо.БалансировкаСвода.Источники" lists the sources
+   of the form as the balancing screen shows them: the designation
+   (ОбозначениеИсточника, the form's Ист), the source's alias, whether it is
+   calculated and how the form's keys map onto its fields; the detail
+   "ПервичныеФормы" names the primary forms of a calculated source and how
+   the source's keys map onto theirs. Identifiers 8684000-8684099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8684000, 99000300, 8684000, 'Платформа.СводныеФормы.БалансировкаСводныхФорм.ПолучитьИменаПолейСуммСводнойФормы', 2, 0, '8684000');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684001, 99000301, 8684001, 8684000, 'НастройкиСвФорм', 'Object', 0, 1, '8684001');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684002, 99000301, 8684002, 8684000, 'ПоляСумм', 'String', 1, 0, '8684002');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8684010, 'Источники свода для балансировки', 2, 'LayerData', 0, 0, 'Демо.БалансировкаСвода.Источники', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, NaturalKey)
+  VALUES (8684011, 8684010, 'ОбозначениеИсточника', 'Обозначение', 'StrField00', 3, 1, 10, 6, 10, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, NaturalKey)
+  VALUES (8684012, 8684010, 'АлиасИсточника', 'Источник', 'StrField01', 3, 2, 20, 30, 255, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, NaturalKey)
+  VALUES (8684013, 8684010, 'ЭтоВычислимыйИсточник', 'Вычислимый', 'IntField00', 1, 2, 30, 6, NULL, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, NaturalKey)
+  VALUES (8684014, 8684010, 'МаппингКлючей', 'Маппинг ключей', 'StrField02', 3, 2, 40, 30, 255, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, AggregationType, FieldPosition, Hidden)
+  VALUES (8684015, 8684010, 'ПервичныеФормы', 'Первичные формы', NULL, 14, 3, 'Демо.БалансировкаСвода.Источники.ПервичныеФормы', 'Источник', 2, 50, 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8684020, 'Первичные формы источника свода', 3, 'LayerData', 0, 0, 'Демо.БалансировкаСвода.Источники.ПервичныеФормы', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, FieldSize, Hidden)
+  VALUES (8684021, 8684020, 'Источник', 'Источник', 'IntField00', 13, 1, 'Демо.БалансировкаСвода.Источники', 10, 8, NULL, 2);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, FieldSize, Hidden)
+  VALUES (8684022, 8684020, 'АлиасПервичнойФормы', 'Первичная форма', 'StrField00', 3, 1, NULL, 20, 30, 255, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, FieldSize, Hidden)
+  VALUES (8684023, 8684020, 'МаппингКлючей', 'Маппинг ключей', 'StrField01', 3, 2, NULL, 30, 30, 255, 0);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02, NaturalKey)
+  VALUES (8684030, 8684010, 'А', 'Демо.Свод.ИсточникА', 0, 'КодБК=КодБК,Год=Год', 'А');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02, NaturalKey)
+  VALUES (8684031, 8684010, 'Б', 'Демо.Свод.ИсточникБ', 0, 'КодБК=КБК,Год=Год', 'Б');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02, NaturalKey)
+  VALUES (8684032, 8684010, 'В', 'Демо.Свод.ИсточникВ', 1, 'КодБК=КодБК,Год=Год', 'В');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01)
+  VALUES (8684033, 8684020, 8684032, 'Демо.Свод.ПервичнаяА', 'КодБК=КодБК,Год=Год');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01)
+  VALUES (8684034, 8684020, 8684032, 'Демо.Свод.ПервичнаяБ', 'КодБК=КодБК,Год=Год');
+
+/* The screen "Демо.БалансировкаСвода": the balancing table of "Демо.Свод"
+   in a window of its own (the form view, wide enough for both blocks of
+   sums) holding the document editor's level view "Балансировка": the
+   table on top with its
+   distributed ("Распределенная сумма") and not distributed ("Не
+   распределенная сумма") sums of Сумма and Сумма1, below the tabs of the
+   input forms of the current row's source and, under the selected tab,
+   that form filtered to the row's keys. The screen keeps the sources
+   "Источники", the summed fields "ПоляСумм" and its form list
+   "СписокФорм" (made by the script controller
+   "Демо.БалансировкаСвода.СписокФорм") with its flat form
+   "СписокФормЛинейный" that the tabs read; the screen itself is the settings
+   "НастройкиСвФорм" its controllers read. Its init pipeline opens the
+   layers, makes the list, prepares and recalculates the table, binds the
+   grid, fills the tabs and shows the first tab's form; a switch of the tab
+   runs "Демо.БалансировкаСвода.ПоказатьФорму". It needs --config
+   db/demo-config.xml (the scripts). Identifiers 8684100-8684299. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8684110, 99000300, 8684110, 'Платформа.СводныеФормы.БалансировкаСводныхФорм.ПодготовитьТаблицуБалансировки', 0, 0, '8684110');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684111, 99000301, 8684111, 8684110, 'Таблица', 'Object', 0, 1, '8684111');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684112, 99000301, 8684112, 8684110, 'ПоляСумм', 'String', 0, 1, '8684112');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8684120, 99000300, 8684120, 'Платформа.СводныеФормы.БалансировкаСводныхФорм.ПересчитатьРаспределенныеСуммыВСводнойФОрме', 0, 0, '8684120');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684121, 99000301, 8684121, 8684120, 'СводныйСлой', 'Object', 0, 1, '8684121');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684122, 99000301, 8684122, 8684120, 'НастройкиСвФорм', 'Object', 0, 1, '8684122');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684123, 99000301, 8684123, 8684120, 'СписокФорм', 'Object', 0, 1, '8684123');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684124, 99000301, 8684124, 8684120, 'КлючиГруппировки', 'String', 0, 1, '8684124');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684125, 99000301, 8684125, 8684120, 'СводныйСлойИсх', 'Object', 0, 0, '8684125');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8684130, 99000300, 8684130, 'Платформа.СводныеФормы.БалансировкаСводныхФорм.ЗаполнитьТабыДетализаций', 0, 0, '8684130');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684131, 99000301, 8684131, 8684130, 'ПанельЗакладок', 'Object', 0, 1, '8684131');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684132, 99000301, 8684132, 8684130, 'Слой', 'Object', 0, 1, '8684132');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684133, 99000301, 8684133, 8684130, 'Источники', 'Object', 0, 1, '8684133');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684134, 99000301, 8684134, 8684130, 'СписокФорм', 'Object', 0, 1, '8684134');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684135, 99000301, 8684135, 8684130, 'Создать', 'Boolean', 0, 1, '8684135');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8684140, 99000300, 8684140, 'Платформа.СводныеФормы.БалансировкаСводныхФорм.ПолучитьСлойПоАлиасуИзСпискаФорм', 0, 0, '8684140');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684141, 99000301, 8684141, 8684140, 'Алиас', 'Variant', 0, 0, '8684141');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684142, 99000301, 8684142, 8684140, 'СписокФорм', 'Object', 0, 0, '8684142');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684143, 99000301, 8684143, 8684140, 'НастройкиСвФорм', 'Object', 0, 0, '8684143');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684144, 99000301, 8684144, 8684140, 'СвоФорма', 'Object', 0, 0, '8684144');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684145, 99000301, 8684145, 8684140, 'Слой', 'Object', 1, 0, '8684145');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8684150, 99000300, 8684150, 'Демо.БалансировкаСвода.СписокФорм', 2, 0, '8684150');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684151, 99000301, 8684151, 8684150, 'ИсточникА', 'Object', 0, 1, '8684151');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684152, 99000301, 8684152, 8684150, 'ИсточникБ', 'Object', 0, 1, '8684152');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684153, 99000301, 8684153, 8684150, 'ПервичнаяА', 'Object', 0, 1, '8684153');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684154, 99000301, 8684154, 8684150, 'ПервичнаяБ', 'Object', 0, 1, '8684154');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684155, 99000301, 8684155, 8684150, 'СписокФорм', 'Object', 1, 0, '8684155');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8684160, 99000300, 8684160, 'Демо.БалансировкаСвода.ПоказатьФорму', 1, 0, '8684160');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684161, 99000301, 8684161, 8684160, 'Алиас', 'Variant', 0, 0, '8684161');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684162, 99000301, 8684162, 8684160, 'СписокФорм', 'Object', 0, 0, '8684162');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684163, 99000301, 8684163, 8684160, 'НастройкиСвФорм', 'Object', 0, 0, '8684163');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684164, 99000301, 8684164, 8684160, 'СвоФорма', 'Object', 0, 0, '8684164');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684165, 99000301, 8684165, 8684160, 'Грид', 'Object', 0, 0, '8684165');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684166, 99000302, 8684166, 8684160, 8684140, 'Форма', 20, '8684166');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684167, 99000303, 8684167, 8684166, 8684141, 'Параметры', 'Алиас', 0, '8684167');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684168, 99000303, 8684168, 8684166, 8684142, 'Параметры', 'СписокФорм', 0, '8684168');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684169, 99000303, 8684169, 8684166, 8684143, 'Параметры', 'НастройкиСвФорм', 0, '8684169');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684170, 99000303, 8684170, 8684166, 8684144, 'Параметры', 'СвоФорма', 0, '8684170');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684171, 99000302, 8684171, 8684160, 8350003, 'ВГрид', 10, '8684171');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684172, 99000303, 8684172, 8684171, 8350004, 'Параметры', 'Грид', 0, '8684172');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684173, 99000303, 8684173, 8684171, 8350005, 'Форма', 'Слой', 0, '8684173');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8684100, 37031, 8684100, 'Демо.БалансировкаСвода', 8520001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8684101, 37032, 8684101, 8684100, 'Слой', '"Демо.Свод"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8684102, 37032, 8684102, 8684100, 'Источники', '"Демо.БалансировкаСвода.Источники"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8684103, 37032, 8684103, 8684100, 'ИсточникА', '"Демо.Свод.ИсточникА"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8684104, 37032, 8684104, 8684100, 'ИсточникБ', '"Демо.Свод.ИсточникБ"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8684105, 37032, 8684105, 8684100, 'ПервичнаяА', '"Демо.Свод.ПервичнаяА"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8684106, 37032, 8684106, 8684100, 'ПервичнаяБ', '"Демо.Свод.ПервичнаяБ"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8684107, 37032, 8684107, 8684100, 'ПоляСумм', 'Сумма,Сумма1', 10, 0, 'Константа');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8684108, 37033, 8684108, 8684100, 'Заголовок', 'Балансировка свода');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684180, 99000302, 8684180, 8684100, 8350001, 'ОткрытьСлой', 100, '8684180');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684181, 99000303, 8684181, 8684180, 8350002, 'Контейнер', 'Слой', 0, '8684181');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684182, 99000302, 8684182, 8684100, 8350001, 'ОткрытьИсточники', 95, '8684182');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684183, 99000303, 8684183, 8684182, 8350002, 'Контейнер', 'Источники', 0, '8684183');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684184, 99000302, 8684184, 8684100, 8350001, 'ОткрытьИсточникА', 94, '8684184');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684185, 99000303, 8684185, 8684184, 8350002, 'Контейнер', 'ИсточникА', 0, '8684185');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684186, 99000302, 8684186, 8684100, 8350001, 'ОткрытьИсточникБ', 93, '8684186');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684187, 99000303, 8684187, 8684186, 8350002, 'Контейнер', 'ИсточникБ', 0, '8684187');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684188, 99000302, 8684188, 8684100, 8350001, 'ОткрытьПервичнаяА', 92, '8684188');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684189, 99000303, 8684189, 8684188, 8350002, 'Контейнер', 'ПервичнаяА', 0, '8684189');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684190, 99000302, 8684190, 8684100, 8350001, 'ОткрытьПервичнаяБ', 91, '8684190');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684191, 99000303, 8684191, 8684190, 8350002, 'Контейнер', 'ПервичнаяБ', 0, '8684191');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684200, 99000302, 8684200, 8684100, 8684150, 'СписокФорм', 80, '8684200');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684201, 99000303, 8684201, 8684200, 8684151, 'Контейнер', 'ИсточникА', 0, '8684201');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684202, 99000303, 8684202, 8684200, 8684152, 'Контейнер', 'ИсточникБ', 0, '8684202');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684203, 99000303, 8684203, 8684200, 8684153, 'Контейнер', 'ПервичнаяА', 0, '8684203');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684204, 99000303, 8684204, 8684200, 8684154, 'Контейнер', 'ПервичнаяБ', 0, '8684204');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684205, 99000303, 8684205, 8684200, 8684155, 'Контейнер', 'СписокФорм', 1, '8684205');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684210, 99000302, 8684210, 8684100, 8684110, 'Подготовить', 70, '8684210');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684211, 99000303, 8684211, 8684210, 8684111, 'Контейнер', 'Слой', 0, '8684211');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684212, 99000303, 8684212, 8684210, 8684112, 'Контейнер', 'ПоляСумм', 0, '8684212');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684215, 99000302, 8684215, 8684100, 8684120, 'Пересчитать', 60, '8684215');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684216, 99000303, 8684216, 8684215, 8684121, 'Контейнер', 'Слой', 0, '8684216');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684217, 99000303, 8684217, 8684215, 8684122, 'Контейнер', '', 0, '8684217');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684218, 99000303, 8684218, 8684215, 8684123, 'Контейнер', 'СписокФорм', 0, '8684218');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684219, 99000303, 8684219, 8684215, 8684124, 'Константа', 'КодБК,Год,Ист', 0, '8684219');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684220, 99000303, 8684220, 8684215, 8684125, 'Контейнер', 'Слой', 0, '8684220');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684225, 99000302, 8684225, 8684100, 8350003, 'ДанныеВГрид', 50, '8684225');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684226, 99000303, 8684226, 8684225, 8350004, 'Контейнер', 'Балансировка.Грид', 0, '8684226');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684227, 99000303, 8684227, 8684225, 8350005, 'Контейнер', 'Слой', 0, '8684227');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684230, 99000302, 8684230, 8684100, 8684130, 'Закладки', 40, '8684230');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684231, 99000303, 8684231, 8684230, 8684131, 'Контейнер', 'Балансировка.ПанельЗакладок', 0, '8684231');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684232, 99000303, 8684232, 8684230, 8684132, 'Контейнер', 'Слой', 0, '8684232');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684233, 99000303, 8684233, 8684230, 8684133, 'Контейнер', 'Источники', 0, '8684233');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684234, 99000303, 8684234, 8684230, 8684134, 'Контейнер', 'СписокФормЛинейный', 0, '8684234');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684235, 99000303, 8684235, 8684230, 8684135, 'Константа', '1', 0, '8684235');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684240, 99000302, 8684240, 8684100, 8684160, 'ФормаЗакладки', 30, '8684240');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684241, 99000303, 8684241, 8684240, 8684161, 'Контейнер', 'Балансировка.ПанельЗакладок.ТекущийОбъект', 0, '8684241');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684242, 99000303, 8684242, 8684240, 8684162, 'Контейнер', 'СписокФормЛинейный', 0, '8684242');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684243, 99000303, 8684243, 8684240, 8684163, 'Контейнер', '', 0, '8684243');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684244, 99000303, 8684244, 8684240, 8684164, 'Контейнер', 'Слой', 0, '8684244');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684245, 99000303, 8684245, 8684240, 8684165, 'Контейнер', 'Балансировка.ГридДетали', 0, '8684245');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8684250, 8150000, 8684250, 8684100, 'Балансировка.ПанельЗакладок', 'ПереключениеЗакладки', 8684160);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8684251, 8240000, 8684251, 8684250, 8684161, 'Контейнер', 'Балансировка.ПанельЗакладок.ТекущийОбъект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8684252, 8240000, 8684252, 8684250, 8684162, 'Контейнер', 'СписокФормЛинейный', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8684253, 8240000, 8684253, 8684250, 8684163, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8684254, 8240000, 8684254, 8684250, 8684164, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8684255, 8240000, 8684255, 8684250, 8684165, 'Контейнер', 'Балансировка.ГридДетали', 0);
+
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8684270, 37032, 8684270, 8684100, 'Балансировка', '"Платформа.Интерфейсы.РедакторДокументов.ПредставлениеУровня"', 30, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8684271, 37033, 8684271, 8684100, 'Представление.Заголовок', 'Балансировка свода');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8684272, 37033, 8684272, 8684100, 'Представление.Ширина', '1900');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8684273, 37033, 8684273, 8684100, 'Представление.Высота', '600');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8684274, 37033, 8684274, 8684100, 'Представление.ПозицияНаЭкране', 'ЦентрЭкрана');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8684275, 37033, 8684275, 8684100, 'Балансировка.Выравнивание', 'alClient');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684276, 99000302, 8684276, 8684100, 8250080, 'Содержимое', 110, '8684276');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684277, 99000303, 8684277, 8684276, 8250081, 'Контейнер', 'Представление', 0, '8684277');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684278, 99000303, 8684278, 8684276, 8250082, 'Константа', 'Представление', 0, '8684278');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684279, 99000303, 8684279, 8684276, 8250083, 'Контейнер', 'Балансировка', 0, '8684279');
+
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8684174, 99000300, 8684174, 'Платформа.СводныеФормы.БалансировкаСводныхФорм.ПолучитьСписокФормВЛинейномВиде', 0, 0, '8684174');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684175, 99000301, 8684175, 8684174, 'СписокФорм', 'Object', 0, 1, '8684175');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684176, 99000301, 8684176, 8684174, 'СписокФормЛинейный', 'Object', 1, 0, '8684176');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684192, 99000302, 8684192, 8684100, 8684174, 'ПлоскийСписок', 75, '8684192');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684193, 99000303, 8684193, 8684192, 8684175, 'Контейнер', 'СписокФорм', 0, '8684193');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684194, 99000303, 8684194, 8684192, 8684176, 'Контейнер', 'СписокФормЛинейный', 1, '8684194');
+/* A move of the table's cursor fills the tabs of the new row and shows
+   the first tab's form (once the screen has made its form list). */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8684280, 99000300, 8684280, 'Демо.БалансировкаСвода.ОбновитьЗакладки', 1, 0, '8684280');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684281, 99000301, 8684281, 8684280, 'ПанельЗакладок', 'Object', 0, 0, '8684281');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684282, 99000301, 8684282, 8684280, 'Слой', 'Object', 0, 0, '8684282');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684283, 99000301, 8684283, 8684280, 'Источники', 'Object', 0, 0, '8684283');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684284, 99000301, 8684284, 8684280, 'СписокФорм', 'Object', 0, 0, '8684284');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684285, 99000301, 8684285, 8684280, 'Настройки', 'Object', 0, 0, '8684285');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684286, 99000301, 8684286, 8684280, 'Грид', 'Object', 0, 0, '8684286');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684287, 99000302, 8684287, 8684280, 8684130, 'Закладки', 20, '8684287');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684288, 99000303, 8684288, 8684287, 8684131, 'Параметры', 'ПанельЗакладок', 0, '8684288');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684289, 99000303, 8684289, 8684287, 8684132, 'Параметры', 'Слой', 0, '8684289');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684290, 99000303, 8684290, 8684287, 8684133, 'Параметры', 'Источники', 0, '8684290');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684291, 99000303, 8684291, 8684287, 8684134, 'Параметры', 'СписокФорм', 0, '8684291');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684292, 99000303, 8684292, 8684287, 8684135, 'Константа', '1', 0, '8684292');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684293, 99000302, 8684293, 8684280, 8684160, 'Форма', 10, '8684293');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684294, 99000303, 8684294, 8684293, 8684161, 'Параметры', 'ПанельЗакладок.ТекущийОбъект', 0, '8684294');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684295, 99000303, 8684295, 8684293, 8684162, 'Параметры', 'СписокФорм', 0, '8684295');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684296, 99000303, 8684296, 8684293, 8684163, 'Параметры', 'Настройки', 0, '8684296');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684297, 99000303, 8684297, 8684293, 8684164, 'Параметры', 'Слой', 0, '8684297');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684298, 99000303, 8684298, 8684293, 8684165, 'Параметры', 'Грид', 0, '8684298');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, StrField02)
+  VALUES (8684256, 8150000, 8684256, 8684100, 'Слой', 'СмещениеКурсора', 8684280, 'не (%СписокФормЛинейный = null)');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8684310, 8240000, 8684310, 8684256, 8684281, 'Контейнер', 'Балансировка.ПанельЗакладок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8684311, 8240000, 8684311, 8684256, 8684282, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8684312, 8240000, 8684312, 8684256, 8684283, 'Контейнер', 'Источники', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8684313, 8240000, 8684313, 8684256, 8684284, 'Контейнер', 'СписокФормЛинейный', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8684314, 8240000, 8684314, 8684256, 8684285, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8684315, 8240000, 8684315, 8684256, 8684286, 'Контейнер', 'Балансировка.ГридДетали', 0);
+
+/* The plan years of the demo (contextual properties of the demo block):
+   the titles "<Квилл.ПлановыйГод> год" … of generated columns read
+   "2025 год", "2026 год", "2027 год". Identifiers 8684300-8684302. */
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8684300, 8150200, 'Квилл.ПлановыйГод', '2025');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8684301, 8150200, 'Квилл.ПлановыйГод1', '2026');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01) VALUES (8684302, 8150200, 'Квилл.ПлановыйГод2', '2027');
+/* The balancing screen puts the years into its grid's titles. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8684260, 99000300, 8684260, 'Платформа.Слои.Грид.ПодставитьКонстантыВЗаголовкиКолонок', 0, 0, '8684260');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684261, 99000301, 8684261, 8684260, 'Грид', 'Object', 0, 1, '8684261');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8684262, 99000301, 8684262, 8684260, 'Слой', 'Object', 0, 1, '8684262');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8684263, 99000302, 8684263, 8684100, 8684260, 'Годы', 45, '8684263');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684264, 99000303, 8684264, 8684263, 8684261, 'Контейнер', 'Балансировка.Грид', 0, '8684264');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8684265, 99000303, 8684265, 8684263, 8684262, 'Контейнер', 'Слой', 0, '8684265');

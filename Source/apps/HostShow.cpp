@@ -650,6 +650,10 @@ bool OptionsFit(const HostOptions& o, const std::string& name, const char* kind,
 std::string MissingOption(const HostOptions& o, const std::string& error) {
   if (o.layer.empty() && error.find("\"Слой\"") != std::string::npos) return "--layer ALIAS";
   if (o.config.empty() && UpperCase(error).find("РЕЕСТР") != std::string::npos) return "--config FILE";
+  // A described script controller's macro is kept in that file too.
+  if (o.config.empty() && error.find("TDravoScriptExecutor.Run: скрипт") != std::string::npos &&
+      error.find("не найден") != std::string::npos)
+    return "--config FILE";
   return {};
 }
 

@@ -225,9 +225,8 @@ class TTruncTableSumsHelper : public TBaseObject, public virtual ITruncTableSums
 std::int64_t GetModifIDByColumnName(ILayerFieldsDescription& fields, const std::string& columnName);
 // The operation ID of an operation data column, else -1.
 std::int64_t GetOperIDByColumnName(ILayerFieldsDescription& fields, const std::string& columnName);
-// Marks active, in every linked field of the layer's customizer, the links
-// whose field is the name (ignoring case).
-void SetLinkActive(ILayer& layer, const std::string& fieldName);
+// SetLinkActive (marking a field's links active) is the customizer's
+// (lib/behaviour/LayerCustomizer.h).
 // The assembly of the paired data version of an assembly code, or nil.
 Ptr<IAssemblyDef> GetNextAssembly(int assemblyCode);
 

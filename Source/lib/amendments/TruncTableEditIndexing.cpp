@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/amendments/TruncTable.h"
+#include "lib/behaviour/LayerCustomizer.h"
 #include "lib/amendments/TruncTableEdit.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/ProjectUtils.h"

@@ -258,15 +258,4 @@ std::int64_t GetOperIDByColumnName(ILayerFieldsDescription& fields, const std::s
   return id;
 }
 
-void SetLinkActive(ILayer& layer, const std::string& fieldName) {
-  Ptr<ILayerCustomizer> customizer = layer.GetCustomizer();
-  auto* full = dynamic_cast<TLayerCustomizer*>(customizer.get());
-  if (!full) return;
-  for (const auto& [name, info] : full->GetLinkedFieldsList()) {
-    if (!info) continue;
-    for (const auto& link : info->Links())
-      if (SameText(link->FieldName, fieldName)) link->Flags |= lfActive;
-  }
-}
-
 }  // namespace vt

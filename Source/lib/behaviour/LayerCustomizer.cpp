@@ -863,4 +863,15 @@ namespace {
 const bool kRoutineSet = (SetModuleInitRoutine("uLayer", &InitModule_uLayerCustomizer), true);
 }  // namespace
 
+void SetLinkActive(ILayer& layer, const std::string& fieldName) {
+  Ptr<ILayerCustomizer> customizer = layer.GetCustomizer();
+  auto* full = dynamic_cast<TLayerCustomizer*>(customizer.get());
+  if (!full) return;
+  for (const auto& [name, info] : full->GetLinkedFieldsList()) {
+    if (!info) continue;
+    for (const auto& link : info->Links())
+      if (SameText(link->FieldName, fieldName)) link->Flags |= lfActive;
+  }
+}
+
 }  // namespace vt

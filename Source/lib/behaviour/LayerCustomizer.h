@@ -320,6 +320,12 @@ std::string EllipsisSearchText(const std::string& typed, int fieldType, int& mod
 // does, -1 for an empty list.
 int FindEllipsisItem(const std::vector<std::string>& list, const std::string& typed, int fieldType);
 
+// Marks active, in every linked field of the layer's customizer, the links
+// whose field is the name (ignoring case): a change of that field then
+// recomputes the linked field. Nothing happens for a layer whose
+// customizer is not this one.
+void SetLinkActive(ILayer& layer, const std::string& fieldName);
+
 // Registration of the unit: layers get this customizer.
 void InitModule_uLayerCustomizer();
 

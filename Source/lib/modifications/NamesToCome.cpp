@@ -9,15 +9,6 @@ namespace vt {
 
 namespace {
 const bool kNamesToComeModifications = (SetPendingNamesTable({
-    {"uBalancePivotForm", "Платформа.СводныеФормы.БалансировкаСводныхФорм.ЗаполнитьТабыДетализаций", "TBPVDetailsTabCreator"},
-    {"uBalancePivotForm", "Платформа.СводныеФормы.БалансировкаСводныхФорм.ПодготовитьТаблицуБалансировки", "TPrepareBalancePivotFormTable"},
-    {"uBalancePivotForm", "Платформа.СводныеФормы.БалансировкаСводныхФорм.ПолучитьСлойПоАлиасуИзСпискаФорм", "TGetCurrentDetailByAlias"},
-    {"uBalancePivotForm", "КвиллБА.ГРБСБА.ПолучитьСлойПоАлиасуИзСпискаФорм", "TBAGetCurrentDetailByAlias"},
-    {"uBalancePivotForm", "Платформа.СводныеФормы.БалансировкаСводныхФорм.ПересчитатьРаспределенныеСуммыВСводнойФОрме", "TRecalcPivotTableSumBySources"},
-    {"uBalancePivotForm", "КвиллБА.ГРБСБА.БалансировкаСводныхФормПересчитатьРаспределенныеСуммы", "TBAUnionSourcesList"},
-    {"uBalancePivotForm", "Платформа.СводныеФормы.БалансировкаСводныхФорм.ПолучитьСписокФормВЛинейномВиде", "TGetFormListLinerial"},
-    {"uBalancePivotForm", "Платформа.СводныеФормы.БалансировкаСводныхФорм.ВосстановитьФильтрыИсточников", "TRestoreSourceFilters"},
-    {"uBalancePivotForm", "Платформа.СводныеФормы.БалансировкаСводныхФорм.ВосстановитьРежимРедактированияИсточников", "TRestoreEditModeForSources"},
     {"uBalanceTable", "Платформа.Балансировка.ИнициализироватьИнтерфейс", "TInitBalanceInterface"},
     {"uBalanceTable", "Платформа.Балансировка.ПослеПоста", "TBalanceTableOnPost"},
     {"uBalanceTable", "Платформа.Балансировка.ОбработатьСмещениеКурсора", "TBalanceTableOnScroll"},
