@@ -551,7 +551,8 @@ TEST_F(VozadiDbTest, ControlsRunThroughTheCheckerAndMarkTheRecords) {
   auto layer = DispCall(man.get(), "CreateLayerByAlias", {AutoVariant("Тест.Виды")}).AsDispatch();
   DispCall(layer.get(), "SelectData", {AutoVariant()});
 
-  // No checker in this process: the member says which service is missing.
+  // Without a checker the member says which service is missing.
+  LayerSolverHooks().ControlLayerData = nullptr;
   EXPECT_NE(CallError(layer.get(), "ControlLayerData", {AutoVariant("Тест.Контроль")}).find("TLayerChecker"),
             std::string::npos);
 
