@@ -297,7 +297,7 @@ void TfFormulaGetIn::ebSourceLayerEditButtonClick() {
   if (alias.empty() && detail->FindField("ID") && !detail->FieldByName("ID")->IsNull()) {
     // A list without the alias: the layer of the identifier says it.
     Ptr<TLayersManager> manager = GetLayersManager();
-    Ptr<ILayer> prototype = manager ? manager->GetPrototypeByID(detail->FieldByName("ID")->AsVariant()) : nullptr;
+    Ptr<ILayer> prototype = manager ? manager->GetLayerPrototype(Variant(detail->FieldByName("ID")->AsInteger())) : nullptr;
     if (Ptr<ILayerDescription> d = prototype ? prototype->GetDescription() : nullptr) alias = d->GetAlias();
   }
   SetSource(name, alias);
