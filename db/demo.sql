@@ -7783,3 +7783,49 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntFiel
   VALUES (8675104, 8664300, 8675104, 8675100, 2, 4, 5, 'Дорожный фонд', 'Демо.Расходы', 'Демо.Расходы', 1, 'Увеличение дорожного фонда', 104, '8675104');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, IntField06, StrField05, IntField07, NaturalKey)
   VALUES (8675105, 8664300, 8675105, 8675100, 1, 9, 4, 'Внутри программы', 'Демо.Расходы', 'Демо.Расходы', 0, 'Передвижка внутри программы', 105, '8675105');
+
+/* The administration dialogs over field descriptions. The layer
+   "Платформа.Слои.ОписанияПолей" also shows the columns the formula
+   editors, the natural-key window and the take-from editor read and write:
+   "Формула", "НатуральныйКлюч", "НазваниеКолонки", "ИмяПоляБД",
+   "ЗначениеПоУмолчанию", "РазмерПоля", "ПрикладнойТипИД", "Маска",
+   "Позиция", "ШиринаКолонки", "АгрегирующаяФункция". The layer
+   "Демо.ВзятьИзЛимитов" takes two of its fields from "Демо.ЛимитыПоВидам"
+   by the kind's code ("vantor show take-from --layer
+   Платформа.Слои.ОписанияПолей --where СлойИД=8686100"), its key is
+   "КодВида" and its "Группа" holds a conditional-group formula.
+   Identifiers 8686000-8686199. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686001, 99000117, 'Формула', 'Формула', 'Formula1', 3, 1, 512, 80, 40);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686002, 99000117, 'НатуральныйКлюч', 'НатуральныйКлюч', 'NaturalKey', 1, 1, NULL, 90, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686003, 99000117, 'НазваниеКолонки', 'НазваниеКолонки', 'DisplayLabel', 3, 1, 255, 100, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686004, 99000117, 'ИмяПоляБД', 'ИмяПоляБД', 'DBName', 3, 1, 255, 110, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686005, 99000117, 'ЗначениеПоУмолчанию', 'ЗначениеПоУмолчанию', 'DefaultValue', 3, 1, 255, 120, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686006, 99000117, 'РазмерПоля', 'РазмерПоля', 'FieldSize', 1, 1, NULL, 130, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686007, 99000117, 'ПрикладнойТипИД', 'ПрикладнойТипИД', 'FieldTypeRef', 1, 1, NULL, 140, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686008, 99000117, 'Маска', 'Маска', 'Mask', 3, 1, 255, 150, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686009, 99000117, 'Позиция', 'Позиция', 'FieldPosition', 1, 1, NULL, 160, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686010, 99000117, 'ШиринаКолонки', 'ШиринаКолонки', 'Width', 1, 1, NULL, 170, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686011, 99000117, 'АгрегирующаяФункция', 'АгрегирующаяФункция', 'AggregateFunc', 3, 1, 255, 180, 10);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8686100, 'Лимиты из другого слоя', 1, 'LayerData', 0, 0, 'Демо.ВзятьИзЛимитов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
+  VALUES (8686101, 8686100, 'КодВида', 'Код вида расходов', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, FieldPosition, Width, Formula1)
+  VALUES (8686102, 8686100, 'Лимит', 'Лимит, руб.', 'FloatField00', 2, 2, '# ##0.00', 20, 15, 'ВзятьИз("Демо.ЛимитыПоВидам","Лимит","КодВида",нет)');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, FieldPosition, Width, AggregateFunc, Formula1)
+  VALUES (8686103, 8686100, 'НаибольшийЛимит', 'Наибольший лимит, руб.', 'FloatField01', 2, 2, '# ##0.00', 30, 15, 'MAX', 'ВзятьИз("Демо.ЛимитыПоВидам","Лимит","КодВида",нет)');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Formula1)
+  VALUES (8686104, 8686100, 'Группа', 'Группа', 'StrField00', 3, 3, 50, 40, 20, '"(''Прочие'') + ((КодВида>1)?(''Крупные''):(''Мелкие''))"');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686105, 8686100, 'Примечание', 'Примечание', 'StrField01', 3, 2, 255, 50, 30);

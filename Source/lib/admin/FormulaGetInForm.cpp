@@ -95,7 +95,7 @@ TfFormulaGetIn::TfFormulaGetIn(IProject* project) : project_(project) {
   SetName("fFormulaGetIn");
   SetCaption("Получить данные из слоя");
   SetPosition(poScreenCenter);
-  SetBounds(0, 0, 820, 430);
+  SetBounds(0, 0, 950, 430);
   auto label = [this](TWinControl* parent, const char* caption, int left, int top, int width) {
     auto* l = NewControl<TLabel>(parent);
     l->SetCaption(caption);
@@ -131,19 +131,48 @@ TfFormulaGetIn::TfFormulaGetIn(IProject* project) : project_(project) {
       if (after && operation == dsoInsert) NewRecord(d);
     });
 
+  // The pick lists: the current layer's fields, the source's fields.
+  auto picks = [this](TColumn* column, bool current) {
+    column->ButtonStyle = cbsDropDown;
+    column->OnDropDownList = [this, current](TColumn*, std::vector<std::string>& list) {
+      try {
+        list = current ? CurrentFieldNames() : SourceFieldNames();
+      } catch (const std::exception& e) {
+        list.clear();
+        MessageDlg(e.what(), TMsgDlgType::Error, mbOK, "Ошибка");
+      }
+    };
+    column->OnCloseUpList = [column](TColumn*, const std::vector<std::string>& list, int index) {
+      TStaticSet* ds = column->Grid() ? column->Grid()->DataSet() : nullptr;
+      if (!ds || index < 0 || index >= static_cast<int>(list.size())) return;
+      if (ds->State() != TDataSetState::dsEdit && ds->State() != TDataSetState::dsInsert) ds->Edit();
+      ds->FieldByName(column->FieldName)->SetAsString(list[index]);
+    };
+  };
   auto* dest = NewControl<TGroupBox>(this, "gbDest");
   dest->SetCaption("Куда закачивать данные");
-  dest->SetBounds(8, 40, 500, 300);
+  dest->SetBounds(8, 40, 560, 300);
   cgDestFields = NewControl<TCoolGrid>(dest, "cgDestFields");
-  cgDestFields->SetBounds(8, 20, 484, 238);
-  cgDestFields->AddColumn("Number", "Номер", 44)->ReadOnly = true;
+  cgDestFields->SetBounds(8, 20, 544, 238);
+  cgDestFields->AddColumn("Number", "Номер", 50)->ReadOnly = true;
   TColumn* c = cgDestFields->AddColumn(kDestCurrent, "Поля текущего слоя", 140);
-  c->ButtonStyle = cbsDropDown;
-  c = cgDestFields->AddColumn(kDestSource, "Поля слоя источника", 140);
-  c->ButtonStyle = cbsDropDown;
-  cgDestFields->AddColumn("CurrentCanInsert", "Разрешена вставка", 80);
+  c->ReadOnly = true;
+  picks(c, true);
+  picks(cgDestFields->AddColumn(kDestSource, "Поля слоя источника", 140), false);
+  c = cgDestFields->AddColumn("CurrentCanInsert", "Разрешена вставка", 136);
+  c->Options |= coCheckBox;
+  c->OnGetCheckState = [this](TColumn*, int& state) {
+    state = ColumnText(*ssDestFields, "CurrentCanInsert") == "1" ? 1 : 0;
+  };
+  c->OnSetCheckState = [this](TColumn*, int state) {
+    if (ssDestFields->State() != TDataSetState::dsEdit && ssDestFields->State() != TDataSetState::dsInsert)
+      ssDestFields->Edit();
+    ssDestFields->FieldByName("CurrentCanInsert")->SetAsInteger(state == 1 ? 1 : 0);
+    ssDestFields->Post();
+  };
   c = cgDestFields->AddColumn("Aggregate", "Агрегат", 60);
   c->PickList = {"SUM", "last", "MAX", "MIN", "COUNT", "AVG", "MUL"};
+  c->ButtonStyle = cbsDropDown;
   cgDestFields->SetDataSet(ssDestFields.get());
   btnAutoDest = button(dest, "btnAutoDest", "Автоматически", 8, 266, 120);
   btnSelectDest = button(dest, "btnSelectDest", "Выбрать поля", 136, 266, 120);
@@ -152,12 +181,14 @@ TfFormulaGetIn::TfFormulaGetIn(IProject* project) : project_(project) {
 
   auto* keys = NewControl<TGroupBox>(this, "gbKeys");
   keys->SetCaption("Как сопоставить слои");
-  keys->SetBounds(516, 40, 296, 300);
+  keys->SetBounds(576, 40, 366, 300);
   cgKeys = NewControl<TCoolGrid>(keys, "cgKeys");
-  cgKeys->SetBounds(8, 20, 280, 238);
-  cgKeys->AddColumn("Number", "Номер", 44)->ReadOnly = true;
-  cgKeys->AddColumn(kKeyCurrent, "Поля текущего слоя", 110)->ButtonStyle = cbsDropDown;
-  cgKeys->AddColumn(kKeySource, "Поля слоя источника", 110)->ButtonStyle = cbsDropDown;
+  cgKeys->SetBounds(8, 20, 350, 238);
+  cgKeys->AddColumn("Number", "Номер", 50)->ReadOnly = true;
+  c = cgKeys->AddColumn(kKeyCurrent, "Поля текущего слоя", 140);
+  c->ReadOnly = true;
+  picks(c, true);
+  picks(cgKeys->AddColumn(kKeySource, "Поля слоя источника", 140), false);
   cgKeys->SetDataSet(ssKeys.get());
   btnAutoKeys = button(keys, "btnAutoKeys", "Автоматически", 8, 266, 120);
   btnSelectKeys = button(keys, "btnSelectKeys", "Выбрать поля", 136, 266, 120);
@@ -166,20 +197,20 @@ TfFormulaGetIn::TfFormulaGetIn(IProject* project) : project_(project) {
 
   label(this, "Фильтр данных", 8, 352, 100);
   edtFilter = NewControl<TEdit>(this, "edtFilter");
-  edtFilter->SetBounds(110, 348, 398, 23);
+  edtFilter->SetBounds(110, 348, 458, 23);
   cbSingleLine = NewControl<TCheckBox>(this, "cbSingleLine");
   cbSingleLine->SetCaption("Однострочный");
-  cbSingleLine->SetBounds(516, 350, 120, 20);
+  cbSingleLine->SetBounds(576, 350, 130, 20);
   cbSingleLine->OnClick = [this](TControl*) { cbSingleLineClick(); };
-  lblPriority = label(this, "Приоритет", 644, 352, 70);
+  lblPriority = label(this, "Приоритет", 716, 352, 80);
   edtPriority = NewControl<TEdit>(this, "edtPriority");
-  edtPriority->SetBounds(716, 348, 40, 23);
+  edtPriority->SetBounds(800, 348, 50, 23);
   edtPriority->SetMaxLength(3);
   edtPriority->SetText("-1");
-  btnSave = button(this, "btnSave", "Сохранить", 644, 394, 80);
+  btnSave = button(this, "btnSave", "Сохранить", 766, 394, 84);
   btnSave->SetModalResult(mrOk);
   btnSave->SetDefault(true);
-  btnCancel = button(this, "btnCancel", "Отмена", 732, 394, 80);
+  btnCancel = button(this, "btnCancel", "Отмена", 858, 394, 84);
   btnCancel->SetModalResult(mrCancel);
   btnCancel->SetCancel(true);
   cbSingleLineClick();
@@ -193,7 +224,7 @@ TfFormulaGetIn::~TfFormulaGetIn() {
 }
 
 void TfFormulaGetIn::NewRecord(TStaticSet& ds) {
-  ds.FieldByName("Number")->SetAsInteger(ds.RecordCount() - 1 < 0 ? 0 : ds.RecordCount() - 1);
+  ds.FieldByName("Number")->SetAsInteger(ds.RecordCount());
   if (&ds == ssDestFields.get()) ds.FieldByName("Aggregate")->SetAsString("SUM");
 }
 

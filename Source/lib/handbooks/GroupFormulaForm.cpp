@@ -13,6 +13,13 @@ namespace {
 constexpr int kCharWidth = 7;
 constexpr int kLineHeight = 13;
 
+// Characters, not bytes: the grid is one pitch per character.
+int Chars(const std::string& s) {
+  int n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The closing bracket of the group opening at pos; npos when it does not close.
@@ -145,7 +152,7 @@ TIFStruct::TIFStruct(TIFStructManager& manager, TIFStructKind kind, TIFStruct* p
     edit_->SetColor(clBtnFace);
     edit_->SetBounds(0, 0, kCharWidth, kLineHeight);
     edit_->OnChange = [this](TControl*) {
-      edit_->SetBounds(edit_->Left(), edit_->Top(), kCharWidth * (static_cast<int>(Value().size()) + 1), kLineHeight);
+      edit_->SetBounds(edit_->Left(), edit_->Top(), kCharWidth * (Chars(Value()) + 1), kLineHeight);
     };
     edit_->OnMouseEnter = [this](TControl*) { ColourText(edit_, kHotColour); };
     edit_->OnMouseLeave = [this](TControl*) { ColourText(edit_, Qt::black); };
@@ -296,7 +303,7 @@ int TIFStructManager::LayoutPart(TIFStruct* node, int part, int x, int y, int& b
   int cx = x;
   for (TIFStruct* c : node->parts_[part]) {
     if (c->kind_ == iskValue) {
-      const int w = kCharWidth * std::max<int>(1, static_cast<int>(c->Value().size()));
+      const int w = kCharWidth * std::max(1, Chars(c->Value()));
       c->edit_->SetBounds(cx, y, w, kLineHeight);
       cx += w;
     } else {
@@ -330,7 +337,7 @@ void TIFStructManager::CalculateAllLabelPosition() {
   int y = top_;
   for (TIFStruct* e : elements_) {
     if (e->kind_ == iskValue) {
-      const int w = kCharWidth * std::max<int>(1, static_cast<int>(e->Value().size()));
+      const int w = kCharWidth * std::max(1, Chars(e->Value()));
       e->edit_->SetBounds(left_, y, w, kLineHeight);
       y += kLineHeight;
     } else {
@@ -472,8 +479,8 @@ TfGroupFormula::TfGroupFormula() {
     manager_->ClearStruct();
     manager_->CalculateAllLabelPosition();
   };
-  button("tbAddIf", "Добавить условие", 130)->OnClick = [this](TControl*) { manager_->AddElement(iskStructure); };
-  button("tbAddValue", "Добавить значение", 130)->OnClick = [this](TControl*) {
+  button("tbAddIf", "Добавить условие", 136)->OnClick = [this](TControl*) { manager_->AddElement(iskStructure); };
+  button("tbAddValue", "Добавить значение", 142)->OnClick = [this](TControl*) {
     manager_->AddElement(iskValue)->Edit()->SetFocus();
   };
   button("tbOk", "Принять", 80)->SetModalResult(mrOk);

@@ -46,11 +46,11 @@ TfrmNaturalKey::TfrmNaturalKey() {
     if (after) ssNKeysAfterOperation(operation);
   });
   cgNKeys = NewControl<TCoolGrid>(this, "cgNKeys");
-  cgNKeys->SetBounds(8, 8, 300, 220);
+  cgNKeys->SetBounds(8, 8, 310, 220);
   cgNKeys->SetRowHeight(16);
   cgNKeys->SetReadOnly(true);
   cgNKeys->AddColumn("FieldName", "Имя поля", 160);
-  cgNKeys->AddColumn("NaturalKey", "Натуральный ключ", 112);
+  cgNKeys->AddColumn("NaturalKey", "Натуральный ключ", 124);
   cgNKeys->SetDataSet(ssNKeys.get());
   auto button = [this](const char* name, const char* caption, int left, int top, int width) {
     auto* b = NewControl<TButton>(this, name);
@@ -58,8 +58,8 @@ TfrmNaturalKey::TfrmNaturalKey() {
     b->SetBounds(left, top, width, 25);
     return b;
   };
-  bbUp = button("bbUp", "▲", 316, 8, 36);
-  bbDown = button("bbDown", "▼", 316, 40, 36);
+  bbUp = button("bbUp", "▲", 322, 8, 30);
+  bbDown = button("bbDown", "▼", 322, 40, 30);
   bbOk = button("bbOk", "OK", 184, 240, 80);
   bbOk->SetModalResult(mrOk);
   bbOk->SetDefault(true);
