@@ -18,6 +18,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/host/ModalForms.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
 
@@ -65,6 +66,29 @@ void Position(TStaticSet& ds, const std::string& name, const std::string& field)
     if (SameText(name, "group-formula") && !f.empty() && f[0] == '"') return;
   }
   ds.First();
+}
+
+// Positions the layer handbook on the layer of the next pending pick
+// (choosing its type first when the list holds the layers of one type);
+// the pick stays pending.
+void ShowPickedLayer(IModalForm& handbook) {
+  std::vector<std::int64_t> picks;
+  for (std::int64_t id = 0; DialogPicks::Pop(id);) picks.push_back(id);
+  for (std::int64_t id : picks) DialogPicks::Push(id);
+  if (picks.empty()) return;
+  const Variant id(static_cast<long long>(picks.front()));
+  TStaticSet* detail = handbook.DataSet("ssDetail");
+  if (!detail || !detail->Active() || detail->Locate("ID", id)) return;
+  TStaticSet* types = handbook.DataSet("ssCaption");
+  Ptr<TLayersManager> manager = GetLayersManager();
+  Ptr<ILayer> layer = manager ? manager->GetLayerPrototype(id) : nullptr;
+  Ptr<ILayerDescription> d = layer ? layer->GetDescription() : nullptr;
+  if (!types || !types->Active() || !d) return;
+  for (types->First(); !types->Eof(); types->Next()) {
+    handbook.Refresh();
+    detail = handbook.DataSet("ssDetail");
+    if (detail && detail->Active() && detail->Locate("ID", id)) return;
+  }
 }
 
 }  // namespace
@@ -128,8 +152,7 @@ VT_EXPORT int VtShowAdminDialog(void* project, int edition, const char* name, co
         const std::string formula = Formula(*rows);
         form.SetFormula(formula);
         rc = show(form);
-        if (form.ModalResult() == mrOk && form.GetCurrentFormula() != formula)
-          line(current + ": " + form.GetCurrentFormula());
+        if (form.ModalResult() == mrOk) line(current + ": " + form.GetCurrentFormula());
       } else if (SameText(n, "formula")) {
         TfrmFEdit form;
         form.mForm->SetCaption(Formula(*rows));
@@ -146,7 +169,20 @@ VT_EXPORT int VtShowAdminDialog(void* project, int edition, const char* name, co
             if (Ptr<ILayerDescription> d = proto->GetDescription()) owner = d->GetAlias();
         TfFormulaGetIn form(p);
         form.Init(rows.get(), "РольПоля", "Формула", "ИмяПоля", owner);
-        if (DialogPicks::Pending() > 0) form.ebSourceLayerEditButtonClick();
+        if (DialogPicks::Pending() > 0) {
+          // The layer handbook opens on the picked layer (the picks stay for
+          // a handbook that takes them itself).
+          Ptr<IModalFormX> forms = p ? p->GetServiceAs<IModalFormX>(kModalFormService) : nullptr;
+          if (forms) forms->SetBeforeShow([](IModalForm& handbook) { ShowPickedLayer(handbook); });
+          try {
+            form.ebSourceLayerEditButtonClick();
+          } catch (...) {
+            if (forms) forms->SetBeforeShow(nullptr);
+            throw;
+          }
+          if (forms) forms->SetBeforeShow(nullptr);
+          line("source: " + form.SourceAlias());
+        }
         rc = show(form);
         if (form.ModalResult() != mrOk) return;
         try {

@@ -568,12 +568,18 @@ void TfFormulaGetIn::SetInFunction(const std::string& fieldName, std::string& ag
     }
     field = ConcatenateListThroughSymbol(Join(targets, ","), Join(sources, ","), Join(aggregates, ","));
   }
-  std::vector<std::string> current, source;
+  // Key pairs: current=source, or the one name when they are equal or one
+  // side is not given.
+  std::vector<std::string> pairs;
   for (ssKeys->First(); !ssKeys->Eof(); ssKeys->Next()) {
-    current.push_back(ColumnText(*ssKeys, kKeyCurrent));
-    source.push_back(ColumnText(*ssKeys, kKeySource));
+    const std::string current = ColumnText(*ssKeys, kKeyCurrent), source = ColumnText(*ssKeys, kKeySource);
+    if (current.empty() && source.empty()) continue;
+    if (current.empty() || source.empty() || current == source)
+      pairs.push_back(current.empty() ? source : current);
+    else
+      pairs.push_back(current + "=" + source);
   }
-  const std::string keys = current.empty() ? std::string() : ConcatenateListThroughSymbol(Join(current, ","), Join(source, ","), "");
+  const std::string keys = Join(pairs, ",");
   const std::string alias = ebSourceLayer->Text();
   if (single) {
     int priority = -1;
