@@ -496,6 +496,9 @@ bool TfGroupFormula::SetCurrentFormula(const std::string& text) { return manager
 std::string TfGroupFormula::GetCurrentFormula() { return manager_->GetFormula(); }
 
 void TfGroupFormula::FormShow() {
+  // The formula given is read once, when the form is first shown.
+  if (shown_) return;
+  shown_ = true;
   if (formula_.empty() || SetCurrentFormula(formula_)) return;
   manager_->ClearStruct();
   ShowMessage(kGroupFormulaNotShown);

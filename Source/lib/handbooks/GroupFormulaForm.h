@@ -145,6 +145,7 @@ class TfGroupFormula : public TForm {
  private:
   std::unique_ptr<TIFStructManager> manager_;
   std::string formula_;
+  bool shown_ = false;
 };
 
 }  // namespace vt
