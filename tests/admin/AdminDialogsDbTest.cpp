@@ -279,13 +279,6 @@ TEST_F(AdminDialogsDb, AttributeTreeButtonsAnswerThePath) {
 // --- the natural-key window -------------------------------------------------
 
 TEST_F(AdminDialogsDb, NaturalKeyPositionsAndMoves) {
-  auto keys = [](std::vector<int> positions) {
-    std::vector<TRow> rows;
-    for (std::size_t i = 0; i < positions.size(); ++i) rows.push_back({"П" + std::to_string(i + 1)});
-    Ptr<TStaticSet> ds = Fields(rows);
-    ds->AddFieldDef("НатуральныйКлюч", TFieldType::ftInteger);
-    return std::make_pair(ds, positions);
-  };
   struct Case {
     std::vector<int> used;
     int next;
@@ -303,7 +296,6 @@ TEST_F(AdminDialogsDb, NaturalKeyPositionsAndMoves) {
     }
     EXPECT_EQ(GenerateNaturalKey(*ds, "НатуральныйКлюч"), c.next);
   }
-  (void)keys;
   // A filter hides nothing from the count.
   auto ds = Make<TStaticSet>();
   ds->AddFieldDef("ИмяПоля", TFieldType::ftString, 50);

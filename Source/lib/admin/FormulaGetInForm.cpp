@@ -294,9 +294,7 @@ void TfFormulaGetIn::GetInFunction(const std::string& formula) {
         if ((r == 2 || r == 3) && (t == 1 || t == 2 || t == 4 || t == 23)) aggregate = "SUM";
       }
       const std::string target = ColumnText(*fields_, nameColumn_.c_str());
-      fields_->EnableControls();
       add(target, g.Fields, aggregate);
-      fields_->DisableControls();
     }
     fields_->GotoBookmark(at);
     fields_->EnableControls();
