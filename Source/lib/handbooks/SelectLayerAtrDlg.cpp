@@ -142,6 +142,8 @@ void BuildLayerAttributesTree(TTreeView& tree, const std::string& layerAlias, bo
   tree.SetAutoExpand(false);
   std::vector<std::string> onPath;
   BuildNode(tree, nullptr, layerAlias, layerAlias, maxLevel == 0 ? -1 : maxLevel, showFields, onPath);
+  // The layer's own fields and details are in sight when the tree opens.
+  if (tree.topLevelItemCount() > 0) tree.topLevelItem(0)->setExpanded(true);
 }
 
 std::string LayerAttributePath(const TTreeView::TTreeNode* node) {
