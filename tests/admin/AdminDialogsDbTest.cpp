@@ -276,6 +276,79 @@ TEST_F(AdminDialogsDb, AttributeTreeButtonsAnswerThePath) {
                std::exception);
 }
 
+// The user in the attribute tree's window: chooses the node of the path
+// ("" leaves the selection alone) and clicks the button of the caption.
+class TTreeWindowUser : public TBaseObject, public virtual IDialogs, public virtual IModalRunner {
+ public:
+  TTreeWindowUser(std::string path, std::string button) : path_(std::move(path)), button_(std::move(button)) {}
+  int MessageDlg(const std::string&, TMsgDlgType, unsigned buttons, const std::string&) override {
+    return SafeAnswer(buttons);
+  }
+  void ShowMessage(const std::string&) override {}
+  int RunModal(TCustomForm& form) override {
+    caption = form.Caption();
+    auto* tree = form.findChild<TTreeView*>();
+    if (!tree || tree->topLevelItemCount() != 1) return mrCancel;
+    shown = TTreeView::NodeText(tree->topLevelItem(0));
+    TTreeView::TTreeNode* node = tree->topLevelItem(0);
+    for (std::string rest = path_; node && !rest.empty();) {
+      const std::size_t dot = rest.find('.');
+      const std::string part = rest.substr(0, dot);
+      rest = dot == std::string::npos ? std::string() : rest.substr(dot + 1);
+      TTreeView::TTreeNode* next = nullptr;
+      for (int i = 0; i < node->childCount() && !next; ++i)
+        if (TTreeView::NodeText(node->child(i)) == part) next = node->child(i);
+      node = next;
+    }
+    if (!path_.empty()) {
+      if (!node) return mrCancel;
+      tree->SetSelected(node);
+    }
+    for (TButton* b : form.findChildren<TButton*>())
+      if (b->Caption() == button_) b->Click();
+    return form.ModalResult();
+  }
+  bool ChooseFile(bool, const std::string&, const std::string&, std::string&) override { return false; }
+  bool ChooseFolder(const std::string&, std::string&) override { return false; }
+  bool InputText(const std::string&, const std::string&, std::string&) override { return false; }
+  std::string caption, shown;
+
+ private:
+  std::string path_, button_;
+};
+
+TEST_F(AdminDialogsDb, DescribedControllerShowsTheTreeAndAnswersTheChosenPath) {
+  struct Case {
+    std::string path, button, result;
+    bool done;
+  } cases[] = {
+      {"Детали.Глубже.Поле", "ОК", "Детали.Глубже.Поле", true},
+      {"Детали.Сумма", "ОК", "Детали.Сумма", true},
+      {"", "ОК", "", true},  // nothing chosen: the layer itself
+      {"Детали.Сумма", "Отмена", "", false},
+  };
+  Ptr<IDialogs> before = Dialogs();
+  for (const Case& c : cases) {
+    auto user = Make<TTreeWindowUser>(c.path, c.button);
+    SetDialogs(Ptr<IDialogs>(user));
+    Ptr<IParamValues> bag = NewParams({{"АлиасСлоя", Variant(std::string("Тест.Дерево.А"))},
+                                       {"ИмяИнтерфейса", Variant(std::string(kAttrTreeInterfaceName))},
+                                       {"ПоказыватьПоля", Variant(true)},
+                                       {"МаксУровень", Variant(10)}});
+    try {
+      CreateController(kAttrTreeShowControllerName)->Perform(bag.get());
+    } catch (...) {
+      SetDialogs(before);
+      throw;
+    }
+    SetDialogs(before);
+    EXPECT_EQ(user->caption, "Выбор поля слоя");
+    EXPECT_EQ(user->shown, "Тест.Дерево.А");
+    EXPECT_EQ(bag->Get_Value("Результат").AsString(), c.result) << c.path << " " << c.button;
+    EXPECT_EQ(bag->Get_Value("Выполнено").AsBool(), c.done) << c.path << " " << c.button;
+  }
+}
+
 // --- the natural-key window -------------------------------------------------
 
 TEST_F(AdminDialogsDb, NaturalKeyPositionsAndMoves) {
