@@ -71,6 +71,18 @@ echo "$out"
 expect "^saved: (yes|no)$"
 colours "the password dialog"
 
+# The attribute tree of a layer: the described screen over the layer alone
+# takes its alias, its fields and ten levels of details.
+T=Платформа.Интерфейсы.ДеревоПолей.Интерфейс
+out=$("$vantor" --db "$db" show $T --layer Демо.ЛимитыПоВидам --png "$png" --tree) || fail "show $T exited $?"
+echo "$out"
+expect "^TLayerModalForm - \"Выбор поля слоя\" "
+expect "^  TTreeView - \"\" alClient "
+expect "^  TButton - \"ОК\" alBottom "
+expect "^  TButton - \"Отмена\" alBottom "
+expect "^modal result: 2$"
+colours "the attribute tree"
+
 # Misuse: exit 2 with one line saying what is needed.
 for args in "take-from --layer Демо.ЛимитыПоВидам --where КодВида=1" "natural-key --layer $L" \
   "formula --layer $L --where СлойИД=8686100 --fields А,Б" "password --layer $L"; do
