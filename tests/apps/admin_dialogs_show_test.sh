@@ -82,6 +82,12 @@ expect "^  TButton - \"ОК\" alBottom "
 expect "^  TButton - \"Отмена\" alBottom "
 expect "^modal result: 2$"
 colours "the attribute tree"
+# Without a layer the tree has nothing to show.
+err=$("$vantor" --db "$db" show $T --png "$png" 2>&1 >/dev/null)
+rc=$?
+[ $rc -eq 2 ] || fail "show $T without --layer exited $rc: $err"
+echo "$err" | grep -q "needs --layer ALIAS" || fail "show $T without --layer: $err"
+rm -f "$png"
 
 # Misuse: exit 2 with one line saying what is needed.
 for args in "take-from --layer Демо.ЛимитыПоВидам --where КодВида=1" "natural-key --layer $L" \

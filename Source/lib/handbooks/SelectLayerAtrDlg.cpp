@@ -98,7 +98,13 @@ class TBuildAtributesTreeViewController : public TBaseObject, public virtual ICo
     TTreeView* tree = TreeOf(params, "TBuildAtributesTreeViewController");
     Ptr<IUserInterface> ui = InterfaceOf(params, "TBuildAtributesTreeViewController");
     const Variant show = params->Get_Value("ПоказыватьПоля"), level = params->Get_Value("МаксУровень");
-    BuildLayerAttributesTree(*tree, params->Get_Value("АлиасСлоя").AsString(), !show.IsClear() && show.AsBool(),
+    const Variant alias = params->Get_Value("АлиасСлоя");
+    // A screen made without the alias and without its layer ("Слой") has no
+    // layer to show.
+    if (alias.IsClear() || Trim(alias.AsString()).empty())
+      throw EBaseException("TBuildAtributesTreeViewController", "Perform",
+                           "не задан слой дерева полей: нет ни \"АлиасСлоя\", ни \"Слой\"");
+    BuildLayerAttributesTree(*tree, alias.AsString(), !show.IsClear() && show.AsBool(),
                              level.IsClear() ? 0 : level.AsInt());
     ui->Set_PropertyValue("Выполнено", Variant(false));
   }
