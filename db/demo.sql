@@ -8160,3 +8160,237 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8684264, 99000303, 8684264, 8684263, 8684261, 'Контейнер', 'Балансировка.Грид', 0, '8684264');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8684265, 99000303, 8684265, 8684263, 8684262, 'Контейнер', 'Слой', 0, '8684265');
+/* The administration dialogs over field descriptions. The layer
+   "Платформа.Слои.ОписанияПолей" also shows the columns the formula
+   editors, the natural-key window and the take-from editor read and write:
+   "Формула", "НатуральныйКлюч", "НазваниеКолонки", "ИмяПоляБД",
+   "ЗначениеПоУмолчанию", "РазмерПоля", "ПрикладнойТипИД", "Маска",
+   "Позиция", "ШиринаКолонки", "АгрегирующаяФункция". The layer
+   "Демо.ВзятьИзЛимитов" takes two of its fields from "Демо.ЛимитыПоВидам"
+   by the kind's code ("vantor show take-from --layer
+   Платформа.Слои.ОписанияПолей --where СлойИД=8686100"), its key is
+   "КодВида" and its "Группа" holds a conditional-group formula.
+   Identifiers 8686000-8686199. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686001, 99000117, 'Формула', 'Формула', 'Formula1', 3, 1, 512, 80, 40);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686002, 99000117, 'НатуральныйКлюч', 'НатуральныйКлюч', 'NaturalKey', 1, 1, NULL, 90, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686003, 99000117, 'НазваниеКолонки', 'НазваниеКолонки', 'DisplayLabel', 3, 1, 255, 100, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686004, 99000117, 'ИмяПоляБД', 'ИмяПоляБД', 'DBName', 3, 1, 255, 110, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686005, 99000117, 'ЗначениеПоУмолчанию', 'ЗначениеПоУмолчанию', 'DefaultValue', 3, 1, 255, 120, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686006, 99000117, 'РазмерПоля', 'РазмерПоля', 'FieldSize', 1, 1, NULL, 130, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686007, 99000117, 'ПрикладнойТипИД', 'ПрикладнойТипИД', 'FieldTypeRef', 1, 1, NULL, 140, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686008, 99000117, 'Маска', 'Маска', 'Mask', 3, 1, 255, 150, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686009, 99000117, 'Позиция', 'Позиция', 'FieldPosition', 1, 1, NULL, 160, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686010, 99000117, 'ШиринаКолонки', 'ШиринаКолонки', 'Width', 1, 1, NULL, 170, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686011, 99000117, 'АгрегирующаяФункция', 'АгрегирующаяФункция', 'AggregateFunc', 3, 1, 255, 180, 10);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8686100, 'Лимиты из другого слоя', 1, 'LayerData', 0, 0, 'Демо.ВзятьИзЛимитов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, NaturalKey)
+  VALUES (8686101, 8686100, 'КодВида', 'Код вида расходов', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, FieldPosition, Width, Formula1)
+  VALUES (8686102, 8686100, 'Лимит', 'Лимит, руб.', 'FloatField00', 2, 2, '# ##0.00', 20, 15, 'ВзятьИз("Демо.ЛимитыПоВидам","Лимит","КодВида",нет)');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, FieldPosition, Width, AggregateFunc, Formula1)
+  VALUES (8686103, 8686100, 'НаибольшийЛимит', 'Наибольший лимит, руб.', 'FloatField01', 2, 2, '# ##0.00', 30, 15, 'MAX', 'ВзятьИз("Демо.ЛимитыПоВидам","Лимит","КодВида",нет)');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Formula1)
+  VALUES (8686104, 8686100, 'Группа', 'Группа', 'StrField00', 3, 3, 50, 40, 20, '"(''Прочие'') + ((КодВида>1)?(''Крупные''):(''Мелкие''))"');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8686105, 8686100, 'Примечание', 'Примечание', 'StrField01', 3, 2, 255, 50, 30);
+
+/* The layer attribute tree "Платформа.Интерфейсы.ДеревоПолей.Интерфейс": a
+   form with the tree "Дерево" and the buttons "ОК" and "Отмена" below it.
+   Its init pipeline places the three views on the form, then fills the tree
+   ("…КонтроллерПостроенияДереваАтрибутов") from the values it was made
+   with: "АлиасСлоя", "ПоказыватьПоля", "МаксУровень". A screen opened over
+   a layer alone ("Слой", as vantor show --layer gives it) takes the layer's
+   alias, the fields and ten levels. "ОК" writes the chosen node's path into
+   "Путь" and "Выполнено" true, "Отмена" empties "Путь".
+   The described controller "…КонтроллерПоказаДереваАтрибутов" makes the
+   screen "ИмяИнтерфейса" with its bag, shows it modally, answers
+   "Результат" (the path) and "Выполнено" ("…ПолучитьРезультат") and
+   finalizes the screen. Identifiers 8686300-8686499. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8686300, 37031, 8686300, 'Платформа.Интерфейсы.ДеревоПолей.Интерфейс', 8520001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8686301, 37032, 8686301, 8686300, 'Дерево', '"Платформа.Представления.Дерево"', 30, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8686302, 37032, 8686302, 8686300, 'Ок', '"Платформа.Представления.Кнопка"', 20, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8686303, 37032, 8686303, 8686300, 'Отмена', '"Платформа.Представления.Кнопка"', 10, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8686304, 37033, 8686304, 8686300, 'Представление.Заголовок', 'Выбор поля слоя');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8686305, 37033, 8686305, 8686300, 'Представление.Ширина', '420');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8686306, 37033, 8686306, 8686300, 'Представление.Высота', '480');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8686307, 37033, 8686307, 8686300, 'Представление.ПозицияНаЭкране', 'ЦентрЭкрана');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8686308, 37033, 8686308, 8686300, 'Дерево.Выравнивание', 'alClient');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8686309, 37033, 8686309, 8686300, 'Ок.Подпись', 'ОК');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8686310, 37033, 8686310, 8686300, 'Ок.МодальныйРезультат', 'ОК');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8686311, 37033, 8686311, 8686300, 'Ок.Выравнивание', 'alBottom');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8686312, 37033, 8686312, 8686300, 'Отмена.Подпись', 'Отмена');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8686313, 37033, 8686313, 8686300, 'Отмена.МодальныйРезультат', 'Отмена');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8686314, 37033, 8686314, 8686300, 'Отмена.Выравнивание', 'alBottom');
+/* The registered controllers of the tree and their parameters. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8686320, 99000300, 8686320, 'Платформа.Интерфейсы.ДеревоПолей.КонтроллерПостроенияДереваАтрибутов', 0, 0, '8686320');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8686321, 99000301, 8686321, 8686320, 'АлиасСлоя', 'String', 0, 1, '8686321');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8686322, 99000301, 8686322, 8686320, 'Дерево', 'Object', 0, 1, '8686322');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8686323, 99000301, 8686323, 8686320, 'ПоказыватьПоля', 'Boolean', 0, 1, '8686323');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8686324, 99000301, 8686324, 8686320, 'МаксУровень', 'Integer', 0, 1, '8686324');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8686325, 99000301, 8686325, 8686320, 'Интерфейс', 'Object', 0, 1, '8686325');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8686330, 99000300, 8686330, 'Платформа.Интерфейсы.ДеревоПолей.КонтроллерКнопкаОк', 0, 0, '8686330');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8686331, 99000301, 8686331, 8686330, 'Дерево', 'Object', 0, 1, '8686331');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8686332, 99000301, 8686332, 8686330, 'Интерфейс', 'Object', 0, 1, '8686332');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8686335, 99000300, 8686335, 'Платформа.Интерфейсы.ДеревоПолей.КонтроллерКнопкаОтмена', 0, 0, '8686335');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8686336, 99000301, 8686336, 8686335, 'Дерево', 'Object', 0, 1, '8686336');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8686337, 99000301, 8686337, 8686335, 'Интерфейс', 'Object', 0, 1, '8686337');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8686340, 99000300, 8686340, 'Платформа.Интерфейсы.ДеревоПолей.ПолучитьРезультат', 0, 0, '8686340');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8686341, 99000301, 8686341, 8686340, 'Интерфейс', 'Object', 0, 1, '8686341');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8686342, 99000301, 8686342, 8686340, 'Результат', 'String', 1, 0, '8686342');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8686343, 99000301, 8686343, 8686340, 'Выполнено', 'Boolean', 1, 0, '8686343');
+/* The init pipeline of the screen: the views on the form, the values of a
+   screen opened over a layer alone, the tree. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8686350, 99000302, 8686350, 8686300, 8250080, 'СодержимоеДерево', 50, '8686350');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686351, 99000303, 8686351, 8686350, 8250081, 'Контейнер', 'Представление', 0, '8686351');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686352, 99000303, 8686352, 8686350, 8250082, 'Константа', 'Представление', 0, '8686352');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686353, 99000303, 8686353, 8686350, 8250083, 'Контейнер', 'Дерево', 0, '8686353');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8686355, 99000302, 8686355, 8686300, 8250080, 'СодержимоеОк', 48, '8686355');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686356, 99000303, 8686356, 8686355, 8250081, 'Контейнер', 'Представление', 0, '8686356');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686357, 99000303, 8686357, 8686355, 8250082, 'Константа', 'Представление', 0, '8686357');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686358, 99000303, 8686358, 8686355, 8250083, 'Контейнер', 'Ок', 0, '8686358');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8686360, 99000302, 8686360, 8686300, 8250080, 'СодержимоеОтмена', 49, '8686360');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686361, 99000303, 8686361, 8686360, 8250081, 'Контейнер', 'Представление', 0, '8686361');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686362, 99000303, 8686362, 8686360, 8250082, 'Константа', 'Представление', 0, '8686362');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686363, 99000303, 8686363, 8686360, 8250083, 'Контейнер', 'Отмена', 0, '8686363');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, StrField01, NaturalKey)
+  VALUES (8686365, 99000302, 8686365, 8686300, 8250080, 'ПоУмолчаниюПоля', 40, 'не %Контейнер:АлиасСлоя', '8686365');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686366, 99000303, 8686366, 8686365, 8250081, 'Контейнер', '', 0, '8686366');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686367, 99000303, 8686367, 8686365, 8250082, 'Константа', 'ПоказыватьПоля', 0, '8686367');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686368, 99000303, 8686368, 8686365, 8250083, 'Константа', '1', 0, '8686368');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, StrField01, NaturalKey)
+  VALUES (8686370, 99000302, 8686370, 8686300, 8250080, 'ПоУмолчаниюУровень', 39, 'не %Контейнер:АлиасСлоя', '8686370');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686371, 99000303, 8686371, 8686370, 8250081, 'Контейнер', '', 0, '8686371');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686372, 99000303, 8686372, 8686370, 8250082, 'Константа', 'МаксУровень', 0, '8686372');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686373, 99000303, 8686373, 8686370, 8250083, 'Константа', '10', 0, '8686373');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, StrField01, NaturalKey)
+  VALUES (8686375, 99000302, 8686375, 8686300, 8250080, 'ПоУмолчаниюАлиас', 38, 'не %Контейнер:АлиасСлоя', '8686375');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686376, 99000303, 8686376, 8686375, 8250081, 'Контейнер', '', 0, '8686376');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686377, 99000303, 8686377, 8686375, 8250082, 'Константа', 'АлиасСлоя', 0, '8686377');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686378, 99000303, 8686378, 8686375, 8250083, 'Контейнер', 'Слой.Алиас', 0, '8686378');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8686380, 99000302, 8686380, 8686300, 8686320, 'ПостроитьДерево', 30, '8686380');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686381, 99000303, 8686381, 8686380, 8686321, 'Контейнер', 'АлиасСлоя', 0, '8686381');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686382, 99000303, 8686382, 8686380, 8686322, 'Контейнер', 'Дерево', 0, '8686382');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686383, 99000303, 8686383, 8686380, 8686323, 'Контейнер', 'ПоказыватьПоля', 0, '8686383');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686384, 99000303, 8686384, 8686380, 8686324, 'Контейнер', 'МаксУровень', 0, '8686384');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686385, 99000303, 8686385, 8686380, 8686325, 'Контейнер', '', 0, '8686385');
+/* The buttons: a click on "ОК" or "Отмена" runs its controller over the tree
+   and the screen. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8686390, 8150000, 8686390, 8686300, 'Ок', 'Клик', 8686330);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8686391, 8240000, 8686391, 8686390, 8686331, 'Контейнер', 'Дерево', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8686392, 8240000, 8686392, 8686390, 8686332, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8686395, 8150000, 8686395, 8686300, 'Отмена', 'Клик', 8686335);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8686396, 8240000, 8686396, 8686395, 8686336, 'Контейнер', 'Дерево', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8686397, 8240000, 8686397, 8686395, 8686337, 'Контейнер', '', 0);
+/* The described controller that shows the tree and reads its result. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8686400, 99000300, 8686400, 'Платформа.Интерфейсы.ДеревоПолей.КонтроллерПоказаДереваАтрибутов', 1, 0, '8686400');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8686401, 99000301, 8686401, 8686400, 'АлиасСлоя', 'String', 0, 1, '8686401');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8686402, 99000301, 8686402, 8686400, 'ИмяИнтерфейса', 'String', 0, 1, '8686402');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8686403, 99000301, 8686403, 8686400, 'ПоказыватьПоля', 'Boolean', 0, 0, '8686403');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8686404, 99000301, 8686404, 8686400, 'МаксУровень', 'Integer', 0, 0, '8686404');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8686405, 99000301, 8686405, 8686400, 'Результат', 'String', 1, 0, '8686405');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8686406, 99000301, 8686406, 8686400, 'Выполнено', 'Boolean', 1, 0, '8686406');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8686410, 99000302, 8686410, 8686400, 8530010, 'Интерфейс', 40, '8686410');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686411, 99000303, 8686411, 8686410, 8530011, 'Параметры', 'ИмяИнтерфейса', 0, '8686411');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686412, 99000303, 8686412, 8686410, 8530012, 'Параметры', '', 0, '8686412');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8686415, 99000302, 8686415, 8686400, 8530040, 'Показ', 30, '8686415');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686416, 99000303, 8686416, 8686415, 8530041, 'Интерфейс', 'Представление', 0, '8686416');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8686420, 99000302, 8686420, 8686400, 8686340, 'Результат', 20, '8686420');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686421, 99000303, 8686421, 8686420, 8686341, 'Интерфейс', 'Представление', 0, '8686421');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686422, 99000303, 8686422, 8686420, 8686342, 'Параметры', 'Результат', 1, '8686422');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686423, 99000303, 8686423, 8686420, 8686343, 'Параметры', 'Выполнено', 1, '8686423');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8686425, 99000302, 8686425, 8686400, 8530060, 'Финализация', 10, '8686425');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8686426, 99000303, 8686426, 8686425, 8530061, 'Интерфейс', 'Представление', 0, '8686426');

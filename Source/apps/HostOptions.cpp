@@ -371,6 +371,19 @@ Built-in screens over a layer:
                     opens it (the users of Платформа.Права.Пользователи);
                     --answer ok,pick=ID chooses; prints the parameter's
                     value and result (the user's ID)
+  show password
+                    the dialog "Задать пароль пользователю" for the
+                    signed-in user; prints "saved: yes" or "saved: no",
+                    never the password
+  show natural-key|group-formula|formula|take-from
+       --layer Платформа.Слои.ОписанияПолей --where СлойИД=N [--fields FIELD]
+                    the natural-key window, the conditional-group, plain
+                    and take-from formula editors of a field (--fields, else
+                    the first field the editor suits) over the layer's field
+                    descriptions, in memory only; with --answer ok prints
+                    the key positions or the formulas written; take-from
+                    with --answer ok,pick=ID[,ok] first chooses layer ID as
+                    the source in the layer handbook
 The server edition (--edition server) has no screens.
 )TXT"},
     {"versions", "a layer's data versions; copy an assembly; register versions",

@@ -38,6 +38,7 @@
 #include "lib/controllers/DocLinksEntry.h"
 #include "lib/handbooks/RecordLinksEntry.h"
 #include "lib/screens/ShowViewEntry.h"
+#include "lib/admin/AdminDialogsEntry.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/MenuControls.h"
 #include "platform/controls/ProjectSection.h"
@@ -530,7 +531,12 @@ constexpr BuiltInForm kBuiltInForms[] = {
     {"bk-structure", "Список колонок для отображения в дереве", "--layer ALIAS"},
     {"organisations", "Выбор организации", ""},
     {"field-handbook", "Справочник поля", "--layer ALIAS --fields FIELD"},
-    {"user-handbook", "Выбор пользователя", ""}};
+    {"user-handbook", "Выбор пользователя", ""},
+    {"password", "Задать пароль пользователю", ""},
+    {"natural-key", "Натуральный ключ поля (--fields FIELD)", "--layer Платформа.Слои.ОписанияПолей"},
+    {"group-formula", "Редактор формул условной группировки (--fields FIELD)", "--layer Платформа.Слои.ОписанияПолей"},
+    {"formula", "Редактор формул (--fields FIELD)", "--layer Платформа.Слои.ОписанияПолей"},
+    {"take-from", "Получить данные из слоя (--fields FIELD)", "--layer Платформа.Слои.ОписанияПолей"}};
 
 // The kinds of names that are no screen of their own, listed only with
 // --all: an element view and a layer.
@@ -885,6 +891,20 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   // with the user handler opens it.
   const bool userHandbook = SameText(name, "user-handbook");
   if (userHandbook && !OptionsFit(o, name, "a built-in form", false)) return 2;
+  // The administration dialogs: "password" for the signed-in user, and over
+  // the field descriptions of --layer Платформа.Слои.ОписанияПолей found by
+  // --where (--fields FIELD: the edited field) the natural-key window and
+  // the formula editors.
+  const bool passwordDialog = SameText(name, "password");
+  const bool fieldDialog = SameText(name, "natural-key") || SameText(name, "group-formula") ||
+                           SameText(name, "formula") || SameText(name, "take-from");
+  if (passwordDialog && !OptionsFit(o, name, "a built-in form", false)) return 2;
+  if (fieldDialog && (!SameText(o.layer, "Платформа.Слои.ОписанияПолей") || o.where.empty() ||
+                      o.fields.find(',') != std::string::npos)) {
+    std::cerr << "vantor: show " << name << " needs --layer Платформа.Слои.ОписанияПолей and --where СлойИД=N (the "
+              << "field descriptions of a layer; --fields FIELD chooses the field)\nTry 'vantor --help'.\n";
+    return 2;
+  }
   // --ctx goes into the context of the layer a user interface gets.
   if (!o.ctx.empty() && o.layer.empty()) {
     std::cerr << "vantor: show takes --ctx only with --layer ALIAS (the context of the layer a user interface "
@@ -892,7 +912,8 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     return 2;
   }
   if (!o.ctx.empty() && (builtIn || layerEditor || docLinks || request || layerView || layerSums || recordLinks || handbook ||
-                         bkStructure || organisations || fieldHandbook || userHandbook)) {
+                         bkStructure || organisations || fieldHandbook || userHandbook || passwordDialog ||
+                         fieldDialog)) {
     std::cerr << "vantor: show " << name << " is a built-in form and takes no --ctx (only a user interface's layer "
               << "does)\nTry 'vantor --help'.\n";
     return 2;
@@ -1130,6 +1151,34 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
             auto* form = static_cast<TCustomForm*>(static_cast<TControl*>(control));
             if (!c->options->png.empty()) form->Realign();
             return RenderForm(form, *c->options);
+          } catch (const std::exception& e) {
+            c->error = e.what();
+            return 1;
+          }
+        },
+        &ctx, [](const char* line, void*) { std::cout << line << "\n"; }, nullptr, error, sizeof error);
+    project = nullptr;  // closes the connection
+    return ShowOutcome(rc, error, ctx);
+  }
+  if (passwordDialog || fieldDialog) {
+    auto showAdmin = reinterpret_cast<VtShowAdminDialogFn>(dlsym(vantorHandle, "VtShowAdminDialog"));
+    if (!showAdmin) {
+      std::cerr << "vantor: the Vantor library has no administration dialog entry point\n";
+      return 1;
+    }
+    // The take-from editor chooses its source in the host's layer handbook.
+    if (!project->GetServiceAs<IModalFormX>(kModalFormService)) OfferModalForms(*project);
+    WhereArgs w(o);
+    // The dialog is drawn as it is shown; then the dialog service answers
+    // for the user (Cancel unless --answer; for take-from pick=ID chooses
+    // the source layer first).
+    const int rc = showAdmin(
+        static_cast<void*>(project.get()), o.edition, name.c_str(), o.layer.c_str(), w.fields.data(), w.values.data(),
+        w.Count(), o.fields.c_str(),
+        [](void* control, const char*, void* context) -> int {
+          auto* c = static_cast<ShowContext*>(context);
+          try {
+            return PresentScreenForm(static_cast<TCustomForm*>(static_cast<TControl*>(control)), *c->options);
           } catch (const std::exception& e) {
             c->error = e.what();
             return 1;

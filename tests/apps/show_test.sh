@@ -237,8 +237,12 @@ layer_for() {
 for name in $names; do
   needs=$(echo "$list" | grep "^$name " | head -1)
   set -- show "$name" --png "$png"
-  case $needs in *"--layer ALIAS"*) set -- "$@" --layer "$(layer_for "$name")" ;; esac
-  case $needs in *"--fields FIELD"*) set -- "$@" --fields Организация ;; esac
+  case $needs in
+    *"--layer ALIAS"*) set -- "$@" --layer "$(layer_for "$name")"
+      case $needs in *"--fields FIELD"*) set -- "$@" --fields Организация ;; esac ;;
+    # The dialogs over a layer's field descriptions: the demo take-from layer.
+    *"--layer Платформа.Слои.ОписанияПолей"*) set -- "$@" --layer Платформа.Слои.ОписанияПолей --where СлойИД=8686100 ;;
+  esac
   err=$("$vantor" --db "$db" "$@" 2>&1 >/dev/null); rc=$?
   if [ $rc -eq 2 ]; then
     case $err in

@@ -3,6 +3,7 @@
 #include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/CoreEntities.h"
 #include "lib/foundation/LayerItf.h"
+#include "lib/handbooks/SelectLayerAtrDlg.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/workflow/Locks.h"
 #include "platform/core/Exceptions.h"
@@ -243,6 +244,8 @@ void InitModule_ULocks() {
   // The lock unit's controllers; the two that are always, or never, in force.
   RegisterController(kAlwaysYesControllerName, Make<TAlwaysYesController>());
   RegisterController(kAlwaysNoControllerName, Make<TAlwaysNoController>());
+  // Last: the attribute tree dialog the lock-schema editor opens.
+  InitModule_uSelectLayerAtrDlg();
 }
 
 namespace {
