@@ -35,11 +35,21 @@ void PostPendingFieldRow(IGroupDataSet& rows, TStaticSet* data) {
   if (data && (data->State() == TDataSetState::dsEdit || data->State() == TDataSetState::dsInsert)) rows.Post();
 }
 
-// The next free natural-key position of a description's field rows.
+}  // namespace
+
+// The next free natural-key position of a field-description dataset (the
+// handbooks' natural-key unit). Declared weak until that unit is part of
+// every build: without it the position cannot be given.
+[[gnu::weak]] int GenerateNaturalKey(TStaticSet& dataset, const std::string& keyField);
+
+namespace {
+
 int NextNaturalKeyPosition(TStaticSet& fieldRows) {
-  (void)fieldRows;
-  throw ENotImplemented("TSetFieldDescrForLayerField", "Perform",
-                        "позиция натурального ключа поля пока не вычисляется");
+  int (*generate)(TStaticSet&, const std::string&) = &GenerateNaturalKey;
+  if (!generate)
+    throw ENotImplemented("TSetFieldDescrForLayerField", "Perform",
+                          "позиция натурального ключа поля не может быть вычислена");
+  return generate(fieldRows, "NaturalKey");
 }
 
 }  // namespace
