@@ -8394,3 +8394,71 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8686425, 99000302, 8686425, 8686400, 8530060, 'Финализация', 10, '8686425');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8686426, 99000303, 8686426, 8686425, 8530061, 'Интерфейс', 'Представление', 0, '8686426');
+/* Numbered request lines: every line carries its number within its
+   request ("НомерСтроки"), given on save to the lines that have none by
+   "Платформа.Слои.ПроставитьПоследнийНомерВЗаписиСлоя" (the largest number
+   of the request in the database or among the unsaved lines, plus one),
+   connected to the lines' "ДоСохраненияИзменений" from the layers handbook.
+   Identifiers 8687000-8687099. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8687001, 1110, 'НомерСтроки', 'Номер строки', 'IntField05', 1, 0, 80, 6, 'max');
+UPDATE LayerData SET IntField05 = 1 WHERE ID IN (11101, 11103);
+UPDATE LayerData SET IntField05 = 2 WHERE ID IN (11102, 11104);
+INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
+  VALUES (8687010, 99000103, 'Строки бюджетной заявки', 'Бюджет.Заявки.Строки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8687011, 99000300, 8687011, 'Платформа.Слои.ПроставитьПоследнийНомерВЗаписиСлоя', 0, 0, '8687011');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8687012, 99000301, 8687012, 8687011, 'Слой', 'Object', 0, 1, '8687012');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8687013, 99000301, 8687013, 8687011, 'ИмяПоля', 'String', 0, 1, '8687013');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8687014, 99000301, 8687014, 8687011, 'ПоляОграничений', 'String', 0, 0, '8687014');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8687015, 99000301, 8687015, 8687011, 'ПроверитьВсеЗаписи', 'Boolean', 0, 0, '8687015');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8687020, 8150000, 8687020, 8687010, '', 'ДоСохраненияИзменений', 8687011);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8687021, 8240000, 8687021, 8687020, 8687012, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8687022, 8240000, 8687022, 8687020, 8687013, 'Константа', 'НомерСтроки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8687023, 8240000, 8687023, 8687020, 8687014, 'Константа', 'Заявка', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8687024, 8240000, 8687024, 8687020, 8687015, 'Константа', 'true', 0);
+
+/* Values and totals: a small layer whose records have a code, a year and a
+   group (the keys), a number within the group, two money amounts summed in
+   total lines and a third one that is not, and opening and closing dates
+   (the value checks).
+   Identifiers 8687100-8687199. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8687100, 'Значения и итоги', 1, 'LayerData', 0, 0, 'Демо.ЗначенияИИтоги', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8687101, 8687100, 'Код', 'Код', 'IntField00', 1, 1, 10, 6, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8687102, 8687100, 'Год', 'Год', 'IntField01', 1, 1, 20, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8687103, 8687100, 'Группа', 'Группа', 'StrField00', 3, 1, 50, 30, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8687104, 8687100, 'Номер', 'Номер', 'IntField02', 1, 2, 40, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc, Mask)
+  VALUES (8687105, 8687100, 'A', 'Сумма A', 'FloatField00', 4, 2, 50, 12, 'sum', '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc, Mask)
+  VALUES (8687106, 8687100, 'B', 'Сумма B', 'FloatField01', 4, 2, 60, 12, 'Sum', '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc, Mask)
+  VALUES (8687107, 8687100, 'C', 'Наибольшая C', 'FloatField02', 4, 2, 70, 12, 'max', '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8687108, 8687100, 'ДатаОтчета', 'Дата отчёта', 'DateField00', 5, 2, 80, 10, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, AggregateFunc, Hidden)
+  VALUES (8687109, 8687100, 'Заметка', 'Заметка', 'StrField01', 3, 2, 100, 90, 20, 'max', 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8687120, 8687100, 'DateOpen', 'Дата открытия', 'DateOpen', 5, 0, 100, 10, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8687121, 8687100, 'DateClose', 'Дата закрытия', 'DateClose', 5, 0, 110, 10, 'max');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, FloatField00, FloatField01, FloatField02)
+  VALUES (8687110, 8687100, 1, 2026, 'А', 5, 10, 1, 7);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, FloatField00, FloatField01, FloatField02)
+  VALUES (8687111, 8687100, 2, 2026, 'Б', 3, 20, 2, 8);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, FloatField00, FloatField01, FloatField02)
+  VALUES (8687112, 8687100, 3, 2027, 'А', 4, 30, NULL, 9);

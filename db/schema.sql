@@ -594,3 +594,14 @@ CREATE TABLE GroupsRights (
 );
 CREATE INDEX UsersRights_User ON UsersRights (UserRef);
 CREATE INDEX GroupsRights_Group ON GroupsRights (GroupRef);
+
+/* Lock rows of record numbering: a save that numbers records of a layer's
+   group first writes the group's row here, in its own transaction, so that
+   a second save numbering the same group waits until the first has ended. */
+CREATE TABLE LayerNumberLocks (
+  LayerRef INTEGER NOT NULL,
+  FieldName VARCHAR(63) NOT NULL,
+  GroupKey VARCHAR(250) NOT NULL,
+  TakenAt TIMESTAMP,
+  PRIMARY KEY (LayerRef, FieldName, GroupKey)
+);

@@ -25,7 +25,11 @@ demo_db_copy "$db" || fail "no copy of the demo database"
 # Names without a class yet; the built ones are not listed.
 out=$("$vantor" info --pending) || fail "info --pending exited $?"
 expect "^pending names: [0-9]+$"
-expect "^uLayerControllers +Платформа\.Слои\.ПересчитатьВычислимыеПоля +TLayerRecalcFieldsController$"
+refuse "Платформа\.Слои\.ПересчитатьВычислимыеПоля"
+refuse "РасчетИтогов"
+refuse "ПроставитьПоследнийНомерВЗаписиСлоя"
+refuse "ПроверкаУникальностиЗаписиПоАтрибутам"
+refuse "ЗадатьОписаниеПоля"
 refuse "ВыполнитьРазыменовкиСОбновлениемКэша"
 refuse "СортировкаСлоевПоЗависимостям"
 refuse "ПрименитьФильтрПоОграничениям"
@@ -117,6 +121,21 @@ out=$("$vantor" --db "$db" run-script Платформа.Слои.Сортиро
 [ $? -eq 1 ] || fail "sort of an unknown layer did not exit 1"
 out=$("$vantor" --db "$db" run-script Платформа.Слои.ПолучитьАлиасыСлоевИсточников АлиасСлоя=Демо.Решатель.РасходыПоВидам 2>&1) || fail "sources exited $?"
 expect "^Результат = НСИ\.ВидыРасходов,Бюджет\.Заявки\.Строки$"
+
+# A request line saved with edit --new takes the next number of its request
+# (the demo's lines of З-002 have 1 and 2); the control relations of the
+# lines answer through the layer's own rules.
+out=$("$vantor" --db "$db" edit Бюджет.Заявки.Строки --new --set Заявка=11002 --set ВидРасходов=10002 \
+  --set Единица=10201 --set Количество=1 --set Сумма=100 --set Примечание=Третья 2>&1) || fail "new line exited $?"
+out=$("$vantor" --db "$db" open Бюджет.Заявки.Строки --where Примечание=Третья 2>&1) || fail "open line exited $?"
+expect "Номер строки$"
+expect "^11002 .* Третья +3$"
+out=$("$vantor" --db "$db" --config "$config" run-script Платформа.Слои.ВыполнитьКонтрольныеСоотношения \
+  --layer Бюджет.Заявки.Строки 2>&1) || fail "control relations exited $?"
+expect "^Результат = (true|false)$"
+out=$("$vantor" --db "$db" --config "$config" run-script Платформа.Слои.ВыполнитьКонтрольныеСоотношения \
+  --layer НСИ.ВидыРасходов 2>&1) || fail "control relations without rules exited $?"
+expect "^Результат = true$"
 
 # The options are in --help.
 out=$("$vantor" run-script --help)

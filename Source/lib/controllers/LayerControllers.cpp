@@ -3,19 +3,23 @@
 #include "lib/controllers/AmendmentOperationControllers.h"
 #include "lib/controllers/ControllerConditionCompiler.h"
 #include "lib/controllers/DataFormingControllers.h"
+#include "lib/controllers/DescriptionEditControllers.h"
 #include "lib/controllers/DocumentLinks.h"
 #include "lib/controllers/FixedLineControllers.h"
 #include "lib/controllers/HandbookControllers.h"
 #include "lib/controllers/JoinedLayersControllers.h"
+#include "lib/controllers/LastNumberController.h"
 #include "lib/controllers/LayerExtensionControllers.h"
 #include "lib/controllers/LayerDependencyControllers.h"
 #include "lib/controllers/LayerFilterController.h"
 #include "lib/controllers/LayerFormulaControllers.h"
 #include "lib/controllers/LayerRecordControllers.h"
 #include "lib/controllers/LayerRightsControllers.h"
+#include "lib/controllers/LayerTotalsControllers.h"
 #include "lib/controllers/ParamConditionControllers.h"
 #include "lib/controllers/RegisterControllers.h"
 #include "lib/controllers/ReportRegistryErrorControllers.h"
+#include "lib/controllers/ValueCheckControllers.h"
 #include "lib/dataaccess/CascadeOperations.h"
 #include "lib/dataaccess/RefCheckQueries.h"
 #include "lib/dataaccess/VersionsHelper.h"
@@ -78,10 +82,10 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
       {"Платформа.Слои.ПроверитьТекущуюЗаписьПоФильтру", "TLayerCheckRecordForFilterOnPost", S,
        &New<TLayerCheckRecordForFilterOnPost>, A},
       {"Платформа.Слои.ВычислитьСлойИзПараметраЗаголовка", "TLayerCalculateFromCaptionParam", S, &New<TLayerCalculateFromCaptionParam>, A},
-      {"Платформа.Слои.РасчетИтогов.ВычислитьСтрокиИтогов", "TCalcTotalsByLayer", S, nullptr, A},
-      {"Платформа.Слои.РасчетИтогов.ОбновитьСтрокиИтоговНаИзменениеЗаписи", "TRecalcTotalsByLayerOnPost", S, nullptr,
+      {"Платформа.Слои.РасчетИтогов.ВычислитьСтрокиИтогов", "TCalcTotalsByLayer", S, &New<TCalcTotalsByLayer>, A},
+      {"Платформа.Слои.РасчетИтогов.ОбновитьСтрокиИтоговНаИзменениеЗаписи", "TRecalcTotalsByLayerOnPost", S, &New<TRecalcTotalsByLayerOnPost>,
        A},
-      {"Платформа.Слои.РасчетИтогов.ПодготовитьСлойИтогов", "TPrepareTotalsLayer", S, nullptr, A},
+      {"Платформа.Слои.РасчетИтогов.ПодготовитьСлойИтогов", "TPrepareTotalsLayer", S, &New<TPrepareTotalsLayer>, A},
       {"Платформа.Слои.ПолучитьАлиасыСлоевИсточников", "TGetDependenciesForLayer", S, &New<TGetDependenciesForLayer>, A},
       {"Платформа.Слои.ПолучитьДанныеИсточников", "TGetLayerCalcSources", S, &New<TGetLayerCalcSources>, A},
       {"Платформа.Слои.ПолучитьАлгоритмВычисленияСлоя", "TGetLayerCalcSolveInfo", S, &New<TGetLayerCalcSolveInfo>, A},
@@ -95,18 +99,18 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
       {kCheckOperationRightsController, "TCheckOperationRights", S, &New<TCheckOperationRights>, A},
       {kSetHandbookSourceFilterController, "TLayerLinkedFieldSetSourceFilter", S,
        &New<TLayerLinkedFieldSetSourceFilter>, A},
-      {"Платформа.Слои.ПроставитьПоследнийНомерВЗаписиСлоя", "TSetLastNumberInLayer", S, nullptr, A},
-      {"Платформа.Слои.ПересчитатьВычислимыеПоля", "TLayerRecalcFieldsController", S, nullptr, A},
-      {"Платформа.Слои.ПодключитьАспектКДетализацииПоИмени", "TConnectAspectToLayerDetail", S, nullptr, A},
-      {"Платформа.Слои.УдалитьДетализацииИзОписанияСлоя", "TDeleteDetailsFromLayerDescription", S, nullptr, A},
-      {"Платформа.Слои.ЗадатьОписаниеПоля", "TSetFieldDescrForLayerField", S, nullptr, A},
-      {"Платформа.Слои.ЗадатьОписаниеСлоя", "TSetLayerDescr", S, nullptr, A},
-      {"Платформа.Слои.ЗаменитьСлойДетализацииВОписанииСлоя", "TReplaceDetailInCaptionDescription", S, nullptr, A},
+      {"Платформа.Слои.ПроставитьПоследнийНомерВЗаписиСлоя", "TSetLastNumberInLayer", S, &New<TSetLastNumberInLayer>, A},
+      {"Платформа.Слои.ПересчитатьВычислимыеПоля", "TLayerRecalcFieldsController", S, &New<TLayerRecalcFieldsController>, A},
+      {"Платформа.Слои.ПодключитьАспектКДетализацииПоИмени", "TConnectAspectToLayerDetail", S, &New<TConnectAspectToLayerDetail>, A},
+      {"Платформа.Слои.УдалитьДетализацииИзОписанияСлоя", "TDeleteDetailsFromLayerDescription", S, &New<TDeleteDetailsFromLayerDescription>, A},
+      {"Платформа.Слои.ЗадатьОписаниеПоля", "TSetFieldDescrForLayerField", S, &New<TSetFieldDescrForLayerField>, A},
+      {"Платформа.Слои.ЗадатьОписаниеСлоя", "TSetLayerDescr", S, &New<TSetLayerDescr>, A},
+      {"Платформа.Слои.ЗаменитьСлойДетализацииВОписанииСлоя", "TReplaceDetailInCaptionDescription", S, &New<TReplaceDetailInCaptionDescription>, A},
       {kFindLinksController, "TFindLinksOnDocument", S, &New<TFindLinksOnDocument>, A},
       {kFillLinksController, "TFillLinksInLayer", S, &New<TFillLinksInLayer>, A},
       {kShowLinksController, "TShowLinksModalController", S, &New<TShowLinksModalController>, A},
       {kFindCaptionsController, "TFindDocumentsCaptions", S, &New<TFindDocumentsCaptions>, A},
-      {"Платформа.Слои.ПолучитьСписокПолейОграниченияДетализации", "TGetLinkedFieldsByDetailFieldName", S, nullptr, A},
+      {"Платформа.Слои.ПолучитьСписокПолейОграниченияДетализации", "TGetLinkedFieldsByDetailFieldName", S, &New<TGetLinkedFieldsByDetailFieldName>, A},
       {kShowHandbookModalController, "THandbookFormShower", S, &New<THandbookFormShower>, A},
       {kConditionsByRightsController, "TGetConditionsByRights", S, &New<TGetConditionsByRights>, A},
       {kRefreshHandbookController, "TRefreshLayerHBO", S, &New<TRefreshLayerHBO>, A},
@@ -116,13 +120,13 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
       {"Платформа.УстановитьФильтрСлояПоОграничению", "TSetLayerFilterByCondition", S, &New<TSetLayerFilterByCondition>, A},
       {"Платформа.Слои.МногострочныеСлои.ЗапретитьВычисления", "TLayerFixedLineLockCalcController", S,
        &New<TLayerFixedLineLockCalcController>, A},
-      {"Платформа.Слои.ПроверитьАктуальностьЗначения", "TCheckHandbookValueController", S, nullptr, A},
-      {"Платформа.Слои.ПодключитьКонтроллерПроверкиАктуальностиЗначения", "TConnectCheckHBValueController", S, nullptr,
+      {"Платформа.Слои.ПроверитьАктуальностьЗначения", "TCheckHandbookValueController", S, &New<TCheckHandbookValueController>, A},
+      {"Платформа.Слои.ПодключитьКонтроллерПроверкиАктуальностиЗначения", "TConnectCheckHBValueController", S, &New<TConnectCheckHBValueController>,
        A},
-      {"Платформа.Слои.ПроверитьДатуОткрытияИлиЗакрытия", "TCheckDateOpenCloseController", S, nullptr, A},
-      {"Платформа.Слои.ПроверитьДатуНаВхождениеВДиапазон", "TCheckDateInIntervalController", S, nullptr, A},
-      {"Платформа.Слои.ПроверкаУникальностиЗаписиПоАтрибутам", "TCheckUniqueOnAttributs", S, nullptr, A},
-      {"Платформа.Слои.ВыполнитьКонтрольныеСоотношения", "TRunCheckDataController", S, nullptr, A},
+      {"Платформа.Слои.ПроверитьДатуОткрытияИлиЗакрытия", "TCheckDateOpenCloseController", S, &New<TCheckDateOpenCloseController>, A},
+      {"Платформа.Слои.ПроверитьДатуНаВхождениеВДиапазон", "TCheckDateInIntervalController", S, &New<TCheckDateInIntervalController>, A},
+      {"Платформа.Слои.ПроверкаУникальностиЗаписиПоАтрибутам", "TCheckUniqueOnAttributs", S, &New<TCheckUniqueOnAttributs>, A},
+      {"Платформа.Слои.ВыполнитьКонтрольныеСоотношения", "TRunCheckDataController", S, &New<TRunCheckDataController>, A},
       {kLayerDescriptionQueryController, "TLayerDescriptionBuildQueryController", S,
        &New<TLayerDescriptionBuildQueryController>, A},
       {kSortLayersByDependenciesController, "TLayerSortByDependencyController", S,
