@@ -9,7 +9,11 @@
 #   edit    `edit Бюджет.Заявки --all --set Сумма=…` beside a per-row update
 #           of the value with the record-version check;
 #   export  `export Бюджет.Заявки` beside a select of the same rows (isql
-#           writes them as its table).
+#           writes them as its table);
+#   save    `run-script Платформа.Слои.СохранитьДанныеПоДаннымДругогоСлоя`
+#           of N rows of "Демо.ЛимитыПроект" (all of them) into
+#           "Демо.ЛимитыУтвержденные" (holding every second key) beside the
+#           same merge in SQL.
 # A road that writes works on a fresh copy of the enlarged database each run
 # (the copy is not timed).
 # Usage: tests/benchmarks/host_roads_benchmark.sh [build-dir] [RUNS] [N...]
@@ -24,7 +28,7 @@ if [ ${#SIZES[@]} -eq 0 ]; then
   SIZES=(10000)
   [ "${VANTOR_BENCH_LARGE:-0}" = 1 ] && SIZES+=(100000)
 fi
-ROADS=${ROADS:-"jump edit export"}
+ROADS=${ROADS:-"jump edit export save"}
 ISQL=$(command -v isql-fb || command -v isql)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -32,26 +36,32 @@ export VANTOR_FIREBIRD_DIR="$work/fb"
 mkdir -p "$VANTOR_FIREBIRD_DIR"
 plain_env=(env FIREBIRD="$VANTOR_FIREBIRD_DIR" FIREBIRD_LOCK="$VANTOR_FIREBIRD_DIR/lock"
   FIREBIRD_TMP="$VANTOR_FIREBIRD_DIR/tmp")
-isql_run() { "${plain_env[@]}" "$ISQL" -q -ch UTF8 -user SYSDBA "$@"; }
+ISQL_CMD=("${plain_env[@]}" "$ISQL" -q -ch UTF8 -user SYSDBA)
+isql_run() { "${ISQL_CMD[@]}" "$@"; }
 
-# Median of RUNS wall times of a command, in microseconds; PREPARE (if set)
-# runs untimed before each run.
+# Median of RUNS wall times of a command, in microseconds, and after it the
+# median of its CPU times (user + system: steadier than the wall on a
+# machine shared with other work); PREPARE (if set) runs untimed before
+# each run.
 PREPARE=
 median_us() {
-  local times=() s e
+  local times=() cpus=() s e
   for _ in $(seq "$RUNS"); do
     [ -n "$PREPARE" ] && eval "$PREPARE"
     s=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
+    /usr/bin/time -f '%U %S' -o "$work/cpu" "$@" >/dev/null 2>&1 || true
     e=$(date +%s%N)
     times+=($(((e - s) / 1000)))
+    cpus+=($(awk 'END { printf "%d", ($1 + $2) * 1000000 }' "$work/cpu"))
   done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((RUNS + 1) / 2))p"
+  echo "$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((RUNS + 1) / 2))p")" \
+    "$(printf '%s\n' "${cpus[@]}" | sort -n | sed -n "$(((RUNS + 1) / 2))p")"
 }
 
 report() {
-  printf '%-8s n=%-7s vantor_us=%-10s plain_us=%-10s x_plain=%s\n' "$1" "$2" "$3" "$4" \
-    "$(awk -v a="$3" -v b="$4" 'BEGIN { printf "%.2f", a / b }')"
+  printf '%-8s n=%-7s vantor_us=%-10s plain_us=%-10s x_plain=%-6s x_plain_cpu=%s\n' "$1" "$2" "$3" "$4" \
+    "$(awk -v a="$3" -v b="$4" 'BEGIN { printf "%.2f", a / b }')" \
+    "$(awk -v a="$5" -v b="$6" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
 }
 
 base="$work/base.fdb"
@@ -72,6 +82,11 @@ begin
     insert into LayerData (ID, LayerRef, StrField00, DateField00, IntField00, IntField01, FloatField00, NaturalKey,
       DocStateRef, RVersion)
       values (50000000 + :i, 1100, 'Б-' || :i, '2024-03-01', 10102, 1, 1000 + :i, 'Б-' || :i, 8890201, 1);
+    insert into LayerData (ID, LayerRef, IntField00, FloatField00, NaturalKey)
+      values (60000000 + :i, 8677000, 20000000 + :i, 100 + :i, 20000000 + :i);
+    if (mod(i, 2) = 0) then
+      insert into LayerData (ID, LayerRef, IntField00, FloatField00, NaturalKey)
+        values (61000000 + :i, 8677010, 20000000 + :i, 1, 20000000 + :i);
     i = i + 1;
   end
 end^
@@ -97,9 +112,9 @@ set term ;^
 commit;
 SQL
       PREPARE=$fresh
-      ours=$(median_us "$BIN" --db "$work_db" jump Бюджет.Заявки --scheme Демо.СогласованиеЗаявок \
-        --action "Отправить на рассмотрение" --all)
-      plain=$(median_us isql_run -i "$work/plain.sql" "$work_db")
+      read -r ours ours_cpu <<<"$(median_us "$BIN" --db "$work_db" jump Бюджет.Заявки --scheme Демо.СогласованиеЗаявок \
+        --action "Отправить на рассмотрение" --all)"
+      read -r plain plain_cpu <<<"$(median_us "${ISQL_CMD[@]}" -i "$work/plain.sql" "$work_db")"
       PREPARE=
       ;;
     edit)
@@ -116,22 +131,38 @@ set term ;^
 commit;
 SQL
       PREPARE=$fresh
-      ours=$(median_us "$BIN" --db "$work_db" edit Бюджет.Заявки --all --set Сумма=7)
-      plain=$(median_us isql_run -i "$work/plain.sql" "$work_db")
+      read -r ours ours_cpu <<<"$(median_us "$BIN" --db "$work_db" edit Бюджет.Заявки --all --set Сумма=7)"
+      read -r plain plain_cpu <<<"$(median_us "${ISQL_CMD[@]}" -i "$work/plain.sql" "$work_db")"
       PREPARE=
       ;;
     export)
       echo 'select ID, StrField00, DateField00, IntField00, IntField01, FloatField00 from LayerData where LayerRef = 1100;' \
         >"$work/plain.sql"
       "$BIN" --db "$db" export Бюджет.Заявки --out "$work/out.xml" >/dev/null 2>&1 || true
-      ours=$(median_us "$BIN" --db "$db" export Бюджет.Заявки --out "$work/out.xml")
-      plain=$(median_us sh -c "$(printf '%q ' "${plain_env[@]}" "$ISQL" -q -ch UTF8 -user SYSDBA -i "$work/plain.sql" "$db") >'$work/out.txt'")
+      read -r ours ours_cpu <<<"$(median_us "$BIN" --db "$db" export Бюджет.Заявки --out "$work/out.xml")"
+      read -r plain plain_cpu <<<"$(median_us sh -c "$(printf '%q ' "${ISQL_CMD[@]}" -i "$work/plain.sql" "$db") >'$work/out.txt'")"
+      ;;
+    save)
+      cat >"$work/plain.sql" <<SQL
+merge into LayerData d
+  using (select IntField00 k, sum(FloatField00) s from LayerData where LayerRef = 8677000 group by IntField00) p
+  on d.LayerRef = 8677010 and d.IntField00 = p.k
+  when matched then update set FloatField00 = p.s, RVersion = coalesce(d.RVersion, 0) + 1
+  when not matched then insert (ID, LayerRef, IntField00, FloatField00, NaturalKey)
+    values (gen_id(G_Shared, 1), 8677010, p.k, p.s, p.k);
+commit;
+SQL
+      PREPARE=$fresh
+      read -r ours ours_cpu <<<"$(median_us "$BIN" --db "$work_db" run-script Платформа.Слои.СохранитьДанныеПоДаннымДругогоСлоя \
+        --layer Демо.ЛимитыПроект Приемник=Демо.ЛимитыУтвержденные ИгнорироватьСтатус=1 СохранитьВБД=1)"
+      read -r plain plain_cpu <<<"$(median_us "${ISQL_CMD[@]}" -i "$work/plain.sql" "$work_db")"
+      PREPARE=
       ;;
     *)
       echo "unknown road $road" >&2
       exit 2
       ;;
     esac
-    report "$road" "$n" "$ours" "$plain"
+    report "$road" "$n" "$ours" "$plain" "$ours_cpu" "$plain_cpu"
   done
 done
