@@ -4,6 +4,7 @@
 #include "lib/handbooks/LayerCommitProgress.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -98,13 +99,18 @@ std::shared_ptr<TCommitProgressClock> CommitProgressClock() {
 TCommitProgressQueue::~TCommitProgressQueue() = default;
 
 bool TCommitProgressQueue::Post(int number, std::unique_ptr<TLayerCommitProgressCommMsg> msg) {
+  bool wake = false;
   {
     std::lock_guard<std::mutex> g(mu_);
     if (closed_) return false;  // msg is freed on return
     items_.push_back({number, std::move(msg)});
     ++posted_;
+    // Only a wait this message ends is woken: the wait for the end of a
+    // short save would otherwise wake and look through the queue at every
+    // record saved.
+    wake = takers_ > 0 || std::find(awaited_.begin(), awaited_.end(), number) != awaited_.end();
   }
-  cv_.notify_all();
+  if (wake) cv_.notify_all();
   return true;
 }
 
@@ -115,7 +121,14 @@ bool TCommitProgressQueue::Take(int& number, std::unique_ptr<TLayerCommitProgres
     const std::uint32_t passed = clock_->TickCount() - begin;
     if (passed >= ms) return false;
     const std::size_t wakes = wakes_;
-    clock_->WaitFor(lock, cv_, ms - passed);
+    ++takers_;
+    try {
+      clock_->WaitFor(lock, cv_, ms - passed);
+    } catch (...) {
+      --takers_;
+      throw;
+    }
+    --takers_;
     // A Wake without a message ends the wait (a timer may be due).
     if (items_.empty() && wakes != wakes_) return false;
   }
@@ -134,7 +147,14 @@ bool TCommitProgressQueue::WaitForNumber(int number, std::uint32_t begin, std::u
     if (stop.load()) return false;
     const std::uint32_t passed = clock_->TickCount() - begin;
     if (passed >= ms) return false;
-    clock_->WaitFor(lock, cv_, ms - passed);
+    awaited_.push_back(number);
+    try {
+      clock_->WaitFor(lock, cv_, ms - passed);
+    } catch (...) {
+      awaited_.erase(std::find(awaited_.begin(), awaited_.end(), number));
+      throw;
+    }
+    awaited_.erase(std::find(awaited_.begin(), awaited_.end(), number));
   }
 }
 

@@ -144,6 +144,8 @@ class TCommitProgressQueue {
   std::deque<TItem> items_;
   std::size_t wakes_ = 0;
   std::uint64_t posted_ = 0;
+  int takers_ = 0;             // Take calls waiting
+  std::vector<int> awaited_;   // the numbers WaitForNumber calls wait for
   bool closed_ = false;
 };
 

@@ -50,6 +50,21 @@ void TLayerStatefulDocument::SetState(int state) {
   // A record whose buffer went away is named by the ID it had.
   const std::string boundId = ownId.IsClear() ? createdId_ : ownId.AsString();
   if (currentId != boundId || data->ActiveBuffer() < 0) {
+    // The record still in its own buffer is gone to directly (a search by
+    // the ID over the whole dataset, and the view rebuilt after it, would
+    // make the moves of all a layer's documents grow with their square).
+    const TRecordBuffer own = GetRecordBuffer();
+    if (own >= 0 && !ownId.IsClear() && data->GotoBookmark(own)) {
+      data->Edit();
+      try {
+        SetStoredValue(*stateField_, Variant(state));
+        data->Post();
+      } catch (...) {
+        if (data->State() == TDataSetState::dsEdit) data->Cancel();
+        throw;
+      }
+      return;
+    }
     data->BeginUpdate();
     try {
       if (ownId.IsClear() || !data->Locate("ID", ownId))

@@ -27,7 +27,9 @@ void FinalizeObject(const Ptr<IInterface>& obj) {
 
 TDynamicObjectFactory::Entry* TDynamicObjectFactory::find(const std::string& className) {
   if (className.empty()) return nullptr;
-  auto it = byFolded_.find(FoldCase(className));
+  thread_local std::string key;  // no allocation a lookup
+  FoldCaseInto(className, key);
+  auto it = byFolded_.find(key);
   return it == byFolded_.end() ? nullptr : &entries_[it->second];
 }
 
@@ -283,6 +285,11 @@ bool TObjectFactory::UnregisterFactory(const std::string& name) {
 
 Ptr<IObjectFactory> TObjectFactory::GetFactory(const std::string& name) const {
   std::lock_guard<std::mutex> g(impl_->mu);
+  // The name as registered first (no folding: factories are asked for by
+  // their own constant names on every controller found by name); keys are
+  // unique, so an entry of that very name is the one its key finds.
+  for (auto& f : impl_->factories)
+    if (f.name == name) return f.factory;
   auto* e = impl_->factoryByKey(FoldCase(name));
   return e ? e->factory : nullptr;
 }

@@ -83,21 +83,27 @@ void SetControllerResolver(TControllerResolver resolver) {
 Ptr<IController> CreateController(const std::string& name) {
   State();
   if (auto f = ObjectFactory().GetFactory(kControllersFactoryName)) {
-    Ptr<IInterface> obj;
+    // Each object is asked for its controller once: the query is a cast
+    // across the classes of the object, dearer than the lookup of the name.
+    Ptr<IController> c;
     try {
-      obj = f->CreateObject(name, nullptr);
+      Ptr<IInterface> obj = f->CreateObject(name, nullptr);
+      c = Query<IController>(obj);
       // Names the factory does not register itself (built from
       // descriptions): the object itself or a child factory making it.
-      if (!obj) obj = f->GetChild(name);
-      if (!Query<IController>(obj))
-        if (auto child = Query<IObjectFactory>(obj)) obj = child->CreateObject(name, nullptr);
+      if (!c) {
+        if (!obj) obj = f->GetChild(name);
+        c = Query<IController>(obj);
+        if (!c)
+          if (auto child = Query<IObjectFactory>(obj)) c = Query<IController>(child->CreateObject(name, nullptr));
+      }
     } catch (const EClassNotSupported& e) {
       // The factory's own "unknown name"; errors about other names (a step
       // of a pipeline being built, say) pass on.
       if (e.ClassName() != name) throw;
-      obj = nullptr;
+      c = nullptr;
     }
-    if (auto c = Query<IController>(obj)) return c;
+    if (c) return c;
   }
   if (auto resolver = CurrentResolver())
     if (auto c = resolver(name)) return c;

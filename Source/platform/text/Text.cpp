@@ -8,6 +8,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -337,25 +338,58 @@ std::string TransliterateText(std::string_view s) {
 }
 
 namespace {
-// Converts between encodings; false when the text does not convert.
-bool convertText(const char* to, const char* from, std::string_view in, std::string& out) {
-  iconv_t cd = ::iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::unique_ptr<void, int (*)(iconv_t)> guard(cd, ::iconv_close);
-  out.clear();
-  std::string buf(in.size() * 4 + 16, '\0');
+// A converter of one direction, opened once a thread (opening one reads the
+// converter tables: that cost more than converting a field's text).
+class TConverter {
+ public:
+  // grow: the most bytes a byte of the input may become.
+  TConverter(const char* to, const char* from, std::size_t grow) : cd_(::iconv_open(to, from)), grow_(grow) {}
+  ~TConverter() {
+    if (ok()) ::iconv_close(cd_);
+  }
+  TConverter(const TConverter&) = delete;
+  TConverter& operator=(const TConverter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+  std::size_t grow() const { return grow_; }
+
+ private:
+  iconv_t cd_;
+  std::size_t grow_;
+};
+
+// Converts between encodings; false when the text does not convert. Both
+// encodings keep ASCII as it is.
+bool convertText(const TConverter& converter, std::string_view in, std::string& out) {
+  if (std::all_of(in.begin(), in.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    out.assign(in);
+    return true;
+  }
+  if (!converter.ok()) return false;
+  iconv_t cd = converter.get();
+  ::iconv(cd, nullptr, nullptr, nullptr, nullptr);  // the initial state, whatever a failed call left
+  out.assign(in.size() * converter.grow() + 16, '\0');
   char* src = const_cast<char*>(in.data());
   std::size_t srcLeft = in.size();
-  char* dst = buf.data();
-  std::size_t dstLeft = buf.size();
-  if (::iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1)) return false;
-  out.assign(buf.data(), buf.size() - dstLeft);
+  char* dst = out.data();
+  std::size_t dstLeft = out.size();
+  if (::iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1)) {
+    out.clear();
+    return false;
+  }
+  out.resize(out.size() - dstLeft);
   return true;
 }
 }  // namespace
 
-bool Utf8ToCp1251(std::string_view utf8, std::string& out) { return convertText("WINDOWS-1251", "UTF-8", utf8, out); }
-bool Cp1251ToUtf8(std::string_view ansi, std::string& out) { return convertText("UTF-8", "WINDOWS-1251", ansi, out); }
+bool Utf8ToCp1251(std::string_view utf8, std::string& out) {
+  thread_local const TConverter converter("WINDOWS-1251", "UTF-8", 1);
+  return convertText(converter, utf8, out);
+}
+bool Cp1251ToUtf8(std::string_view ansi, std::string& out) {
+  thread_local const TConverter converter("UTF-8", "WINDOWS-1251", 3);
+  return convertText(converter, ansi, out);
+}
 
 // ---- Comma text ------------------------------------------------------------
 

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Host roads end to end on the demo database enlarged by raw inserts with N
+# requests of "Бюджет.Заявки" (all in the workflow state "Черновик"), each
+# road beside the plain way of the same work in isql on the same database
+# with the same engine directories (whole processes both; the median wall
+# time of RUNS runs; x_plain = ours / the plain way):
+#   jump    `jump Бюджет.Заявки --all` (Черновик -> На рассмотрении) beside
+#           a per-row update of the state with the record-version check;
+#   edit    `edit Бюджет.Заявки --all --set Сумма=…` beside a per-row update
+#           of the value with the record-version check;
+#   export  `export Бюджет.Заявки` beside a select of the same rows (isql
+#           writes them as its table);
+#   save    `run-script Платформа.Слои.СохранитьДанныеПоДаннымДругогоСлоя`
+#           of N rows of "Демо.ЛимитыПроект" (all of them) into
+#           "Демо.ЛимитыУтвержденные" (holding every second key) beside the
+#           same merge in SQL.
+# A road that writes works on a fresh copy of the enlarged database each run
+# (the copy is not timed).
+# Usage: tests/benchmarks/host_roads_benchmark.sh [build-dir] [RUNS] [N...]
+#   (N defaults to 10000; VANTOR_BENCH_LARGE=1 adds 100000)
+#   ROADS="jump edit export" picks the roads.
+set -euo pipefail
+BIN=$(realpath "${1:-build}")/bin/vantor
+RUNS=${2:-3}
+shift $(($# > 2 ? 2 : $#)) || true
+SIZES=("$@")
+if [ ${#SIZES[@]} -eq 0 ]; then
+  SIZES=(10000)
+  [ "${VANTOR_BENCH_LARGE:-0}" = 1 ] && SIZES+=(100000)
+fi
+ROADS=${ROADS:-"jump edit export save"}
+ISQL=$(command -v isql-fb || command -v isql)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export VANTOR_FIREBIRD_DIR="$work/fb"
+mkdir -p "$VANTOR_FIREBIRD_DIR"
+plain_env=(env FIREBIRD="$VANTOR_FIREBIRD_DIR" FIREBIRD_LOCK="$VANTOR_FIREBIRD_DIR/lock"
+  FIREBIRD_TMP="$VANTOR_FIREBIRD_DIR/tmp")
+ISQL_CMD=("${plain_env[@]}" "$ISQL" -q -ch UTF8 -user SYSDBA)
+isql_run() { "${ISQL_CMD[@]}" "$@"; }
+
+# Median of RUNS wall times of a command, in microseconds, and after it the
+# median of its CPU times (user + system: steadier than the wall on a
+# machine shared with other work); PREPARE (if set) runs untimed before
+# each run.
+PREPARE=
+median_us() {
+  local times=() cpus=() s e
+  for _ in $(seq "$RUNS"); do
+    [ -n "$PREPARE" ] && eval "$PREPARE"
+    s=$(date +%s%N)
+    /usr/bin/time -f '%U %S' -o "$work/cpu" "$@" >/dev/null 2>&1 || true
+    e=$(date +%s%N)
+    times+=($(((e - s) / 1000)))
+    cpus+=($(awk 'END { printf "%d", ($1 + $2) * 1000000 }' "$work/cpu"))
+  done
+  echo "$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((RUNS + 1) / 2))p")" \
+    "$(printf '%s\n' "${cpus[@]}" | sort -n | sed -n "$(((RUNS + 1) / 2))p")"
+}
+
+report() {
+  printf '%-8s n=%-7s vantor_us=%-10s plain_us=%-10s x_plain=%-6s x_plain_cpu=%s\n' "$1" "$2" "$3" "$4" \
+    "$(awk -v a="$3" -v b="$4" 'BEGIN { printf "%.2f", a / b }')" \
+    "$(awk -v a="$5" -v b="$6" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+}
+
+base="$work/base.fdb"
+"$BIN" create-demo-db "$base" >/dev/null
+
+for n in "${SIZES[@]}"; do
+  db="$work/n$n.fdb"
+  cp "$base" "$db"
+  cp "${base%.fdb}.second.fdb" "${db%.fdb}.second.fdb" 2>/dev/null || true
+  # N requests: identifiers from 50,000,000 on, numbered Б-1 …, in the start state.
+  isql_run "$db" >/dev/null <<SQL
+set term ^;
+execute block as
+  declare i integer = 0;
+begin
+  while (i < $n) do
+  begin
+    insert into LayerData (ID, LayerRef, StrField00, DateField00, IntField00, IntField01, FloatField00, NaturalKey,
+      DocStateRef, RVersion)
+      values (50000000 + :i, 1100, 'Б-' || :i, '2024-03-01', 10102, 1, 1000 + :i, 'Б-' || :i, 8890201, 1);
+    insert into LayerData (ID, LayerRef, IntField00, FloatField00, NaturalKey)
+      values (60000000 + :i, 8677000, 20000000 + :i, 100 + :i, 20000000 + :i);
+    if (mod(i, 2) = 0) then
+      insert into LayerData (ID, LayerRef, IntField00, FloatField00, NaturalKey)
+        values (61000000 + :i, 8677010, 20000000 + :i, 1, 20000000 + :i);
+    i = i + 1;
+  end
+end^
+set term ;^
+update LayerData set DocStateRef = 8890201 where LayerRef = 1100 and DocStateRef is null;
+commit;
+SQL
+  work_db="$work/w$n.fdb"
+  fresh="cp '$db' '$work_db'; cp '${db%.fdb}.second.fdb' '${work_db%.fdb}.second.fdb' 2>/dev/null || true"
+  for road in $ROADS; do
+    case $road in
+    jump)
+      cat >"$work/plain.sql" <<SQL
+set term ^;
+execute block as
+  declare id integer;
+  declare rv integer;
+begin
+  for select ID, RVersion from LayerData where LayerRef = 1100 and DocStateRef = 8890201 into :id, :rv do
+    update LayerData set DocStateRef = 8890202, RVersion = :rv + 1 where ID = :id and RVersion = :rv;
+end^
+set term ;^
+commit;
+SQL
+      PREPARE=$fresh
+      read -r ours ours_cpu <<<"$(median_us "$BIN" --db "$work_db" jump Бюджет.Заявки --scheme Демо.СогласованиеЗаявок \
+        --action "Отправить на рассмотрение" --all)"
+      read -r plain plain_cpu <<<"$(median_us "${ISQL_CMD[@]}" -i "$work/plain.sql" "$work_db")"
+      PREPARE=
+      ;;
+    edit)
+      cat >"$work/plain.sql" <<SQL
+set term ^;
+execute block as
+  declare id integer;
+  declare rv integer;
+begin
+  for select ID, RVersion from LayerData where LayerRef = 1100 into :id, :rv do
+    update LayerData set FloatField00 = 7, RVersion = :rv + 1 where ID = :id and RVersion = :rv;
+end^
+set term ;^
+commit;
+SQL
+      PREPARE=$fresh
+      read -r ours ours_cpu <<<"$(median_us "$BIN" --db "$work_db" edit Бюджет.Заявки --all --set Сумма=7)"
+      read -r plain plain_cpu <<<"$(median_us "${ISQL_CMD[@]}" -i "$work/plain.sql" "$work_db")"
+      PREPARE=
+      ;;
+    export)
+      echo 'select ID, StrField00, DateField00, IntField00, IntField01, FloatField00 from LayerData where LayerRef = 1100;' \
+        >"$work/plain.sql"
+      "$BIN" --db "$db" export Бюджет.Заявки --out "$work/out.xml" >/dev/null 2>&1 || true
+      read -r ours ours_cpu <<<"$(median_us "$BIN" --db "$db" export Бюджет.Заявки --out "$work/out.xml")"
+      read -r plain plain_cpu <<<"$(median_us sh -c "$(printf '%q ' "${ISQL_CMD[@]}" -i "$work/plain.sql" "$db") >'$work/out.txt'")"
+      ;;
+    save)
+      cat >"$work/plain.sql" <<SQL
+merge into LayerData d
+  using (select IntField00 k, sum(FloatField00) s from LayerData where LayerRef = 8677000 group by IntField00) p
+  on d.LayerRef = 8677010 and d.IntField00 = p.k
+  when matched then update set FloatField00 = p.s, RVersion = coalesce(d.RVersion, 0) + 1
+  when not matched then insert (ID, LayerRef, IntField00, FloatField00, NaturalKey)
+    values (gen_id(G_Shared, 1), 8677010, p.k, p.s, p.k);
+commit;
+SQL
+      PREPARE=$fresh
+      read -r ours ours_cpu <<<"$(median_us "$BIN" --db "$work_db" run-script Платформа.Слои.СохранитьДанныеПоДаннымДругогоСлоя \
+        --layer Демо.ЛимитыПроект Приемник=Демо.ЛимитыУтвержденные ИгнорироватьСтатус=1 СохранитьВБД=1)"
+      read -r plain plain_cpu <<<"$(median_us "${ISQL_CMD[@]}" -i "$work/plain.sql" "$work_db")"
+      PREPARE=
+      ;;
+    *)
+      echo "unknown road $road" >&2
+      exit 2
+      ;;
+    esac
+    report "$road" "$n" "$ours" "$plain" "$ours_cpu" "$plain_cpu"
+  done
+done
