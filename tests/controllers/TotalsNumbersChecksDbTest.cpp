@@ -594,6 +594,14 @@ TEST_F(TotalsNumbersChecksDbTest, FieldDescriptionsChangeInTheLayersOwnCopy) {
   ASSERT_TRUE(fields->Find("Номер"));
   EXPECT_EQ(fields->GetLinkedField(), 0);
 
+  // A natural-key field takes the next free key position.
+  EXPECT_EQ(set({{"Имя", "Год"}, {"НатуральныйКлюч", true}}), "<no error>");
+  EXPECT_EQ(set({{"Имя", "Группа"}, {"НатуральныйКлюч", true}}), "<no error>");
+  ASSERT_TRUE(fields->Find("Год"));
+  EXPECT_EQ(fields->GetNaturalKey(), 1);
+  ASSERT_TRUE(fields->Find("Группа"));
+  EXPECT_EQ(fields->GetNaturalKey(), 2);
+
   // The layer's own record.
   Run(kSetLayerDescrControllerName, {{kLayerParam, ItfOf(layer.get())}, {"Наименование", "Другое имя"}, {"ТолькоЧтение", 1}});
   EXPECT_EQ(layer->GetDescription()->GetLayerName(), "Другое имя");

@@ -6,6 +6,7 @@
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ObjectsBindDef.h"
+#include "lib/handbooks/NaturalKeyForm.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerDetails.h"
 #include "lib/layer/LayersManager.h"
@@ -35,22 +36,8 @@ void PostPendingFieldRow(IGroupDataSet& rows, TStaticSet* data) {
   if (data && (data->State() == TDataSetState::dsEdit || data->State() == TDataSetState::dsInsert)) rows.Post();
 }
 
-}  // namespace
-
-// The next free natural-key position of a field-description dataset (the
-// handbooks' natural-key unit). Declared weak until that unit is part of
-// every build: without it the position cannot be given.
-[[gnu::weak]] int GenerateNaturalKey(TStaticSet& dataset, const std::string& keyField);
-
-namespace {
-
-int NextNaturalKeyPosition(TStaticSet& fieldRows) {
-  int (*generate)(TStaticSet&, const std::string&) = &GenerateNaturalKey;
-  if (!generate)
-    throw ENotImplemented("TSetFieldDescrForLayerField", "Perform",
-                          "позиция натурального ключа поля не может быть вычислена");
-  return generate(fieldRows, "NaturalKey");
-}
+// The next free natural-key position of a field-description dataset.
+int NextNaturalKeyPosition(TStaticSet& fieldRows) { return GenerateNaturalKey(fieldRows, "NaturalKey"); }
 
 }  // namespace
 
