@@ -39,6 +39,7 @@
 #include "platform/host/Project.h"
 #include "platform/itf/Controller.h"
 #include "support/LayerTestSupport.h"
+#include "support/LayersLibrary.h"
 
 namespace vt {
 namespace {
@@ -704,6 +705,7 @@ TEST_F(AdminDialogsDb, TakeFromChoosesTheSourceInTheLayerHandbook) {
     EXPECT_NE(std::string(e.what()).find("Не могу получить IModalFormX"), std::string::npos) << e.what();
   }
   OfferModalForms(*project_);
+  layertest::LoadLayersLibrary();
   Ptr<IModalFormX> forms = project_->GetServiceAs<IModalFormX>(kModalFormService);
   std::string caption;
   forms->SetBeforeShow([&](IModalForm& form) {
