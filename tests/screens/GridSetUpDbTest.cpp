@@ -393,6 +393,11 @@ TEST_F(GridSetUpDb, MultiEnumerationColumnsAreCheckLists) {
                               grid_->ListCheckState(kinds, 2)}),
             (std::vector<int>{1, 0, 1}));
   EXPECT_EQ(kinds->ViewText(), "Квартальная; Месячная");
+  grid_->SetSelectedColumn(kinds);
+  EXPECT_FALSE(grid_->SetListCheckState(kinds, 1, 1)) << "not in the edit mode";
+  EXPECT_EQ(data.FieldByName("Виды")->AsInteger(), 5);
+  layer->SetEditMode(1);
+  Customizer(*layer).SetEditMode(1);
   ASSERT_TRUE(grid_->SetListCheckState(kinds, 1, 1));
   EXPECT_EQ(data.FieldByName("Виды")->AsInteger(), 7);
   ASSERT_TRUE(grid_->SetListCheckState(kinds, 0, 0));

@@ -594,14 +594,16 @@ bool TLayerCustomizer::CanModifyColumn(const TColumn& column, bool isCurrentRow)
         if (!remembered.IsClear()) layerData.Locate("ID", remembered);
         return true;
       }
-      const bool answer = CanModifyField(column.Field()->FieldName(), &layerData, isCurrentRow) && !column.ReadOnly &&
+      const bool answer = CanModifyField(column.Field()->FieldName(), &layerData, isCurrentRow) &&
                           (column.Options & coEditable);
       if (!remembered.IsClear()) layerData.Locate("ID", remembered);
       return answer;
     }
   }
+  // A read-only column bound to a field is still changed through its list
+  // (enumerations, sets, flags): the field and the editable option decide.
   if (TField* f = column.Field())
-    return CanModifyField(f->FieldName(), f->DataSet(), isCurrentRow) && !column.ReadOnly && (column.Options & coEditable);
+    return CanModifyField(f->FieldName(), f->DataSet(), isCurrentRow) && (column.Options & coEditable);
   return !column.ReadOnly && (column.Options & coEditable);
 }
 

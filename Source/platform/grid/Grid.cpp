@@ -917,6 +917,9 @@ class TGridHeader : public QHeaderView {
         if (c->Title.Collapsed) p.drawLine(mid.x(), mid.y() - 3, mid.x(), mid.y() + 3);
         text.setLeft(place.fold.right() + 4);
       }
+      // A title wider than the view centres its text in the part shown.
+      text.setLeft(std::max(text.left(), viewport()->rect().left() + 4));
+      text.setRight(std::min(text.right(), viewport()->rect().right() - 4));
       const QVariant font = model()->headerData(place.column, Qt::Horizontal, Qt::FontRole);
       p.setFont(font.isValid() ? font.value<QFont>() : this->font());
       const QVariant fore = model()->headerData(place.column, Qt::Horizontal, Qt::ForegroundRole);
