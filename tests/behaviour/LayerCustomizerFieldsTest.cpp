@@ -475,7 +475,10 @@ TEST_F(LayerCustomizerFieldsTest, WhetherAFieldMayBeChanged) {
   EXPECT_FALSE(Customizer(*readOnly).CanModifyField("Код", readOnly->GetData(), true));
 }
 
-TEST_F(LayerCustomizerFieldsTest, AColumnIsEditableWhenItsFieldIsAndItIsNotReadOnly) {
+// A column bound to a field is editable as its field is (a read-only one
+// still changes through its list: enumerations, sets, flags); a column
+// without a field when it is not read-only.
+TEST_F(LayerCustomizerFieldsTest, AColumnIsEditableWhenItsFieldIsOrWithoutOneWhenNotReadOnly) {
   Ptr<ILayer> layer = OpenLayer();
   TLayerCustomizer& c = Customizer(*layer);
   c.SetEditMode(1);
@@ -488,7 +491,7 @@ TEST_F(LayerCustomizerFieldsTest, AColumnIsEditableWhenItsFieldIsAndItIsNotReadO
     bool expected;
   };
   const std::vector<Case> cases = {
-      {"Код", false, true},      {"Код", true, false},  {"Роль3", false, false},
+      {"Код", false, true},      {"Код", true, true},   {"Роль3", false, false},
       {"Нет", false, true},      {"Нет", true, false},
   };
   for (const Case& k : cases) {

@@ -211,7 +211,7 @@ TEST_F(ExpandedColumnsGridTest, ColumnsArePlacedWithTheirTitleLevels) {
   EXPECT_EQ(C("A")->Title.Level, 2);
   EXPECT_EQ(C("Everything")->Width, 120);
   EXPECT_TRUE(C("Everything")->ReadOnly);
-  EXPECT_EQ(C("Everything")->Options, kTopColumnOptions);
+  EXPECT_EQ(C("Everything")->Options, kTopColumnOptions | coTitleOverSubColumns) << "expanded, its sub-columns alone";
   EXPECT_FALSE(C("Everything")->Title.Collapsed);
   // The grid draws three title rows; unfolded titles show their sub-columns.
   EXPECT_EQ(grid_->TitleLevels(), 3);
@@ -313,7 +313,7 @@ TEST_F(ExpandedColumnsGridTest, TheTopColumnEditsItsInheritColumn) {
   EXPECT_EQ(top->CopyFields, "NAME;ID;SUMMA");
   EXPECT_EQ(top->DependentFields, "A");
   EXPECT_EQ(top->ButtonStyle, cbsEllipsis);
-  EXPECT_EQ(top->Options, static_cast<unsigned>(coEditable));
+  EXPECT_EQ(top->Options, static_cast<unsigned>(coEditable | coTitleOverSubColumns));
   EXPECT_FALSE(top->ReadOnly);
   EXPECT_TRUE(top->Title.Collapsed);
   // Typed into the top column, the text goes into the inherit column.

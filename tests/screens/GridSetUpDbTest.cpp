@@ -5,6 +5,7 @@
 // column filters kept across an unbinding, the layer visualizer and the
 // buffered edit-mode switch, all through their registered names.
 
+#include <QAbstractItemModel>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -350,9 +351,22 @@ TEST_F(GridSetUpDb, AdministratorLoginsGetTheIdentifierColumn) {
     TColumn* id = Col("ID");
     if (std::string(login) == "kovrat") {
       ASSERT_TRUE(id);
-      EXPECT_EQ(id->Options & 0x3FF, unsigned(0x300 | coHidden));
+      // Hidden, left out of copies, never edited, and no check box: shown,
+      // its cells read the identifiers.
+      EXPECT_EQ(id->Options, unsigned(coNoCopy | coHidden));
+      EXPECT_TRUE(id->ReadOnly);
       EXPECT_EQ(id->Title.Color, 0x808000);
       EXPECT_GE(id->Width, 70);
+      id->SetVisible(true);
+      grid_->ColumnsChanged();
+      ASSERT_GE(id->ActiveIndex(), 0);
+      QAbstractItemModel* model = grid_->View()->model();
+      const QModelIndex cell = model->index(0, id->ActiveIndex());
+      EXPECT_FALSE(model->data(cell, Qt::CheckStateRole).isValid());
+      EXPECT_FALSE(model->flags(cell) & Qt::ItemIsUserCheckable);
+      EXPECT_EQ(model->data(cell, Qt::DisplayRole).toString().toStdString(),
+                layer->GetData()->FieldByName("ID")->AsString());
+      EXPECT_FALSE(grid_->SetCellCheckState(0, id, 1));
     } else {
       EXPECT_FALSE(id);
     }
@@ -361,6 +375,35 @@ TEST_F(GridSetUpDb, AdministratorLoginsGetTheIdentifierColumn) {
     DropManager();
     project_ = layertest::NewFullAccessProject(NewManager());
   }
+}
+
+// A multi-enumeration is a check list: its lines are checked from the
+// value's bits, a checked line sets its bit through the grid.
+TEST_F(GridSetUpDb, MultiEnumerationColumnsAreCheckLists) {
+  Ptr<ILayer> layer = Open("Демо.Отчетность");
+  Bind(layer);
+  TColumn* kinds = Col("Виды");
+  ASSERT_TRUE(kinds);
+  EXPECT_TRUE(kinds->Options & coCheckList);
+  EXPECT_FALSE(kinds->Options & coCheckBox);
+  EXPECT_FALSE(Col("Основной")->Options & coCheckList) << "a plain enumeration is no check list";
+  TStaticSet& data = *layer->GetData();
+  ASSERT_TRUE(data.Locate("Код", Variant(1)));  // Виды = 5: the first and the third
+  EXPECT_EQ((std::vector<int>{grid_->ListCheckState(kinds, 0), grid_->ListCheckState(kinds, 1),
+                              grid_->ListCheckState(kinds, 2)}),
+            (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(kinds->ViewText(), "Квартальная; Месячная");
+  grid_->SetSelectedColumn(kinds);
+  EXPECT_FALSE(grid_->SetListCheckState(kinds, 1, 1)) << "not in the edit mode";
+  EXPECT_EQ(data.FieldByName("Виды")->AsInteger(), 5);
+  layer->SetEditMode(1);
+  Customizer(*layer).SetEditMode(1);
+  ASSERT_TRUE(grid_->SetListCheckState(kinds, 1, 1));
+  EXPECT_EQ(data.FieldByName("Виды")->AsInteger(), 7);
+  ASSERT_TRUE(grid_->SetListCheckState(kinds, 0, 0));
+  EXPECT_EQ(data.FieldByName("Виды")->AsInteger(), 6);
+  EXPECT_EQ(kinds->ViewText(), "Годовая; Месячная");
+  data.Cancel();
 }
 
 // State 4 of a reference draws its columns maroon and bold; 8 leaves the

@@ -37,10 +37,12 @@ constexpr int kWhite = 0xFFFFFF;
 
 namespace {
 
-// Column and title option bits of the set-up.
+// Column and title option bits of the set-up. The identifier columns are
+// told by their own marks (read-only, left out of copies, hidden until
+// shown); the grid has no option of their own, and its bit 0x100 draws a
+// check box.
 constexpr unsigned kOptEditable = 0x001;
 constexpr unsigned kOptHiddenColumn = 0x080;
-constexpr unsigned kOptIdentifier = 0x100;
 constexpr unsigned kOptNoCopy = 0x200;
 constexpr unsigned kTitleField = 0x10;
 constexpr int kTeal = 0x808000;
@@ -106,6 +108,21 @@ TColumn* AddGridColumn(TCoolGrid& grid, const std::shared_ptr<TLayerColumns>& ke
   if (lc.Options & coEditing) column->Options |= kOptEditable;
   if (lc.Options & lcoHidden) column->Options |= kOptHiddenColumn;
   if (lc.EditStyle & esCheckBox) column->Options |= coCheckBox;
+  // A check list: each line of the list is checked on its own, the value
+  // is the set of the checked lines.
+  if ((lc.EditStyle & esCheckList) && lc.GetListCheckState) {
+    column->Options |= coCheckList;
+    TLayerColumn* described = &lc;
+    column->OnGetListCheckState = [keep, described](TColumn* c, int index, int& state) {
+      described->Field = c->Field();
+      state = described->Field && described->GetListCheckState(index) == cbChecked ? 1 : 0;
+    };
+    if (lc.SetListCheckState)
+      column->OnSetListCheckState = [keep, described](TColumn* c, int index, int state) {
+        described->Field = c->Field();
+        if (described->Field) described->SetListCheckState(state == 1 ? cbChecked : cbUnchecked, index);
+      };
+  }
   column->ReadOnly = lc.ReadOnly;
   if (lc.SummaryKind != lskNone) column->Summary.Kind = static_cast<TSummaryKind>(lc.SummaryKind);
   for (const TLayerPickItem& item : lc.PickList) column->PickList.push_back(item.Text);
@@ -353,7 +370,8 @@ void TLayerCustomizer::CustomizeGrid(TCoolGrid& grid) {
         const bool own = std::string(name) == "ИД";
         TColumn* column = systemColumn(name, own ? fields->GetFieldType() : 1, 70, name);
         // Kept out of sight until the administrator shows it.
-        column->Options = (column->Options & ~kOptEditable) | kOptNoCopy | kOptIdentifier | kOptHiddenColumn;
+        column->Options = (column->Options & ~(kOptEditable | coCheckBox | coCheckList)) | kOptNoCopy | kOptHiddenColumn;
+        column->ReadOnly = true;
         column->Title.Color = kTeal;
         if (own) column->Title.Options = 0;
       }
@@ -576,14 +594,16 @@ bool TLayerCustomizer::CanModifyColumn(const TColumn& column, bool isCurrentRow)
         if (!remembered.IsClear()) layerData.Locate("ID", remembered);
         return true;
       }
-      const bool answer = CanModifyField(column.Field()->FieldName(), &layerData, isCurrentRow) && !column.ReadOnly &&
+      const bool answer = CanModifyField(column.Field()->FieldName(), &layerData, isCurrentRow) &&
                           (column.Options & coEditable);
       if (!remembered.IsClear()) layerData.Locate("ID", remembered);
       return answer;
     }
   }
+  // A read-only column bound to a field is still changed through its list
+  // (enumerations, sets, flags): the field and the editable option decide.
   if (TField* f = column.Field())
-    return CanModifyField(f->FieldName(), f->DataSet(), isCurrentRow) && !column.ReadOnly && (column.Options & coEditable);
+    return CanModifyField(f->FieldName(), f->DataSet(), isCurrentRow) && (column.Options & coEditable);
   return !column.ReadOnly && (column.Options & coEditable);
 }
 

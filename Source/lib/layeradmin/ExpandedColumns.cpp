@@ -277,6 +277,9 @@ TColumn* TExpandedColumnInfo::CreateTopColumn(TCoolGrid& grid, TStaticSet* datas
     }
   }
   if (!extCopyFields_.empty()) top->CopyFields = JoinFields(top->CopyFields, extCopyFields_);
+  // Expanded, the top column shows its sub-columns only; folded, its own
+  // cells only.
+  top->Options |= coTitleOverSubColumns;
   top->Title.Level = level_;
   return top;
 }
@@ -309,6 +312,7 @@ int TExpandedColumnInfo::InitColumnsInColumns(TCoolGrid& grid, TStaticSet* datas
 void TExpandedColumnInfo::SetLevelsInGrid(TCoolGrid& grid) {
   TColumn* top = ColumnByFieldName(grid, name_);
   if (!top) return;
+  top->Options |= coTitleOverSubColumns;
   top->Title.Level = level_;
   for (const std::string& name : children_) {
     if (TExpandedColumnInfo* child = GetChildExpandedColumn(name)) {

@@ -111,6 +111,8 @@ std::vector<std::vector<std::string>> parseState(const std::string& text) {
 // The title levels of the shown columns: a column followed by columns of a
 // greater level has them as sub-columns (up to the next column whose level
 // is not greater). Depth: the number of titles standing over a column's.
+// An unfolded title keeps its own cells unless it stands over its
+// sub-columns only (coTitleOverSubColumns).
 struct TLevelLayout {
   std::vector<char> hasSubs, underFolded, cellsShown;
   std::vector<int> depth;
@@ -135,7 +137,8 @@ TLevelLayout levelLayout(const std::vector<TColumn*>& cols) {
     l.underFolded[i] = !open.empty() && open.back().hides;
     l.depth[i] = static_cast<int>(open.size());
     if (l.hasSubs[i]) open.push_back({level, l.underFolded[i] || cols[i]->Title.Collapsed});
-    l.cellsShown[i] = !l.underFolded[i] && (!l.hasSubs[i] || cols[i]->Title.Collapsed);
+    l.cellsShown[i] = !l.underFolded[i] && (!l.hasSubs[i] || cols[i]->Title.Collapsed ||
+                                            !(cols[i]->Options & coTitleOverSubColumns));
     if (!l.underFolded[i]) l.rows = std::max(l.rows, l.depth[i] + 1);
   }
   return l;
@@ -809,6 +812,8 @@ class TGridHeader : public QHeaderView {
     int column = -1;
     QRect rect, mark, fold;
     bool band = false;
+    // The section of a band's own cells, under the band: no text of its own.
+    bool blank = false;
   };
 
   bool own() const {
@@ -843,6 +848,7 @@ class TGridHeader : public QHeaderView {
         else left = std::min(left, x), right = std::max(right, x + w);
       };
       if (band) {
+        take(i);
         for (std::size_t j = i + 1; j < cols.size() && cols[j]->Title.Level > cols[i]->Title.Level; ++j) take(j);
       } else {
         take(i);
@@ -864,6 +870,15 @@ class TGridHeader : public QHeaderView {
       }
       if (l.hasSubs[i]) p.fold = QRect(x, boxTop, box, box);
       out.push_back(p);
+      // A band over its own column: the column's section under the band.
+      if (band && l.cellsShown[i] && !isSectionHidden(static_cast<int>(i)) && sectionSize(static_cast<int>(i)) > 0) {
+        TPlace own;
+        own.column = static_cast<int>(i);
+        own.blank = true;
+        const int x = sectionViewportPosition(static_cast<int>(i));
+        own.rect = QRect(x, top + line, sectionSize(static_cast<int>(i)), h - top - line);
+        out.push_back(own);
+      }
     }
     return out;
   }
@@ -884,6 +899,7 @@ class TGridHeader : public QHeaderView {
       opt.text.clear();
       style()->drawControl(QStyle::CE_HeaderSection, &opt, &p, this);
       if (c->Title.Color != clDefault && c->Title.Color >= 0) p.fillRect(place.rect.adjusted(1, 1, -1, -1), colorOf(c->Title.Color));
+      if (place.blank) continue;
       QRect text = place.rect.adjusted(4, 0, -4, 0);
       if (place.band) text.setHeight(place.rect.height());
       if (!place.mark.isNull()) {
@@ -901,6 +917,9 @@ class TGridHeader : public QHeaderView {
         if (c->Title.Collapsed) p.drawLine(mid.x(), mid.y() - 3, mid.x(), mid.y() + 3);
         text.setLeft(place.fold.right() + 4);
       }
+      // A title wider than the view centres its text in the part shown.
+      text.setLeft(std::max(text.left(), viewport()->rect().left() + 4));
+      text.setRight(std::min(text.right(), viewport()->rect().right() - 4));
       const QVariant font = model()->headerData(place.column, Qt::Horizontal, Qt::FontRole);
       p.setFont(font.isValid() ? font.value<QFont>() : this->font());
       const QVariant fore = model()->headerData(place.column, Qt::Horizontal, Qt::ForegroundRole);

@@ -69,6 +69,11 @@ enum TColumnOption : unsigned {
   // The list of the column is a check list: each line carries a check box
   // (OnGetListCheckState / OnSetListCheckState), the value is the set.
   coCheckList = 1024,
+  // Unfolded, the title stands over its sub-columns only and its own cells
+  // are hidden (a title made for its sub-columns, whose cells summarise
+  // them). Without it the title spans its own column and the sub-columns,
+  // and its own cells stay shown at their left.
+  coTitleOverSubColumns = 2048,
 };
 
 enum TColumnButtonStyle : int { cbsAuto = 0, cbsEllipsis = 1, cbsNone = 2, cbsDropDown = 3 };
@@ -138,9 +143,11 @@ struct TColumnTitle {
   // Level of the title in the title rows (0 the top one): titles of deeper
   // levels stand under the ones above them. The columns that follow a
   // column with a greater level are its sub-columns (up to the next column
-  // whose level is not greater); unfolded, its title stands over theirs and
-  // its own cells are not shown, folded it shows its cells and they are
-  // hidden. The grid draws as many title rows as the deepest level shown.
+  // whose level is not greater); unfolded, its title stands over its own
+  // column and theirs, its own cells shown left of theirs (with the column
+  // option coTitleOverSubColumns over theirs alone, its own cells hidden);
+  // folded it shows its cells and theirs are hidden. The grid draws as many
+  // title rows as the deepest level shown.
   int Level = 0;
   int Color = clDefault;      // background of the title
   int FontColor = clDefault;  // colour of the title's text

@@ -589,7 +589,8 @@ TEST_F(GridTest, NavigatorButtonsFollowTheirEnabledBits) {
 // Title levels: the columns after a column of a lower level are its
 // sub-columns; the user folds and marks titles in the title rows.
 TEST_F(GridTest, TitleLevelsAreFoldedAndMarkedByTheUser) {
-  // ID is the title over Name and Sum.
+  // ID is the title over Name and Sum alone (its own cells only folded).
+  col("ID")->Options |= coTitleOverSubColumns;
   col("Name")->Title.Level = 1;
   col("Sum")->Title.Level = 1;
   grid_->SetOptions(grid_->Options() | cgoTitleMarks);
@@ -638,6 +639,93 @@ TEST_F(GridTest, TitleLevelsAreFoldedAndMarkedByTheUser) {
   col("ID")->Title.Collapsed = true;
   grid_->EndLayout();
   EXPECT_TRUE(header->isSectionHidden(1));
+  form_->Hide();
+}
+
+// Which cells the title levels show: an unfolded title keeps its own cells
+// left of its sub-columns unless it stands over the sub-columns alone.
+TEST_F(GridTest, UnfoldedTitlesKeepTheirOwnCellsUnlessOverSubColumnsOnly) {
+  struct Case {
+    const char* what;
+    int levels[3];          // ID, Name, Sum
+    const char* overOnly;   // the column with coTitleOverSubColumns
+    const char* folded;     // the column folded
+    int shown[3];
+    int rows;
+  };
+  const Case cases[] = {
+      {"a title keeps its cells", {0, 1, 1}, "", "", {1, 1, 1}, 2},
+      {"a title over its sub-columns only", {0, 1, 1}, "ID", "", {0, 1, 1}, 2},
+      {"folded", {0, 1, 1}, "", "ID", {1, 0, 0}, 1},
+      {"folded, over sub-columns only", {0, 1, 1}, "ID", "ID", {1, 0, 0}, 1},
+      {"a title at the right edge", {0, 0, 1}, "", "", {1, 1, 1}, 2},
+      {"the same folded", {0, 0, 1}, "", "Name", {1, 1, 0}, 1},
+      {"nested titles", {0, 1, 2}, "", "", {1, 1, 1}, 3},
+      {"nested, the inner one over its sub-column only", {0, 1, 2}, "Name", "", {1, 0, 1}, 3},
+      {"nested, the inner one folded", {0, 1, 2}, "", "Name", {1, 1, 0}, 2},
+      {"nested, the outer one folded", {0, 1, 2}, "", "ID", {1, 0, 0}, 1},
+      {"no levels", {0, 0, 0}, "ID", "ID", {1, 1, 1}, 1},
+  };
+  form_->Show();
+  QApplication::processEvents();
+  QHeaderView* header = grid_->View()->horizontalHeader();
+  const char* names[] = {"ID", "Name", "Sum"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    grid_->BeginLayout();
+    for (int i = 0; i < 3; ++i) {
+      TColumn* column = col(names[i]);
+      column->Title.Level = c.levels[i];
+      column->Title.Collapsed = std::string(c.folded) == names[i];
+      column->Options = std::string(c.overOnly) == names[i] ? coTitleOverSubColumns : 0u;
+    }
+    grid_->EndLayout();
+    grid_->ColumnsChanged();
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(grid_->ColumnCellsShown(col(names[i])), c.shown[i] == 1) << names[i];
+      EXPECT_EQ(header->isSectionHidden(i), c.shown[i] == 0) << names[i];
+    }
+    EXPECT_EQ(grid_->TitleLevels(), c.rows);
+  }
+  form_->Hide();
+}
+
+// The title over its own column and sub-columns: the fold box stands at
+// the column's left; the own column's section under it sorts, the title
+// itself does not; the column's cells read as before.
+TEST_F(GridTest, ATitleOverItsOwnColumnFoldsAndItsSectionSorts) {
+  col("Name")->Title.Level = 1;
+  col("Sum")->Title.Level = 1;
+  grid_->ColumnsChanged();
+  form_->Show();
+  QApplication::processEvents();
+  QHeaderView* header = grid_->View()->horizontalHeader();
+  ASSERT_FALSE(header->isSectionHidden(0));
+  EXPECT_EQ(grid_->CellText(0, col("ID")), "1");
+  const auto click = [&](int x, int y) {
+    const QPoint at(x, y);
+    QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &release);
+  };
+  const int line = header->height() / 2;
+  const int idX = header->sectionViewportPosition(0);
+  // The title's row over the own column: no sorting.
+  click(idX + header->sectionSize(0) / 2 + 10, line / 2);
+  EXPECT_EQ(col("ID")->Title.Sort, sdNone);
+  EXPECT_FALSE(col("ID")->Title.Collapsed);
+  // The own column's section under the title sorts by it.
+  click(idX + header->sectionSize(0) / 2, line + line / 2);
+  EXPECT_EQ(col("ID")->Title.Sort, sdAscending);
+  // The fold box at the title's left.
+  click(idX + 8, line / 2);
+  EXPECT_TRUE(col("ID")->Title.Collapsed);
+  EXPECT_TRUE(header->isSectionHidden(1));
+  EXPECT_FALSE(header->isSectionHidden(0));
   form_->Hide();
 }
 
