@@ -28,7 +28,7 @@ constexpr const char* kDisabledField = "Extensions_Отключено";
 constexpr const char* kPriorityField = "Extensions_Приоритет";
 constexpr const char* kAddingField = "Extensions_ДобавлениеЗаписи";
 constexpr const char* kDeletingField = "Extensions_УдалениеЗаписи";
-constexpr const char* kModifiedField = "Extensions_RecordModified";
+constexpr const char* kModifiedField = kExtensionsModifiedField;
 constexpr const char* kNullText = "<!--NULL-->";
 
 // ---- reference rows of system-data extensions (module-wide) ---------------------
@@ -908,6 +908,11 @@ bool CustomizeLayerDescription_Extensions(int mode, TStaticSet& target, const st
   qm->SetDialect(own->GetDialect());
   TExtensionRun run(mode, target, alias, markChanges, layerId, qm);
   return run.Run();
+}
+
+void AddExtensionsModifiedField(TStaticSet& target) {
+  if (target.FindField(kModifiedField)) return;
+  AddFieldToDataSet<TIntegerField>(target, kModifiedField);
 }
 
 void DropSystemDataExtensionCache() {
