@@ -26,33 +26,33 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kSender = "TApplyExtensionsToLayerController";
-constexpr const char* kLayerDescriptionsAlias = "Платформа.Слои.ОписанияСлоев";
-constexpr const char* kFieldDescriptionsAlias = "Платформа.Слои.ОписанияПолей";
-constexpr const char* kHandlersAlias = "Платформа.Компоненты.ОписаниеПодключенийОбработчиков";
-constexpr const char* kAspectsAlias = "Платформа.Компоненты.ОписаниеПодключенийАспектов";
-constexpr const char* kPropertiesAlias = "Платформа.Компоненты.ОписаниеНастроекСвойств";
-constexpr const char* kHandlersDetail = "ПодключениеОбработчиков";
-constexpr const char* kDerefController = "Платформа.Слои.ФормированиеДанных.ВыполнитьРазыменовки";
+constexpr const char* kExtSender = "TApplyExtensionsToLayerController";
+constexpr const char* kExtLayerDescriptionsAlias = "Платформа.Слои.ОписанияСлоев";
+constexpr const char* kExtFieldDescriptionsAlias = "Платформа.Слои.ОписанияПолей";
+constexpr const char* kExtHandlersAlias = "Платформа.Компоненты.ОписаниеПодключенийОбработчиков";
+constexpr const char* kExtAspectsAlias = "Платформа.Компоненты.ОписаниеПодключенийАспектов";
+constexpr const char* kExtPropertiesAlias = "Платформа.Компоненты.ОписаниеНастроекСвойств";
+constexpr const char* kExtHandlersDetail = "ПодключениеОбработчиков";
+constexpr const char* kExtDerefController = "Платформа.Слои.ФормированиеДанных.ВыполнитьРазыменовки";
 
-std::string Text(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
+std::string ExtText(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
 
-Ptr<ILayer> CreateLayer(const std::string& alias, int options) {
+Ptr<ILayer> ExtCreateLayer(const std::string& alias, int options) {
   Ptr<TLayersManager> manager = FindLayersManager();
-  if (!manager) throw EBaseException(kSender, "CreateLayer", "нет менеджера слоёв");
+  if (!manager) throw EBaseException(kExtSender, "CreateLayer", "нет менеджера слоёв");
   Ptr<ILayer> layer;
   manager->CreateLayer(Variant(alias), options, layer);
-  if (!layer) throw EBaseException(kSender, "CreateLayer", "не удалось создать слой " + alias);
+  if (!layer) throw EBaseException(kExtSender, "CreateLayer", "не удалось создать слой " + alias);
   return layer;
 }
 
-Ptr<ILayer> OpenLayer(const std::string& alias, int options, Ptr<IVariables> context = nullptr) {
-  Ptr<ILayer> layer = CreateLayer(alias, options);
+Ptr<ILayer> ExtOpenLayer(const std::string& alias, int options, Ptr<IVariables> context = nullptr) {
+  Ptr<ILayer> layer = ExtCreateLayer(alias, options);
   layer->Open(context ? context : CoVariables::Create(), false);
   return layer;
 }
 
-bool LayerExists(const std::string& alias) {
+bool ExtLayerExists(const std::string& alias) {
   Ptr<TLayersManager> manager = FindLayersManager();
   if (!manager) return false;
   try {
@@ -64,14 +64,14 @@ bool LayerExists(const std::string& alias) {
   }
 }
 
-TStaticSet& DataOf(ILayer& layer) {
+TStaticSet& ExtDataOf(ILayer& layer) {
   TStaticSet* data = layer.GetData();
-  if (!data) throw Exception(std::string(kSender) + ".Perform: в Layer.Data требуется TStaticSet");
+  if (!data) throw Exception(std::string(kExtSender) + ".Perform: в Layer.Data требуется TStaticSet");
   return *data;
 }
 
 // The visible rows' values of a field.
-std::vector<Variant> Column(TStaticSet& data, const std::string& name) {
+std::vector<Variant> ExtColumn(TStaticSet& data, const std::string& name) {
   std::vector<Variant> out;
   TField* f = data.FindField(name);
   if (!f) return out;
@@ -79,11 +79,11 @@ std::vector<Variant> Column(TStaticSet& data, const std::string& name) {
   return out;
 }
 
-void AddModifiedField(ILayer& layer) { AddExtensionsModifiedField(DataOf(layer)); }
+void ExtAddModifiedField(ILayer& layer) { AddExtensionsModifiedField(ExtDataOf(layer)); }
 
 // The rows an extension step changed become the layer's unchanged state:
 // nothing of it is ever saved.
-void AcceptLocally(TStaticSet& data) {
+void ExtAcceptLocally(TStaticSet& data) {
   if (!data.CachedUpdates()) return;
   Ptr<IInterface> qm = data.QueryManager();
   data.SetQueryManager(nullptr);
@@ -91,22 +91,22 @@ void AcceptLocally(TStaticSet& data) {
   data.SetQueryManager(qm);
 }
 
-void Dereference(ILayer& layer) {
+void ExtDereference(ILayer& layer) {
   auto bag = NewParams({{"Layer", Variant(Ptr<IInterface>(&layer))}});
-  CreateController(kDerefController)->Perform(bag.get());
+  CreateController(kExtDerefController)->Perform(bag.get());
 }
 
-TStaticSet* FieldsDataOf(ILayer& layer) {
+TStaticSet* ExtFieldsDataOf(ILayer& layer) {
   Ptr<ILayerDescription> d = layer.GetDescription();
   Ptr<ILayerFieldsDescription> f = d ? d->GetFieldsDescription() : nullptr;
   auto* fields = dynamic_cast<TLayerFieldsDescription*>(f.get());
   return fields ? fields->GetData() : nullptr;
 }
 
-// GetFieldMapping: FieldName=DBName for every stored field of F (role 1 or
+// ExtGetFieldMapping: FieldName=DBName for every stored field of F (role 1 or
 // 2) whose column S has; the layers form ends with the natural key by
 // alias, the fields form with the formula and the natural key by name.
-std::string GetFieldMapping(TStaticSet& S, TStaticSet& F, bool fieldsForm) {
+std::string ExtGetFieldMapping(TStaticSet& S, TStaticSet& F, bool fieldsForm) {
   std::string out;
   TField* role = F.FindField("FieldRole");
   TField* db = F.FindField("DBName");
@@ -116,9 +116,9 @@ std::string GetFieldMapping(TStaticSet& S, TStaticSet& F, bool fieldsForm) {
       const TRecordBuffer b = F.VisibleBuffer(i);
       const Variant r = role->GetBufValue(b);
       const int rl = r.IsClear() ? 0 : static_cast<int>(r.AsInt64());
-      const std::string column = Trim(Text(db->GetBufValue(b)));
+      const std::string column = Trim(ExtText(db->GetBufValue(b)));
       if ((rl != 1 && rl != 2) || column.empty() || !S.FindField(column)) continue;
-      out += Text(name->GetBufValue(b)) + "=" + column + ";";
+      out += ExtText(name->GetBufValue(b)) + "=" + column + ";";
     }
   out += fieldsForm ? "Формула=FORMULA1+FORMULA2; NaturalKey=FieldName; " : " NaturalKey=Alias; ";
   return out;
@@ -126,7 +126,7 @@ std::string GetFieldMapping(TStaticSet& S, TStaticSet& F, bool fieldsForm) {
 
 // A copy of the rows of a dataset that pass the test, with its stored
 // fields.
-Ptr<TStaticSet> CopyRows(TStaticSet& from, const std::function<bool(TRecordBuffer)>& keep) {
+Ptr<TStaticSet> ExtCopyRows(TStaticSet& from, const std::function<bool(TRecordBuffer)>& keep) {
   auto to = Make<TStaticSet>();
   std::vector<TField*> fields;
   for (int i = 0; i < from.FieldCount(); ++i) {
@@ -146,7 +146,7 @@ Ptr<TStaticSet> CopyRows(TStaticSet& from, const std::function<bool(TRecordBuffe
   return to;
 }
 
-void Warn(const std::string& alias, const std::string& message) {
+void ExtWarn(const std::string& alias, const std::string& message) {
   ShowWarning(kLayerCreateErrorPrefix + alias + "\r\n" + message);
 }
 
@@ -164,10 +164,10 @@ void TApplyExtensionsToLayerController::Refresh() {
 }
 
 void TApplyExtensionsToLayerController::GetExtensions() {
-  if (!componentExtensions_) componentExtensions_ = OpenLayer(kComponentExtensionsAlias, 1);
+  if (!componentExtensions_) componentExtensions_ = ExtOpenLayer(kComponentExtensionsAlias, 1);
   if (!layerExtensions_ && !layerExtensionsLooked_) {
     layerExtensionsLooked_ = true;
-    if (LayerExists(kLayerExtensionsAlias)) layerExtensions_ = OpenLayer(kLayerExtensionsAlias, 1);
+    if (ExtLayerExists(kLayerExtensionsAlias)) layerExtensions_ = ExtOpenLayer(kLayerExtensionsAlias, 1);
   }
 }
 
@@ -181,76 +181,76 @@ Ptr<ILayer> TApplyExtensionsToLayerController::Connections(bool fieldControllers
                                                FoldCase("Платформа.Слои.ИзменитьПараметрыСлоя")};
   // The controller descriptions of those names (compared as values).
   std::vector<std::string> ids;
-  Ptr<ILayer> controllers = OpenLayer("Платформа.Контроллеры.ОписаниеКонтроллеров", 1);
-  TStaticSet& data = DataOf(*controllers);
+  Ptr<ILayer> controllers = ExtOpenLayer("Платформа.Контроллеры.ОписаниеКонтроллеров", 1);
+  TStaticSet& data = ExtDataOf(*controllers);
   TField* id = data.FindField("ИД");
   TField* name = data.FindField("Наименование");
   if (id && name)
     for (int i = 0; i < data.VisibleCount(); ++i) {
       const TRecordBuffer b = data.VisibleBuffer(i);
-      if (names.count(FoldCase(Text(name->GetBufValue(b))))) ids.push_back(Text(id->GetBufValue(b)));
+      if (names.count(FoldCase(ExtText(name->GetBufValue(b))))) ids.push_back(ExtText(id->GetBufValue(b)));
     }
   Ptr<IVariables> context = CoVariables::Create();
   // No controller: a list that matches nothing.
   context->SetValue("$Layer.ИДКонтроллера", ids.empty() ? std::string("-1") : Join(ids, ","));
   context->SetValue("$Layer.ИДКонтроллера.Ограничение", "in");
-  cached = OpenLayer(kHandlersAlias, 1, context);
+  cached = ExtOpenLayer(kExtHandlersAlias, 1, context);
   return cached;
 }
 
 bool TApplyExtensionsToLayerController::HasExtension(const std::string& alias, bool fieldControllers) {
   if (layerExtensions_) {
-    TStaticSet& ext = DataOf(*layerExtensions_);
-    for (const Variant& v : Column(ext, "LAYERALIAS"))
-      if (SameText(Text(v), alias)) return true;
+    TStaticSet& ext = ExtDataOf(*layerExtensions_);
+    for (const Variant& v : ExtColumn(ext, "LAYERALIAS"))
+      if (SameText(ExtText(v), alias)) return true;
   }
-  TStaticSet& comps = DataOf(*componentExtensions_);
+  TStaticSet& comps = ExtDataOf(*componentExtensions_);
   TField* name = comps.FindField("ИмяКомпонента");
   TField* id = comps.FindField("ИД");
   if (!name || !id) return false;
   std::set<std::string> captions;
-  for (const Variant& v : Column(DataOf(*Connections(fieldControllers)), "ИДЗаголовка")) captions.insert(Text(v));
+  for (const Variant& v : ExtColumn(ExtDataOf(*Connections(fieldControllers)), "ИДЗаголовка")) captions.insert(ExtText(v));
   for (int i = 0; i < comps.VisibleCount(); ++i) {
     const TRecordBuffer b = comps.VisibleBuffer(i);
     // The component's name compared as a value, whatever it holds.
-    if (Text(name->GetBufValue(b)) != alias) continue;
-    if (captions.count(Text(id->GetBufValue(b)))) return true;
+    if (ExtText(name->GetBufValue(b)) != alias) continue;
+    if (captions.count(ExtText(id->GetBufValue(b)))) return true;
   }
   return false;
 }
 
 void TApplyExtensionsToLayerController::ProcessLayers(ILayer& layer, bool mark) {
-  if (!descriptions_) descriptions_ = OpenLayer(kLayerDescriptionsAlias, 1);
-  TStaticSet& L = DataOf(layer);
+  if (!descriptions_) descriptions_ = ExtOpenLayer(kExtLayerDescriptionsAlias, 1);
+  TStaticSet& L = ExtDataOf(layer);
   std::set<std::string> present;
-  for (const Variant& v : Column(L, "ID")) present.insert(Text(v));
+  for (const Variant& v : ExtColumn(L, "ID")) present.insert(ExtText(v));
   GetExtensions();
   std::string mapping;
   bool marked = false;
-  TStaticSet& D = DataOf(*descriptions_);
+  TStaticSet& D = ExtDataOf(*descriptions_);
   TField* idField = D.FindField("ID");
   TField* aliasField = D.FindField("АлиасСлоя");
   if (!idField || !aliasField) return;
   bool changed = false;
   for (int i = 0; i < D.VisibleCount(); ++i) {
     const TRecordBuffer b = D.VisibleBuffer(i);
-    if (!present.count(Text(idField->GetBufValue(b)))) continue;
-    const std::string alias = Text(aliasField->GetBufValue(b));
+    if (!present.count(ExtText(idField->GetBufValue(b)))) continue;
+    const std::string alias = ExtText(aliasField->GetBufValue(b));
     if (!HasExtension(alias, false)) continue;
     try {
-      Ptr<ILayer> created = CreateLayer(alias, 1);
+      Ptr<ILayer> created = ExtCreateLayer(alias, 1);
       // A layer replaced by another component does not count.
       if (!SameText(created->GetAlias(), alias)) continue;
       Ptr<ILayerDescription> description = created->GetDescription();
       TStaticSet* S = description ? description->GetData() : nullptr;
       if (!S) continue;
       if (mapping.empty()) {
-        TStaticSet* F = FieldsDataOf(layer);
+        TStaticSet* F = ExtFieldsDataOf(layer);
         if (!F) continue;
-        mapping = GetFieldMapping(*S, *F, false);
+        mapping = ExtGetFieldMapping(*S, *F, false);
       }
       if (mark && !marked) {
-        AddModifiedField(layer);
+        ExtAddModifiedField(layer);
         mapping += " Extensions_RecordModified=1;";
         marked = true;
       }
@@ -258,38 +258,38 @@ void TApplyExtensionsToLayerController::ProcessLayers(ILayer& layer, bool mark) 
                          " LayerRef=" + std::to_string(layer.GetLayerID()) + "; ");
       changed = true;
     } catch (const std::exception& e) {
-      Warn(alias, e.what());
+      ExtWarn(alias, e.what());
     }
   }
-  if (changed) AcceptLocally(L);
+  if (changed) ExtAcceptLocally(L);
 }
 
 void TApplyExtensionsToLayerController::ProcessLayerFields(ILayer& layer, bool mark) {
-  if (!descriptions_) descriptions_ = OpenLayer(kLayerDescriptionsAlias, 1);
-  TStaticSet& L = DataOf(layer);
+  if (!descriptions_) descriptions_ = ExtOpenLayer(kExtLayerDescriptionsAlias, 1);
+  TStaticSet& L = ExtDataOf(layer);
   std::set<std::string> present;
-  for (const Variant& v : Column(L, "СлойИД")) present.insert(Text(v));
+  for (const Variant& v : ExtColumn(L, "СлойИД")) present.insert(ExtText(v));
   GetExtensions();
   std::string mapping;
   bool marked = false, handbookUsed = false, changed = false;
-  TStaticSet& D = DataOf(*descriptions_);
+  TStaticSet& D = ExtDataOf(*descriptions_);
   TField* idField = D.FindField("ID");
   TField* aliasField = D.FindField("АлиасСлоя");
   if (!idField || !aliasField) return;
   for (int i = 0; i < D.VisibleCount(); ++i) {
     const TRecordBuffer b = D.VisibleBuffer(i);
-    if (!present.count(Text(idField->GetBufValue(b)))) continue;
-    const std::string alias = Text(aliasField->GetBufValue(b));
+    if (!present.count(ExtText(idField->GetBufValue(b)))) continue;
+    const std::string alias = ExtText(aliasField->GetBufValue(b));
     if (!HasExtension(alias, true)) continue;
     try {
-      Ptr<ILayer> created = CreateLayer(alias, 1);
+      Ptr<ILayer> created = ExtCreateLayer(alias, 1);
       if (!SameText(created->GetAlias(), alias)) continue;
-      TStaticSet* fields = FieldsDataOf(*created);
+      TStaticSet* fields = ExtFieldsDataOf(*created);
       if (!fields) continue;
       // The fields the extensions changed (flag 8) or added (flag 4).
       TField* flags = fields->FindField("FieldFlags");
       if (!flags) continue;
-      Ptr<TStaticSet> F2 = CopyRows(*fields, [&](TRecordBuffer rb) {
+      Ptr<TStaticSet> F2 = ExtCopyRows(*fields, [&](TRecordBuffer rb) {
         const Variant v = flags->GetBufValue(rb);
         return !v.IsClear() && (v.AsInt64() & 12) != 0;
       });
@@ -304,12 +304,12 @@ void TApplyExtensionsToLayerController::ProcessLayerFields(ILayer& layer, bool m
         F2->Post();
       }
       if (mapping.empty()) {
-        TStaticSet* F = FieldsDataOf(layer);
+        TStaticSet* F = ExtFieldsDataOf(layer);
         if (!F) continue;
-        mapping = GetFieldMapping(*F2, *F, true);
+        mapping = ExtGetFieldMapping(*F2, *F, true);
       }
       if (mark && !marked) {
-        AddModifiedField(layer);
+        ExtAddModifiedField(layer);
         mapping += " Extensions_RecordModified=1;";
         marked = true;
       }
@@ -326,20 +326,20 @@ void TApplyExtensionsToLayerController::ProcessLayerFields(ILayer& layer, bool m
                                       "ИмяПоля=FieldName; NaturalKey=FieldName; ID=ID; LayerRef=" +
                                           std::to_string(H->GetLayerID()) + ";" + "СлойИД=" +
                                           std::to_string(createdId) + ";" + "ТипПоля=FieldType; ");
-              AcceptLocally(*HD);
+              ExtAcceptLocally(*HD);
               handbookUsed = true;
             }
         }
     } catch (const std::exception& e) {
-      Warn(alias, e.what());
+      ExtWarn(alias, e.what());
     }
   }
-  if (changed) AcceptLocally(L);
+  if (changed) ExtAcceptLocally(L);
   if (handbookUsed) {
     if (Ptr<ILayerCustomizer> customizer = layer.GetCustomizer())
       if (Ptr<IInterface> info = customizer->GetLinkedFieldInfo("ГлавноеПоле"))
         if (auto* hbo = dynamic_cast<TLayerHandbookObject*>(info.get())) hbo->DropEntityList();
-    Dereference(layer);
+    ExtDereference(layer);
   }
 }
 
@@ -373,34 +373,34 @@ bool TApplyExtensionsToLayerController::GetComponentExtensions(ILayer& layer, bo
                                                                const std::string& nameField) {
   Ptr<ILayer> component;
   try {
-    component = OpenLayer(alias, 1);
+    component = ExtOpenLayer(alias, 1);
   } catch (const std::exception&) {
     return false;
   }
-  TStaticSet& C = DataOf(*component);
+  TStaticSet& C = ExtDataOf(*component);
   TField* cName = C.FindField(nameField);
   TField* cKey = C.FindField(keyField);
   if (!cName || !cKey) return false;
   std::map<std::string, std::string> keyOf;  // folded name -> key
   for (int i = 0; i < C.VisibleCount(); ++i) {
     const TRecordBuffer b = C.VisibleBuffer(i);
-    keyOf.emplace(FoldCase(Text(cName->GetBufValue(b))), Text(cKey->GetBufValue(b)));
+    keyOf.emplace(FoldCase(ExtText(cName->GetBufValue(b))), ExtText(cKey->GetBufValue(b)));
   }
-  TStaticSet& E = DataOf(*componentExtensions_);
+  TStaticSet& E = ExtDataOf(*componentExtensions_);
   TField* eName = E.FindField("ИмяКомпонента");
   if (!eName) return false;
-  TStaticSet& L = DataOf(layer);
+  TStaticSet& L = ExtDataOf(layer);
   bool found = false;
   for (E.First(); !E.Eof(); E.Next()) {
     auto it = keyOf.find(FoldCase(eName->AsString()));
     if (it == keyOf.end()) continue;
     std::string K = "ИДЗаголовка=" + it->second + ";";
     if (mark) K += " Extensions_RecordModified=1;";
-    if (SameText(detailName, kHandlersDetail)) K += " Тип=1;";
+    if (SameText(detailName, kExtHandlersDetail)) K += " Тип=1;";
     Ptr<ILayer> detail = componentExtensions_->GetDetail(detailName);
     TStaticSet* DD = detail ? detail->GetData() : nullptr;
     if (!DD || DD->IsEmpty()) continue;
-    AddModifiedField(layer);
+    ExtAddModifiedField(layer);
     found = true;
     L.GroupData(DD, "keys=ID; update=true; insert=false; " + K);
   }
@@ -410,17 +410,17 @@ bool TApplyExtensionsToLayerController::GetComponentExtensions(ILayer& layer, bo
 void TApplyExtensionsToLayerController::ProcessConnections(ILayer& layer, bool mark, const std::string& detailName) {
   GetExtensions();
   const std::string N = GetComponentName(layer);
-  TStaticSet& L = DataOf(layer);
+  TStaticSet& L = ExtDataOf(layer);
   bool found = false;
   if (!N.empty()) {
-    TStaticSet& E = DataOf(*componentExtensions_);
+    TStaticSet& E = ExtDataOf(*componentExtensions_);
     TField* eName = E.FindField("ИмяКомпонента");
     Ptr<ILayer> caption = layer.GetCaption();
     TStaticSet* CD = caption ? caption->GetData() : nullptr;
     if (eName && CD) {
       TField* captionId = CD->FindField("ИД") ? CD->FindField("ИД") : CD->FindField("ID");
       std::string K = "ИДЗаголовка=" + (captionId ? captionId->AsString() : std::string()) + ";";
-      if (SameText(detailName, kHandlersDetail)) K += " Тип=1; ";
+      if (SameText(detailName, kExtHandlersDetail)) K += " Тип=1; ";
       if (mark) K += " Extensions_RecordModified=1;";
       for (E.First(); !E.Eof(); E.Next()) {
         // The component's name compared as a value.
@@ -428,7 +428,7 @@ void TApplyExtensionsToLayerController::ProcessConnections(ILayer& layer, bool m
         Ptr<ILayer> detail = componentExtensions_->GetDetail(detailName);
         TStaticSet* DD = detail ? detail->GetData() : nullptr;
         if (!DD || DD->IsEmpty()) continue;
-        AddModifiedField(layer);
+        ExtAddModifiedField(layer);
         L.GroupData(DD, "keys=ID; default=true; insert=true; update=true;" + K);
         found = true;
       }
@@ -447,16 +447,16 @@ void TApplyExtensionsToLayerController::ProcessConnections(ILayer& layer, bool m
       if (GetComponentExtensions(layer, mark, detailName, kind[0], kind[1], kind[2])) found = true;
   }
   if (!found) return;
-  AcceptLocally(L);
-  if (SameText(detailName, kHandlersDetail)) {
+  ExtAcceptLocally(L);
+  if (SameText(detailName, kExtHandlersDetail)) {
     FixPriorities("ПриоритетПодключения", "NaturalKey,ИДЗаголовка", layer);
-    AcceptLocally(L);
+    ExtAcceptLocally(L);
   }
-  Dereference(layer);
+  ExtDereference(layer);
 }
 
 int FixPriorities(const std::string& priorityField, const std::string& groupKeys, ILayer& layer) {
-  TStaticSet& L = DataOf(layer);
+  TStaticSet& L = ExtDataOf(layer);
   TField* P = L.FieldByName(priorityField);
   TField* id = L.FieldByName("ID");
   std::vector<TField*> G;
@@ -464,7 +464,7 @@ int FixPriorities(const std::string& priorityField, const std::string& groupKeys
     if (!Trim(k).empty()) G.push_back(L.FieldByName(Trim(k)));
   auto groupOf = [&](TRecordBuffer b) {
     std::string key;
-    for (TField* f : G) key += Text(f->GetBufValue(b)) + '\x1f';
+    for (TField* f : G) key += ExtText(f->GetBufValue(b)) + '\x1f';
     return key;
   };
   // Each group's highest priority, and the rows of each priority within a
@@ -479,7 +479,7 @@ int FixPriorities(const std::string& priorityField, const std::string& groupKeys
     const double pv = p.IsClear() ? 0 : p.AsDouble();
     auto t = top.find(g);
     if (t == top.end() || pv > t->second) top[g] = pv;
-    const std::string key = g + '\x1e' + Text(p);
+    const std::string key = g + '\x1e' + ExtText(p);
     auto at = setIndex.find(key);
     if (at == setIndex.end()) {
       setIndex.emplace(key, sets.size());
@@ -512,7 +512,7 @@ int FixPriorities(const std::string& priorityField, const std::string& groupKeys
 }
 
 void TApplyExtensionsToLayerController::Perform(IParamValues* params) {
-  CheckRequiredParams(kSender, params, {"Слой"});
+  CheckRequiredParams(kExtSender, params, {"Слой"});
   Ptr<ILayer> layer = ItfCast<ILayer>(params->Get_Value("Слой"), "ILayer");
   TStaticSet* data = layer->GetData();
   if (!data) return;
@@ -525,12 +525,12 @@ void TApplyExtensionsToLayerController::Perform(IParamValues* params) {
   // System-data extensions of a listed layer (the handbook read anew on
   // every call).
   {
-    Ptr<ILayer> listed = OpenLayer(kSystemDataExtensionsRefAlias, 0);
+    Ptr<ILayer> listed = ExtOpenLayer(kSystemDataExtensionsRefAlias, 0);
     bool found = false;
-    for (const Variant& v : Column(DataOf(*listed), "АлиасСлоя"))
-      if (SameText(Text(v), alias)) found = true;
+    for (const Variant& v : ExtColumn(ExtDataOf(*listed), "АлиасСлоя"))
+      if (SameText(ExtText(v), alias)) found = true;
     if (found) {
-      if (mark) AddModifiedField(*layer);
+      if (mark) ExtAddModifiedField(*layer);
       const Ptr<IInterface> own = data->QueryManager();
       if (own) {
         CustomizeLayerDescription_Extensions(-1, *data, alias, mark);
@@ -550,15 +550,15 @@ void TApplyExtensionsToLayerController::Perform(IParamValues* params) {
       }
     }
   }
-  if (SameText(alias, kLayerDescriptionsAlias))
+  if (SameText(alias, kExtLayerDescriptionsAlias))
     ProcessLayers(*layer, mark);
-  else if (SameText(alias, kFieldDescriptionsAlias))
+  else if (SameText(alias, kExtFieldDescriptionsAlias))
     ProcessLayerFields(*layer, mark);
-  else if (SameText(alias, kHandlersAlias))
-    ProcessConnections(*layer, mark, kHandlersDetail);
-  else if (SameText(alias, kAspectsAlias))
+  else if (SameText(alias, kExtHandlersAlias))
+    ProcessConnections(*layer, mark, kExtHandlersDetail);
+  else if (SameText(alias, kExtAspectsAlias))
     ProcessConnections(*layer, mark, "ПодключениеАспектов");
-  else if (SameText(alias, kPropertiesAlias))
+  else if (SameText(alias, kExtPropertiesAlias))
     ProcessConnections(*layer, mark, "ЗначенияСвойств");
 }
 

@@ -24,24 +24,24 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kDescriptorsAlias = "Платформа.ДескрипторыБлоков";
+constexpr const char* kProjectDescriptorsAlias = "Платформа.ДескрипторыБлоков";
 
-Ptr<IRegistryDataExchange> DataExchange() {
+Ptr<IRegistryDataExchange> ProjectDataExchange() {
   Ptr<IProject> p = GetProjectItf();
   return p ? p->GetServiceAs<IRegistryDataExchange>(kRegistryDataExchangeService) : nullptr;
 }
 
-bool BoolParam(IParamValues* params, const char* name) {
+bool ProjectBoolParam(IParamValues* params, const char* name) {
   if (!ParamPresent(params, name)) return false;
   return params->Get_Value(name).AsBool();
 }
 
-std::string TextParam(IParamValues* params, const char* name) {
+std::string ProjectTextParam(IParamValues* params, const char* name) {
   return ParamPresent(params, name) ? params->Get_Value(name).AsString() : std::string();
 }
 
 // Replaces the first occurrence of what (ignoring case) by with.
-std::string ReplaceFirstNoCase(const std::string& text, const std::string& what, const std::string& with) {
+std::string ProjectReplaceFirstNoCase(const std::string& text, const std::string& what, const std::string& with) {
   const std::size_t at = UpperCase(text).find(UpperCase(what));
   if (at == std::string::npos) return text;
   // Upper-casing keeps the byte length of "%root%", so the position holds.
@@ -50,12 +50,12 @@ std::string ReplaceFirstNoCase(const std::string& text, const std::string& what,
 
 // Block descriptors: name -> "ОбластьПрименения" (0 when the layer has no
 // such field or no value).
-std::vector<std::pair<std::string, int>> Descriptors() {
+std::vector<std::pair<std::string, int>> ProjectDescriptors() {
   std::vector<std::pair<std::string, int>> out;
   Ptr<TLayersManager> manager = FindLayersManager();
   if (!manager) return out;
   Ptr<ILayer> layer;
-  manager->CreateLayer(Variant(kDescriptorsAlias), 1, layer);
+  manager->CreateLayer(Variant(kProjectDescriptorsAlias), 1, layer);
   if (!layer) return out;
   layer->Open(CoVariables::Create(), false);
   TStaticSet* data = layer->GetData();
@@ -73,14 +73,14 @@ std::vector<std::pair<std::string, int>> Descriptors() {
   return out;
 }
 
-std::string DotsToBackslashes(std::string s) {
+std::string ProjectDotsToBackslashes(std::string s) {
   for (char& c : s)
     if (c == '.') c = '\\';
   return s;
 }
 
 // The name without its last dotted component ("" when it has one only).
-std::string WithoutLast(const std::string& name) {
+std::string ProjectWithoutLast(const std::string& name) {
   const std::size_t dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : name.substr(0, dot);
 }
@@ -113,7 +113,7 @@ std::string ConfinedExportPath(const std::string& root, const std::string& relat
 }
 
 std::string GetComponentDecscriptorDir(const std::string& name) {
-  const auto descriptors = Descriptors();
+  const auto descriptors = ProjectDescriptors();
   auto find = [&](const std::string& prefix) -> const std::pair<std::string, int>* {
     for (const auto& d : descriptors)
       if (SameText(d.first, prefix)) return &d;
@@ -124,7 +124,7 @@ std::string GetComponentDecscriptorDir(const std::string& name) {
   std::string rest;
   for (std::size_t at = name.rfind('.'); at != std::string::npos && at > 0; at = name.rfind('.', at - 1)) {
     if ((found = find(name.substr(0, at)))) {
-      rest = WithoutLast(name.substr(at + 1));
+      rest = ProjectWithoutLast(name.substr(at + 1));
       break;
     }
     if (at == 0) break;
@@ -142,9 +142,9 @@ std::string GetComponentDecscriptorDir(const std::string& name) {
     }
   } else {
     folder = "Драво\\";
-    rest = WithoutLast(name);
+    rest = ProjectWithoutLast(name);
   }
-  if (!rest.empty()) folder += DotsToBackslashes(rest) + "\\";
+  if (!rest.empty()) folder += ProjectDotsToBackslashes(rest) + "\\";
   return folder;
 }
 
@@ -153,7 +153,7 @@ std::string GetComponentDecscriptorDir(const std::string& name) {
 void TRegistryExportController::Perform(IParamValues* params) {
   CheckRequiredParams("TRegistryExportController", params, {"Узел"});
   const std::vector<std::string> nodes = CommaTextToStrings(params->Get_Value("Узел").AsString());
-  std::string file = TextParam(params, "Файл");
+  std::string file = ProjectTextParam(params, "Файл");
   if (file.empty()) {
     TSaveDialog dialog;
     dialog.Filter = "XML-files|*.xml";
@@ -162,7 +162,7 @@ void TRegistryExportController::Perform(IParamValues* params) {
     if (!dialog.Execute()) return;
     file = dialog.FileName;
   }
-  Ptr<IRegistryDataExchange> exchange = DataExchange();
+  Ptr<IRegistryDataExchange> exchange = ProjectDataExchange();
   if (!exchange) throw Exception("Не удалось получить интерфейс обмена данных с реестром");
   bool first = true;
   for (const std::string& node : nodes) {
@@ -175,14 +175,14 @@ void TDravoContrExportController::Perform(IParamValues* params) {
   CheckRequiredParams("TDravoContrExportController", params, {"ИмяКонтроллера"});
   const std::vector<std::string> names = CommaTextToStrings(params->Get_Value("ИмяКонтроллера").AsString());
   std::vector<std::string> files;
-  const std::string fileText = TextParam(params, "ИмяФайла");
+  const std::string fileText = ProjectTextParam(params, "ИмяФайла");
   if (!fileText.empty()) {
     files = CommaTextToStrings(fileText);
     if (files.size() != names.size())
       throw Exception("TDravoContrExportController: количество переданных имён файлов не совпадает с количеством имён "
                       "контроллеров");
   }
-  const bool isPath = BoolParam(params, "ПереданПуть");
+  const bool isPath = ProjectBoolParam(params, "ПереданПуть");
   std::string root = SystemProperties::Get(kComponentExportRootProperty);
   ReplacePathToXQuillIfNeeded(root);
   if (Trim(root).empty())
@@ -197,12 +197,12 @@ void TDravoContrExportController::ExportController(const std::string& root, cons
   if (fileName.empty()) folder = GetComponentDecscriptorDir(name);
   std::string key, value, prefix;
   if (isPath || name.find('\\') != std::string::npos) {
-    const std::string path = ReplaceFirstNoCase(name, "%root%", GetRemoteReestrRootName());
+    const std::string path = ProjectReplaceFirstNoCase(name, "%root%", GetRemoteReestrRootName());
     const std::size_t cut = path.rfind('\\');
     key = cut == std::string::npos ? std::string() : path.substr(0, cut);
     value = cut == std::string::npos ? path : path.substr(cut + 1);
   } else {
-    const std::string path = DotsToBackslashes(name);
+    const std::string path = ProjectDotsToBackslashes(name);
     const std::size_t cut = path.rfind('\\');
     key = cut == std::string::npos ? std::string() : path.substr(0, cut);
     value = cut == std::string::npos ? path : path.substr(cut + 1);
@@ -220,7 +220,7 @@ void TDravoContrExportController::ExportController(const std::string& root, cons
                kRegistryExportErrorCaption);
     return;
   }
-  Ptr<IRegistryDataExchange> exchange = DataExchange();
+  Ptr<IRegistryDataExchange> exchange = ProjectDataExchange();
   if (!exchange) return;
   // The target lies under the root whatever the names hold.
   const std::string target = ConfinedExportPath(root, fileName.empty() ? folder + value + ".xml" : fileName);
@@ -231,9 +231,9 @@ void TDravoContrExportController::ExportController(const std::string& root, cons
 }
 
 void TRegFileImportController::Perform(IParamValues* params) {
-  Ptr<IRegistryDataExchange> exchange = DataExchange();
+  Ptr<IRegistryDataExchange> exchange = ProjectDataExchange();
   if (!exchange) return;
-  const std::string file = TextParam(params, "ИмяФайла");
+  const std::string file = ProjectTextParam(params, "ИмяФайла");
   if (!file.empty()) {
     exchange->ImportFromFile(file);
     return;

@@ -17,18 +17,18 @@ namespace vt {
 namespace {
 
 // Overwrites a text that held a secret before it is released.
-void Wipe(std::string& s) {
+void WipeSecret(std::string& s) {
   volatile char* p = s.data();
   for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
   s.clear();
 }
 
-struct TCryptData {
+struct TUserCryptData {
   crypt_data data;
-  ~TCryptData() { std::memset(&data, 0, sizeof data); }
+  ~TUserCryptData() { std::memset(&data, 0, sizeof data); }
 };
 
-TStaticSet& LayerData(IParamValues* params, const char* entry, const char* place) {
+TStaticSet& UserFieldLayerData(IParamValues* params, const char* entry, const char* place) {
   Ptr<ILayer> layer = ItfCast<ILayer>(params->Get_Value(entry), "ILayer");
   TStaticSet* data = layer->GetData();
   if (!data) throw EVariantTypeCast("", "", std::string(place) + ": в " + entry + ".Data требуется TStaticSet");
@@ -43,7 +43,7 @@ std::string HashUserPassword(const std::string& password) {
   // random source.
   if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt))
     throw Exception("TSetUserPassword: не удалось получить соль для пароля");
-  auto work = std::make_unique<TCryptData>();
+  auto work = std::make_unique<TUserCryptData>();
   std::memset(&work->data, 0, sizeof work->data);
   const char* hash = crypt_rn(password.c_str(), salt, &work->data, sizeof work->data);
   if (!hash || hash[0] == '*') throw Exception("TSetUserPassword: не удалось вычислить хеш пароля");
@@ -52,7 +52,7 @@ std::string HashUserPassword(const std::string& password) {
 
 bool VerifyUserPassword(const std::string& password, const std::string& stored) {
   if (stored.empty() || stored[0] != '$') return false;
-  auto work = std::make_unique<TCryptData>();
+  auto work = std::make_unique<TUserCryptData>();
   std::memset(&work->data, 0, sizeof work->data);
   const char* hash = crypt_rn(password.c_str(), stored.c_str(), &work->data, sizeof work->data);
   if (!hash || hash[0] == '*') return false;
@@ -67,7 +67,7 @@ void TSetUserPassword::Perform(IParamValues* params) {
   CheckRequiredParams("TSetUserPassword", params, {"Документ", "ПолеПользователь", "ПолеПароль"});
   const std::string userField = params->Get_Value("ПолеПользователь").AsString();
   const std::string passwordField = params->Get_Value("ПолеПароль").AsString();
-  TStaticSet& data = LayerData(params, "Документ", "TSetUserPassword.Perform");
+  TStaticSet& data = UserFieldLayerData(params, "Документ", "TSetUserPassword.Perform");
   TField* user = data.FieldByName(userField);
   TField* password = data.FieldByName(passwordField);
   TfSetUserPassword dialog;
@@ -79,10 +79,10 @@ void TSetUserPassword::Perform(IParamValues* params) {
   try {
     stored = HashUserPassword(typed);
   } catch (...) {
-    Wipe(typed);
+    WipeSecret(typed);
     throw;
   }
-  Wipe(typed);
+  WipeSecret(typed);
   data.Edit();
   try {
     password->SetAsString(stored);
@@ -95,7 +95,7 @@ void TSetUserPassword::Perform(IParamValues* params) {
 
 void TSetFieldValidChars::Perform(IParamValues* params) {
   CheckRequiredParams("TSetFieldValidChars", params, {"Слой", "ИмяПоля", "Символы"});
-  TStaticSet& data = LayerData(params, "Слой", "TSetFieldValidChars.Perform");
+  TStaticSet& data = UserFieldLayerData(params, "Слой", "TSetFieldValidChars.Perform");
   TField* field = data.FieldByName(params->Get_Value("ИмяПоля").AsString());
   TLayerFieldSettings* settings = LayerFieldSettings(field);
   if (!settings)
