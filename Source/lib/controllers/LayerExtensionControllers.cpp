@@ -492,6 +492,15 @@ int FixPriorities(const std::string& priorityField, const std::string& groupKeys
   // highest priority, none shares it.
   int n = 1;
   const TBookmark here = L.GetBookmark();
+  // The priorities of a layer opened for reading are read-only to users,
+  // not to this step.
+  const bool readOnly = P->ReadOnly();
+  P->SetReadOnly(false);
+  struct TRestore {
+    TField* field;
+    bool value;
+    ~TRestore() { field->SetReadOnly(value); }
+  } restore{P, readOnly};
   for (const auto& [g, ids] : sets) {
     if (ids.size() < 2) continue;
     for (std::size_t k = 1; k < ids.size(); ++k) {
