@@ -426,5 +426,38 @@ TEST_F(RegistryExtensionsPasswordDbTest, ComponentNameOfALayerWithoutCaptionIsEm
   EXPECT_FALSE(connections->GetUpdatesPending());
 }
 
+TEST_F(RegistryExtensionsPasswordDbTest, ConnectionsUnderABlockDescriptorTakeTheNoAliasExtensions) {
+  Exec("INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, "
+       "LinkedName, FieldPosition, Hidden) VALUES (8690960, 8150100, 'ПодключениеОбработчиков', 'Подключения', NULL, 14, "
+       "5, 'Платформа.Компоненты.ОписаниеПодключенийОбработчиков', 'ИДЗаголовка=ИД', 90, 2)");
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8690961, 8150140, 8690961, '[NO-ALIAS]')");
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField01, IntField04, IntField05) "
+       "VALUES (8690962, 8150000, 8690962, 8690961, 'Событие', 1, 5)");
+  std::string name;
+  Variant caption;
+  bool added = false, marked = false;
+  const std::string error = ErrorOfK9DbTest([&] {
+    Ptr<ILayer> descriptors = Open("Платформа.ДескрипторыБлоков");
+    ASSERT_TRUE(descriptors->GetData()->Locate("ИД", Variant(8151020)));
+    Ptr<ILayer> detail = descriptors->GetDetail("ПодключениеОбработчиков");
+    ASSERT_TRUE(detail);
+    name = GetComponentName(*detail);
+    Run(kApplyExtensionsController, {{"Слой", Variant(Ptr<IInterface>(detail))}, {"ОтметитьИзменения", true}});
+    TStaticSet* d = detail->GetData();
+    added = d->Locate("ИД", Variant(8690962));
+    if (added) {
+      caption = d->FieldByName("ИДЗаголовка")->AsVariant();
+      marked = d->FieldByName(kExtensionsModifiedField)->AsInteger() == 1;
+    }
+  });
+  Exec("DELETE FROM LayerData WHERE ID IN (8690961, 8690962)");
+  Exec("DELETE FROM LayerFields WHERE ID=8690960");
+  EXPECT_EQ(error, "<no error>");
+  EXPECT_EQ(name, kNoAliasComponentName);
+  EXPECT_TRUE(added);
+  EXPECT_EQ(caption.AsString(), "8151020");
+  EXPECT_TRUE(marked);
+}
+
 }  // namespace
 }  // namespace vt

@@ -15,6 +15,7 @@
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerExtensions.h"
 #include "lib/layer/LayerFieldsDescription.h"
+#include "lib/layer/LayersEntityManager.h"
 #include "lib/layer/LayersManager.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
@@ -520,8 +521,27 @@ int FixPriorities(const std::string& priorityField, const std::string& groupKeys
   return moved;
 }
 
+void TApplyExtensionsToLayerController::Bind() {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager || manager.get() == owner_) return;
+  // Another manager: what was cached came from the one before; its
+  // refresh drops the cache from now on.
+  Refresh();
+  owner_ = manager.get();
+  auto& hooks = LayersManagerHooks();
+  auto refresh = hooks.RefreshServices;
+  hooks.RefreshServices = [refresh](TLayersManager& m) {
+    if (refresh) refresh(m);
+    try {
+      if (Ptr<IRefreshable> r = Query<IRefreshable>(CreateController(kApplyExtensionsController))) r->Refresh();
+    } catch (const std::exception&) {
+    }
+  };
+}
+
 void TApplyExtensionsToLayerController::Perform(IParamValues* params) {
   CheckRequiredParams(kExtSender, params, {"Слой"});
+  Bind();
   Ptr<ILayer> layer = ItfCast<ILayer>(params->Get_Value("Слой"), "ILayer");
   TStaticSet* data = layer->GetData();
   if (!data) return;

@@ -42,6 +42,9 @@ class TApplyExtensionsToLayerController : public TBaseObject,
   void Refresh() override;
 
  private:
+  // Drops the cache when another layers manager runs, and has the
+  // manager's refresh drop it.
+  void Bind();
   void GetExtensions();
   Ptr<ILayer> Connections(bool fieldControllers);
   bool HasExtension(const std::string& alias, bool fieldControllers);
@@ -53,6 +56,7 @@ class TApplyExtensionsToLayerController : public TBaseObject,
 
   Ptr<ILayer> descriptions_, componentExtensions_, layerExtensions_, layerConnections_, fieldConnections_;
   bool layerExtensionsLooked_ = false;
+  const void* owner_ = nullptr;
 };
 
 // The component a connections layer belongs to, read from its caption's
