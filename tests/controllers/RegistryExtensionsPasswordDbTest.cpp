@@ -433,6 +433,7 @@ TEST_F(RegistryExtensionsPasswordDbTest, ConnectionsUnderABlockDescriptorTakeThe
   Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8690961, 8150140, 8690961, '[NO-ALIAS]')");
   Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField01, IntField04, IntField05) "
        "VALUES (8690962, 8150000, 8690962, 8690961, 'Событие', 1, 5)");
+  manager_->RefreshCache();
   std::string name;
   Variant caption;
   bool added = false, marked = false;
