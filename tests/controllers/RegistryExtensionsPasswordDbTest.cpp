@@ -426,6 +426,45 @@ TEST_F(RegistryExtensionsPasswordDbTest, ComponentNameOfALayerWithoutCaptionIsEm
   EXPECT_FALSE(connections->GetUpdatesPending());
 }
 
+TEST_F(RegistryExtensionsPasswordDbTest, FieldDescriptionsOfAnExtendedLayerTakeItsChangedAndAddedFields) {
+  Exec("INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
+       "VALUES (8690930, 'Тестовый слой полей', 1, 'LayerData', 0, 0, 'Тест.К9.Поля', 0)");
+  Exec("INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
+       "FieldPosition, Width) VALUES (8690931, 8690930, 'Имя', 'Имя', 'StrField00', 3, 1, 50, 10, 20)");
+  Exec("INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21) VALUES (8690930, 99000103, 'Поля', 'Тест.К9.Поля')");
+  Exec("INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, IntField01) "
+       "VALUES (8690932, 8150220, 'Тест.К9.Поля', 'Слой полей', 0, 10)");
+  Exec("INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, IntField00, IntField01) "
+       "VALUES (8690933, 8150240, 'Тест.К9.Поля', 'Имя', 'Имя по расширению', 0, 10)");
+  Exec("INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, IntField00, IntField01, IntField03, "
+       "IntField04, IntField05, StrField05) VALUES (8690934, 8150240, 'Тест.К9.Поля', 'Добавленное', 'Добавленное', 0, 10, 1, "
+       "2, 3, 'StrField01')");
+  DropSystemDataExtensionCache();
+  manager_->RefreshCache();
+  bool changed = false, added = false;
+  TSwapK9Controller warnings(kShowWarningController);
+  const std::string error = ErrorOfK9DbTest([&] {
+    Ptr<ILayer> fields = Open("Платформа.Слои.ОписанияПолей");
+
+    Run(kApplyExtensionsController, {{"Слой", Variant(Ptr<IInterface>(fields))}, {"ОтметитьИзменения", true}});
+    TStaticSet* d = fields->GetData();
+    ASSERT_TRUE(d->FindField(kExtensionsModifiedField));
+    changed = d->Locate("СлойИД;ИмяПоля", std::vector<Variant>{Variant(8690930), Variant("Имя")}) &&
+              d->FieldByName(kExtensionsModifiedField)->AsInteger() == 1;
+    added = d->Locate("СлойИД;ИмяПоля", std::vector<Variant>{Variant(8690930), Variant("Добавленное")}) &&
+            d->FieldByName(kExtensionsModifiedField)->AsInteger() == 1;
+    EXPECT_FALSE(fields->GetUpdatesPending());
+  });
+  Exec("DELETE FROM LayerData WHERE ID IN (8690930, 8690932, 8690933, 8690934)");
+  Exec("DELETE FROM LayerFields WHERE ID=8690931");
+  Exec("DELETE FROM Vozadi WHERE ID=8690930");
+  DropSystemDataExtensionCache();
+  EXPECT_EQ(error, "<no error>");
+  EXPECT_TRUE(warnings.counter->texts.empty());
+  EXPECT_TRUE(changed);
+  EXPECT_TRUE(added);
+}
+
 TEST_F(RegistryExtensionsPasswordDbTest, ConnectionsUnderABlockDescriptorTakeTheNoAliasExtensions) {
   Exec("INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, "
        "LinkedName, FieldPosition, Hidden) VALUES (8690960, 8150100, 'ПодключениеОбработчиков', 'Подключения', NULL, 14, "

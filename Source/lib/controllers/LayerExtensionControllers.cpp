@@ -287,12 +287,13 @@ void TApplyExtensionsToLayerController::ProcessLayerFields(ILayer& layer, bool m
       if (!SameText(created->GetAlias(), alias)) continue;
       TStaticSet* fields = ExtFieldsDataOf(*created);
       if (!fields) continue;
-      // The fields the extensions changed (flag 8) or added (flag 4).
+      // The fields the extensions changed or added (the flags the layer
+      // model's extensions set).
       TField* flags = fields->FindField("FieldFlags");
       if (!flags) continue;
       Ptr<TStaticSet> F2 = ExtCopyRows(*fields, [&](TRecordBuffer rb) {
         const Variant v = flags->GetBufValue(rb);
-        return !v.IsClear() && (v.AsInt64() & 12) != 0;
+        return !v.IsClear() && (v.AsInt64() & (kFieldAddedByExtensionFlag | kFieldChangedByExtensionFlag)) != 0;
       });
       const int createdId = created->GetLayerID();
       TField* recordIndex = F2->FindField("RECORDINDEX");

@@ -678,7 +678,7 @@ void TExtensionRun::applyRecord(TExtRecord& rec) {
     if (mode_ == 1)
       if (TField* flags = target_.FindField("FieldFlags")) {
         target_.Edit();
-        flags->SetAsInteger((flags->IsNull() ? 0 : flags->AsLargeInt()) | 256);
+        flags->SetAsInteger((flags->IsNull() ? 0 : flags->AsLargeInt()) | kFieldChangedByExtensionFlag);
         target_.Post();
       }
   } else {
@@ -692,7 +692,7 @@ void TExtensionRun::applyRecord(TExtRecord& rec) {
     target_.Append();
     appended = true;
     if (mode_ == 1)
-      if (TField* flags = target_.FindField("FieldFlags")) flags->SetAsInteger(16);
+      if (TField* flags = target_.FindField("FieldFlags")) flags->SetAsInteger(kFieldAddedByExtensionFlag);
     if (mode_ == -1)
       for (auto& k : keys_) target_.FieldByName(k.first)->SetValue(rec.Get(k.second));
   }

@@ -29,6 +29,10 @@ inline constexpr const char* kFieldExtensionsAlias = "Платформа.Дес�
 inline constexpr const char* kSystemDataExtensionsRefAlias =
     "Платформа.ДескрипторыБлоков.РасширенияСистемныхДанныхСправочник";
 inline constexpr const char* kExtensionErrorCaption = "Ошибка настройки системных данных";
+// FieldFlags bits the field extensions set on a field description: bit 4
+// on a field they added, bit 8 on one they changed.
+inline constexpr int kFieldAddedByExtensionFlag = 1 << 4;
+inline constexpr int kFieldChangedByExtensionFlag = 1 << 8;
 // The mark of the records extensions changed (1), kept in the target.
 inline constexpr const char* kExtensionsModifiedField = "Extensions_RecordModified";
 
