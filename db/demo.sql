@@ -8462,3 +8462,28 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntFiel
   VALUES (8687111, 8687100, 2, 2026, 'Б', 3, 20, 2, 8);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, FloatField00, FloatField01, FloatField02)
   VALUES (8687112, 8687100, 3, 2027, 'А', 4, 30, NULL, 9);
+/* Block extensions, the registry export and the users' passwords.
+   The block descriptors say where their scripts are exported
+   ("ОбластьПрименения": 1 a customer's block, exported under "_Клиенты");
+   a component extension is a record of "…РасширенияКомпонентов" whose
+   detail "ПодключениеОбработчиков" holds the handler connections it adds
+   (the demo block "Демо" adds a disabled one to the layer "Демо.Расходы");
+   a layer extension of the block renames its settings layer. The export
+   root of component descriptions is "out/components" (relative to the
+   working folder). A user's password is kept as its salted slow hash
+   ("Платформа.ЗадатьПарольПользователю"), never as typed.
+   Identifiers 8690700-8690799. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8690700, 8150100, 'ОбластьПрименения', 'ОбластьПрименения', 'IntField01', 1, 0, NULL, 50, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, FieldPosition, Hidden)
+  VALUES (8690701, 8150140, 'ПодключениеОбработчиков', 'Подключения обработчиков', NULL, 14, 5, 'Платформа.Компоненты.ОписаниеПодключенийОбработчиков', 'ИДЗаголовка=ИД', 60, 2);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8690702, 8780000, 'Пароль', 'Пароль', 'StrField02', 3, 0, 255, 30, 16, 1);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, IntField01)
+  VALUES (8690710, 8150220, 'Демо.Настройки', 'Настройки демонстрационного блока (расширение «Демо»)', 0, 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8690711, 8150140, 8690711, 'Демо.Расходы');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8690712, 8150000, 8690712, 8690711, '', 'ПослеОткрытияДанныхСлоя', NULL, 1, 1, 100);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01)
+  VALUES (8690720, 99000010, 'Платформа.Разработка.ПутьЭкспортаОписанийКомпонентов', 'out/components');

@@ -10,6 +10,7 @@ PKGS=(
   libicu-dev libpcre2-dev libpugixml-dev libcurl4-openssl-dev
   libsoci-dev firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   qt6-base-dev qt6-declarative-dev fonts-dejavu-core
+  libcrypt-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -44,9 +44,6 @@ both=$(awk 'NR == FNR { registered[$1] = 1; next } ($2 in registered) { print $2
 while IFS='|' read -r unit name class; do
   grep -qx "$unit $name $class" "$tmp/rows.txt" || fail "not pending: $unit $name $class"
 done <<'EOF'
-uProjectControllers|Платформа.ВыгрузитьУзелРеестра|TRegistryExportController
-uProjectControllers|Платформа.Контроллеры.ВыгрузитьДравоКонтроллеры|TDravoContrExportController
-uProjectControllers|Платформа.ЗагрузитьФайлРеестра|TRegFileImportController
 uLayerViews|Платформа.Представления.ПарсерСтрокиИсточника|TViewSourceStringParser
 uSynchronizationDef|Платформа.Синхронизация.ЭкспортИмпорт.Экспорт|TExportController
 ULocks|Платформа.Блокировки.ПодготовкаСлоя|TAfterCustomizeLayerController

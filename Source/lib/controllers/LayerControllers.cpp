@@ -20,6 +20,7 @@
 #include "lib/controllers/RegisterControllers.h"
 #include "lib/controllers/ReportRegistryErrorControllers.h"
 #include "lib/controllers/ValueCheckControllers.h"
+#include "lib/controllers/UserFieldControllers.h"
 #include "lib/dataaccess/CascadeOperations.h"
 #include "lib/dataaccess/RefCheckQueries.h"
 #include "lib/dataaccess/VersionsHelper.h"
@@ -145,9 +146,9 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
       {kRegisterImportDataController, "TLayerRegisterImportData", S, &New<TLayerRegisterImportData>, A},
       {kRegisterRecalcIndexesController, "TLayerRegisterRecalcIndexes", S, &New<TLayerRegisterRecalcIndexes>, A},
       {kRegisterCollapseController, "TLayerRegisterCollapse", S, &New<TLayerRegisterCollapse>, A},
-      {"Платформа.ЗадатьПарольПользователю", "TSetUserPassword", S, nullptr, A},
+      {kSetUserPasswordController, "TSetUserPassword", S, &New<TSetUserPassword>, A},
       {"Платформа.ГенерироватьПозиционныйКод", "TGenPositionKey", S, nullptr, A},
-      {"Платформа.ЗадатьСимволыПоля", "TSetFieldValidChars", S, nullptr, A},
+      {kSetFieldValidCharsController, "TSetFieldValidChars", S, &New<TSetFieldValidChars>, A},
       {kAssignParamsToFormControllerName, "TAssignParamsToFormController", S, &New<TAssignParamsToFormController>,
        TLayerControllerWhen::ServerOnly},
       {kFillSystemFieldsForNewOperControllerName, "TFillSystemFieldsForNewOper", S, &New<TFillSystemFieldsForNewOper>,

@@ -9,9 +9,6 @@ namespace vt {
 
 namespace {
 const bool kNamesToComeControllers = (SetPendingNamesTable({
-    {"uProjectControllers", "Платформа.ВыгрузитьУзелРеестра", "TRegistryExportController"},
-    {"uProjectControllers", "Платформа.Контроллеры.ВыгрузитьДравоКонтроллеры", "TDravoContrExportController"},
-    {"uProjectControllers", "Платформа.ЗагрузитьФайлРеестра", "TRegFileImportController"},
 }), true);
 }  // namespace
 

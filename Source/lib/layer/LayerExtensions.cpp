@@ -28,7 +28,7 @@ constexpr const char* kDisabledField = "Extensions_Отключено";
 constexpr const char* kPriorityField = "Extensions_Приоритет";
 constexpr const char* kAddingField = "Extensions_ДобавлениеЗаписи";
 constexpr const char* kDeletingField = "Extensions_УдалениеЗаписи";
-constexpr const char* kModifiedField = "Extensions_RecordModified";
+constexpr const char* kModifiedField = kExtensionsModifiedField;
 constexpr const char* kNullText = "<!--NULL-->";
 
 // ---- reference rows of system-data extensions (module-wide) ---------------------
@@ -678,7 +678,7 @@ void TExtensionRun::applyRecord(TExtRecord& rec) {
     if (mode_ == 1)
       if (TField* flags = target_.FindField("FieldFlags")) {
         target_.Edit();
-        flags->SetAsInteger((flags->IsNull() ? 0 : flags->AsLargeInt()) | 256);
+        flags->SetAsInteger((flags->IsNull() ? 0 : flags->AsLargeInt()) | kFieldChangedByExtensionFlag);
         target_.Post();
       }
   } else {
@@ -692,7 +692,7 @@ void TExtensionRun::applyRecord(TExtRecord& rec) {
     target_.Append();
     appended = true;
     if (mode_ == 1)
-      if (TField* flags = target_.FindField("FieldFlags")) flags->SetAsInteger(16);
+      if (TField* flags = target_.FindField("FieldFlags")) flags->SetAsInteger(kFieldAddedByExtensionFlag);
     if (mode_ == -1)
       for (auto& k : keys_) target_.FieldByName(k.first)->SetValue(rec.Get(k.second));
   }
@@ -908,6 +908,11 @@ bool CustomizeLayerDescription_Extensions(int mode, TStaticSet& target, const st
   qm->SetDialect(own->GetDialect());
   TExtensionRun run(mode, target, alias, markChanges, layerId, qm);
   return run.Run();
+}
+
+void AddExtensionsModifiedField(TStaticSet& target) {
+  if (target.FindField(kModifiedField)) return;
+  AddFieldToDataSet<TIntegerField>(target, kModifiedField);
 }
 
 void DropSystemDataExtensionCache() {

@@ -29,6 +29,12 @@ inline constexpr const char* kFieldExtensionsAlias = "Платформа.Дес�
 inline constexpr const char* kSystemDataExtensionsRefAlias =
     "Платформа.ДескрипторыБлоков.РасширенияСистемныхДанныхСправочник";
 inline constexpr const char* kExtensionErrorCaption = "Ошибка настройки системных данных";
+// FieldFlags bits the field extensions set on a field description: bit 4
+// on a field they added, bit 8 on one they changed.
+inline constexpr int kFieldAddedByExtensionFlag = 1 << 4;
+inline constexpr int kFieldChangedByExtensionFlag = 1 << 8;
+// The mark of the records extensions changed (1), kept in the target.
+inline constexpr const char* kExtensionsModifiedField = "Extensions_RecordModified";
 
 // One operation of the formulas of a system-data extension.
 struct TLayerExtensionOperation {
@@ -48,6 +54,10 @@ std::vector<TLayerExtensionOperation> ParseLayerExtensionFormulas(const std::str
 // column RecordIndex.
 bool CustomizeLayerDescription_Extensions(int mode, TStaticSet& target, const std::string& alias, bool markChanges,
                                           int layerId = 0);
+
+// Gives an opened target the integer mark field when it lacks it; its rows
+// and their state stay as they were.
+void AddExtensionsModifiedField(TStaticSet& target);
 
 // Drops the reference rows of system-data extensions (read again on the
 // next system-data run).

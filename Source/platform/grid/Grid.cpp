@@ -27,12 +27,58 @@
 #include <sstream>
 
 #include "platform/controls/Forms.h"
+#include "platform/grid/CellChars.h"
 #include "platform/host/Dialogs.h"
 #include "platform/text/Text.h"
 
 namespace vt {
 
 namespace {
+TCellCharCheck& cellCharCheck() {
+  static TCellCharCheck check;
+  return check;
+}
+}  // namespace
+
+void SetCellCharCheck(TCellCharCheck check) { cellCharCheck() = std::move(check); }
+
+bool CellAcceptsChar(const TField& field, char32_t c) {
+  const TCellCharCheck& check = cellCharCheck();
+  return !check || check(field, c);
+}
+
+namespace {
+// Swallows the keys of an in-place editor whose text holds a character
+// the column's field does not accept.
+class TCellCharFilter : public QObject {
+ public:
+  TCellCharFilter(QObject* parent, TColumn* column) : QObject(parent), column_(column) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const QString text = static_cast<QKeyEvent*>(event)->text();
+      TField* field = column_ ? column_->Field() : nullptr;
+      if (field && !text.isEmpty() && text.at(0).isPrint())
+        for (char32_t c : text.toStdU32String())
+          if (!CellAcceptsChar(*field, c)) return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  TColumn* column_;
+};
+
+void filterCellChars(QWidget* editor, TColumn* column) {
+  if (!editor || !column) return;
+  if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->lineEdit()) {
+    combo->lineEdit()->installEventFilter(new TCellCharFilter(combo, column));
+    return;
+  }
+  if (qobject_cast<QLineEdit*>(editor)) editor->installEventFilter(new TCellCharFilter(editor, column));
+}
+
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string ss(const QString& s) { return s.toStdString(); }
 
@@ -669,6 +715,7 @@ class TGridDelegate : public QStyledItemDelegate {
       combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
       combo->completer()->setFilterMode(Qt::MatchContains);
       combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+      filterCellChars(combo, col);
       return combo;
     }
     if (col && col->ButtonStyle == cbsEllipsis && col->OnEditing) {
@@ -680,6 +727,7 @@ class TGridDelegate : public QStyledItemDelegate {
         else edit->DropDown();
       });
       addEditButton(edit, col);
+      filterCellChars(edit, col);
       grid_.inplaceEditor_ = edit;
       grid_.inplaceList_ = edit;
       QObject::connect(edit, &QObject::destroyed, &grid_, [g = &grid_, edit] {
@@ -694,6 +742,7 @@ class TGridDelegate : public QStyledItemDelegate {
     if (col && col->ButtonStyle == cbsEllipsis)
       if (auto* edit = qobject_cast<QLineEdit*>(w)) addEditButton(edit, col);
     if (w) {
+      filterCellChars(w, col);
       grid_.inplaceEditor_ = w;
       grid_.inplaceList_ = nullptr;
       QObject::connect(w, &QObject::destroyed, &grid_, [g = &grid_, w] {

@@ -11,6 +11,7 @@
 #include "platform/host/Dialogs.h"
 #include "platform/host/IniFile.h"
 #include "platform/host/Registry.h"
+#include "platform/host/RegistryExchange.h"
 #include "platform/host/ScriptExecutor.h"
 #include "platform/text/Text.h"
 
@@ -128,6 +129,9 @@ class TProject : public TBaseObject, public virtual IProject {
   void SetRegistry(Ptr<IRegistry> registry) override {
     registry_ = std::move(registry);
     bindMacros();
+    // Next to its registry the project offers the registry's data exchange.
+    SetService(kRegistryDataExchangeService,
+               registry_ ? Ptr<IInterface>(NewRegistryDataExchange(registry_)) : Ptr<IInterface>());
   }
   Ptr<IIniFile> IniFile() override { return ini_; }
   void SetIniFile(Ptr<IIniFile> iniFile) override { ini_ = std::move(iniFile); }

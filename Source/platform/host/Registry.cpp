@@ -1,10 +1,12 @@
 #include "platform/host/Registry.h"
+#include "platform/host/RegistryExchange.h"
 
 #include <pugixml.hpp>
 
 #include <atomic>
 #include <unordered_map>
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 #include "platform/core/BaseObject.h"
@@ -473,6 +475,100 @@ class TRegistry : public TBaseObject, public virtual IRegistry {
   std::string fileName_;
 };
 
+// ---- data exchange ----
+
+// The registry's own file form of a tree: the one writer and reader.
+std::string treeXml(const TRegistryNode& tree) {
+  pugi::xml_document doc;
+  pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+  decl.append_attribute("version") = "1.0";
+  decl.append_attribute("encoding") = "UTF-8";
+  pugi::xml_node top = doc.append_child("registry");
+  top.append_attribute("version") = 1;
+  tree.WriteXml(top);
+  std::ostringstream out;
+  doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+  return out.str();
+}
+
+// Reads a registry text into a fresh tree; raises on a text that is not one.
+Ptr<TRegistryNode> readTree(const std::string& text, const std::string& source) {
+  pugi::xml_document doc;
+  pugi::xml_parse_result res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+  if (!res)
+    throw ERegistryError("TRegistryDataExchange", "Import",
+                         source + " не прочитан: " + res.description() + " (позиция " + std::to_string(res.offset) + ")");
+  pugi::xml_node top = doc.child("registry");
+  if (!top) throw ERegistryError("TRegistryDataExchange", "Import", source + " не является файлом реестра");
+  auto tree = Make<TRegistryNode>("");
+  tree->ReadXml(top, source);
+  return tree;
+}
+
+// Merges one tree into another through the file form.
+void mergeTree(TRegistryNode& into, const TRegistryNode& from, const std::string& source) {
+  pugi::xml_document doc;
+  pugi::xml_node top = doc.append_child("registry");
+  from.WriteXml(top);
+  into.ReadXml(top, source);
+}
+
+std::string readWholeFile(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) throw ERegistryError("TRegistryDataExchange", "ImportFromFile", "файл \"" + fileName + "\" не открыт");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class TRegistryDataExchange : public TBaseObject, public virtual IRegistryDataExchange {
+ public:
+  explicit TRegistryDataExchange(Ptr<IRegistry> registry) : registry_(std::move(registry)) {}
+
+  void ImportFromStream(const std::string& xml) override { merge(xml, "поток"); }
+  void ImportFromFile(const std::string& fileName) override {
+    merge(readWholeFile(fileName), "файл \"" + fileName + "\"");
+  }
+
+  void ExportToFile(const std::string& fileName, const std::string& keyPath, const std::string& valueName,
+                    int mode) override {
+    if (mode != remNewFile && mode != remAddNode && mode != remEntry)
+      throw ERegistryError("TRegistryDataExchange", "ExportToFile", "неизвестный режим выгрузки " + std::to_string(mode));
+    if (fileName.empty()) throw ERegistryError("TRegistryDataExchange", "ExportToFile", "не задано имя файла");
+    auto* source = dynamic_cast<TRegistryNode*>(registry_->Root()->OpenNode(keyPath).get());
+    if (!source) throw ERegistryError("TRegistryDataExchange", "ExportToFile", "не найден узел реестра " + keyPath);
+    auto out = Make<TRegistryNode>("");
+    if (mode == remAddNode && FileExists(fileName))
+      mergeTree(*out, *readTree(readWholeFile(fileName), "файл \"" + fileName + "\""), fileName);
+    auto* at = dynamic_cast<TRegistryNode*>(out->OpenNode(source->Path(), true).get());
+    if (mode == remEntry) {
+      TRegistryEntry* e = source->findEntry(FoldCase(valueName));
+      if (!e)
+        throw ERegistryError("TRegistryDataExchange", "ExportToFile",
+                             "не найден элемент " + valueName + " в узле реестра " + keyPath);
+      at->putEntry(Make<TRegistryEntry>(e->Name(), e->Kind(), e->RawData()));
+    } else {
+      mergeTree(*at, *source, fileName);
+    }
+    try {
+      WriteFileAtomically(fileName, treeXml(*out));
+    } catch (const Exception& e) {
+      throw ERegistryError("TRegistryDataExchange", "ExportToFile", e.Message());
+    }
+  }
+
+ private:
+  void merge(const std::string& text, const std::string& source) {
+    Ptr<TRegistryNode> tree = readTree(text, source);
+    auto* root = dynamic_cast<TRegistryNode*>(registry_->Root().get());
+    if (!root) throw ERegistryError("TRegistryDataExchange", "Import", "реестр не поддерживает обмен данными");
+    mergeTree(*root, *tree, source);
+    registry_->Save();
+  }
+
+  Ptr<IRegistry> registry_;
+};
+
 }  // namespace
 
 // ---- path helpers of IRegistry ----
@@ -531,6 +627,11 @@ void IRegistry::WriteData(const std::string& path, const std::string& name, cons
   auto e = GetEntry(path, name, true);
   e->SetKind(kind);
   e->SetData(bytes);
+}
+
+Ptr<IRegistryDataExchange> NewRegistryDataExchange(Ptr<IRegistry> registry) {
+  if (!registry) return nullptr;
+  return Ptr<IRegistryDataExchange>(Make<TRegistryDataExchange>(std::move(registry)));
 }
 
 Ptr<IRegistry> NewRegistry(const std::string& fileName) {
