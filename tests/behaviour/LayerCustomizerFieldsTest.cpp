@@ -18,6 +18,7 @@
 #include "lib/layer/LayerDescriptionItf.h"
 #include "lib/layer/LayerPainter.h"
 #include "lib/layer/LayersManager.h"
+#include "platform/grid/Grid.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
 
@@ -475,10 +476,9 @@ TEST_F(LayerCustomizerFieldsTest, WhetherAFieldMayBeChanged) {
   EXPECT_FALSE(Customizer(*readOnly).CanModifyField("Код", readOnly->GetData(), true));
 }
 
-// A column bound to a field is editable as its field is (a read-only one
-// still changes through its list: enumerations, sets, flags); a column
-// without a field when it is not read-only.
-TEST_F(LayerCustomizerFieldsTest, AColumnIsEditableWhenItsFieldIsOrWithoutOneWhenNotReadOnly) {
+// A column is editable when its field is and it is not read-only; a
+// read-only one still changes through its list (enumerations, sets, flags).
+TEST_F(LayerCustomizerFieldsTest, AColumnIsEditableWhenItsFieldIsAndItIsNotReadOnly) {
   Ptr<ILayer> layer = OpenLayer();
   TLayerCustomizer& c = Customizer(*layer);
   c.SetEditMode(1);
@@ -491,13 +491,19 @@ TEST_F(LayerCustomizerFieldsTest, AColumnIsEditableWhenItsFieldIsOrWithoutOneWhe
     bool expected;
   };
   const std::vector<Case> cases = {
-      {"Код", false, true},      {"Код", true, true},   {"Роль3", false, false},
+      {"Код", false, true},      {"Код", true, false},  {"Роль3", false, false},
       {"Нет", false, true},      {"Нет", true, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.field) + (k.readOnly ? " read-only" : ""));
     EXPECT_EQ(c.CanModifyColumn(*AddTestGridColumn(*grid, k.field, k.readOnly), true), k.expected);
   }
+  TColumn* listed = AddTestGridColumn(*grid, "Код", true);
+  listed->PickList = {"1", "2"};
+  EXPECT_TRUE(c.CanModifyColumn(*listed, true));
+  TColumn* checked = AddTestGridColumn(*grid, "Код", true);
+  checked->Options |= coCheckList;
+  EXPECT_TRUE(c.CanModifyColumn(*checked, true));
   layer->Rollback(false);
 }
 

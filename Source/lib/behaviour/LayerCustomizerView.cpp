@@ -582,6 +582,17 @@ void TLayerCustomizer::SetEllipsis(TCoolGrid& grid, const std::string& fieldName
 // While the grid shows the staging buffer a record the layer lacks (a new
 // one of the buffer) may always be changed; otherwise the layer's record of
 // the buffer's current "ID" is asked.
+namespace {
+
+// A read-only column is still changed through its list, button or check
+// boxes (enumerations, sets, flags); one without them takes no changes.
+bool OpenForChanges(const TColumn& column) {
+  return !column.ReadOnly || (column.Options & (coCheckBox | coCheckList)) || !column.PickList.empty() ||
+         column.ButtonStyle == cbsDropDown || column.ButtonStyle == cbsEllipsis;
+}
+
+}  // namespace
+
 bool TLayerCustomizer::CanModifyColumn(const TColumn& column, bool isCurrentRow) {
   if (viewBuffer_ && Layer() && Layer()->GetData()) {
     TStaticSet& layerData = *Layer()->GetData();
@@ -595,15 +606,14 @@ bool TLayerCustomizer::CanModifyColumn(const TColumn& column, bool isCurrentRow)
         return true;
       }
       const bool answer = CanModifyField(column.Field()->FieldName(), &layerData, isCurrentRow) &&
-                          (column.Options & coEditable);
+                          OpenForChanges(column) && (column.Options & coEditable);
       if (!remembered.IsClear()) layerData.Locate("ID", remembered);
       return answer;
     }
   }
-  // A read-only column bound to a field is still changed through its list
-  // (enumerations, sets, flags): the field and the editable option decide.
   if (TField* f = column.Field())
-    return CanModifyField(f->FieldName(), f->DataSet(), isCurrentRow) && (column.Options & coEditable);
+    return CanModifyField(f->FieldName(), f->DataSet(), isCurrentRow) && OpenForChanges(column) &&
+           (column.Options & coEditable);
   return !column.ReadOnly && (column.Options & coEditable);
 }
 
