@@ -7791,3 +7791,22 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntFiel
   VALUES (8675104, 8664300, 8675104, 8675100, 2, 4, 5, 'Дорожный фонд', 'Демо.Расходы', 'Демо.Расходы', 1, 'Увеличение дорожного фонда', 104, '8675104');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, StrField01, StrField02, IntField06, StrField05, IntField07, NaturalKey)
   VALUES (8675105, 8664300, 8675105, 8675100, 1, 9, 4, 'Внутри программы', 'Демо.Расходы', 'Демо.Расходы', 0, 'Передвижка внутри программы', 105, '8675105');
+
+/* The layer "Демо.СлойПанели" that the layer parameter of the screen
+   "Демо.ПанельСлоя" picks: an integer code, a hidden integer (no panel
+   parameter), a name and a date as key fields, kept in two data versions
+   (1 current). Identifiers 8691000-8691999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8691000, 'Слой панели', 1, 'LayerData', 0, 1, 'Демо.СлойПанели', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Hidden)
+  VALUES (8691001, 8691000, 'Код', 'Код', 'IntField00', 1, 1, 10, 10, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Hidden)
+  VALUES (8691002, 8691000, 'Служебный', 'Служебный', 'IntField01', 1, 1, 20, 10, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8691003, 8691000, 'Имя', 'Наименование', 'StrField00', 3, 1, 100, 30, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Hidden)
+  VALUES (8691004, 8691000, 'Дата', 'Дата', 'DateField00', 5, 1, 40, 10, 0);
+INSERT INTO LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22, StrField22)
+  VALUES (8691010, 99000112, 'Демо.СлойПанели', 1, 'Основная', 1, NULL, NULL);
+INSERT INTO LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22, StrField22)
+  VALUES (8691011, 99000112, 'Демо.СлойПанели', 2, 'Черновик', 0, NULL, NULL);
