@@ -1259,6 +1259,8 @@ class TAddLayerParamsToModelEx : public TBaseObject, public virtual IController 
           if (!made) throw EIllegalArgumentException("", "TAddLayAddLayerParams", kind.failure);
           if (children) children->Put(made->Get_Name(), Variant(made));
           counter = made->Get_Position() + (kind.leaveGap ? 1 : 0);
+          // One parameter per field: the first template of its kinds.
+          break;
         }
       } catch (const std::exception& e) {
         throw Exception("Параметры ограничений, добавление поля " + fieldName + " " + e.what());
