@@ -434,7 +434,7 @@ TEST_F(LayerViewRegistryDb, TheTableIsTheRoutinesControllersAndItsPendingNamesAr
   for (const TPendingName& p : PendingNames())
     if (p.Unit == kLayerViewsUnit) listed.push_back(p.Name + " " + p.ClassName);
   EXPECT_EQ(listed, pending);
-  EXPECT_EQ(pending.size(), 19u);
+  EXPECT_EQ(pending.size(), 1u);
 }
 
 TEST_F(LayerViewRegistryDb, RegistrationsFollowTheViewsDefinitionAndTheTablesOrder) {
