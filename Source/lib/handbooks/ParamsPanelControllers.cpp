@@ -226,11 +226,19 @@ void settleEnum(IParamBase* p, TParamsProperty* row) {
   row->PickItems =
       CommaTextToStrings(manager->GetEnumStore().GetNames(Variant(Variant(p->Get_ListValues()).AsInt()), false));
 }
-void settleLayer(IParamBase*, TParamsProperty* row) {
+void settleLayer(IParamBase* p, TParamsProperty* row) {
   row->EditStyle = EditStyleOfText("ebsPickList,ebsEllipsis");
   row->Options = poPickListNames;
   row->NameFontStyle |= fsBold;
   row->PickItems = {"Очистить="};
+  // A layer chosen before the row is made: its history and its name.
+  Ptr<IList> history = p->Get_History();
+  for (int i = 0; history && i < history->Count(); ++i) {
+    const Variant line = history->Get(i);
+    if (!line.IsClear() && line.AsString() != "Очистить=") row->PickItems.push_back(line.AsString());
+  }
+  const Variant value = p->Get_Value();
+  if (!value.IsClear() && !value.AsString().empty()) row->SetValueText(value.AsString());
 }
 
 class TAdditionIntParamController : public TKindAddition {
