@@ -25,6 +25,7 @@
 #include "platform/db/DbFixture.h"
 #include "platform/grid/Inspector.h"
 #include "platform/host/Dialogs.h"
+#include "platform/host/HandBookCollection.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/HostQueryManager.h"
 #include "platform/host/ModalForms.h"
@@ -32,6 +33,8 @@
 #include "platform/itf/Controller.h"
 #include "platform/itf/ControllerCaller.h"
 #include "platform/itf/EventedObject.h"
+#include "platform/dataset/StaticSet.h"
+#include "lib/foundation/LayerItf.h"
 #include "platform/text/Text.h"
 #include "support/FullAccessProject.h"
 #include "support/LayerTestSupport.h"
@@ -91,6 +94,8 @@ class ParamsPanelLayerDb : public dbtest::DbSuite {
     project_ = layertest::NewFullAccessProject(qm);
     // The layer handbook reads the project's database.
     project_->SetService(kHostQueryManagerService, Ptr<IInterface>(NewHostQueryManager(*qm)));
+    // The workplace's reference books (the classifier choice).
+    project_->SetService(kHandBookCollectionService, Ptr<IInterface>(NewHandBookCollection(qm)));
     manager_ = GetLayersManager(project_);
     manager_->UseManager();
     OfferModalForms(*project_);
@@ -103,6 +108,7 @@ class ParamsPanelLayerDb : public dbtest::DbSuite {
     Keep(Query<IObject>(view_));
   }
   void TearDown() override {
+    SetHostFormsBeforeShow(nullptr);
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) (*it)->Finalize();
     made_.clear();
     view_ = nullptr;
@@ -484,6 +490,63 @@ TEST_F(ParamsPanelLayerDb, RowResultsAndRemoval) {
           NewParams({{"Представление", Variant(view_)}, {"МодельПараметра", Variant(Param(panel.get(), "Ц"))}}));
   EXPECT_FALSE(Row("Ц.Ограничение"));
   EXPECT_TRUE(Row("Ц"));
+}
+
+// An enumeration row takes its flag rows down; a layer parameter takes its
+// layer's identifier and name.
+TEST_F(ParamsPanelLayerDb, EnumerationRowsAndLayerParamFromALayer) {
+  On("ДобавлениеПараметра", {"ДобавитьПараметрПеречисление", "Параметр.Перечисление.ПостроитьПараметрыПеречисления"});
+  On("ДобавлениеПараметраФлаг", {"ДобавитьПараметрФлаг"});
+  Ptr<IParamsConstraint> panel = Panel({{"Сост", 8, 0, "3000"}});
+  Build(panel);
+  ASSERT_TRUE(Row("Сост.Отправлена"));
+  PerformLayer(PL + "Параметр.Перечисление.УдалитьПараметры", NewParams({{"Параметр", Variant(Row("Сост"))}}));
+  EXPECT_FALSE(Row("Сост.Отправлена"));
+  EXPECT_FALSE(Row("Сост.Черновик"));
+  EXPECT_TRUE(Row("Сост"));
+
+  Ptr<IParamsConstraint> layers = Panel({{"$Layer", 15, 0}});
+  Ptr<IParamBase> p = Param(layers.get(), "$Layer");
+  Ptr<ILayer> layer;
+  manager_->CreateLayer(Variant("Демо.СлойПанели"), 0, layer);
+  ASSERT_TRUE(layer);
+  PerformLayer(PL + "Параметр.Слой.ИнициализироватьПоСлою",
+               NewParams({{"Слой", Variant(layer)}, {"ПараметрСлой", Variant(p)}}));
+  EXPECT_EQ(p->Get_Tag(), kDemoLayer);
+  EXPECT_EQ(p->Get_Value().AsString(), "Слой панели");
+}
+
+// The classifier choice of a field of some layer: several codes give "in"
+// and their comma text, one gives "between"; cancelled, nothing changes.
+TEST_F(ParamsPanelLayerDb, ClassifierChoiceOfALayersField) {
+  Ptr<IParamsConstraint> panel = Panel({{"Кл", 6, 0, "", "00"}});
+  Ptr<IParamBase> cls = Param(panel.get(), "Кл");
+  auto choose = [&] {
+    PerformLayer(PL + "Параметр.Классификатор.МодельОбработчикХэндбук",
+                 NewParams({{"Модель", Variant(cls)},
+                            {"ИмяСлоя", Variant(std::string("Демо.ПлатежиОрганизаций"))},
+                            {"ИмяПоля", Variant(std::string("КЭСР"))}}));
+  };
+  SetHostFormsBeforeShow([&](IModalForm& f) {
+    TStaticSet* rows = f.DataSet("ssCaption");
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+      rows->Edit();
+      rows->FieldByName("Выбран")->SetValue(Variant(true));
+      rows->Post();
+    }
+  });
+  ScriptedDialogs()->PushAnswer(mrOk);
+  choose();
+  EXPECT_EQ(cls->Get_ConditionType(), "in");
+  EXPECT_EQ(cls->Get_Value().AsString(), "01,02");
+  SetHostFormsBeforeShow(nullptr);
+  ScriptedDialogs()->PushAnswer(mrOk);  // the current record alone
+  choose();
+  EXPECT_EQ(cls->Get_ConditionType(), "between");
+  EXPECT_EQ(cls->Get_Value().AsString(), "01");
+  ScriptedDialogs()->PushAnswer(mrCancel);
+  choose();
+  EXPECT_EQ(cls->Get_Value().AsString(), "01");
 }
 
 }  // namespace
