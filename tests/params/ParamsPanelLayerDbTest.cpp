@@ -25,6 +25,7 @@
 #include "platform/db/DbFixture.h"
 #include "platform/grid/Inspector.h"
 #include "platform/host/Dialogs.h"
+#include "platform/expr/ClsMasks.h"
 #include "platform/host/HandBookCollection.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/HostQueryManager.h"
@@ -547,6 +548,13 @@ TEST_F(ParamsPanelLayerDb, ClassifierChoiceOfALayersField) {
   ScriptedDialogs()->PushAnswer(mrCancel);
   choose();
   EXPECT_EQ(cls->Get_Value().AsString(), "01");
+  // A string classifier's codes are formatted as strings by its mask.
+  Ptr<IParamsConstraint> strings = Panel({{"Стр", 22, 0, "", "0.0"}});
+  cls = Param(strings.get(), "Стр");
+  ScriptedDialogs()->PushAnswer(mrOk);
+  choose();
+  EXPECT_EQ(cls->Get_ConditionType(), "between");
+  EXPECT_EQ(cls->Get_Value().AsString(), FormatClsStr("1", "9.9"));
 }
 
 }  // namespace
