@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 #include "lib/foundation/ObjectPaths.h"
 #include "lib/foundation/ParamBaseDefImpl.h"
@@ -31,6 +32,8 @@
 #include "platform/host/HostQueryManager.h"
 #include "platform/host/ModalForms.h"
 #include "platform/host/Project.h"
+#include "platform/host/Variables.h"
+#include "platform/itf/ObjectsBind.h"
 #include "platform/itf/Controller.h"
 #include "platform/itf/ControllerCaller.h"
 #include "platform/itf/EventedObject.h"
@@ -555,6 +558,48 @@ TEST_F(ParamsPanelLayerDb, ClassifierChoiceOfALayersField) {
   choose();
   EXPECT_EQ(cls->Get_ConditionType(), "between");
   EXPECT_EQ(cls->Get_Value().AsString(), FormatClsStr("1", "9.9"));
+}
+
+// A chosen layer put into a screen: a fresh layer of the chosen one's alias
+// becomes the screen's model and the bind's model and totals, the bind
+// connected again; without "$Layer" in the variables nothing happens.
+TEST_F(ParamsPanelLayerDb, ChosenLayerPutIntoAScreen) {
+  class TBind : public TBaseObject, public virtual IObjectsBind {
+   public:
+    std::vector<std::string> ObjectNames() override { return {}; }
+    Ptr<IInterface> Get_Obj(const std::string& n) override { return objs[n]; }
+    void Set_Obj(const std::string& n, const Ptr<IInterface>& o) override { objs[n] = o; }
+    bool Connect() override { log += "connect;"; return true; }
+    void Disconnect() override { log += "disconnect;"; }
+    bool Connected() override { return true; }
+    void ReconnectObjects(const std::string&) override {}
+    void DisconnectObjects(const std::string&) override {}
+    void Clear() override {}
+    Ptr<IList> Get_ChildObjectsBind() override { return nullptr; }
+    std::map<std::string, Ptr<IInterface>> objs;
+    std::string log;
+  };
+  auto bind = Make<TBind>();
+  Ptr<IVariables> screen = CoVariables::Create();
+  Ptr<IVariables> vars = CoVariables::Create();
+  auto run = [&] {
+    PerformLayer(PL + "ЗаменитьМодельИнтерфейса",
+                 NewParams({{"Связь", Variant(Ptr<IObjectsBind>(bind))},
+                            {"Параметры", Variant(vars)},
+                            {"Интерфейс", Variant(screen)},
+                            {"Представление", Variant(view_)}}));
+  };
+  run();
+  EXPECT_EQ(bind->log, "");
+  vars->SetValue("$Layer", Variant(kDemoLayer));
+  run();
+  EXPECT_EQ(bind->log, "disconnect;connect;");
+  Ptr<ILayer> model = Query<ILayer>(bind->objs["Модель"]);
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->GetDescription()->GetAlias(), "Демо.СлойПанели");
+  EXPECT_EQ(bind->objs["ИтоговыеЗаписи"].get(), bind->objs["Модель"].get());
+  EXPECT_EQ(bind->objs["Представление"].get(), Ptr<IInterface>(view_).get());
+  EXPECT_EQ(Query<ILayer>(screen->Value("Модель").AsInterface()).get(), model.get());
 }
 
 }  // namespace
