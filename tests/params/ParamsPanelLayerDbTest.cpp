@@ -326,11 +326,24 @@ TEST_F(ParamsPanelLayerDb, ParametersOfTheChosenLayersFields) {
   EXPECT_EQ(Templates(), before);
 }
 
-// Without a layers manager the builders and the classifier choice say so.
-TEST_F(ParamsPanelLayerDb, WithoutTheLayersManager) {
+// A field that fails names itself (the parameters made before it stay);
+// without a layers manager the builders and the classifier choice say so.
+TEST_F(ParamsPanelLayerDb, FailingFieldAndNoLayersManager) {
   Ptr<IParamsConstraint> panel = Panel({{"$Layer", 15, 10}});
   Ptr<IParamBase> layer = Param(panel.get(), "$Layer");
   ChooseLayer(layer, kDemoLayer);
+  // The panel refuses the name field's parameter.
+  class TRefuse : public TBaseObject, public virtual IController {
+   public:
+    void Perform(IParamValues* p) override {
+      auto made = p->Get_Value("МодельПараметра").AsItf<IParamBase>();
+      if (made && made->Get_Name() == "$Layer.Имя") throw Exception("панель не принимает");
+    }
+  };
+  Query<IConnectionPoints>(panel)->ConnectController("ДобавлениеПараметраВМодель", Ptr<IController>(Make<TRefuse>()));
+  EXPECT_EQ(ErrorOfParamsPanelLayerDbTest([&] { BuildByLayer(layer); }),
+            "Параметры ограничений, добавление поля Имя панель не принимает");
+  EXPECT_TRUE(layer->Get_ChildParams()->ContainsKey("$Layer.Код"));
   // The controllers are taken while the manager stands.
   Ptr<IController> build = CreateController(PL + "Параметр.Слой.МодельПостроитьПараметрыПоСлою");
   Ptr<IController> versions = CreateController(PL + "Параметр.МодельСкрытьПоказатьПараметрВерсия");
