@@ -7806,6 +7806,9 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8691003, 8691000, 'Имя', 'Наименование', 'StrField00', 3, 1, 100, 30, 30, 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Hidden)
   VALUES (8691004, 8691000, 'Дата', 'Дата', 'DateField00', 5, 1, 40, 10, 0);
+/* A hidden field whose link names a field the layer does not have. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden, LinkedField, LinkedName)
+  VALUES (8691005, 8691000, 'БезСвязи', 'Без связи', 'StrField01', 3, 0, 100, 50, 10, 1, 8691998, 'NAME');
 INSERT INTO LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22, StrField22)
   VALUES (8691010, 99000112, 'Демо.СлойПанели', 1, 'Основная', 1, NULL, NULL);
 INSERT INTO LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22, StrField22)

@@ -344,6 +344,14 @@ TEST_F(ParamsPanelLayerDb, FailingFieldAndNoLayersManager) {
   EXPECT_EQ(ErrorOfParamsPanelLayerDbTest([&] { BuildByLayer(layer); }),
             "Параметры ограничений, добавление поля Имя панель не принимает");
   EXPECT_TRUE(layer->Get_ChildParams()->ContainsKey("$Layer.Код"));
+  // A field whose link names no field of the layer.
+  EXPECT_EQ(ErrorOfParamsPanelLayerDbTest([&] {
+              PerformLayer(PL + "Параметр.Классификатор.МодельОбработчикХэндбук",
+                           NewParams({{"Модель", Variant(layer)},
+                                      {"ИмяСлоя", Variant(std::string("Демо.СлойПанели"))},
+                                      {"ИмяПоля", Variant(std::string("БезСвязи"))}}));
+            }),
+            "Нарушение ссылочной целосности.");
   // The controllers are taken while the manager stands.
   Ptr<IController> build = CreateController(PL + "Параметр.Слой.МодельПостроитьПараметрыПоСлою");
   Ptr<IController> versions = CreateController(PL + "Параметр.МодельСкрытьПоказатьПараметрВерсия");
