@@ -8487,3 +8487,316 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8690712, 8150000, 8690712, 8690711, '', 'ПослеОткрытияДанныхСлоя', NULL, 1, 1, 100);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01)
   VALUES (8690720, 99000010, 'Платформа.Разработка.ПутьЭкспортаОписанийКомпонентов', 'out/components');
+/* The layer "Демо.СлойПанели" that the layer parameter of the screen
+   "Демо.ПанельСлоя" picks: an integer code, a hidden integer (no panel
+   parameter), a name and a date as key fields, kept in two data versions
+   (1 current). Identifiers 8691000-8691999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8691000, 'Слой панели', 1, 'LayerData', 0, 1, 'Демо.СлойПанели', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Hidden)
+  VALUES (8691001, 8691000, 'Код', 'Код', 'IntField00', 1, 1, 10, 10, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Hidden)
+  VALUES (8691002, 8691000, 'Служебный', 'Служебный', 'IntField01', 1, 1, 20, 10, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8691003, 8691000, 'Имя', 'Наименование', 'StrField00', 3, 1, 100, 30, 30, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Hidden)
+  VALUES (8691004, 8691000, 'Дата', 'Дата', 'DateField00', 5, 1, 40, 10, 0);
+/* A hidden field whose link names a field the layer does not have. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden, LinkedField, LinkedName)
+  VALUES (8691005, 8691000, 'БезСвязи', 'Без связи', 'StrField01', 3, 0, 100, 50, 10, 1, 8691998, 'NAME');
+INSERT INTO LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22, StrField22)
+  VALUES (8691010, 99000112, 'Демо.СлойПанели', 1, 'Основная', 1, NULL, NULL);
+INSERT INTO LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22, StrField22)
+  VALUES (8691011, 99000112, 'Демо.СлойПанели', 2, 'Черновик', 0, NULL, NULL);
+
+/* The screen "Демо.ПанельСлоя": the parameter panel of "Демо.ПанельЗаявок"
+   over the model "Демо.ПараметрыСлоя" (the data version
+   "$Version.ВерсияДанных", "$Version.ВыбратьБезОграничений" and the layer
+   parameter "$Layer"), beside the grid of the screen's layer. Its init
+   pipeline opens the layer handbook for the layer parameter (answered with
+   --answer ok,pick=ID), builds the parameters of the chosen layer's fields
+   and fills the version parameters, and then builds the rows of the panel.
+   Identifiers 8691100-8691399. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8691100, 8640000, 8691100, 'Демо.ПараметрыСлоя');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8691101, 8640010, 8691101, 8691100, 'Версия данных', '$Version.ВерсияДанных', NULL, 13, 0, '', 0, -1, -1, 0, 0, '', 8640051);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8691102, 8640010, 8691102, 8691100, 'Все версии', '$Version.ВыбратьБезОграничений', NULL, 7, 0, '', 1, -1, -1, 0, 0, '', 8640052);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, StrField03, IntField04, IntField05, IntField06, IntField07, IntField08, StrField04, IntField09)
+  VALUES (8691103, 8640010, 8691103, 8691100, 'Слой', '$Layer', NULL, 15, 0, '', 2, -1, -1, 0, 0, '', 8640055);
+/* The layer choice, the parameters of its fields and the versions. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8691110, 99000300, 8691110, 'Платформа.ПанельПараметров.Параметр.Слой.ОбработчикХэндбук', 0, 0, '8691110');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8691111, 99000301, 8691111, 8691110, 'Модель', 'Object', 0, 1, '8691111');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8691112, 99000300, 8691112, 'Платформа.ПанельПараметров.Параметр.Слой.МодельПостроитьПараметрыПоСлою', 0, 0, '8691112');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8691113, 99000301, 8691113, 8691112, 'ПараметрСлой', 'Object', 0, 1, '8691113');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8691114, 99000300, 8691114, 'Платформа.ПанельПараметров.Параметр.МодельСкрытьПоказатьПараметрВерсия', 0, 0, '8691114');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8691115, 99000301, 8691115, 8691114, 'ПараметрСлой', 'Object', 0, 1, '8691115');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8691120, 99000302, 8691120, 8691213, 8691110, 'ВыбратьСлой', 36, '8691120');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8691121, 99000303, 8691121, 8691120, 8691111, 'Контейнер', 'МодельПараметров.$Layer', 0, '8691121');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8691122, 99000302, 8691122, 8691213, 8691112, 'ПараметрыПоСлою', 34, '8691122');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8691123, 99000303, 8691123, 8691122, 8691113, 'Контейнер', 'МодельПараметров.$Layer', 0, '8691123');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8691124, 99000302, 8691124, 8691213, 8691114, 'ВерсииСлоя', 32, '8691124');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8691125, 99000303, 8691125, 8691124, 8691115, 'Контейнер', 'МодельПараметров.$Layer', 0, '8691125');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8691200, 37021, 8691200, 'Демо.ПанельСлоя.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8691201, 37021, 8691201, 'Демо.ПанельСлоя.Слева', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8691202, 37001, 8691202, 'Демо.ПанельСлоя.Представление', 1, 8691200, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8691203, 37004, 8691203, 'Слева', 8691202, 38011, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8691204, 37004, 8691204, 'ПанельПараметров', 8691202, 8745199, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8691205, 37004, 8691205, 'Применить', 8691202, 8260001, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8691206, 37004, 8691206, 'grid', 8691202, 38017, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8691207, 37005, 8691207, 8691205, 8260013, 'Применить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8691208, 37005, 8691208, 8691204, 8745208, '150');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09)
+  VALUES (8691209, 37022, 8691209, 8691200, 'Слева', 1, '', 'Представление', 8691201, 38008, 280);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8691210, 37022, 8691210, 8691200, 'grid', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8691211, 37022, 8691211, 8691201, 'ПанельПараметров', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8691212, 37022, 8691212, 8691201, 'Применить', 0, '', 'Представление', NULL, 38006, 28);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8691213, 37031, 8691213, 'Демо.ПанельСлоя', 8691202);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8691214, 37032, 8691214, 8691213, 'Слой', '"Бюджет.Заявки"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8691215, 37032, 8691215, 8691213, 'МодельПараметров', '"System.ParamsConstraint"."Демо.ПараметрыСлоя".Объект', 30, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8691216, 37032, 8691216, 8691213, 'СвязьПанели', '"System.ObjectBinds"."Платформа.ПанельПараметров.СвязьПредставленияСМоделью"', 20, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8691217, 37033, 8691217, 8691213, 'Заголовок', 'Слой: панель параметров');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691218, 8150000, 8691218, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраЦелое', 8745259, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691219, 8240000, 8691219, 8691218, 8745260, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691220, 8240000, 8691220, 8691218, 8745261, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691221, 8240000, 8691221, 8691218, 8745262, 'Параметры', 'ПараметрОграничения', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691222, 8150000, 8691222, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраЦелое', 8745219, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691223, 8240000, 8691223, 8691222, 8745220, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691224, 8240000, 8691224, 8691222, 8745221, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691225, 8240000, 8691225, 8691222, 8745222, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691226, 8150000, 8691226, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраЦелое', 8745266, 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691227, 8240000, 8691227, 8691226, 8745267, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691228, 8240000, 8691228, 8691226, 8745268, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691229, 8240000, 8691229, 8691226, 8745269, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691230, 8150000, 8691230, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДробное', 8745259, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691231, 8240000, 8691231, 8691230, 8745260, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691232, 8240000, 8691232, 8691230, 8745261, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691233, 8240000, 8691233, 8691230, 8745262, 'Параметры', 'ПараметрОграничения', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691234, 8150000, 8691234, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДробное', 8745223, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691235, 8240000, 8691235, 8691234, 8745224, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691236, 8240000, 8691236, 8691234, 8745225, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691237, 8240000, 8691237, 8691234, 8745226, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691238, 8150000, 8691238, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДробное', 8745266, 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691239, 8240000, 8691239, 8691238, 8745267, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691240, 8240000, 8691240, 8691238, 8745268, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691241, 8240000, 8691241, 8691238, 8745269, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691242, 8150000, 8691242, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСтрока', 8745259, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691243, 8240000, 8691243, 8691242, 8745260, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691244, 8240000, 8691244, 8691242, 8745261, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691245, 8240000, 8691245, 8691242, 8745262, 'Параметры', 'ПараметрОграничения', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691246, 8150000, 8691246, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСтрока', 8745227, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691247, 8240000, 8691247, 8691246, 8745228, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691248, 8240000, 8691248, 8691246, 8745229, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691249, 8240000, 8691249, 8691246, 8745230, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691250, 8150000, 8691250, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСтрока', 8745266, 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691251, 8240000, 8691251, 8691250, 8745267, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691252, 8240000, 8691252, 8691250, 8745268, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691253, 8240000, 8691253, 8691250, 8745269, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691254, 8150000, 8691254, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДата', 8745231, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691255, 8240000, 8691255, 8691254, 8745232, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691256, 8240000, 8691256, 8691254, 8745233, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691257, 8240000, 8691257, 8691254, 8745234, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691258, 8150000, 8691258, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраДата', 8745266, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691259, 8240000, 8691259, 8691258, 8745267, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691260, 8240000, 8691260, 8691258, 8745268, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691261, 8240000, 8691261, 8691258, 8745269, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691262, 8150000, 8691262, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраКлассификатор', 8745235, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691263, 8240000, 8691263, 8691262, 8745236, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691264, 8240000, 8691264, 8691262, 8745237, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691265, 8240000, 8691265, 8691262, 8745238, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691266, 8150000, 8691266, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраКлассификатор', 8745266, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691267, 8240000, 8691267, 8691266, 8745267, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691268, 8240000, 8691268, 8691266, 8745268, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691269, 8240000, 8691269, 8691266, 8745269, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691270, 8150000, 8691270, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраФлаг', 8745239, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691271, 8240000, 8691271, 8691270, 8745240, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691272, 8240000, 8691272, 8691270, 8745241, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691273, 8240000, 8691273, 8691270, 8745242, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691274, 8150000, 8691274, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраФлаг', 8745266, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691275, 8240000, 8691275, 8691274, 8745267, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691276, 8240000, 8691276, 8691274, 8745268, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691277, 8240000, 8691277, 8691274, 8745269, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691278, 8150000, 8691278, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраФлагРасш', 8745243, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691279, 8240000, 8691279, 8691278, 8745244, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691280, 8240000, 8691280, 8691278, 8745245, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691281, 8240000, 8691281, 8691278, 8745246, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691282, 8150000, 8691282, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраФлагРасш', 8745266, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691283, 8240000, 8691283, 8691282, 8745267, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691284, 8240000, 8691284, 8691282, 8745268, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691285, 8240000, 8691285, 8691282, 8745269, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691286, 8150000, 8691286, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраПикЛистРасш', 8745247, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691287, 8240000, 8691287, 8691286, 8745248, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691288, 8240000, 8691288, 8691286, 8745249, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691289, 8240000, 8691289, 8691286, 8745250, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691290, 8150000, 8691290, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраПикЛистРасш', 8745266, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691291, 8240000, 8691291, 8691290, 8745267, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691292, 8240000, 8691292, 8691290, 8745268, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691293, 8240000, 8691293, 8691290, 8745269, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691294, 8150000, 8691294, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСлой', 8745255, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691295, 8240000, 8691295, 8691294, 8745256, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691296, 8240000, 8691296, 8691294, 8745257, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691297, 8240000, 8691297, 8691294, 8745258, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691298, 8150000, 8691298, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметраСлой', 8745266, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691299, 8240000, 8691299, 8691298, 8745267, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691300, 8240000, 8691300, 8691298, 8745268, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691301, 8240000, 8691301, 8691298, 8745269, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691302, 8150000, 8691302, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметра', 8745251, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691303, 8240000, 8691303, 8691302, 8745252, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691304, 8240000, 8691304, 8691302, 8745253, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691305, 8240000, 8691305, 8691302, 8745254, 'Параметры', 'ПараметрПредставления', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691306, 8150000, 8691306, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметра', 8745266, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691307, 8240000, 8691307, 8691306, 8745267, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691308, 8240000, 8691308, 8691306, 8745268, 'Параметры', 'ПараметрПредставления', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691309, 8240000, 8691309, 8691306, 8745269, 'Контейнер', 'СвязьПанели', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField05)
+  VALUES (8691310, 8150000, 8691310, 8691213, 'Представление.ПанельПараметров', 'ДобавлениеПараметра', 8745263, 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691311, 8240000, 8691311, 8691310, 8745265, 'Параметры', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691312, 8240000, 8691312, 8691310, 8745264, 'Параметры', 'МодельПараметра', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8691313, 99000302, 8691313, 8691213, 8350001, 'ОткрытьСлой', 50, '8691313');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8691314, 99000303, 8691314, 8691313, 8350002, 'Контейнер', 'Слой', 0, '8691314');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8691315, 99000302, 8691315, 8691213, 8350003, 'ДанныеВГрид', 40, '8691315');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8691316, 99000303, 8691316, 8691315, 8350004, 'Контейнер', 'Представление.grid', 0, '8691316');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8691317, 99000303, 8691317, 8691315, 8350005, 'Контейнер', 'Слой', 0, '8691317');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8691318, 99000302, 8691318, 8691213, 8745270, 'ПостроитьПанель', 30, '8691318');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8691319, 99000303, 8691319, 8691318, 8745271, 'Контейнер', 'МодельПараметров', 0, '8691319');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8691320, 99000303, 8691320, 8691318, 8745272, 'Контейнер', 'Представление.ПанельПараметров', 0, '8691320');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8691321, 8150000, 8691321, 8691213, 'Представление.Применить', 'Клик', 8745380);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691322, 8240000, 8691322, 8691321, 8745381, 'Контейнер', 'МодельПараметров', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691323, 8240000, 8691323, 8691321, 8745382, 'Контейнер', 'Представление.ПанельПараметров', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8691324, 8240000, 8691324, 8691321, 8745383, 'Контейнер', 'Слой', 0);

@@ -952,6 +952,9 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   // Long work on a shown screen reports in a window; offscreen it stays on
   // the terminal.
   if (!offscreen) project->SetService(kProgressService, Ptr<IInterface>(NewWindowProgress()));
+  // The modal forms a screen opens (the layer handbook of a layer
+  // parameter) come from the project, as in every other command.
+  OfferModalForms(*project);
   ShowContext ctx{&o, name, {}};
   char error[1024] = {0};
   if (userHandbook) return ShowUserHandbook(o, project);

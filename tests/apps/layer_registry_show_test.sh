@@ -46,12 +46,13 @@ echo "$out" | grep -Eq "^System.Views +control class +TParamsObjectInspectorEx "
 kinds() { echo "$out" | grep "^System.Views " | sed 's/^System.Views *\(view\|control class\|"_" control\|class per request\) .*/\1/'; }
 [ "$(kinds | uniq | wc -l)" -eq "$(kinds | sort -u | wc -l)" ] || fail "the kinds of System.Views are not grouped"
 
-# info --pending: the parameter-panel names and the source-string parser.
+# info --pending: only the source-string parser (the parameter panel's
+# names are built).
 out=$("$vantor" info --pending) || fail "info --pending exited $?"
 n=$(echo "$out" | grep -c "^uLayerViews ")
-[ "$n" -eq 19 ] || fail "uLayerViews pending names: $n"
+[ "$n" -eq 1 ] || fail "uLayerViews pending names: $n"
+echo "$out" | grep -q "ПанельПараметров" && fail "a parameter-panel name is still pending"
 expect "^uLayerViews +Платформа.Представления.ПарсерСтрокиИсточника +TViewSourceStringParser *$"
-expect "^uLayerViews +Платформа.ПанельПараметров.ЗаменитьМодельИнтерфейса +TReplaceModelInterfaceController *$"
 echo "$out" | grep -q "СоединитьПодчиненнуюСвзяьСГлавной" && fail "the child-bind controller is still listed as pending"
 
 # The grid element over a layer: its columns from the layer's grid set-up.

@@ -44,6 +44,15 @@ void InstallLayersManagerDataAccess() {
     Ptr<IAssemblyDef> assembly = def ? def->Get_SourceAssembly() : nullptr;
     return assembly ? assembly->Get_Code() : -1;
   };
+  // The data versions of a layer, through the versions helper.
+  hooks.DataVersionsOfLayer = [](const std::string& alias) {
+    std::vector<TLayerDataVersion> r;
+    Ptr<IList> list;
+    Make<TVersionsHelper>()->GetVersionsList(alias, list);
+    for (int i = 0; list && i < list->Count(); ++i)
+      if (auto v = list->Get(i).AsItf<IVersionDef>()) r.push_back({v->Get_Number(), v->Get_Name(), v->Get_IsCurrentVersion()});
+    return r;
+  };
 }
 
 namespace {

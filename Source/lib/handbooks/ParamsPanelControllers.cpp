@@ -1,8 +1,19 @@
 #include "lib/handbooks/ParamsPanelControllers.h"
 
+#include <charconv>
 #include <set>
 
 #include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/LayerItf.h"
+#include "lib/foundation/ProjectUtils.h"
+#include "lib/handbooks/HandbookLink.h"
+#include "lib/handbooks/HostLinkedFields.h"
+#include "platform/expr/ClsMasks.h"
+#include "platform/host/HandBookCollection.h"
+#include "platform/host/ModalForms.h"
+#include "platform/host/Project.h"
+#include "platform/host/Variables.h"
+#include "platform/itf/ObjectsBind.h"
 #include "lib/foundation/ObjectCache.h"
 #include "lib/foundation/ObjectPaths.h"
 #include "lib/foundation/ObjectsBindDef.h"
@@ -215,11 +226,19 @@ void settleEnum(IParamBase* p, TParamsProperty* row) {
   row->PickItems =
       CommaTextToStrings(manager->GetEnumStore().GetNames(Variant(Variant(p->Get_ListValues()).AsInt()), false));
 }
-void settleLayer(IParamBase*, TParamsProperty* row) {
+void settleLayer(IParamBase* p, TParamsProperty* row) {
   row->EditStyle = EditStyleOfText("ebsPickList,ebsEllipsis");
   row->Options = poPickListNames;
   row->NameFontStyle |= fsBold;
   row->PickItems = {"Очистить="};
+  // A layer chosen before the row is made: its history and its name.
+  Ptr<IList> history = p->Get_History();
+  for (int i = 0; history && i < history->Count(); ++i) {
+    const Variant line = history->Get(i);
+    if (!line.IsClear() && line.AsString() != "Очистить=") row->PickItems.push_back(line.AsString());
+  }
+  const Variant value = p->Get_Value();
+  if (!value.IsClear() && !value.AsString().empty()) row->SetValueText(value.AsString());
 }
 
 class TAdditionIntParamController : public TKindAddition {
@@ -880,6 +899,635 @@ class TSetHiddenParamsViewController : public TBaseObject, public virtual IContr
   }
 };
 
+// ---------------------------------------------------------------------------
+// Layer and classifier choice, layer parameters, history, versions and the
+// results of flag and pick-list rows.
+
+constexpr const char* kAddByLayerPath = "Кэш[ДобавлятьПараметрыПоСлою]";
+constexpr const char* kNoLayersManager = "не могу получить менеждер слоев";
+
+Ptr<IParamBase> modelOf(IParamValues* params, const char* name = "Модель") {
+  return ItfCast<IParamBase>(params->Get_Value(name), "IParamBase");
+}
+
+void setAddByLayer(const Ptr<IParamBase>& param, bool on) {
+  SetValueInObjects(Variant(param), kAddByLayerPath, Variant(on));
+}
+
+bool addByLayer(const Ptr<IParamBase>& param) {
+  const Variant v = FindValueInObjects(Variant(param), kAddByLayerPath);
+  return v.type() == VarType::Boolean && v.AsBool();
+}
+
+std::string nineMask(std::string mask, bool lowerA) {
+  for (char& c : mask) {
+    if (c == '0') c = '9';
+    if (lowerA && c == 'A') c = 'a';
+  }
+  return mask;
+}
+
+std::string textOf(const Variant& v) { return v.IsClear() || v.IsNull() ? std::string() : v.AsString(); }
+
+// A text that is an integer, blanks around it allowed.
+bool ReadsAsInteger(const std::string& text, long long* out) {
+  const std::string t = Trim(text);
+  long long v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return false;
+  *out = v;
+  return true;
+}
+
+// The history lines of a parameter (name=identifier).
+std::vector<std::string> historyOf(IParamBase* param) {
+  std::vector<std::string> lines;
+  Ptr<IList> h = param->Get_History();
+  for (int i = 0; h && i < h->Count(); ++i) lines.push_back(textOf(h->Get(i)));
+  return lines;
+}
+
+class TEditButtonClickLayerController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    CheckRequiredParams("TEditButtonClickController", params, {"Модель"});
+    StdEditButtonClick(modelOf(params));
+  }
+  void StdEditButtonClick(const Ptr<IParamBase>& param) {
+    int id = 0;
+    std::string name;
+    if (!ChooseLayerInHandbook(GetProjectItf().get(), IsKelv(), id, name)) {
+      setAddByLayer(param, false);
+      return;
+    }
+    param->Set_Tag(-1);
+    param->Set_Value(Variant(name));
+    param->Set_Tag(id);
+    param->ClearLayerParams();
+    setAddByLayer(param, true);
+  }
+};
+
+class TSetValueLayersController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    CheckRequiredParams("TSetValueController", params, {"Модель", "Текст"});
+    StdSetValue(modelOf(params), params->Get_Value("Текст").AsString());
+  }
+  void StdSetValue(const Ptr<IParamBase>& param, std::string text) {
+    if (text != "Очистить") {
+      for (const std::string& line : historyOf(param.get())) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos || !SameText(line.substr(0, eq), text)) continue;
+        long long v = 0;
+        param->Set_Tag(ReadsAsInteger(line.substr(eq + 1), &v) ? static_cast<int>(v) : -1);
+      }
+    } else {
+      text.clear();
+      param->Set_Tag(-1);
+    }
+    param->ClearLayerParams();
+    param->Set_Value(Variant(text));
+    setAddByLayer(param, true);
+  }
+};
+
+class TSetValueCLSController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    CheckRequiredParams("TSetValueController", params, {"Модель", "Текст"});
+    Ptr<IParamBase> param = modelOf(params);
+    std::string text = params->Get_Value("Текст").AsString();
+    if (text.empty()) return param->Set_Value(Variant(std::string()));
+    for (char& c : text)
+      if (c == ' ') c = '0';
+    if (param->Get_ValueType() == ptStringClassifier)
+      param->Set_Value(Variant(UnFormatClsStr(text, param->Get_Mask())));
+    else
+      param->Set_Value(Variant(static_cast<long long>(UnFormatCLS(text, param->Get_Mask()))));
+  }
+};
+
+class TSetValueParamClsViewController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    CheckRequiredParams("TSetValueParamClsViewController", params, {"Представление", "Модель", "Текст"});
+    Ptr<IParamsPropertyItf> row = ItfCast<IParamsPropertyItf>(params->Get_Value("Представление"), "IParamsPropertyItf");
+    Ptr<IParamBase> param = modelOf(params);
+    const std::string mask = nineMask(param->Get_Mask(), true);
+    std::vector<std::string> shown;
+    for (const std::string& item : CommaTextToStrings(textOf(params->Get_Value("Текст")))) {
+      if (param->Get_ValueType() == ptStringClassifier) {
+        shown.push_back(FormatClsStr(item, mask));
+      } else {
+        long long code = 0;
+        if (!ReadsAsInteger(Trim(item), &code))
+          throw EIllegalArgumentException("", "TSetValueParamClsViewController", "код классификатора не число: " + item);
+        shown.push_back(FormatCLS(code, mask));
+      }
+    }
+    row->Set_Value(StringsToCommaText(shown));
+  }
+};
+
+class TGetValueParamClsViewController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    CheckRequiredParams("TGetValueParamClsViewController", params, {"Текст"});
+    std::string text = params->Get_Value("Текст").AsString();
+    for (char& c : text)
+      if (c == ' ') c = '0';
+    params->Set_Value("Текст", Variant(text));
+  }
+};
+
+class TSetCheckStateCLSController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    CheckRequiredParams("TSetCheckStateController", params, {"Модель", "Состояние"});
+    Ptr<IParamBase> param = modelOf(params);
+    switch (params->Get_Value("Состояние").AsInt()) {
+      case 0:
+        param->Set_ConditionType("");
+        break;
+      case 1:
+        param->Set_ConditionType("=");
+        break;
+      case 4:
+        param->Set_ConditionType("in");
+        break;
+      default:
+        break;
+    }
+  }
+};
+
+// Layer events switched off for a while.
+class TEventsOff {
+ public:
+  TEventsOff(ILayer& layer, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+      if (Ptr<IControllerDelegate> d = layer.GetDelegate(name))
+        if (!d->Get_Disabled()) {
+          d->SetDisabled(true);
+          off_.push_back(d);
+        }
+  }
+  ~TEventsOff() {
+    for (const Ptr<IControllerDelegate>& d : off_) d->SetDisabled(false);
+  }
+  TEventsOff(const TEventsOff&) = delete;
+  TEventsOff& operator=(const TEventsOff&) = delete;
+
+ private:
+  std::vector<Ptr<IControllerDelegate>> off_;
+};
+
+class TEditButtonClickCLSController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    CheckRequiredParams("TEditButtonClickCLSController", params, {"Модель", "ИмяСлоя", "ИмяПоля"});
+    Ptr<TLayersManager> manager = FindLayersManager();
+    if (!manager) throw EIllegalArgumentException("", "TEditButtonClickCLSController", kNoLayersManager);
+    Ptr<IParamBase> param = modelOf(params);
+    const std::string fieldName = params->Get_Value("ИмяПоля").AsString();
+    Ptr<ILayer> layer;
+    manager->CreateLayer(params->Get_Value("ИмяСлоя"), 0, layer);
+    if (!layer) return;
+    TEventsOff off(*layer, {"ФильтрацияСправочника"});
+    Ptr<ILayerFieldsDescription> fields = layer->GetDescription()->GetFieldsDescription();
+    std::string key = fieldName;
+    Ptr<ILayerFieldsDescription> kept;
+    if (fields->Find(fieldName) && fields->GetLinkedField() > 0) {
+      const std::string id = std::to_string(fields->GetLinkedField());
+      Ptr<ILayerFieldsDescription> parent = fields->CloneFilter("ID=" + id);
+      if (!parent || parent->GetRecordCount() != 1) throw Exception("Нарушение ссылочной целосности.");
+      parent->First();
+      key = parent->GetFieldName();
+      kept = fields->CloneFilter("LinkedField=" + id);
+    }
+    Ptr<ILayerCustomizer> customizer = layer->GetCustomizer();
+    Ptr<IInterface> info = customizer ? customizer->GetLinkedFieldInfo(key) : nullptr;
+    if (!info) return;
+    std::vector<std::string> codes;
+    if (auto cls = Query<TClsLinkedFieldInfo>(info)) {
+      Ptr<IHandBookCollection> books = cls->Collection();
+      if (!books) throw Exception("TEditButtonClickCLSController: у проекта нет коллекции справочников");
+      std::string answer;
+      if (!books->ChooseCodes(cls->GetMapClsName(), "", answer)) return;
+      codes = CommaTextToStrings(answer);
+    } else if (auto handbook = Query<TLayerDataLinkedInfo>(info)) {
+      TStaticSet* data = layer->GetData();
+      if (!data) return;
+      if (!data->Active()) layer->OpenEmpty();
+      Ptr<IList> chosen;
+      const bool several = kept && kept->GetRecordCount() > 1;
+      handbook->ShowHandbookForMultiselect(*data, chosen, nullptr, !several ? true : false);
+      const bool byKept = kept && kept->GetRecordCount() > 0 && fields->Find(fieldName);
+      for (int i = 0; chosen && i < chosen->Count(); ++i) {
+        Ptr<IEntity> record = chosen->Get(i).AsItf<IEntity>();
+        if (!record) continue;
+        if (byKept) {
+          codes.push_back(textOf(record->Get_AttributeValue(fields->GetLinkedName())));
+        } else if (TFieldLinkInfo* link = handbook->GetLinkedFieldByName(key)) {
+          codes.push_back(textOf(record->Get_AttributeValue(link->LinkedName)));
+        }
+      }
+    }
+    // String classifiers keep their codes as text: formatted as strings.
+    const std::string mask = nineMask(param->Get_Mask(), false);
+    auto shown = [&](const std::string& code) {
+      if (param->Get_ValueType() == ptStringClassifier) return FormatClsStr(code, mask);
+      long long n = 0;
+      if (!ReadsAsInteger(Trim(code), &n))
+        throw EIllegalArgumentException("", "TEditButtonClickCLSController", "код классификатора не число: " + code);
+      return FormatCLS(n, mask);
+    };
+    if (codes.size() > 1) {
+      std::vector<std::string> out;
+      for (const std::string& c : codes) out.push_back(shown(c));
+      param->Set_Value(Variant(StringsToCommaText(out)));
+      param->Set_ConditionType("in");
+    } else if (codes.size() == 1) {
+      param->Set_Value(Variant(shown(codes.front())));
+      param->Set_ConditionType("between");
+    }
+  }
+};
+
+// The layer of a parameter's Tag through the manager; the manager checked.
+Ptr<TLayersManager> layersManagerFor(const char* method) {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager) throw EIllegalArgumentException("", method, kNoLayersManager);
+  return manager;
+}
+
+// The template records of the panel in their order.
+std::vector<Ptr<IParamBaseDef>> templateRecords(IParamsConstraint* panel) {
+  std::vector<Ptr<IParamBaseDef>> r;
+  Ptr<IList> records = panel ? panel->Get_ParamsDef() : nullptr;
+  for (int i = 0; records && i < records->Count(); ++i)
+    if (auto d = records->Get(i).AsItf<IParamBaseDef>()) r.push_back(d);
+  return r;
+}
+
+struct TFieldKind {
+  std::set<int> templates;
+  bool leaveGap;
+  std::string failure;
+};
+
+class TAddLayerParamsToModelEx : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    Ptr<TLayersManager> manager = layersManagerFor("TAddLayerParamsToModel.Perform");
+    Ptr<IParamBase> param = Query<IParamBase>(itfOf(params, "ПараметрСлой"));
+    if (!param || !addByLayer(param)) return;
+    const Variant value = param->Get_Value();
+    if (value.IsNull() || value.IsClear() || textOf(value).empty()) return;
+    Ptr<ILayer> layer;
+    manager->CreateLayer(Variant(param->Get_Tag()), 0, layer);
+    if (!layer) return;
+    Ptr<IParamsConstraint> owner = param->Get_Owner();
+    int counter = param->Get_Position();
+    TTemplatesPanel t;
+    if (!t.panel || !owner) return;
+    const std::vector<Ptr<IParamBaseDef>> templates = templateRecords(t.panel.get());
+    Ptr<ILayerDescription> description = layer->GetDescription();
+    Ptr<ILayerFieldsDescription> fields = description->GetFieldsDescription();
+    Ptr<IStringKeyMap> children = param->Get_ChildParams();
+    for (fields->First(); !fields->GetEOF(); fields->Next()) {
+      const std::string fieldName = fields->GetFieldName();
+      try {
+        const std::string mask = nineMask(fields->GetMask(), true);
+        const int role = fields->GetFieldRole();
+        const bool hidden = role != -1 && role != 0 && fields->GetHidden();
+        if (role != 1 || hidden) continue;
+        const int type = fields->GetFieldType();
+        TFieldKind kind;
+        bool classifier = false, withMask = false, enumeration = false;
+        switch (type) {
+          case 1:
+          case 10:
+            kind = {{1, 9}, true, "не могу добавить параметр целое"};
+            break;
+          case 2:
+          case 4:
+            kind = {{2}, true, "не могу добавить параметр дробное или суммы"};
+            break;
+          case 3:
+            kind = {{3}, true, "не могу добавить параметр строка"};
+            break;
+          case 5:
+            kind = {{5}, false, "не могу добавить параметр дата"};
+            break;
+          case 6:
+          case 9:
+          case 22:
+            kind = {{6, 22},
+                    false,
+                    std::string("не могу добавить параметр ") +
+                        (type == 6 ? "классификатор" : type == 9 ? "ссылка" : "строковый классификатор") + " " +
+                        fieldName};
+            classifier = withMask = true;
+            break;
+          case 7:
+            kind = {{14}, false, "не могу добавить параметр флаг"};
+            withMask = true;
+            break;
+          case 8:
+            kind = {{8}, false, "не могу добавить параметр перечисление"};
+            withMask = enumeration = true;
+            break;
+          default:
+            continue;
+        }
+        for (const Ptr<IParamBaseDef>& tmpl : templates) {
+          if (!kind.templates.count(tmpl->Get_ValueType())) continue;
+          // Made from an in-memory copy: the shared template stays as it is.
+          Ptr<TParamBaseDefImpl> record = CopyOfTemplate(tmpl.get());
+          record->Set_Name("$Layer." + fieldName);
+          record->Set_Caption(fields->GetDisplayLabel());
+          ++counter;
+          record->Set_Position(counter);
+          record->Set_Level(param->Get_Level() + 1);
+          if (withMask) record->Set_Mask(mask);
+          if (enumeration) record->Set_ListValues(std::to_string(fields->GetEnumId()));
+          if (classifier) {
+            if (!record->Get_ParamStyle())
+              record->Set_ParamStyle(Ptr<IParamBaseStyleDef>(Make<TParamBaseStyleDefImpl>()));
+            record->Get_ParamStyle()->Set_EditStyle(mask.find('.') != std::string::npos ? "ebsEllipsis,ebsCheck"
+                                                                                         : "ebsEllipsis");
+            if (type == 22) record->Set_ValueType(ptStringClassifier);
+            if (type == 6) record->Set_ValueType(ptClassifier);
+            MapHandbookConnection(record.get(), description->GetAlias(), fieldName);
+          }
+          Ptr<IParamBase> made;
+          owner->AddParam(Ptr<IParamBaseDef>(record), made);
+          if (!made) throw EIllegalArgumentException("", "TAddLayAddLayerParams", kind.failure);
+          if (children) children->Put(made->Get_Name(), Variant(made));
+          counter = made->Get_Position() + (kind.leaveGap ? 1 : 0);
+          // One parameter per field: the first template of its kinds.
+          break;
+        }
+      } catch (const std::exception& e) {
+        throw Exception("Параметры ограничений, добавление поля " + fieldName + " " + e.what());
+      }
+    }
+  }
+
+ private:
+  // The handbook button of a classifier parameter opens the choice for the
+  // field: the copied connection's mapping gets the layer and the field as
+  // constants (the template's own connections stay as they are).
+  static void MapHandbookConnection(TParamBaseDefImpl* record, const std::string& alias, const std::string& field) {
+    Ptr<IList> connections = record->GetConnections();
+    auto copies = Make<TArrayList>();
+    for (int i = 0; connections && i < connections->Count(); ++i) {
+      auto c = connections->Get(i).AsItf<IControllerConnectionDef>();
+      if (!c) {
+        copies->Add(connections->Get(i));
+        continue;
+      }
+      auto copy = Make<TControllerConnectionDefImpl>(c.get());
+      if (SameText(copy->Get_ControllerName(),
+                   "Платформа.ПанельПараметров.Параметр.Классификатор.МодельОбработчикХэндбук")) {
+        setMapping(*copy, "ИмяСлоя", alias);
+        setMapping(*copy, "ИмяПоля", field);
+      }
+      copies->Add(Variant(Ptr<IControllerConnectionDef>(copy)));
+    }
+    record->Set_Connections(Ptr<IList>(copies));
+  }
+  static void setMapping(TControllerConnectionDefImpl& c, const std::string& name, const std::string& value) {
+    Ptr<IList> list = c.Get_ParamsMapping();
+    for (int i = 0; list && i < list->Count(); ++i)
+      if (auto m = list->Get(i).AsItf<ICallerParamMappingDef>(); m && SameText(m->Get_ParamName(), name)) {
+        m->Set_SourceName("Константа");
+        m->Set_SourceString(value);
+        return;
+      }
+    auto m = Make<TCallerParamMappingDefImpl>();
+    m->Set_ParamName(name);
+    m->Set_SourceName("Константа");
+    m->Set_SourceString(value);
+    list->Add(Variant(Ptr<ICallerParamMappingDef>(m)));
+  }
+};
+
+// The older builder: integer fields only, announced to the view.
+class TAddLayerParamsToModel : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    CheckRequiredParams("TAddLayerParamsToModel", params, {"Модель", "Представление"});
+    Ptr<TLayersManager> manager = layersManagerFor("TAddLayerParamsToModel.Perform");
+    Ptr<IParamBase> param = modelOf(params);
+    Ptr<IParamsPropertyItf> row = ItfCast<IParamsPropertyItf>(params->Get_Value("Представление"), "IParamsPropertyItf");
+    Ptr<IInterface> view(row->Get_Owner());
+    Ptr<ILayer> layer;
+    manager->CreateLayer(Variant(param->Get_Tag()), 0, layer);
+    if (!layer) return;
+    Ptr<IParamsConstraint> owner = param->Get_Owner();
+    int counter = param->Get_Position();
+    TTemplatesPanel t;
+    if (!t.panel || !owner) return;
+    const std::vector<Ptr<IParamBaseDef>> templates = templateRecords(t.panel.get());
+    Ptr<ILayerFieldsDescription> fields = layer->GetDescription()->GetFieldsDescription();
+    for (fields->First(); !fields->GetEOF(); fields->Next()) {
+      if (fields->GetFieldRole() != 1 || fields->GetHidden()) continue;
+      ++counter;
+      const int type = fields->GetFieldType();
+      if (type != 1 && type != 10) continue;
+      for (const Ptr<IParamBaseDef>& tmpl : templates) {
+        const int vt = tmpl->Get_ValueType();
+        if (vt != ptInteger && vt != ptString) continue;
+        Ptr<TParamBaseDefImpl> record = CopyOfTemplate(tmpl.get());
+        record->Set_Name("$Layer." + fields->GetFieldName());
+        record->Set_Caption(fields->GetDisplayLabel());
+        record->Set_Position(counter);
+        record->Set_Level(param->Get_Level() + 1);
+        Ptr<IParamBase> made;
+        owner->AddParam(Ptr<IParamBaseDef>(record), made);
+        if (!made || made->Get_ValueType() != ptInteger) continue;
+        if (auto points = Query<IConnectionPoints>(view))
+          points->FireEvent("ДобавлениеПараметраЦелое",
+                            NewParams({{"МодельПараметра", Variant(made)}, {"Представление", Variant(view)}}).get());
+      }
+    }
+  }
+};
+
+class TAddLayersHistoryController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    CheckRequiredParams("TAddLayersHistoryController", params, {"Представление", "Модель"});
+    Ptr<IParamsPropertyItf> row = ItfCast<IParamsPropertyItf>(params->Get_Value("Представление"), "IParamsPropertyItf");
+    Ptr<IParamBase> param = modelOf(params);
+    const Variant value = param->Get_Value();
+    if (textOf(value).empty() && value.IsNull()) return;
+    const std::string name = textOf(value);
+    const std::string line = name + "=" + std::to_string(param->Get_Tag());
+    std::vector<std::string> list = row->Get_PickList();
+    if (list.empty()) {
+      list.push_back(line);
+    } else {
+      bool known = false;
+      for (const std::string& l : list) known = known || pickName(l) == name;
+      if (!known) list.insert(list.begin() + 1, line);
+    }
+    row->Get_ValueItems().Strings = list;
+    if (TParamsProperty* p = rowUnder(row.get())) {
+      p->PickItems = list;
+      if (p->Owner()) p->Owner()->Refresh();
+    }
+    if (Ptr<IList> history = param->Get_History()) {
+      history->Clear();
+      for (const std::string& l : list) history->Add(Variant(l));
+    }
+  }
+};
+
+class TInitLayerParamByLayer : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    CheckRequiredParams("TInitLayerParamByLayer", params, {"Слой", "ПараметрСлой"});
+    Ptr<ILayer> layer = ItfCast<ILayer>(params->Get_Value("Слой"), "ILayer");
+    Ptr<IParamBase> param = ItfCast<IParamBase>(params->Get_Value("ПараметрСлой"), "IParamBase");
+    Ptr<ILayerDescription> description = layer->GetDescription();
+    param->Set_Tag(description->GetId());
+    param->Set_Value(Variant(description->GetLayerName()));
+  }
+};
+
+class TInitVersionParamController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    Ptr<IParamBase> param = Query<IParamBase>(itfOf(params, "ПараметрСлой"));
+    if (!param || !addByLayer(param)) return;
+    Ptr<TLayersManager> manager = layersManagerFor("TInitVersionParamController.Perform");
+    const int tag = param->Get_Tag();
+    bool useVersions = false;
+    std::string items;
+    if (tag != -1) {
+      Ptr<ILayer> prototype = manager->GetLayerPrototype(Variant(tag));
+      Ptr<ILayerDescription> description = prototype ? prototype->GetDescription() : nullptr;
+      if (description) {
+        useVersions = description->GetUseVersions();
+        auto& versionsOf = LayersManagerHooks().DataVersionsOfLayer;
+        std::vector<std::string> quoted;
+        if (versionsOf)
+          for (const TLayerDataVersion& v : versionsOf(description->GetAlias())) {
+            const std::string n = std::to_string(v.Number);
+            if (v.Current) quoted.push_back("\"Текущая версия=" + n + "\"");
+            quoted.push_back("\"" + v.Name + " - " + n + "=" + n + "\"");
+          }
+        for (std::size_t i = 0; i < quoted.size(); ++i) items += (i ? "," : "") + quoted[i];
+      }
+    }
+    Ptr<IParamsConstraint> panel = param->Get_Owner();
+    Ptr<IList> list = panel ? panel->Get_Params() : nullptr;
+    for (int i = 0; list && i < list->Count(); ++i) {
+      auto p = list->Get(i).AsItf<IParamBase>();
+      if (!p) continue;
+      const bool version = SameText(p->Get_Name(), "$Version.ВерсияДанных");
+      if (version && tag != -1) {
+        p->Set_ListValues(items);
+        p->Set_Enabled(useVersions);
+        p->Set_Value(Variant(std::string("Текущая версия")));
+      }
+      if (version || SameText(p->Get_Name(), "$Version.ВыбратьБезОграничений")) p->Set_Enabled(useVersions);
+    }
+  }
+};
+
+class TReplaceModelInterfaceController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    Ptr<IVariables> vars = Query<IVariables>(itfOf(params, "Параметры"));
+    if (!vars || !vars->Has("$Layer")) return;
+    Ptr<TLayersManager> manager = FindLayersManager();
+    if (!manager) throw EIllegalArgumentException("", "TTestInterfaceController", kNoLayersManager);
+    Ptr<ILayer> chosen;
+    manager->CreateLayer(vars->Value("$Layer"), 0, chosen);
+    if (!chosen) return;
+    const std::string alias = chosen->GetDescription()->GetAlias();
+    Ptr<ILayer> fresh;
+    manager->CreateLayer(Variant(alias), 0, fresh);
+    if (!fresh) return;
+    SetValueInObjects(params->Get_Value("Интерфейс"), "Модель", Variant(fresh));
+    Ptr<IObjectsBind> bind = ItfCast<IObjectsBind>(params->Get_Value("Связь"), "IObjectsBind");
+    bind->Disconnect();
+    bind->Set_Obj("Представление", itfOf(params, "Представление"));
+    bind->Set_Obj("Модель", Ptr<IInterface>(fresh));
+    bind->Set_Obj("ИтоговыеЗаписи", Ptr<IInterface>(fresh));
+    bind->Connect();
+  }
+};
+
+class TGetResultFlagExFromView : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    CheckRequiredParams("TGetResultFlagExFromView", params, {"Представление", "Результат"});
+    const std::string v =
+        ItfCast<IParamsPropertyItf>(params->Get_Value("Представление"), "IParamsPropertyItf")->Get_Value();
+    if (SameText(v, "Не ограничивать"))
+      params->Set_Value("Результат", Variant::Null());
+    else
+      params->Set_Value("Результат", Variant(SameText(v, "Да") ? 1 : 0));
+  }
+};
+
+class TGetResultPicklistFromViewEx : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    CheckRequiredParams("TGetResultPicklistFromViewEx", params, {"Представление", "Результат"});
+    Ptr<IParamsPropertyItf> row = ItfCast<IParamsPropertyItf>(params->Get_Value("Представление"), "IParamsPropertyItf");
+    const std::string value = row->Get_Value();
+    std::string result;
+    for (const std::string& item : row->Get_PickList())
+      if (pickName(item) == value) {
+        const auto eq = item.find('=');
+        result = eq == std::string::npos ? std::string() : item.substr(eq + 1);
+        break;
+      }
+    params->Set_Value("Результат", Variant(result));
+  }
+};
+
+class TGetResultFlagFromView : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    CheckRequiredParams("TGetResultFlagFromView", params, {"Параметр", "Результат"});
+    Ptr<IParamsPropertyItf> row = ItfCast<IParamsPropertyItf>(params->Get_Value("Параметр"), "IParamsPropertyItf");
+    params->Set_Value("Результат", row->Get_Checked() ? Variant(1) : Variant::Null());
+  }
+};
+
+class TDeletePickListParamController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    CheckRequiredParams("TDeletePickListParamController", params, {"Представление", "МодельПараметра"});
+    Ptr<IParamBase> param = modelOf(params, "МодельПараметра");
+    if (!isNumericOrString(param->Get_ValueType()) || param->Get_Name() == kLayerParamName) return;
+    if (auto list = Query<IParamsPropertyListItf>(itfOf(params, "Представление")))
+      list->RemoveParam(param->Get_Name() + kOperatorSuffix);
+  }
+};
+
+class TDeleteEnumParamsController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    CheckRequiredParams("TDeleteEnumParamsController", params, {"Параметр"});
+    Ptr<IParamsPropertyItf> row = ItfCast<IParamsPropertyItf>(params->Get_Value("Параметр"), "IParamsPropertyItf");
+    Ptr<IParamBase> param = row->Get_Model();
+    if (!param || param->Get_ValueType() != ptEnum) return;
+    auto list = Query<IParamsPropertyListItf>(Ptr<IInterface>(row->Get_Owner()));
+    if (!list) return;
+    const std::string name = param->Get_Name();
+    for (const std::string& item : row->Get_PickList()) list->RemoveParam(name + "." + pickName(item));
+  }
+};
+
 template <class T>
 Ptr<IController> make() {
   return Ptr<IController>(Make<T>());
@@ -960,6 +1608,24 @@ Ptr<IController> NewParamsPanelController(const char* className) {
   if (c == "TDeleteParmaFromView") return make<TDeleteParmaFromView>();
   if (c == "TFindParamInParamsConstraintController") return make<TFindParamInParamsConstraintController>();
   if (c == "TSetHiddenParamsViewController") return make<TSetHiddenParamsViewController>();
+  if (c == "TEditButtonClickLayerController") return make<TEditButtonClickLayerController>();
+  if (c == "TEditButtonClickCLSController") return make<TEditButtonClickCLSController>();
+  if (c == "TSetValueLayersController") return make<TSetValueLayersController>();
+  if (c == "TSetValueCLSController") return make<TSetValueCLSController>();
+  if (c == "TSetValueParamClsViewController") return make<TSetValueParamClsViewController>();
+  if (c == "TGetValueParamClsViewController") return make<TGetValueParamClsViewController>();
+  if (c == "TSetCheckStateCLSController") return make<TSetCheckStateCLSController>();
+  if (c == "TAddLayerParamsToModelEx") return make<TAddLayerParamsToModelEx>();
+  if (c == "TAddLayerParamsToModel") return make<TAddLayerParamsToModel>();
+  if (c == "TAddLayersHistoryController") return make<TAddLayersHistoryController>();
+  if (c == "TInitLayerParamByLayer") return make<TInitLayerParamByLayer>();
+  if (c == "TInitVersionParamController") return make<TInitVersionParamController>();
+  if (c == "TReplaceModelInterfaceController") return make<TReplaceModelInterfaceController>();
+  if (c == "TGetResultFlagExFromView") return make<TGetResultFlagExFromView>();
+  if (c == "TGetResultPicklistFromViewEx") return make<TGetResultPicklistFromViewEx>();
+  if (c == "TGetResultFlagFromView") return make<TGetResultFlagFromView>();
+  if (c == "TDeletePickListParamController") return make<TDeletePickListParamController>();
+  if (c == "TDeleteEnumParamsController") return make<TDeleteEnumParamsController>();
   return nullptr;
 }
 

@@ -89,6 +89,13 @@ inline constexpr int kCustomizeComponentOption = 128;
 // ---------------------------------------------------------------------------
 // Seams of the modules that come after the manager. Process-wide; they
 // survive FreeGlobalVars.
+// One data version of a layer as the versions helper keeps it.
+struct TLayerDataVersion {
+  int Number = 0;
+  std::string Name;
+  bool Current = false;
+};
+
 struct TLayersManagerHooks {
   // The system-layers entity manager of a new manager (unset: a
   // TSystemLayersEntityManager over the process's layers manager).
@@ -139,6 +146,8 @@ struct TLayersManagerHooks {
   // The code of the source assembly of a layer's data version (-1 when the
   // version or its assembly is unknown).
   std::function<int(const std::string& alias, int version)> SourceAssemblyOfVersion;
+  // The data versions of a layer, in the helper's order (unset: none).
+  std::function<std::vector<TLayerDataVersion>(const std::string& alias)> DataVersionsOfLayer;
 };
 TLayersManagerHooks& LayersManagerHooks();
 

@@ -102,19 +102,10 @@ void TSetCheckStateParamController::Perform(IParamValues* params) {
 }
 
 std::string TEditButtonClickLayerParamController::EditButtonClickProc(IParamDescription* param) {
-  Ptr<IProject> project = GetProjectItf();
-  Ptr<IModalFormX> forms = project ? project->GetServiceAs<IModalFormX>(kModalFormService) : nullptr;
-  if (!forms) throw Exception(kNoModalFormXMessage);
-  Ptr<IModalForm> form = forms->CreateForm(IsKelv() ? Class_fLayerHandbook_Kelv : Class_fLayerHandbook_Tolvar);
-  form->SetCaption("Справочник слоев");
-  // The host's own preparation of the form stands for its preparation call.
-  TStaticSet* caption = form->DataSet("ssCaption");
-  if (!caption || !caption->Active()) form->PerformAction(1, 0);
-  if (form->ShowModal() != 1 || form->State() != 0) return "";
-  TStaticSet* detail = form->DataSet("ssDetail");
-  if (!detail || !detail->Active() || detail->IsEmpty()) return "";
-  const std::string id = detail->FieldByName("ID")->AsString();
-  const std::string name = detail->FieldByName("NAME")->AsString();
+  int layerId = 0;
+  std::string name;
+  if (!ChooseLayerInHandbook(GetProjectItf().get(), IsKelv(), layerId, name)) return "";
+  const std::string id = std::to_string(layerId);
   // The item "NAME=ID", in double quotes, once.
   std::string quoted;
   for (char ch : name + "=" + id) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);

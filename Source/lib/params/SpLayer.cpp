@@ -512,16 +512,11 @@ Ptr<IModalForm> LayerHandbookForm(TspLayer& panel, int edition) {
 }
 
 void TLayerParamEvents::OnEditButtonClick(TspLayer& panel, IParam& p) {
-  Ptr<IModalForm> form = LayerHandbookForm(panel, edition_);
-  form->SetCaption("Справочник слоев");
-  TStaticSet* caption = form->DataSet("ssCaption");
-  if (!caption || !caption->Active()) form->PerformAction(1, 0);
-  if (form->ShowModal() != mrOk || form->State() != 0) return;
-  TStaticSet* detail = form->DataSet("ssDetail");
-  if (!detail || !detail->Active() || detail->IsEmpty()) return;
-  const int id = detail->FieldByName("ID")->AsInteger();
+  int id = 0;
+  std::string name;
+  if (!ChooseLayerInHandbook(panel.Project().get(), edition_ == 1, id, name)) return;
   p.Set_Tag(-1);
-  p.Set_Value(detail->FieldByName("NAME")->AsString());
+  p.Set_Value(name);
   p.Set_Tag(id);
   panel.RebuildHistory();
   panel.ClearFieldParams();

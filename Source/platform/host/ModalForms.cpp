@@ -287,6 +287,21 @@ void InstallClassifierChooser() {
   });
 }
 
+bool ChooseLayerInHandbook(IProject* project, bool kelv, int& id, std::string& name) {
+  Ptr<IModalFormX> forms = project ? project->GetServiceAs<IModalFormX>(kModalFormService) : nullptr;
+  if (!forms) throw Exception("Не удается получить интерфейс модальной формы IModalFormX");
+  Ptr<IModalForm> form = forms->CreateForm(kelv ? Class_fLayerHandbook_Kelv : Class_fLayerHandbook_Tolvar);
+  form->SetCaption("Справочник слоев");
+  TStaticSet* caption = form->DataSet("ssCaption");
+  if (!caption || !caption->Active()) form->PerformAction(1, 0);
+  if (form->ShowModal() != mrOk || form->State() != 0) return false;
+  TStaticSet* detail = form->DataSet("ssDetail");
+  if (!detail || !detail->Active() || detail->IsEmpty() || detail->Eof()) return false;
+  id = detail->FieldByName("ID")->AsInteger();
+  name = detail->FieldByName("NAME")->AsString();
+  return true;
+}
+
 Ptr<IModalFormX> NewModalFormService(IProject* project) { return Make<TModalFormService>(project); }
 
 void OfferModalForms(IProject& project) {

@@ -82,6 +82,15 @@ void RegisterModalForm(const std::string& className, const TGuid& classId, TModa
 // Registers the host's own forms (the user handbook); once per process.
 void RegisterHostModalForms();
 
+// The layer choice in the layer handbook of the edition (kelv: the
+// remote-workplace one) captioned "Справочник слоев": true with the chosen
+// layer's "ID" and "NAME" of "ssDetail" when the user confirmed a layer;
+// false when he cancelled or nothing was chosen. Raises Exception "Не
+// удается получить интерфейс модальной формы IModalFormX" for a project
+// without the service. The form prepares its caption data set itself when
+// it is not yet open (action 1).
+bool ChooseLayerInHandbook(IProject* project, bool kelv, int& id, std::string& name);
+
 // Called with every host form that no project's service made (the
 // classifier chooser of the handbook collection) just before it is shown;
 // nil removes it. Tests and batch runs place the form's datasets here.
