@@ -283,7 +283,9 @@ TEST_F(GridSetUpDb, SystemColumnsFollowTheirTable) {
     for (int i = 0; i < grid_->ColumnCount(); ++i)
       if (grid_->Columns(i)->FieldName == c.field && grid_->Columns(i)->Visible()) column = grid_->Columns(i);
     ASSERT_TRUE(column);
-    EXPECT_EQ(column->Options & (coEditable | coHidden | coNoCopy), unsigned(coNoCopy));
+    // "Авторизация" only heads the audit columns: no cells of its own.
+    EXPECT_EQ(column->Options & (coEditable | coHidden | coNoCopy | coTitleOverSubColumns),
+              unsigned(coNoCopy) | (std::string(c.field) == "Author" ? unsigned(coTitleOverSubColumns) : 0u));
     // The described width at least, and never narrower than its caption.
     EXPECT_GE(column->Width, c.width);
     EXPECT_GT(column->Width, grid_->View()->fontMetrics().horizontalAdvance(QString::fromUtf8(c.caption)));
@@ -314,8 +316,11 @@ TEST_F(GridSetUpDb, FieldColumnsTitleLevelsHiddenColumnsAndFormulas) {
   // Hidden fields give no column without "ShowHiddenColumns".
   EXPECT_FALSE(Col("Скрытое5"));
   EXPECT_FALSE(Col("Скрытое1"));
-  // A formula column of role 3 is read-only (its column not editable).
+  // A formula column of role 3 is read-only (its column not editable); only
+  // a field of role 3 without formula heads its columns without cells.
   EXPECT_FALSE(Col("Формула")->Options & coEditable);
+  EXPECT_FALSE(Col("Формула")->Options & coTitleOverSubColumns);
+  EXPECT_FALSE(Col("Сумма")->Options & coTitleOverSubColumns);
   // The first column shown is the selected one.
   ASSERT_TRUE(grid_->SelectedColumn());
   EXPECT_EQ(grid_->SelectedColumn()->FieldName, "Дата");

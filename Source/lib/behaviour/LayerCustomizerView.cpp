@@ -299,6 +299,8 @@ void TLayerCustomizer::CustomizeGrid(TCoolGrid& grid) {
     column->OnGetDrawInfo = drawInfo;
     column->OnGetHint = gridHint;
     column->Title.Level = PositionToLevel(spec.Position);
+    // A field neither stored nor calculated only heads the columns under it.
+    if (a.FieldRole == 3 && Trim(spec.Formula).empty()) column->Options |= coTitleOverSubColumns;
     if (a.ReadOnly || a.FieldRole == 0 || a.Hidden) column->Options |= kOptNoCopy;
     if (showHidden && a.Hidden && a.FieldRole != 0 && a.FieldRole != 5 && a.FieldRole != -1) {
       column->Options &= ~kOptHiddenColumn;
@@ -350,6 +352,8 @@ void TLayerCustomizer::CustomizeGrid(TCoolGrid& grid) {
     TColumn* column = systemColumn(sc.Field, sc.Type, sc.Width, sc.Caption);
     if (sc.Teal) column->Title.Color = kTeal;
     if (IsAuditColumn(sc.Field)) column->Title.Level = 1;
+    // "Авторизация" only heads the audit columns.
+    if (std::string(sc.Field) == "Author") column->Options |= coTitleOverSubColumns;
     if (std::string(sc.Field) == "CreaterUser" || std::string(sc.Field) == "UpdaterUser") column->OnGetHint = sysHint;
   }
   // Administrators see the identifiers.
