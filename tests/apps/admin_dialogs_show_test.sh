@@ -21,12 +21,6 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 . "$(dirname "$0")/demo_db_copy.sh"
 demo_db_copy "$db" || fail "no copy of the demo database"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
-colours() {
-  c=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
-  [ "${c:-0}" -ge 16 ] || fail "$1 looks blank ($c colours)"
-  [ -s "$png" ] || fail "no PNG written"
-  rm -f "$png"
-}
 L=Платформа.Слои.ОписанияПолей
 GETIN='ВзятьИз("Демо.ЛимитыПоВидам","Лимит","КодВида",нет)'
 

@@ -11,3 +11,13 @@ demo_db_copy() {
     "$vantor" create-demo-db "$1" >/dev/null
   fi
 }
+
+# After a "show … --png $png" whose output is in $out: the picture is written
+# and not one flat colour (at least 16 colours), then removed.
+# Usage (sourced, with fail defined): colours WHAT
+colours() {
+  c=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
+  [ "${c:-0}" -ge 16 ] || fail "$1 looks blank ($c colours)"
+  [ -s "$png" ] || fail "no PNG written"
+  rm -f "$png"
+}
