@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +31,7 @@
 #include "lib/layer/LayersManager.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/MenuControls.h"
 #include "platform/controls/ObjectRefs.h"
 #include "platform/controls/UserInterfaceItf.h"
 #include "platform/core/GlobalState.h"
@@ -520,6 +526,169 @@ TEST_F(AdminDialogsDb, GroupFormulaReadsAndWritesTexts) {
   EXPECT_EQ(form.GetCurrentFormula(), "\"\"");
   form.Manager().AddElement(iskValue);  // never typed into
   EXPECT_EQ(form.GetCurrentFormula(), "\"('')\"");
+}
+
+// What a user does to the picture: clicks, right clicks, typing, leaving.
+namespace gf {
+void Click(TControl* c) {
+  const QPointF at(1, 1), global = c->Widget()->mapToGlobal(QPoint(1, 1));
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(c->Widget(), &press);
+  QApplication::sendEvent(c->Widget(), &release);
+}
+void RightClick(TControl* c) {
+  QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(1, 1), c->Widget()->mapToGlobal(QPoint(1, 1)));
+  QApplication::sendEvent(c->Widget(), &e);
+}
+void Type(TControl* c, const std::string& text) {
+  for (QChar ch : QString::fromStdString(text)) {
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(c->Widget(), &key);
+  }
+}
+void Leave(TControl* c) {
+  QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+  QApplication::sendEvent(c->Widget(), &out);
+}
+// Chooses a menu item by its caption as a user would: a disabled item does
+// nothing. Answers whether it was enabled.
+bool Choose(TPopupMenu* menu, const std::string& caption) {
+  TMenuItem* item = menu ? menu->Items().Find(caption) : nullptr;
+  if (!item) ADD_FAILURE() << "no item " << caption;
+  const bool enabled = item && item->Enabled();
+  if (menu) menu->Menu()->hide();
+  if (enabled) item->Click();
+  return enabled;
+}
+// A node by its path: the element, then pairs of part and child index.
+TIFStruct* Node(TIFStructManager& m, std::vector<int> path) {
+  TIFStruct* n = m.Elements().at(static_cast<std::size_t>(path[0]));
+  for (std::size_t i = 1; i + 1 < path.size(); i += 2)
+    n = n->Part(path[i]).at(static_cast<std::size_t>(path[i + 1]));
+  return n;
+}
+}  // namespace gf
+
+TEST_F(AdminDialogsDb, GroupFormulaMenusAddDeleteAndMove) {
+  const std::string one = "\"((x>1)?('a'):('b'))\"";
+  struct Case {
+    const char* name;
+    std::string formula;
+    std::vector<int> node;
+    int label;  // 1 IF, 2 THEN, 3 ELSE: a click (the part menu); 5 "(", 6 ")"
+                // or 0 the value edit: a right click (the element menu)
+    std::string item;
+    bool enabled;
+    std::string typed;  // into the new value, which is then left
+    std::string written;
+    std::function<void(TIFStructManager&)> before = nullptr;
+  } cases[] = {
+      {"value into THEN", one, {0}, 2, "Value", true, "'c'", "\"((x>1)?('a''c'):('b'))\""},
+      {"structure into ELSE", one, {0}, 3, "IF-THEN-ELSE", true, "", "\"((x>1)?('a'):('b'()?():()))\""},
+      {"blank value left", one, {0}, 1, "Value", true, "  ", one},
+      {"value never typed into", one, {0}, 1, "Value", true, "", one},
+      {"element moved down", "\"('abc') + ('d')\"", {0}, 0, ">>>", true, "", "\"('d') + ('abc')\""},
+      {"first element up", "\"('abc') + ('d')\"", {0}, 0, "<<<", true, "", "\"('abc') + ('d')\""},
+      {"last element down", "\"('abc') + ('d')\"", {1}, 0, ">>>", true, "", "\"('abc') + ('d')\""},
+      {"structure deleted", "\"('abc') + ((x>1)?('a'):('b'))\"", {1}, 5, "Delete", true, "", "\"('abc')\""},
+      {"value in a part deleted", one, {0, ispThen, 0}, 0, "Delete", true, "", "\"((x>1)?():('b'))\""},
+      {"first child up", one, {0, ispElse, 0}, 0, "<<<", true, "", one},
+      {"inner structure up", "\"((x>1)?('a'(y)?('c'):('d')):('b'))\"", {0, ispThen, 1}, 6, "<<<", true, "",
+       "\"((x>1)?((y)?('c'):('d')'a'):('b'))\""},
+      {"inner structure deleted", "\"((x>1)?('a'(y)?('c'):('d')):('b'))\"", {0, ispThen, 1}, 5, "Delete", true, "",
+       "\"((x>1)?('a'):('b'))\""},
+      {"structure with an empty value", one, {0}, 6, "Delete", false, "", "\"((x>1)?('a'):())\"",
+       [](TIFStructManager& m) { gf::Node(m, {0, ispElse, 0})->SetValue(""); }},
+      {"value deleted from ELSE", one, {0, ispElse, 0}, 0, "Delete", true, "", "\"((x>1)?('a'):())\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfGroupFormula form;
+    ASSERT_TRUE(form.SetCurrentFormula(c.formula));
+    if (c.before) c.before(form.Manager());
+    TIFStruct* node = gf::Node(form.Manager(), c.node);
+    const int childrenBefore = c.label >= 1 && c.label <= 3 ? static_cast<int>(node->Part(c.label - 1).size()) : 0;
+    if (c.label >= 1 && c.label <= 3) {
+      gf::Click(node->Label(c.label));
+      ASSERT_TRUE(node->PartMenu());
+      EXPECT_EQ(gf::Choose(node->PartMenu(), c.item), c.enabled);
+      ASSERT_EQ(static_cast<int>(node->Part(c.label - 1).size()), childrenBefore + 1);
+      TIFStruct* added = node->Part(c.label - 1).back();
+      if (added->Kind() == iskValue) {
+        gf::Type(added->Edit(), c.typed);
+        gf::Leave(added->Edit());
+      }
+    } else {
+      gf::RightClick(c.label == 0 ? static_cast<TControl*>(node->Edit()) : node->Label(c.label));
+      ASSERT_TRUE(node->ElementMenu());
+      EXPECT_EQ(gf::Choose(node->ElementMenu(), c.item), c.enabled);
+    }
+    EXPECT_EQ(form.GetCurrentFormula(), c.written);
+  }
+  // The element menu: "Delete", "<<<", ">>>"; an empty value edit has none,
+  // and "Delete" follows the values inside a structure each time it shows.
+  TfGroupFormula form;
+  ASSERT_TRUE(form.SetCurrentFormula(one));
+  TIFStruct* s = gf::Node(form.Manager(), {0});
+  TIFStruct* b = gf::Node(form.Manager(), {0, ispElse, 0});
+  b->SetValue("");
+  gf::RightClick(b->Edit());
+  EXPECT_EQ(b->ElementMenu(), nullptr);
+  gf::RightClick(s->Label(6));
+  ASSERT_TRUE(s->ElementMenu());
+  EXPECT_EQ(MenuItemsText(s->ElementMenu()->Items(), 0), "menu \"Delete\"\nmenu \"<<<\"\nmenu \">>>\"\n");
+  EXPECT_FALSE(s->ElementMenu()->Items().Find("Delete")->Enabled());
+  s->ElementMenu()->Menu()->hide();
+  b->SetValue("'b'");
+  gf::RightClick(s->Label(1));
+  EXPECT_TRUE(s->ElementMenu()->Items().Find("Delete")->Enabled());
+  s->ElementMenu()->Menu()->hide();
+  gf::Click(s->Label(1));
+  EXPECT_EQ(MenuItemsText(s->PartMenu()->Items(), 0), "menu \"IF-THEN-ELSE\"\nmenu \"Value\"\n");
+  s->PartMenu()->Menu()->hide();
+}
+
+TEST_F(AdminDialogsDb, GroupFormulaValueBoxesGrowShrinkAndGo) {
+  TfGroupFormula form;
+  ASSERT_TRUE(form.SetCurrentFormula("\"((x>1)?('a'):('b'))\""));
+  TIFStruct* s = form.Manager().Elements()[0];
+  // IF at 2, its part from 23: "x>1" is 21 pixels wide, so a new value
+  // starts at 44 and ")" follows it.
+  gf::Click(s->Label(1));
+  gf::Choose(s->PartMenu(), "Value");
+  TIFStruct* v = s->Part(ispIf).back();
+  EXPECT_TRUE(v->Editing());
+  gf::Type(v->Edit(), "&y");
+  EXPECT_EQ(v->Edit()->Left(), 44);
+  EXPECT_EQ(v->Edit()->Width(), 21);  // two characters and one more
+  EXPECT_EQ(s->Label(6)->Left(), 65);
+  gf::Leave(v->Edit());
+  EXPECT_FALSE(v->Editing());
+  EXPECT_EQ(v->Edit()->Width(), 14);
+  EXPECT_EQ(s->Label(6)->Left(), 58);
+  EXPECT_EQ(form.GetCurrentFormula(), "\"((x>1&y)?('a'):('b'))\"");
+  // A value left blank goes; a click on a part label first ends the
+  // editing under way in the tree, so a new value never typed into goes
+  // before the menu shows.
+  gf::Click(s->Label(2));
+  gf::Choose(s->PartMenu(), "Value");
+  ASSERT_EQ(s->Part(ispThen).size(), 2u);
+  gf::Click(s->Label(3));
+  EXPECT_EQ(s->Part(ispThen).size(), 1u);
+  s->PartMenu()->Menu()->hide();
+  // A top-level value: typed, widened, left; typed blank and left: gone.
+  TIFStruct* top = form.Manager().AddElement(iskValue);
+  gf::Type(top->Edit(), "xyz");
+  EXPECT_EQ(top->Edit()->Width(), 28);
+  gf::Leave(top->Edit());
+  EXPECT_EQ(top->Edit()->Width(), 21);
+  EXPECT_EQ(form.GetCurrentFormula(), "\"((x>1&y)?('a'):('b')) + ('xyz')\"");
+  TIFStruct* blank = form.Manager().AddElement(iskValue);
+  gf::Type(blank->Edit(), " ");
+  gf::Leave(blank->Edit());
+  EXPECT_EQ(form.Manager().Elements().size(), 2u);
+  EXPECT_EQ(form.GetCurrentFormula(), "\"((x>1&y)?('a'):('b')) + ('xyz')\"");
 }
 
 TEST_F(AdminDialogsDb, PlainFormulaEditorInsertsTemplatesAndFields) {

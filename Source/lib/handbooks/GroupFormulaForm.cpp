@@ -1,8 +1,10 @@
 #include "lib/handbooks/GroupFormulaForm.h"
 
+#include <QCursor>
 #include <QEnterEvent>
 #include <QPalette>
 #include <algorithm>
+#include <functional>
 
 #include "platform/host/Dialogs.h"
 
@@ -151,8 +153,19 @@ TIFStruct::TIFStruct(TIFStructManager& manager, TIFStructKind kind, TIFStruct* p
     edit_->setFrame(false);
     edit_->SetColor(clBtnFace);
     edit_->SetBounds(0, 0, kCharWidth, kLineHeight);
+    // Typing widens the edit by one character and moves what follows.
     edit_->OnChange = [this](TControl*) {
-      edit_->SetBounds(edit_->Left(), edit_->Top(), kCharWidth * (Chars(Value()) + 1), kLineHeight);
+      if (setting_ || gone_) return;
+      editing_ = true;
+      manager_.CalculateAllLabelPosition();
+    };
+    edit_->OnEnter = [this](TControl*) { BeginEdit(); };
+    edit_->OnExit = [this](TControl*) { EndEdit(); };
+    edit_->OnClick = [this](TControl*) { edit_->SetFocus(); };
+    edit_->OnContextPopup = [this](TControl*, int, int, bool& handled) {
+      if (Value().empty()) return;
+      ShowElementMenu();
+      handled = true;
     };
     edit_->OnMouseEnter = [this](TControl*) { ColourText(edit_, kHotColour); };
     edit_->OnMouseLeave = [this](TControl*) { ColourText(edit_, Qt::black); };
@@ -180,6 +193,11 @@ TIFStruct::TIFStruct(TIFStructManager& manager, TIFStructKind kind, TIFStruct* p
         k->SetFontStyle(0);
       }
     };
+    if (tag >= 1 && tag <= 3) l->OnClick = [this, tag](TControl*) { ShowPartMenu(tag - 1); };
+    l->OnContextPopup = [this](TControl*, int, int, bool& handled) {
+      ShowElementMenu();
+      handled = true;
+    };
     l->Show();
     return l;
   };
@@ -198,7 +216,109 @@ TIFStruct::~TIFStruct() {
 
 std::string TIFStruct::Value() const { return edit_ ? edit_->Text() : std::string(); }
 void TIFStruct::SetValue(const std::string& text) {
-  if (edit_) edit_->SetText(text);
+  if (!edit_) return;
+  setting_ = true;
+  edit_->SetText(text);
+  setting_ = false;
+}
+
+int TIFStruct::ValueWidth() const {
+  const int chars = Chars(Value());
+  return editing_ ? kCharWidth * (chars + 1) : kCharWidth * std::max(1, chars);
+}
+
+TIFStruct* TIFStruct::Root() {
+  TIFStruct* n = this;
+  while (n->parent_) n = n->parent_;
+  return n;
+}
+
+bool TIFStruct::HasEmptyValue() const {
+  if (kind_ == iskValue) return Value().empty();
+  for (const auto& part : parts_)
+    for (const TIFStruct* c : part)
+      if (c->HasEmptyValue()) return true;
+  return false;
+}
+
+void TIFStruct::MarkGone() {
+  gone_ = true;
+  editing_ = false;
+  for (TControl* c : std::initializer_list<TControl*>{edit_, if_, then_, else_, open_, close_})
+    if (c) c->Hide();
+  for (auto& part : parts_)
+    for (TIFStruct* c : part) c->MarkGone();
+}
+
+void TIFStruct::BeginEdit() {
+  if (gone_ || editing_) return;
+  editing_ = true;
+  manager_.CalculateAllLabelPosition();
+}
+
+void TIFStruct::EndEdit() {
+  if (gone_ || !editing_) return;
+  editing_ = false;
+  if (!TStringHelper::IsStringCorrect(Value()))
+    manager_.DeleteStruct(this);
+  else
+    manager_.CalculateAllLabelPosition();
+}
+
+void TIFStruct::ShowPartMenu(int part) {
+  if (gone_ || kind_ != iskStructure || part < ispIf || part > ispElse) return;
+  // The edit being typed into in this tree is done with first.
+  std::vector<TIFStruct*> open;
+  std::function<void(TIFStruct*)> collect = [&](TIFStruct* n) {
+    if (n->kind_ == iskValue && n->editing_) open.push_back(n);
+    for (auto& p : n->parts_)
+      for (TIFStruct* c : p) collect(c);
+  };
+  collect(Root());
+  for (TIFStruct* n : open) {
+    n->EndEdit();
+    n->edit_->Widget()->clearFocus();
+  }
+  menuPart_ = part;
+  if (!partMenu_) {
+    partMenu_ = std::make_unique<TPopupMenu>();
+    auto add = [this](TIFStructKind kind) {
+      if (gone_) return;
+      TIFStruct* child = AddChild(menuPart_, kind);
+      manager_.CalculateAllLabelPosition();
+      if (kind == iskValue) {
+        child->BeginEdit();
+        child->edit_->SetFocus();
+      }
+    };
+    partMenu_->Items().Add("IF-THEN-ELSE")->OnClick = [add](TControl*) { add(iskStructure); };
+    partMenu_->Items().Add("Value")->OnClick = [add](TControl*) { add(iskValue); };
+  }
+  TControl* at = Label(part + 1);
+  partMenu_->SetPopupComponent(at);
+  const QPoint p = at->Widget()->mapToGlobal(QPoint(0, at->Height()));
+  partMenu_->Popup(p.x(), p.y());
+}
+
+void TIFStruct::ShowElementMenu() {
+  if (gone_) return;
+  if (!elementMenu_) {
+    elementMenu_ = std::make_unique<TPopupMenu>();
+    elementMenu_->Items().Add("Delete")->OnClick = [this](TControl*) {
+      if (!gone_ && (kind_ == iskValue || !HasEmptyValue())) manager_.DeleteStruct(this);
+    };
+    elementMenu_->Items().Add("<<<")->OnClick = [this](TControl*) {
+      if (!gone_) manager_.MoveUp(this);
+    };
+    elementMenu_->Items().Add(">>>")->OnClick = [this](TControl*) {
+      if (!gone_) manager_.MoveDown(this);
+    };
+  }
+  elementMenu_->Items().Find("Delete")->SetEnabled(kind_ == iskValue || !HasEmptyValue());
+  TControl* at = kind_ == iskValue ? static_cast<TControl*>(edit_) : if_;
+  elementMenu_->SetPopupComponent(at);
+  const QPoint p = QCursor::pos();
+  elementMenu_->Popup(p.x(), p.y());
 }
 
 TLeaveEnterLabel* TIFStruct::Label(int tag) const {
@@ -268,13 +388,13 @@ std::vector<TIFStruct*>* TIFStructManager::SiblingsOf(TIFStruct* node) {
 }
 
 void TIFStructManager::DeleteStruct(TIFStruct* node) {
+  if (node->gone_) return;
   std::vector<TIFStruct*>* list = SiblingsOf(node);
-  if (!list) return;
+  if (!list || std::find(list->begin(), list->end(), node) == list->end()) return;
   list->erase(std::remove(list->begin(), list->end(), node), list->end());
-  // Hidden now, freed later: the node's own handlers may still be running.
-  for (TControl* c : std::initializer_list<TControl*>{node->edit_, node->if_, node->then_, node->else_, node->open_,
-                                                      node->close_})
-    if (c) c->Hide();
+  // Hidden now with its children, freed later: the node's own handlers
+  // (its menu, its edit's exit) may still be running.
+  node->MarkGone();
   deleted_.push_back(node);
   CalculateAllLabelPosition();
 }
@@ -303,7 +423,7 @@ int TIFStructManager::LayoutPart(TIFStruct* node, int part, int x, int y, int& b
   int cx = x;
   for (TIFStruct* c : node->parts_[part]) {
     if (c->kind_ == iskValue) {
-      const int w = kCharWidth * std::max(1, Chars(c->Value()));
+      const int w = c->ValueWidth();
       c->edit_->SetBounds(cx, y, w, kLineHeight);
       cx += w;
     } else {
@@ -337,8 +457,7 @@ void TIFStructManager::CalculateAllLabelPosition() {
   int y = top_;
   for (TIFStruct* e : elements_) {
     if (e->kind_ == iskValue) {
-      const int w = kCharWidth * std::max(1, Chars(e->Value()));
-      e->edit_->SetBounds(left_, y, w, kLineHeight);
+      e->edit_->SetBounds(left_, y, e->ValueWidth(), kLineHeight);
       y += kLineHeight;
     } else {
       y = LayoutStruct(e, left_, y) + kLineHeight;

@@ -85,14 +85,44 @@ class TIFStruct {
   TLeaveEnterEdit* Edit() const { return edit_; }
   TLeaveEnterLabel* Label(int tag) const;  // 1 IF, 2 THEN, 3 ELSE, 5 "(", 6 ")"
 
+  // The part menu ("IF-THEN-ELSE", "Value": a child for the part whose
+  // label was clicked) and the element menu ("Delete", "<<<", ">>>"); each
+  // is made the first time it is shown (nil before).
+  TPopupMenu* PartMenu() const { return partMenu_.get(); }
+  TPopupMenu* ElementMenu() const { return elementMenu_.get(); }
+  // A click on "IF", "THEN" or "ELSE": ends the editing under way in this
+  // tree, then shows the part menu for that part.
+  void ShowPartMenu(int part);
+  // The context menu of a label or of a value edit that holds text;
+  // "Delete" is offered for a structure only while no value inside it is
+  // empty.
+  void ShowElementMenu();
+  // The value edit lost the focus: it shrinks to its text; a blank value
+  // is removed.
+  void EndEdit();
+  // True when a value inside the node (or the node itself) is empty.
+  bool HasEmptyValue() const;
+  // Whether the value is being edited (its edit is one character wider).
+  bool Editing() const { return editing_; }
+  // The width the value edit takes in the layout.
+  int ValueWidth() const;
+
  private:
   friend class TIFStructManager;
+  TIFStruct* Root();
+  void BeginEdit();
+  void MarkGone();
   TIFStructManager& manager_;
   TIFStructKind kind_;
   TIFStruct* parent_;
   std::vector<TIFStruct*> parts_[3];
   TLeaveEnterEdit* edit_ = nullptr;
   TLeaveEnterLabel *if_ = nullptr, *then_ = nullptr, *else_ = nullptr, *open_ = nullptr, *close_ = nullptr;
+  std::unique_ptr<TPopupMenu> partMenu_, elementMenu_;
+  int menuPart_ = ispIf;
+  bool editing_ = false;   // the edit has the focus or is being typed into
+  bool setting_ = false;   // the text is set by the program, not typed
+  bool gone_ = false;      // removed from the picture, waiting to be freed
 };
 
 class TIFStructManager {
