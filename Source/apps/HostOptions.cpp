@@ -96,6 +96,11 @@ Options:
                     UpdateGroupIndex (the operation); --where then names key
                     fields only; a plain open reads the base rows only, --ctx
                     '$Modification.ВыбратьПоправкиСОсновнымиДанными=1' both
+  --fold N[,M]      fold the content of these operations of the register
+                    into the layer in memory through the controller each
+                    operation's type names (sums added by keys, indexing,
+                    notes), nothing saved; with --where, --ctx, --fields
+                    and --id only
   --amendments A[,B]  lay the live requests of these amendments of the
                     register on the base rows through the controller
                     "РеестрПоправок.ПоправкиКЗакону.ПрименитьПоправки" of
@@ -929,6 +934,15 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
         if (!TryTextToInt64(Trim(item), n))
           throw std::invalid_argument("--operation needs operation identifiers (whole numbers), got \"" + v + "\"");
         o.operations.push_back(n);
+      }
+    } else if (a == "--fold") {
+      const std::string v = value(i, a);
+      if (!o.folds.empty()) throw std::invalid_argument("--fold is given twice");
+      for (const std::string& item : Split(v, ',', false, false)) {
+        std::int64_t n = 0;
+        if (!TryTextToInt64(Trim(item), n))
+          throw std::invalid_argument("--fold needs operation identifiers (whole numbers), got \"" + v + "\"");
+        o.folds.push_back(n);
       }
     } else if (a == "--amendments") {
       const std::string v = value(i, a);

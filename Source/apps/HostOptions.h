@@ -67,6 +67,9 @@ struct HostOptions {
   // --amendments A[,B]: open lays the amendments of the register on through
   // "РеестрПоправок.ПоправкиКЗакону.ПрименитьПоправки".
   std::vector<long long> amendments;
+  // --fold N[,M]: open folds the operations' content in memory through the
+  // controllers their types name.
+  std::vector<long long> folds;
   bool all = false;        // edit --all: every row (no --where)
   bool list = false;       // --list: show and run-script list what they can run
   bool current = false;

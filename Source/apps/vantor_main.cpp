@@ -453,6 +453,14 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     std::cerr << "vantor: open --raw goes with --where and --ctx only\nTry 'vantor --help'.\n";
     return 2;
   }
+  if (!o.folds.empty() && (!o.operations.empty() || !o.amendments.empty())) {
+    std::cerr << "vantor: open --fold does not go with --operation or --amendments\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (!o.folds.empty() && (o.raw || o.recordLinks || !o.text.empty() || o.deref || vt::host::HasVersionOptions(o))) {
+    std::cerr << "vantor: open --fold goes with --where, --ctx, --fields and --id only\nTry 'vantor --help'.\n";
+    return 2;
+  }
   if (!o.operations.empty() && !o.amendments.empty()) {
     std::cerr << "vantor: open --amendments does not go with --operation\nTry 'vantor --help'.\n";
     return 2;
@@ -536,6 +544,11 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
           : reinterpret_cast<VtLayerOpenAmendedRowsFn>(dlsym(vantor.handle, "VtLayerOpenWithAmendments"));
   if (!o.amendments.empty() && !openWithAmendments)
     throw HostError("the Vantor library has no amendment entry point");
+  // The operations' content folded in by their types' controllers.
+  auto openFolded = o.folds.empty()
+                        ? nullptr
+                        : reinterpret_cast<VtLayerOpenAmendedRowsFn>(dlsym(vantor.handle, "VtLayerOpenFolded"));
+  if (!o.folds.empty() && !openFolded) throw HostError("the Vantor library has no amendment entry point");
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
   // The script of the amendments' controller meets layers with their
   // component face, as run-script's scripts do.
@@ -547,7 +560,12 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
     const std::string& alias = o.args[i];
     Out out;
     char error[1024] = {0};
-    int rc = openWithAmendments
+    int rc = openFolded
+                 ? openFolded(static_cast<void*>(project.get()), o.edition, alias.c_str(), fields.data(),
+                              values.data(), static_cast<int>(fields.size()), ctx.fields.data(), ctx.values.data(),
+                              ctx.Count(), o.fields.c_str(), o.showId ? 1 : 0, o.folds.data(),
+                              static_cast<int>(o.folds.size()), sink, &out, error, sizeof error)
+             : openWithAmendments
                  ? openWithAmendments(static_cast<void*>(project.get()), o.edition, alias.c_str(), fields.data(),
                                       values.data(), static_cast<int>(fields.size()), ctx.fields.data(),
                                       ctx.values.data(), ctx.Count(), o.fields.c_str(), o.showId ? 1 : 0,
@@ -964,6 +982,7 @@ const char* UnusedOption(const vt::host::HostOptions& o, const std::string& comm
       {"--delete", o.deleteRows, "edit"},
       {"--operation", !o.operations.empty(), "open edit"},
       {"--amendments", !o.amendments.empty(), "open"},
+      {"--fold", !o.folds.empty(), "open"},
       {"--record-link", !o.recordLink.empty(), "edit"},
       {"--type", o.typeGiven, "edit register"},
       {"--flags", o.linkFlags != 0, "edit show"},

@@ -77,4 +77,17 @@ expect "^rows: 8$"
 out=$("$vantor" --db "$db" open $layer --operation '1;drop' 2>&1)
 [ $? -eq 2 ] || fail "a bad --operation did not exit 2"
 expect "--operation needs operation identifiers"
+# open --fold folds operations in memory through their types' controllers:
+# relative changes add 1500 to 1.1 and the new row 3.1; nothing is saved.
+out=$("$vantor" --db "$db" open $layer --fold 8661101 --id 2>&1) || fail "open --fold exited $?: $out"
+expect "^rows: 4$"
+expect "2 500\.00"
+expect "^-4 +3 +1 "
+out=$("$vantor" --db "$db" open $layer) || fail "open exited $?"
+expect "^rows: 3$"
+out=$("$vantor" --db "$db" open $layer --fold 'x' 2>&1)
+[ $? -eq 2 ] || fail "a bad --fold did not exit 2"
+expect "--fold needs operation identifiers"
+out=$("$vantor" --db "$db" open $layer --fold 8661101 --operation 8661101 2>&1)
+[ $? -eq 2 ] || fail "--fold with --operation did not exit 2"
 echo PASS

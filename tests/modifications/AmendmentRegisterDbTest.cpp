@@ -112,16 +112,13 @@ class AmendmentRegisterDbTest : public layertest::TDemoManagerCase {
   static inline std::string template_;
 };
 
-TEST_F(AmendmentRegisterDbTest, UnitsRegisterTheirNamesAndListTheOperationControllersToCome) {
+TEST_F(AmendmentRegisterDbTest, UnitsRegisterTheirNamesWithNothingLeftToCome) {
   for (const char* name : {kGetRequestsContentName, kGetRequestsOperationsName, kGetRequestsName})
     EXPECT_TRUE(CreateController(name)) << name;
   std::vector<std::string> pending;
   for (const TPendingName& n : PendingNames())
     if (n.Unit == kModificationControllersUnit) pending.push_back(n.Name);
-  EXPECT_EQ(pending, (std::vector<std::string>{"Платформа.Поправки.Операции.Индексирование",
-                                               "Платформа.Поправки.Операции.ОтносительныеИзменения",
-                                               "Платформа.Поправки.Операции.СозданиеПроцентныхПолей",
-                                               "Платформа.Поправки.Операции.Примечание"}));
+  EXPECT_TRUE(pending.empty());
   for (const TPendingName& n : PendingNames()) {
     EXPECT_NE(n.Unit, "uModificationEntityAdapters");
     EXPECT_NE(n.Unit, "uDocItemTypeDef");

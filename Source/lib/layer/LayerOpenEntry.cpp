@@ -1,6 +1,7 @@
 #include "lib/layer/LayerOpenEntry.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <cstring>
 #include <exception>
@@ -8,6 +9,9 @@
 #include <vector>
 
 #include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/ControllersDef.h"
+#include "lib/foundation/EntityItf.h"
+#include "lib/foundation/EntityLists.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/VariablesUtils.h"
 #include "lib/layer/Layer.h"
@@ -576,6 +580,55 @@ void LayAmendmentsOn(TLayersManager& manager, ILayer& layer, const std::string& 
   if (TStaticSet* data = layer.GetData(); data && data->Active()) data->CommitUpdates();
 }
 
+// Folds the content of operations of the register into the open layer, in
+// memory: each operation's type names its controller in "Обработчик"; the
+// operations of one type go in one run, types in the order first met.
+void FoldOperationsOn(TLayersManager& manager, ILayer& layer, const std::string& alias,
+                      const std::vector<std::int64_t>& operations) {
+  if (operations.empty()) return;
+  CheckAmendable(layer, alias);
+  std::string list;
+  for (std::int64_t o : operations) list += (list.empty() ? "" : ",") + std::to_string(o);
+  Ptr<ILayer> found;
+  manager.CreateLayer(Variant("РеестрПоправок.ПоправкиКЗакону.Операции"), 0, found);
+  if (!found) throw Exception("the amendment register is not in this database");
+  Ptr<IVariables> context = CoVariables::Create();
+  context->SetValue("$Layer.ИД", Variant(list));
+  context->SetValue("$Layer.ИД.Ограничение", Variant("in"));
+  context->SetValue("$Version.ВыбратьБезОграничений", Variant(1));
+  found->Open(context, true);
+  std::map<std::string, std::string> typeOf;
+  TStaticSet& rows = *found->GetData();
+  for (rows.First(); !rows.Eof(); rows.Next())
+    typeOf[rows.FieldByName("ИД")->AsString()] = rows.FieldByName("ТипОперации")->AsString();
+  std::vector<std::pair<std::string, std::string>> runs;  // type, operations
+  for (std::int64_t o : operations) {
+    auto it = typeOf.find(std::to_string(o));
+    if (it == typeOf.end()) throw Exception("no operation " + std::to_string(o) + " in the register");
+    auto run = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return r.first == it->second; });
+    if (run == runs.end()) runs.emplace_back(it->second, std::to_string(o));
+    else run->second += "," + std::to_string(o);
+  }
+  Ptr<ILayerEntityListEx> types = SystemEntityList("Платформа.Поправки.Операции.Типы");
+  for (const auto& [code, ops] : runs) {
+    Ptr<IEntity> type;
+    for (int i = 0; types && i < types->Count(); ++i) {
+      Ptr<IEntity> t = Query<IEntity>(types->Get(i).AsItf<IInterface>());
+      if (t && t->Get_AttributeValue("Код").AsString() == code) type = t;
+    }
+    if (!type) throw Exception("no operation type " + code + " in the register");
+    const Variant handler = type->Get_AttributeValue("Обработчик");
+    const std::string name = handler.IsClear() || handler.IsNull() ? std::string() : Trim(handler.AsString());
+    if (name.empty()) throw Exception("the operation type " + code + " names no controller");
+    Ptr<IController> controller = CreateController(name);
+    if (!controller) throw Exception("no controller \"" + name + "\" for the operation type " + code);
+    Ptr<IParamValues> bag = NewParams({{"Операция.ИД", Variant(ops)},
+                                       {"Операция.ИсходныеДанные", Variant(Ptr<IInterface>(static_cast<IInterface*>(&layer)))},
+                                       {"Операция.ТипОперации", Variant(Ptr<IInterface>(type))}});
+    controller->Perform(bag.get());
+  }
+}
+
 // The amendment columns when amendment rows are shown.
 void AddAmendmentColumns(ILayer& layer, std::vector<TColumn>& columns) {
   TStaticSet* data = layer.GetData();
@@ -628,11 +681,12 @@ void OpenRows(TLayersManager& manager, const std::string& alias, const std::vect
               IVariables* extra = nullptr, TOpenRows rows = TOpenRows::Formed,
               const std::vector<std::string>& chosen = {}, bool withId = false,
               const std::vector<std::int64_t>& operations = {},
-              const std::vector<std::int64_t>& amendments = {}) {
+              const std::vector<std::int64_t>& amendments = {}, const std::vector<std::int64_t>& folds = {}) {
   Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts, extra, rows);
   if (!operations.empty() || !amendments.empty()) CheckKeyWhere(*layer, alias, names);
   LayOperationsOn(*layer, alias, operations);
   LayAmendmentsOn(manager, *layer, alias, amendments);
+  FoldOperationsOn(manager, *layer, alias, folds);
   if (!sink) return;
   std::vector<std::string> details;
   std::vector<TColumn> columns = ChosenColumns(*layer, alias, chosen, withId, details);
@@ -875,7 +929,8 @@ int OpenRowsInContext(void* project, int edition, const char* alias, const char*
                       const char* const* contextValues, int contextCount, VtLayerRowSink sink, void* context,
                       char* error, int errorSize, vt::TOpenRows rows, const char* columns = nullptr,
                       bool withId = false, const std::vector<std::int64_t>& operations = {},
-                      const std::vector<std::int64_t>& amendments = {}) {
+                      const std::vector<std::int64_t>& amendments = {},
+                      const std::vector<std::int64_t>& folds = {}) {
   using namespace vt;
   try {
     if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
@@ -893,7 +948,7 @@ int OpenRowsInContext(void* project, int edition, const char* alias, const char*
     WithHostLayersManager(project, edition, [&](TLayersManager& m) {
       OpenRows(m, alias, EntryTexts(fields, whereCount), EntryTexts(values, whereCount), sink, context, extra.get(),
                rows, columns && *columns ? Split(columns, ',', true, true) : std::vector<std::string>{}, withId,
-               operations, amendments);
+               operations, amendments, folds);
     });
     return 0;
   } catch (const std::exception& e) {
@@ -953,6 +1008,18 @@ VT_EXPORT int VtLayerOpenWithAmendments(void* project, int edition, const char* 
   return OpenRowsInContext(project, edition, alias, fields, values, whereCount, contextNames, contextValues,
                            contextCount, sink, context, error, errorSize, vt::TOpenRows::Formed, columns,
                            withId != 0, {}, list);
+}
+
+VT_EXPORT int VtLayerOpenFolded(void* project, int edition, const char* alias, const char* const* fields,
+                                const char* const* values, int whereCount, const char* const* contextNames,
+                                const char* const* contextValues, int contextCount, const char* columns, int withId,
+                                const long long* operations, int operationCount, VtLayerRowSink sink, void* context,
+                                char* error, int errorSize) {
+  if (operationCount <= 0 || !operations) return vt::CopyEntryError(error, errorSize, "no operations given");
+  std::vector<std::int64_t> list(operations, operations + operationCount);
+  return OpenRowsInContext(project, edition, alias, fields, values, whereCount, contextNames, contextValues,
+                           contextCount, sink, context, error, errorSize, vt::TOpenRows::Formed, columns,
+                           withId != 0, {}, {}, list);
 }
 
 VT_EXPORT int VtLayerEditAmendments(void* project, int edition, const char* alias, const char* const* fields,

@@ -91,6 +91,9 @@ typedef int (*VtLayerOpenAmendedRowsFn)(void* project, int edition, const char* 
 // the controller "РеестрПоправок.ПоправкиКЗакону.ПрименитьПоправки" (the
 // bill is the amendments' Проект_ИД; amendments of different bills, or
 // none found, are an error). Same signature.
+// VtLayerOpenFolded: as VtLayerOpenAmendedRows, the operations' content
+// folded in memory by the controller their type names in "Обработчик"
+// (relative changes, indexing, notes). Same signature.
 // VtLayerEditRecords, VtLayerDeleteRecords and VtLayerAppendRecord under an
 // operation: the rows are found with the operation's rows laid on, and the
 // changes are saved as amendment rows of the operation (base rows stay).

@@ -11,6 +11,7 @@
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/layer/SystemFields.h"
 #include "lib/modifications/ModificationHelpers.h"
+#include "lib/modifications/OperationControllers.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Log.h"
 #include "platform/core/ParamValues.h"
@@ -305,36 +306,16 @@ void TGetRequestsContent::Perform(IParamValues* params) {
   LoadersFill(*layer, *content);
 }
 
-namespace {
-
-// The operation controllers come with their own unit's classes.
-const TPendingNameRow kModificationControllersToCome[] = {
-    {kModificationControllersUnit, "Платформа.Поправки.Операции.Индексирование", "TIndexingController"},
-    {kModificationControllersUnit, "Платформа.Поправки.Операции.ОтносительныеИзменения", "TModificationsController"},
-    {kModificationControllersUnit, "Платформа.Поправки.Операции.СозданиеПроцентныхПолей",
-     "TCreatePercentFieldsController"},
-    {kModificationControllersUnit, "Платформа.Поправки.Операции.Примечание", "TNoteController"},
-};
-
-}  // namespace
-
 void InitModule_uModificationControllers() {
   RegisterController(kGetRequestsContentName, Make<TGetRequestsContent>());
   RegisterController(kGetRequestsOperationsName, Make<TGetRequestsOperations>());
   RegisterController(kGetRequestsName, Make<TGetRequests>());
+  RegisterOperationControllers();
 }
 
 namespace {
 const bool kRoutineSetModificationControllers =
-    (SetModuleInitRoutine(kModificationControllersUnit, &InitModule_uModificationControllers),
-     SetPendingNamesSource(kModificationControllersUnit,
-                           [] {
-                             std::vector<TPendingName> r;
-                             for (const TPendingNameRow& row : kModificationControllersToCome)
-                               r.push_back({row.Unit, row.Name, row.ClassName});
-                             return r;
-                           }),
-     true);
+    (SetModuleInitRoutine(kModificationControllersUnit, &InitModule_uModificationControllers), true);
 }  // namespace
 
 }  // namespace vt
