@@ -97,11 +97,13 @@ TEST_F(LockLayerCtrlsDbTest, PreparedLayerAnswersFromTheSchemaAndCaches) {
   Ptr<ILayer> requests = Open("Бюджет.Заявки");
   Ptr<ILockSchema> schema = Schema("Демо.БлокировкиЗаявок");
   TStaticSet* data = requests->GetData();
+  // The demo layer carries the bind: it is prepared when made.
+  const bool had = data->FindField(locks::kCacheField) != nullptr;
   const int before = data->FieldCount();
   Prepare(*requests, schema);
   Prepare(*requests, schema);
   EXPECT_EQ(EditChecks(*requests), 1);
-  EXPECT_EQ(data->FieldCount(), before + 2);
+  EXPECT_EQ(data->FieldCount(), before + (had ? 0 : 2));
   ASSERT_TRUE(data->Locate("Номер", Variant(std::string("З-002"))));
   EXPECT_EQ(data->FieldByName(locks::kCacheField)->AsString(), "");
   EXPECT_FALSE(CanModify(*requests, "Номер"));
@@ -119,7 +121,7 @@ TEST_F(LockLayerCtrlsDbTest, PreparedLayerAnswersFromTheSchemaAndCaches) {
 // Field counts decide the kind of "LockCacheField".
 TEST_F(LockLayerCtrlsDbTest, CacheFieldSizeFollowsTheFieldCount) {
   for (const int count : {900, 896}) {
-    Ptr<ILayer> layer = Open("Бюджет.Заявки");
+    Ptr<ILayer> layer = Open("НСИ.ВидыРасходов");
     TStaticSet* data = layer->GetData();
     data->Close();
     for (int i = data->FieldCount(); i < count; ++i) AddFieldToDataSet<TStringField>(*data, "Доп" + std::to_string(i), 4);
@@ -198,8 +200,9 @@ TEST_F(LockLayerCtrlsDbTest, FailureTexts) {
     EXPECT_STREQ(e.what(), "TAfterCustomizeLayerController.Perform: Интерфейс ILockSchema не поддерживается моделью!");
   }
   Ptr<IParamValues> none = NewParams({{"Слой", Itf(Ptr<IInterface>(requests))}});
+  const int checks = EditChecks(*requests);
   CreateController(locks::kPrepareLayer)->Perform(none.get());  // nothing happens
-  EXPECT_EQ(EditChecks(*requests), 0);
+  EXPECT_EQ(EditChecks(*requests), checks);
 }
 
 // Natural-key entries, first place in a schema, in force only for records
