@@ -546,6 +546,23 @@ void LayOperationsOn(ILayer& layer, const std::string& alias, const std::vector<
   if (TStaticSet* data = layer.GetData(); data && data->Active()) data->CommitUpdates();
 }
 
+// Opens the register layer ALIAS on the records IDS (all versions); LIST
+// gets their identifiers joined by commas.
+Ptr<ILayer> OpenRegisterRecords(TLayersManager& manager, const char* alias, const std::vector<std::int64_t>& ids,
+                                std::string& list) {
+  list.clear();
+  for (std::int64_t id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+  Ptr<ILayer> found;
+  manager.CreateLayer(Variant(alias), 0, found);
+  if (!found) throw Exception("the amendment register is not in this database");
+  Ptr<IVariables> context = CoVariables::Create();
+  context->SetValue("$Layer.ИД", Variant(list));
+  context->SetValue("$Layer.ИД.Ограничение", Variant("in"));
+  context->SetValue("$Version.ВыбратьБезОграничений", Variant(1));
+  found->Open(context, true);
+  return found;
+}
+
 // Lays the live requests of amendments of the register onto the open layer
 // through the described controller, the bill taken from the amendments.
 void LayAmendmentsOn(TLayersManager& manager, ILayer& layer, const std::string& alias,
@@ -553,15 +570,7 @@ void LayAmendmentsOn(TLayersManager& manager, ILayer& layer, const std::string& 
   if (amendments.empty()) return;
   CheckAmendable(layer, alias);
   std::string list;
-  for (std::int64_t a : amendments) list += (list.empty() ? "" : ",") + std::to_string(a);
-  Ptr<ILayer> found;
-  manager.CreateLayer(Variant("РеестрПоправок.ПоправкиКЗакону.Поправки"), 0, found);
-  if (!found) throw Exception("the amendment register is not in this database");
-  Ptr<IVariables> context = CoVariables::Create();
-  context->SetValue("$Layer.ИД", Variant(list));
-  context->SetValue("$Layer.ИД.Ограничение", Variant("in"));
-  context->SetValue("$Version.ВыбратьБезОграничений", Variant(1));
-  found->Open(context, true);
+  Ptr<ILayer> found = OpenRegisterRecords(manager, "РеестрПоправок.ПоправкиКЗакону.Поправки", amendments, list);
   std::set<std::string> bills, seen;
   TStaticSet& rows = *found->GetData();
   for (rows.First(); !rows.Eof(); rows.Next()) {
@@ -588,15 +597,7 @@ void FoldOperationsOn(TLayersManager& manager, ILayer& layer, const std::string&
   if (operations.empty()) return;
   CheckAmendable(layer, alias);
   std::string list;
-  for (std::int64_t o : operations) list += (list.empty() ? "" : ",") + std::to_string(o);
-  Ptr<ILayer> found;
-  manager.CreateLayer(Variant("РеестрПоправок.ПоправкиКЗакону.Операции"), 0, found);
-  if (!found) throw Exception("the amendment register is not in this database");
-  Ptr<IVariables> context = CoVariables::Create();
-  context->SetValue("$Layer.ИД", Variant(list));
-  context->SetValue("$Layer.ИД.Ограничение", Variant("in"));
-  context->SetValue("$Version.ВыбратьБезОграничений", Variant(1));
-  found->Open(context, true);
+  Ptr<ILayer> found = OpenRegisterRecords(manager, "РеестрПоправок.ПоправкиКЗакону.Операции", operations, list);
   std::map<std::string, std::string> typeOf;
   TStaticSet& rows = *found->GetData();
   for (rows.First(); !rows.Eof(); rows.Next())
