@@ -85,6 +85,17 @@ expect "2 500\.00"
 expect "^-4 +3 +1 "
 out=$("$vantor" --db "$db" open $layer) || fail "open exited $?"
 expect "^rows: 3$"
+# A data customisation naming fields of the register: the request's and
+# the amendment's numbers (both 1) come into the content and are summed in.
+out=$("$vantor" --db "$db" open $layer --fold 8661101 --id \
+  --ctx 'Поправки.ДопМаппинг=Сумма1=Заявка.Номер,Сумма2=Поправка.Номер' 2>&1) ||
+  fail "open --fold with register fields exited $?: $out"
+expect "^rows: 4$"
+expect "^8990011 +1 +1 +2 500\.00 +1 101\.00 +1 201\.00$"
+expect "^-4 +3 +1 +200\.00 +1\.00 +1\.00$"
+out=$("$vantor" --db "$db" open $layer --fold 8661101 --ctx 'Поправки.ДопМаппинг=Сумма1=Заявка.НетПоля' 2>&1)
+[ $? -eq 1 ] || fail "a register field that does not exist did not fail: $out"
+expect "Ошибка при расширенной группировке данных поправок слоя Демо\.Расходы"
 out=$("$vantor" --db "$db" open $layer --fold 'x' 2>&1)
 [ $? -eq 2 ] || fail "a bad --fold did not exit 2"
 expect "--fold needs operation identifiers"

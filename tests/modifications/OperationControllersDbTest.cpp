@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -318,6 +319,107 @@ TEST_F(OperationControllersDbTest, DescriptionRowsInSlicesListTheKeysPresent) {
     else EXPECT_EQ(rows->FieldByName("Ключи")->AsString(), "Раздел,Статья");
   }
   EXPECT_EQ(onlySection, 1);
+}
+
+// The register's operations and requests, every record.
+Ptr<ILayer> OpenRegister(TLayersManager& manager, const char* alias) {
+  Ptr<ILayer> layer;
+  manager.CreateLayer(Variant(alias), 0, layer);
+  Ptr<IVariables> ctx = CoVariables::Create();
+  ctx->SetValue("$Version.ВыбратьБезОграничений", Variant(1));
+  layer->Open(ctx, true);
+  return layer;
+}
+
+// "UpdateGroupIndex:F1=V1,F2=V2" per content row, ordered by the row.
+std::vector<std::string> ContentRows(TStaticSet& d, std::initializer_list<const char*> fields) {
+  std::vector<std::string> out;
+  for (d.First(); !d.Eof(); d.Next()) {
+    std::string row = d.FieldByName("UpdateGroupIndex")->AsString() + ":";
+    for (const char* f : fields) row += std::string(f) + "=" + d.FieldByName(f)->AsString() + ",";
+    out.push_back(row);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(OperationControllersDbTest, ExtendedMappingBringsRegisterFieldsIntoTheContent) {
+  Ptr<ILayer> ops = OpenRegister(*manager_, kOperationsAlias);
+  Ptr<ILayer> requests = OpenRegister(*manager_, kRequestsAlias);
+  Ptr<ILayer> amended = Opened();
+  Ptr<ILayer> content = Modif_LoadContentForOperations(kOpsExpenses, "8661101,8661102", nullptr, false);
+  TStaticSet& c = *content->GetData();
+  const int contentFields = c.FieldCount();
+  const int amendedFields = amended->GetData()->FieldCount();
+  // A request's number, a text of the request, an operation's name, an
+  // amendment's number onto an existing field; the last item stays and
+  // gets a field of the amended layer typed as the content field it takes;
+  // a removal of the customisation is no field.
+  const std::string rest = Modif_ProcessExtMapping(
+      *content, *amended, Variant(Ptr<IInterface>(ops)),
+      "Номер=Заявка.Номер,Основание=Заявка.Основание,Имя=Операция.ИмяОперации,Сумма2=Поправка.Номер,"
+      "НомерЗаявки=Номер,-Сумма1",
+      Variant(Ptr<IInterface>(requests)));
+  EXPECT_EQ(rest, "НомерЗаявки=Номер,-Сумма1");
+  // Номер, Основание, Имя and the two register keys; Сумма2 adds nothing.
+  EXPECT_EQ(c.FieldCount(), contentFields + 5);
+  EXPECT_EQ(c.FieldByName("Номер")->DataType(), TFieldType::ftInteger);
+  EXPECT_EQ(c.FieldByName("Основание")->DataType(), TFieldType::ftString);
+  EXPECT_EQ(c.FieldByName("Основание")->Size(), 255);
+  EXPECT_EQ(ContentRows(c, {"Номер", "Основание", "Имя", "Сумма2", "Modif_ИДЗаявки", "Modif_ИДПоправки"}),
+            (std::vector<std::string>{
+                "8661101:Номер=1,Основание=Письмо ГРБС,Имя=Рост расходов раздела 1,Сумма2=1,Modif_ИДЗаявки=8664211,"
+                "Modif_ИДПоправки=8664111,",
+                "8661101:Номер=1,Основание=Письмо ГРБС,Имя=Рост расходов раздела 1,Сумма2=1,Modif_ИДЗаявки=8664211,"
+                "Modif_ИДПоправки=8664111,",
+                "8661102:Номер=1,Основание=Решение комиссии,Имя=Перераспределение разделов 1 и 2,Сумма2=2,"
+                "Modif_ИДЗаявки=8664212,Modif_ИДПоправки=8664112,",
+                "8661102:Номер=1,Основание=Решение комиссии,Имя=Перераспределение разделов 1 и 2,Сумма2=2,"
+                "Modif_ИДЗаявки=8664212,Modif_ИДПоправки=8664112,"}));
+  EXPECT_EQ(amended->GetData()->FieldCount(), amendedFields + 1);
+  EXPECT_EQ(amended->GetData()->FieldByName("НомерЗаявки")->DataType(), TFieldType::ftInteger);
+  EXPECT_EQ(amended->GetData()->RecordCount(), 3);
+
+  // A plain mapping passes unchanged and adds nothing.
+  const int now = c.FieldCount();
+  EXPECT_EQ(Modif_ProcessExtMapping(*content, *amended, Variant(), "Сумма1=Сумма,-Сумма2", Variant()),
+            "Сумма1=Сумма,-Сумма2");
+  EXPECT_EQ(c.FieldCount(), now);
+  // Hostile and incomplete items: a request field without the requests, a
+  // register field that is no field of the register, an item without "=".
+  const std::string prefix = "Ошибка при расширенной группировке данных поправок слоя Демо.Расходы: \n";
+  for (const char* mapping : {"Номер=Заявка.Номер", "X=Операция.НетТакогоПоля", "Операция.ИмяОперации"}) {
+    const std::string error = ErrorOfOps([&] {
+      Modif_ProcessExtMapping(*content, *amended, Variant(Ptr<IInterface>(ops)), mapping, Variant());
+    });
+    EXPECT_EQ(error.rfind(prefix, 0), 0u) << mapping << ": " << error;
+    EXPECT_GT(error.size(), prefix.size()) << mapping;
+  }
+}
+
+TEST_F(OperationControllersDbTest, RelativeChangesCarryTheRequestNumberAndTheDefaults) {
+  // Two fields of the layer with defaults: new rows take them, rows that
+  // exist keep theirs.
+  Exec("INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
+       "FieldPosition, Width, FieldSize, DefaultValue) VALUES (8694031, 8990000, 'Пометка', 'Пометка', "
+       "'StrField00', 3, 2, 60, 10, 20, 'новая')");
+  Exec("INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
+       "FieldPosition, Width, DefaultValue) VALUES (8694032, 8990000, 'Уровень', 'Уровень', 'IntField02', 1, 2, "
+       "70, 6, '7')");
+  Ptr<ILayer> ops = OpenRegister(*manager_, kOperationsAlias);
+  Ptr<ILayer> requests = OpenRegister(*manager_, kRequestsAlias);
+  Ptr<ILayer> layer = Opened({{"Поправки.ДопМаппинг", Variant("Номер=Заявка.Номер,НомерЗаявки=max(Номер)")}});
+  Run(1, *layer, "8661101",
+      {{"Поправки.сОперации", Variant(Ptr<IInterface>(ops))}, {"Поправки.сЗаявки", Variant(Ptr<IInterface>(requests))}});
+  EXPECT_EQ(Rows(*layer),
+            (RowsOf{"1.1 2500 2700 8990011", "1.2 500 550 8990012", "2.1 300 300 8990013", "3.1 200 250 -4"}));
+  std::vector<std::string> extra;
+  TStaticSet& d = *layer->GetData();
+  for (d.First(); !d.Eof(); d.Next())
+    extra.push_back(d.FieldByName("НомерЗаявки")->AsString() + "/" + d.FieldByName("Пометка")->AsString() + "/" +
+                    d.FieldByName("Уровень")->AsString());
+  EXPECT_EQ(extra, (std::vector<std::string>{"1//", "//", "//", "1/новая/7"}));
+  EXPECT_FALSE(d.OnPumpRecord());
 }
 
 }  // namespace

@@ -610,6 +610,19 @@ void FoldOperationsOn(TLayersManager& manager, ILayer& layer, const std::string&
     if (run == runs.end()) runs.emplace_back(it->second, std::to_string(o));
     else run->second += "," + std::to_string(o);
   }
+  // A data customisation naming fields of requests or amendments takes
+  // them from the requests of these operations.
+  Ptr<ILayer> requests;
+  const Ptr<IVariables> context = layer.GetContextParams();
+  const Variant custom = context && context->Has("Поправки.ДопМаппинг") ? context->Value("Поправки.ДопМаппинг") : Variant();
+  if (custom.IsString() && (custom.AsString().find("Заявка.") != std::string::npos ||
+                            custom.AsString().find("Поправка.") != std::string::npos)) {
+    std::vector<std::int64_t> ids;
+    for (rows.First(); !rows.Eof(); rows.Next())
+      if (TField* f = rows.FieldByName("Заявка_ИД"); !f->IsNull()) ids.push_back(f->Value().AsInt64());
+    std::string requestList;
+    if (!ids.empty()) requests = OpenRegisterRecords(manager, "РеестрПоправок.ПоправкиКЗакону.Заявки", ids, requestList);
+  }
   Ptr<ILayerEntityListEx> types = SystemEntityList("Платформа.Поправки.Операции.Типы");
   for (const auto& [code, ops] : runs) {
     Ptr<IEntity> type;
@@ -625,7 +638,9 @@ void FoldOperationsOn(TLayersManager& manager, ILayer& layer, const std::string&
     if (!controller) throw Exception("no controller \"" + name + "\" for the operation type " + code);
     Ptr<IParamValues> bag = NewParams({{"Операция.ИД", Variant(ops)},
                                        {"Операция.ИсходныеДанные", Variant(Ptr<IInterface>(static_cast<IInterface*>(&layer)))},
-                                       {"Операция.ТипОперации", Variant(Ptr<IInterface>(type))}});
+                                       {"Операция.ТипОперации", Variant(Ptr<IInterface>(type))},
+                                       {"Поправки.сОперации", Variant(Ptr<IInterface>(found))}});
+    if (requests) bag->Set_Value("Поправки.сЗаявки", Variant(Ptr<IInterface>(requests)));
     controller->Perform(bag.get());
   }
 }

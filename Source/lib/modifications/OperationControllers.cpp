@@ -9,6 +9,7 @@
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/LayerUtils.h"
+#include "lib/layer/LayerFieldTypes.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/modifications/ModificationEntityAdapters.h"
 #include "lib/modifications/ModificationHelpers.h"
@@ -378,13 +379,165 @@ Ptr<TStaticSet> GetOpDesc(const std::string& operations, const std::string& cont
   return rows;
 }
 
-std::string Modif_ProcessExtMapping(ILayer& content, ILayer&, const std::string& mapping) {
-  const bool level = mapping.find("Операция.") != std::string::npos ||
-                     mapping.find("Заявка.") != std::string::npos ||
-                     mapping.find("Поправка.") != std::string::npos;
-  if (!level) return mapping;
-  throw Exception("Ошибка при расширенной группировке данных поправок слоя " + content.GetAlias() +
-                  ": \nполя реестра поправок в настройке данных пока не поддерживаются");
+namespace {
+
+// A field that the extended mapping adds: to the content (AddToSrc 0) or
+// to the amended layer (1).
+struct TExtMappingField {
+  std::string FieldName;
+  int FieldType = 3;
+  int FieldSize = 0;
+  int AddToSrc = 0;
+};
+
+using TExtMappingFields = std::vector<TExtMappingField>;
+
+const TExtMappingField* FindExtField(const TExtMappingFields& table, const std::string& name) {
+  for (const TExtMappingField& f : table)
+    if (SameText(f.FieldName, name)) return &f;
+  return nullptr;
+}
+
+// A register layer passed as a parameter (a layer or Null); open.
+Ptr<ILayer> RegisterLayerOf(const Variant& v) {
+  if (!v.IsInterface()) return nullptr;
+  Ptr<ILayer> layer = Query<ILayer>(v.AsItf<IInterface>());
+  if (layer && (!layer->GetData() || !layer->GetData()->Active())) return nullptr;
+  return layer;
+}
+
+// The type code and size of a field of the layer's description.
+bool DescribedField(ILayer& layer, const std::string& name, int& type, int& size) {
+  Ptr<ILayerDescription> d = layer.GetDescription();
+  Ptr<ILayerFieldsDescription> fields = d ? d->GetFieldsDescription() : nullptr;
+  if (!fields || name.empty()) return false;
+  for (fields->First(); !fields->GetEOF(); fields->Next()) {
+    if (!SameText(fields->GetFieldName(), name)) continue;
+    type = fields->GetFieldType();
+    size = fields->GetFieldSize();
+    return true;
+  }
+  return false;
+}
+
+// The item with every occurrence of the prefix and its point taken out
+// (without regard to case).
+std::string WithoutPrefix(std::string item, const std::string& prefixDot) {
+  for (std::size_t at = PosText(prefixDot, item); at != std::string::npos; at = PosText(prefixDot, item))
+    item.erase(at, prefixDot.size());
+  return item;
+}
+
+// Adds fields of the field-type table to an open dataset; its records are
+// kept across the change.
+void AddExtFields(TStaticSet& ds, const TExtMappingFields& table, int addToSrc) {
+  std::vector<const TExtMappingField*> rows;
+  for (const TExtMappingField& f : table)
+    if (f.AddToSrc == addToSrc) rows.push_back(&f);
+  if (rows.empty()) return;
+  TStaticSet saved;
+  for (int i = 0; i < ds.FieldCount(); ++i) saved.AddField(ds.Fields(i)->CloneDef());
+  saved.Open();
+  saved.PumpData(ds, usUnmodified);
+  ds.Close();
+  for (const TExtMappingField* f : rows) {
+    TLayerFieldAttrs attrs;
+    attrs.FieldName = f->FieldName;
+    attrs.DisplayLabel = f->FieldName;
+    attrs.FieldType = f->FieldType;
+    if (f->FieldSize > 0) attrs.FieldSize = f->FieldSize;
+    CreateLayerField(ds, attrs)->SetRequired(false);
+  }
+  ds.Open();
+  ds.PumpData(saved, usUnmodified);
+}
+
+}  // namespace
+
+std::string Modif_ProcessExtMapping(ILayer& content, ILayer& amended, const Variant& operations,
+                                    const std::string& mapping, const Variant& requests) {
+  int level = 0;
+  if (mapping.find("Операция.") != std::string::npos) level = 1;
+  if (mapping.find("Заявка.") != std::string::npos) level = 3;
+  if (mapping.find("Поправка.") != std::string::npos) level = 7;
+  if (level == 0) return mapping;
+  std::vector<std::string> items = SplitCommas(mapping);
+  Ptr<ILayer> sources[3];  // operations, requests, amendments
+  if ((level & 1) && (sources[0] = RegisterLayerOf(operations))) items.push_back("UpdateGroupIndex=Операция.ИД");
+  if ((level & 2) && (sources[1] = RegisterLayerOf(requests))) {
+    items.push_back("Modif_ИДЗаявки=Операция.Заявка_ИД");
+    items.push_back("Modif_ИДЗаявки=Заявка.ИД");
+  }
+  try {
+    if (level & 4) {
+      ManagerOf(content)->CreateLayer(Variant(kAmendmentsAlias), 0, sources[2]);
+      if (!sources[2]) throw Exception(std::string("не удалось создать слой ") + kAmendmentsAlias);
+      sources[2]->Open(CoVariables::Create(), true);
+      items.push_back("Modif_ИДПоправки=Заявка.Поправка_ИД");
+      items.push_back("Modif_ИДПоправки=Поправка.ИД");
+    }
+    TStaticSet& target = DataOf(content, "Modif_ProcessExtMapping");
+    TStaticSet& amendedData = DataOf(amended, "Modif_ProcessExtMapping");
+    TExtMappingFields table;
+    static const char* const kPrefixes[3] = {"Операция", "Заявка", "Поправка"};
+    static const char* const kKeys[3] = {"UpdateGroupIndex", "Modif_ИДЗаявки", "Modif_ИДПоправки"};
+    std::string grouping[3];
+    for (int s = 0; s < 3; ++s) {
+      if (!sources[s]) continue;
+      const std::string prefixDot = std::string(kPrefixes[s]) + ".";
+      for (std::size_t k = items.size(); k-- > 0;) {
+        const std::string item = items[k];
+        const std::size_t at = item.find(prefixDot);
+        if (at == std::string::npos) continue;
+        const std::string name = NameOf(item);
+        if (!target.FindField(name) && !FindExtField(table, name)) {
+          TExtMappingField f{name, 3, 0, 0};
+          const int start = static_cast<int>(Utf8Length(std::string_view(item).substr(0, at + prefixDot.size()))) + 1;
+          int type = 0, size = 0;
+          if (DescribedField(*sources[s], GetNextStrIdentifier(item, start), type, size)) {
+            f.FieldType = type;
+            f.FieldSize = size;
+          }
+          table.push_back(f);
+        }
+        grouping[s] += WithoutPrefix(item, prefixDot) + ";";
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(k));
+      }
+    }
+    // An item left naming the register has no layer to be taken from.
+    for (const std::string& item : items)
+      for (const char* prefix : kPrefixes)
+        if (item.find(std::string(prefix) + ".") != std::string::npos)
+          throw Exception("элемент \"" + Trim(item) + "\": не передан слой реестра поправок для \"" + prefix +
+                          ".\"");
+    // What remains is folded into the amended layer: fields it lacks are
+    // added there, typed after the content field they take.
+    for (std::size_t k = items.size(); k-- > 0;) {
+      const std::string& item = items[k];
+      // Removals ("-NAME", "-*") are for the customisation, not fields.
+      if (Trim(item).empty() || StartsWith(Trim(item), "-")) continue;
+      const std::string name = NameOf(item);
+      if (amendedData.FindField(name)) continue;
+      if (const TExtMappingField* f = FindExtField(table, name); f && f->AddToSrc == 1) continue;
+      TExtMappingField f{name, 3, 0, 1};
+      if (const TExtMappingField* from = FindExtField(table, GetNextStrIdentifier(ValueOf(item), 1))) {
+        f.FieldType = from->FieldType;
+        f.FieldSize = from->FieldSize;
+      }
+      table.push_back(f);
+    }
+    AddExtFields(target, table, 0);
+    AddExtFields(amendedData, table, 1);
+    for (int s = 0; s < 3; ++s) {
+      if (!sources[s] || grouping[s].empty()) continue;
+      target.GroupData(&DataOf(*sources[s], "Modif_ProcessExtMapping"),
+                       std::string("keys=") + kKeys[s] + "; insert=false; default=false; " + grouping[s]);
+    }
+  } catch (const std::exception& e) {
+    throw Exception("Ошибка при расширенной группировке данных поправок слоя " + content.GetAlias() + ": \n" +
+                    e.what());
+  }
+  return JoinItems(items, ",");
 }
 
 std::string GetNextStrIdentifier(const std::string& text, int start) {
@@ -533,7 +686,9 @@ void FoldOperation(const char* cls, IParamValues* params, bool note) {
   Ptr<ILayer> content =
       Modif_LoadContentForOperations(run.ContentAlias, run.Operations, restrictions.get(), NoRightsOf(params));
   TOperationSwitches sw = ReadOperationSwitches(amended);
-  if (!sw.DataCustom.empty()) sw.DataCustom = Modif_ProcessExtMapping(*content, amended, sw.DataCustom);
+  if (!sw.DataCustom.empty())
+    sw.DataCustom = Modif_ProcessExtMapping(*content, amended, params->Get_Value(kOpOperationsParam), sw.DataCustom,
+                                            params->Get_Value(kOpRequestsParam));
   TStaticSet& source = DataOf(*content, cls);
   if (sw.Fold) {
     const bool budget = BothHaveBudget(source, data);
@@ -611,7 +766,9 @@ void TIndexingController::Perform(IParamValues* params) {
   Ptr<ILayer> content =
       Modif_LoadContentForOperations(run.ContentAlias, run.Operations, restrictions.get(), NoRightsOf(params));
   TOperationSwitches sw = ReadOperationSwitches(amended);
-  if (!sw.DataCustom.empty()) sw.DataCustom = Modif_ProcessExtMapping(*content, amended, sw.DataCustom);
+  if (!sw.DataCustom.empty())
+    sw.DataCustom = Modif_ProcessExtMapping(*content, amended, params->Get_Value(kOpOperationsParam), sw.DataCustom,
+                                            params->Get_Value(kOpRequestsParam));
   TStaticSet& source = DataOf(*content, kCls);
   if (!sw.Fold) {
     data.PumpData(source, usUnmodified);

@@ -36,6 +36,8 @@ inline constexpr const char* kOpTypeCodeParam = "Операция.Тип";
 inline constexpr const char* kOpContentAliasParam = "Операция.СлойОписания";
 inline constexpr const char* kOpNoRightsParam = "ОтключитьЛицевые";
 inline constexpr const char* kOpDereferenceParam = "ВыполнитьРазыменовки";
+inline constexpr const char* kOpOperationsParam = "Поправки.сОперации";
+inline constexpr const char* kOpRequestsParam = "Поправки.сЗаявки";
 
 inline constexpr const char* kMapKeysParam = "Маппинг.Ключи";
 inline constexpr const char* kMapDataParam = "Маппинг.Параметры";
@@ -88,7 +90,13 @@ Ptr<TStaticSet> GetOpDesc(const std::string& operations, const std::string& cont
 
 // The extended mapping: items naming fields of the register ("Операция.",
 // "Заявка.", "Поправка.") are brought into the content; answers the rest.
-std::string Modif_ProcessExtMapping(ILayer& content, ILayer& amended, const std::string& mapping);
+// The operations and requests are layers of the register (or Null); an
+// amendment item opens the amendments itself. The added fields are
+// "Modif_ИДЗаявки" and "Modif_ИДПоправки" beside the items' own; errors
+// carry the prefix "Ошибка при расширенной группировке данных поправок
+// слоя ALIAS: ".
+std::string Modif_ProcessExtMapping(ILayer& content, ILayer& amended, const Variant& operations,
+                                    const std::string& mapping, const Variant& requests);
 
 // The identifier starting at the 1-based position, after blanks and
 // control characters: ".", "\", "_", digits, Latin and Cyrillic letters.
