@@ -1,0 +1,581 @@
+#include "lib/admin/LayerLinkEditor.h"
+
+#include <algorithm>
+#include <map>
+
+#include "lib/foundation/LayerItf.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/text/Text.h"
+#include "platform/grid/Grid.h"
+#include "platform/host/Dialogs.h"
+#include "platform/host/Variables.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kLayersAlias = "Платформа.Слои.ОписанияСлоев";
+
+const std::vector<std::string> kLinkTypes = {"Объект",
+                                             "Детализация [элемент]",
+                                             "Детализация [объект]",
+                                             "Динамическая детализация [элемент]",
+                                             "Динамическая детализация [объект]",
+                                             "Свободная ссылка",
+                                             "Владелец"};
+const std::vector<std::string> kMatchTypes = {"Ключ", "Разыменовка", "Фильтр", "Автопростановка"};
+
+std::string Str(TStaticSet& ds, const char* name) {
+  TField* f = ds.FindField(name);
+  return f ? f->AsString() : std::string();
+}
+int Int(TStaticSet& ds, const char* name, int absent = -1) {
+  TField* f = ds.FindField(name);
+  return f && !f->IsNull() ? f->AsInteger() : absent;
+}
+bool Null(TStaticSet& ds, const char* name) {
+  TField* f = ds.FindField(name);
+  return !f || f->IsNull();
+}
+// Writes a value when it differs (an empty text clears).
+void Put(TStaticSet& ds, const char* name, const Variant& v) {
+  TField* f = ds.FindField(name);
+  if (!f) return;
+  const bool empty = v.IsClear() || (v.IsString() && v.AsString().empty());
+  if (empty) {
+    if (!f->IsNull()) f->Clear();
+    return;
+  }
+  if (f->IsNull() || f->AsString() != v.AsString()) f->SetValue(v);
+}
+void EnsureEdit(TStaticSet& ds) {
+  if (ds.State() != TDataSetState::dsEdit && ds.State() != TDataSetState::dsInsert) ds.Edit();
+}
+
+bool IsFreeLink(TStaticSet& ds) {
+  return Str(ds, "Формула").rfind('@', 0) == 0 && Str(ds, "ОбработчикРазыменовок") == "LayerData";
+}
+
+std::string QuoteItem(const std::string& s) {
+  if (s.find_first_of(" ,\"") == std::string::npos) return s;
+  return "\"" + ReplaceAll(s, "\"", "\"\"") + "\"";
+}
+
+}  // namespace
+
+const std::vector<std::string>& LinkTypeCaptions() { return kLinkTypes; }
+const std::vector<std::string>& MatchTypeCaptions() { return kMatchTypes; }
+
+std::vector<TLinkListItem> ParseLinkList(const std::string& text) {
+  std::vector<TLinkListItem> items;
+  const std::string t = ReplaceAll(text, ";", ",");
+  std::size_t i = 0;
+  while (i < t.size()) {
+    std::string item;
+    while (i < t.size() && t[i] == ' ') ++i;
+    if (i < t.size() && t[i] == '"') {
+      ++i;
+      while (i < t.size()) {
+        if (t[i] == '"') {
+          if (i + 1 < t.size() && t[i + 1] == '"') {
+            item += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        item += t[i++];
+      }
+      while (i < t.size() && t[i] != ',') item += t[i++];
+    } else {
+      while (i < t.size() && t[i] != ',') item += t[i++];
+    }
+    ++i;  // the comma
+    item = Trim(item);
+    if (item.empty()) continue;
+    TLinkListItem it;
+    const std::size_t eq = item.find('=');
+    if (eq == std::string::npos) {
+      it.Source = item;
+    } else {
+      it.Source = Trim(item.substr(0, eq));
+      it.Target = Trim(item.substr(eq + 1));
+      it.HasTarget = true;
+    }
+    items.push_back(std::move(it));
+  }
+  return items;
+}
+
+std::string FormatLinkList(const std::vector<TLinkListItem>& items, char separator) {
+  std::vector<TLinkListItem> keyed;
+  for (const auto& it : items) {
+    auto same = std::find_if(keyed.begin(), keyed.end(), [&](const TLinkListItem& k) { return k.Source == it.Source; });
+    if (same != keyed.end()) *same = it;
+    else keyed.push_back(it);
+  }
+  std::string r;
+  for (const auto& it : keyed) {
+    if (!r.empty()) r += separator;
+    r += QuoteItem(it.HasTarget && !it.Target.empty() ? it.Source + "=" + it.Target : it.Source);
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+
+TfrmLayersLinkEditor::TfrmLayersLinkEditor() {
+  SetName("frmLayersLinkEditor");
+  SetCaption("Редактор ссылок");
+  SetBorderStyle(bsSingle);
+  SetPosition(poDesktopCenter);
+  SetBounds(0, 0, 809, 327 + 30);
+  tlbStandart = NewControl<TToolBar>(this, "tlbStandart");
+  tlbStandart->SetFlat(true);
+  tlbStandart->SetShowCaptions(true);
+  tlbStandart->SetBounds(0, 0, 809, 28);
+  btOK = NewControl<TToolButton>(tlbStandart, "btOK");
+  btOK->SetCaption("OK");
+  btOK->SetBounds(2, 2, 60, 24);
+  btCancel = NewControl<TToolButton>(tlbStandart, "btCancel");
+  btCancel->SetCaption("Отмена");
+  btCancel->SetBounds(64, 2, 70, 24);
+  btOK->OnClick = [this](TControl*) { SetModalResult(mrOk); };
+  btCancel->OnClick = [this](TControl*) { SetModalResult(mrCancel); };
+  OnCloseQuery = [this](TControl*, bool& canClose) {
+    if (ModalResult() == mrOk) canClose = CanSave();
+  };
+
+  ssLinks = Make<TStaticSet>();
+  ssLinks->AddFieldDef("LinkName", TFieldType::ftString, 255);
+  ssLinks->AddFieldDef("LinkType", TFieldType::ftInteger);
+  ssLinks->AddFieldDef("Alias", TFieldType::ftString, 255);
+  ssLinks->AddFieldDef("Filter", TFieldType::ftString, 4096);
+  ssLinks->AddFieldDef("ID", TFieldType::ftInteger);
+  ssLinks->AddFieldDef("Deref", TFieldType::ftString, 512);
+  ssLinks->Open();
+  ssFields = Make<TStaticSet>();
+  ssFields->AddFieldDef("ID", TFieldType::ftInteger);
+  ssFields->AddFieldDef("MatchType", TFieldType::ftInteger);
+  ssFields->AddFieldDef("TargetField", TFieldType::ftString, 1024);
+  ssFields->AddFieldDef("Source", TFieldType::ftString, 2048);
+  ssFields->Open();
+  ssFields->SetCachedUpdates(true);
+
+  GroupBox1 = NewControl<TGroupBox>(this, "GroupBox1");
+  GroupBox1->SetCaption("Ссылки");
+  GroupBox1->SetBounds(0, 30, 400, 327);
+  GroupBox2 = NewControl<TGroupBox>(this, "GroupBox2");
+  GroupBox2->SetCaption("Поля в связи");
+  GroupBox2->SetBounds(404, 30, 405, 327);
+  auto pickColumn = [](TColumn* c, const std::vector<std::string>& captions) {
+    c->ReadOnly = true;
+    c->ButtonStyle = cbsDropDown;
+    c->PickList = captions;
+    c->OnGetText = [captions](TColumn* col, std::string& text) {
+      TField* f = col->Field();
+      if (!f || f->IsNull()) {
+        text.clear();
+        return;
+      }
+      const int v = f->AsInteger();
+      text = v >= 0 && v < static_cast<int>(captions.size()) ? captions[v] : std::to_string(v);
+    };
+    c->OnCloseUpList = [](TColumn* col, const std::vector<std::string>& list, int index) {
+      TField* f = col->Field();
+      if (!f || index < 0 || index >= static_cast<int>(list.size())) return;
+      EnsureEdit(*f->DataSet());
+      f->SetAsInteger(index);
+      f->DataSet()->Post();
+    };
+  };
+  cgLinks = NewControl<TCoolGrid>(GroupBox1, "cgLinks");
+  cgLinks->SetBounds(6, 18, 388, 300);
+  cgLinks->AddColumn("LinkName", "Имя", 100);
+  pickColumn(cgLinks->AddColumn("LinkType", "Тип", 150), kLinkTypes);
+  cgLinks->AddColumn("Alias", "Алиас", 130)->ButtonStyle = cbsDropDown;
+  cgLinks->SetDataSet(ssLinks.get());
+  cgFields = NewControl<TCoolGrid>(GroupBox2, "cgFields");
+  cgFields->SetBounds(6, 18, 393, 300);
+  cgFields->AddColumn("Source", "Поле связанного слоя", 130)->ButtonStyle = cbsDropDown;
+  cgFields->AddColumn("TargetField", "Поле текущего слоя / значение", 150)->ButtonStyle = cbsDropDown;
+  pickColumn(cgFields->AddColumn("MatchType", "Тип связи", 100), kMatchTypes);
+  cgFields->SetDataSet(ssFields.get());
+
+  ssLinks->SetOnOperation([this](TStaticSet& ds, int operation, bool after) {
+    if (!after || loadingLinks_) return;
+    if (operation == dsoInsert && ds.FieldByName("ID")->IsNull()) ds.FieldByName("ID")->SetAsInteger(NewTempID());
+    if (operation == dsoPost) PostLinkRow();
+    if (operation == dsoScroll) ShowLinkFields();
+  });
+}
+
+TfrmLayersLinkEditor::~TfrmLayersLinkEditor() {
+  ssLinks->SetOnOperation(nullptr);
+  cgLinks->SetDataSet(nullptr);
+  cgFields->SetDataSet(nullptr);
+}
+
+int TfrmLayersLinkEditor::ShowEditor(const Ptr<ILayer>& layer) {
+  layer_ = layer;
+  try {
+    LoadLayer();
+    const int r = ShowModal();
+    layer_ = nullptr;
+    return r == mrOk ? mrOk : mrCancel;
+  } catch (...) {
+    layer_ = nullptr;
+    throw;
+  }
+}
+
+void TfrmLayersLinkEditor::makeCopy(TStaticSet& source) {
+  if (!fieldsCopy_) {
+    fieldsCopy_ = Make<TStaticSet>();
+    for (int i = 0; i < source.FieldCount(); ++i) {
+      TField* f = source.Fields(i);
+      if (f->Calculated()) continue;
+      fieldsCopy_->AddFieldDef(f->FieldName(), f->DataType(), f->Size(), false);
+    }
+    fieldsCopy_->AddFieldDef("$edtLinkType", TFieldType::ftInteger);
+    fieldsCopy_->AddFieldDef("NewID", TFieldType::ftInteger);
+    fieldsCopy_->Open();
+    fieldsCopy_->SetCachedUpdates(true);
+  }
+  fieldsCopy_->SetUpdateRecordTypes(rtAll);
+  fieldsCopy_->EmptyDataSet();
+  source.PushView();
+  try {
+    source.ResetView(vrAll);
+    const TBookmark at = source.GetBookmark();
+    for (source.First(); !source.Eof(); source.Next()) {
+      fieldsCopy_->Append();
+      for (int i = 0; i < fieldsCopy_->FieldCount(); ++i) {
+        TField* to = fieldsCopy_->Fields(i);
+        if (TField* from = source.FindField(to->FieldName())) to->SetValue(from->Value());
+      }
+      fieldsCopy_->Post();
+    }
+    if (source.BookmarkValid(at)) source.GotoBookmark(at);
+  } catch (...) {
+    source.PopView();
+    throw;
+  }
+  source.PopView();
+  fieldsCopy_->CommitUpdates();
+  fieldsCopy_->SetUpdateRecordTypes(rtAll);
+}
+
+bool TfrmLayersLinkEditor::locateCopy(const Variant& id) {
+  if (id.IsClear()) return false;
+  return fieldsCopy_->LocateInt("ID", id.AsInt());
+}
+
+void TfrmLayersLinkEditor::LoadLayer() {
+  if (!layer_ || !layer_->GetData()) throw Exception("TfrmLayersLinkEditor: нет слоя описаний полей");
+  if (aliases_.empty()) {
+    try {
+      Ptr<ILayer> layers;
+      if (ObjectFactory().CreateObjectGetItf(kLayersAlias, layers) && layers) {
+        layers->Open(nullptr, true);
+        if (TStaticSet* d = layers->GetData())
+          if (TField* a = d->FindField("АлиасСлоя"))
+            for (d->First(); !d->Eof(); d->Next()) aliases_.push_back(a->AsString());
+        std::sort(aliases_.begin(), aliases_.end());
+      }
+    } catch (...) {
+      // No list of aliases: the column is typed in.
+    }
+    if (TColumn* c = cgLinks->ColumnByFieldName("Alias")) c->PickList = aliases_;
+  }
+  makeCopy(*layer_->GetData());
+  loadingLinks_ = true;
+  ssLinks->EmptyDataSet();
+  ssFields->EmptyDataSet();
+  nextTempId_ = 1;
+  TStaticSet& c = *fieldsCopy_;
+  for (c.First(); !c.Eof(); c.Next()) {
+    const int type = Int(c, "ТипПоля");
+    const bool free = IsFreeLink(c);
+    if (!free && type != 13 && type != 14 && type != 19) continue;
+    addLinkRow();
+  }
+  loadingLinks_ = false;
+  ssLinks->First();
+  if (!ssLinks->IsEmpty()) ShowLinkFields();
+}
+
+// One links row from the working copy's current record.
+void TfrmLayersLinkEditor::addLinkRow() {
+  TStaticSet& c = *fieldsCopy_;
+  TStaticSet& l = *ssLinks;
+  const std::string name = Str(c, "ИмяПоля");
+  const int type = Int(c, "ТипПоля"), incl = Int(c, "ТипВключения");
+  l.Append();
+  l.FieldByName("ID")->SetValue(c.FieldByName("ID")->Value());
+  l.FieldByName("LinkName")->SetAsString(name);
+  auto linkType = [&](int v) { l.FieldByName("LinkType")->SetAsInteger(v); };
+  if (type == 13) {
+    if (incl == 1) linkType(0);
+    else if (incl == 3) linkType(6);
+    else MessageDlg("Неправильный тип включения у записи слоя " + name, TMsgDlgType::Warning, mbOK, "Предупреждение");
+    l.FieldByName("Alias")->SetAsString(Str(c, "ИмяСубТипа"));
+    std::string f = Str(c, "Формула");
+    if (f.rfind('@', 0) == 0) f = f.substr(1);
+    l.FieldByName("Filter")->SetAsString(f);
+    if (!Str(c, "ТипРазыменовки").empty()) l.FieldByName("Deref")->SetAsString(Str(c, "ТипРазыменовки"));
+  } else if (type == 14 || type == 19) {
+    int v = -1;
+    if (incl == 1) v = type == 14 ? 2 : 4;
+    else if (incl == 2) v = type == 14 ? 1 : 3;
+    else MessageDlg("Неправильный тип включения у детализации " + name, TMsgDlgType::Warning, mbOK, "Предупреждение");
+    if (v >= 0) {
+      linkType(v);
+      c.Edit();
+      c.FieldByName("$edtLinkType")->SetAsInteger(v);
+      c.Post();
+    }
+    l.FieldByName("Alias")->SetAsString(Str(c, "ИмяСубТипа"));
+    l.FieldByName("Filter")->SetAsString(Str(c, "ТипРазыменовки"));
+  } else {
+    linkType(5);
+    const std::string f = Str(c, "Формула").substr(1);
+    const std::size_t colon = f.find(':');
+    l.FieldByName("Alias")->SetAsString(Trim(f.substr(0, colon)));
+    l.FieldByName("Filter")->SetAsString(colon == std::string::npos ? std::string() : f.substr(colon + 1));
+  }
+  l.Post();
+  // The editor's own mark of the link type is no change of the record.
+  if (c.UpdateStatus() == usModified) c.SetUpdateStatus(usUnmodified);
+}
+
+void TfrmLayersLinkEditor::ShowLinkFields() {
+  TStaticSet& l = *ssLinks;
+  TStaticSet& f = *ssFields;
+  fillingFields_ = true;
+  f.EmptyDataSet();
+  if (l.IsEmpty() || l.State() == TDataSetState::dsInsert || Null(l, "ID")) {
+    fillingFields_ = false;
+    return;
+  }
+  const int linkId = Int(l, "ID");
+  const int linkType = Int(l, "LinkType");
+  TStaticSet& c = *fieldsCopy_;
+  const TBookmark at = c.GetBookmark();
+  for (c.First(); !c.Eof(); c.Next()) {
+    if (c.UpdateStatus() == usDeleted) continue;
+    const bool own = linkType == 5 && Int(c, "ID") == linkId;
+    if (Int(c, "ГлавноеПолеИД", 0) != linkId && !own) continue;
+    const int role = Int(c, "РольПоля");
+    int match = -1;
+    if (role == 4) match = 1;
+    else if (role == 1 || role == 2) match = 0;
+    if (match < 0) continue;
+    f.Append();
+    f.FieldByName("ID")->SetValue(c.FieldByName("ID")->Value());
+    f.FieldByName("MatchType")->SetAsInteger(match);
+    f.FieldByName("TargetField")->SetAsString(Str(c, "ИмяПоля"));
+    f.FieldByName("Source")->SetAsString(Str(c, "ТипРазыменовки"));
+    f.Post();
+    f.SetUpdateStatus(c.UpdateStatus());
+  }
+  if (c.BookmarkValid(at)) c.GotoBookmark(at);
+  for (const auto& it : ParseLinkList(Str(l, "Filter"))) {
+    f.Append();
+    f.FieldByName("MatchType")->SetAsInteger(2);
+    f.FieldByName("Source")->SetAsString(it.Source);
+    if (it.HasTarget) f.FieldByName("TargetField")->SetAsString(it.Target);
+    f.Post();
+  }
+  for (const auto& it : ParseLinkList(Str(l, "Deref"))) {
+    f.Append();
+    f.FieldByName("MatchType")->SetAsInteger(3);
+    f.FieldByName("Source")->SetAsString(it.Source);
+    f.FieldByName("TargetField")->SetAsString(it.HasTarget ? it.Target : it.Source);
+    f.Post();
+  }
+  f.First();
+  fillingFields_ = false;
+}
+
+void TfrmLayersLinkEditor::writeLinkColumns(int id, const std::string& name, const Variant& typeValue,
+                                            const std::string& alias, const std::string& filter,
+                                            const std::string& deref) {
+  TStaticSet& c = *fieldsCopy_;
+  if (!locateCopy(Variant(id))) {
+    c.Append();
+    c.FieldByName("ID")->SetAsInteger(id);
+    c.Post();
+  }
+  EnsureEdit(c);
+  Put(c, "ИмяПоля", Variant(name));
+  if (Str(c, "НазваниеКолонки").empty()) Put(c, "НазваниеКолонки", Variant(name));
+  const int type = typeValue.IsClear() ? -1 : typeValue.AsInt();
+  if (type >= 0 && type != Int(c, "$edtLinkType")) {
+    struct TRow {
+      int FieldType, Incl;
+    };
+    static const TRow kRows[] = {{13, 1}, {14, 2}, {14, 1}, {19, 2}, {19, 1}, {1, 0}, {13, 3}};
+    if (type == 5) {
+      if (Null(c, "ТипПоля")) c.FieldByName("ТипПоля")->SetAsInteger(1);
+      Put(c, "ТипВключения", Variant());
+      if (Null(c, "РольПоля")) c.FieldByName("РольПоля")->SetAsInteger(2);
+      Put(c, "ОбработчикРазыменовок", Variant(std::string("LayerData")));
+    } else if (type < 7) {
+      c.FieldByName("ТипПоля")->SetAsInteger(kRows[type].FieldType);
+      c.FieldByName("ТипВключения")->SetAsInteger(kRows[type].Incl);
+      c.FieldByName("РольПоля")->SetAsInteger(5);
+      Put(c, "Формула", Variant());
+      Put(c, "ТипРазыменовки", Variant());
+      Put(c, "ОбработчикРазыменовок", Variant());
+    }
+    c.FieldByName("$edtLinkType")->SetAsInteger(type);
+  }
+  if (type != 5) Put(c, "ИмяСубТипа", Variant(alias));
+  if (type == 5) {
+    Put(c, "Формула", Variant("@" + alias + (filter.empty() ? std::string() : ":" + filter)));
+  } else if (type == 0 || type == 6) {
+    Put(c, "Формула", Variant(filter.empty() ? std::string() : "@" + filter));
+    Put(c, "ТипРазыменовки", Variant(deref));
+  } else if (type >= 1 && type <= 4) {
+    Put(c, "ТипРазыменовки", Variant(filter));
+  }
+  c.Post();
+}
+
+void TfrmLayersLinkEditor::PostLinkRow() {
+  TStaticSet& l = *ssLinks;
+  if (Null(l, "ID")) return;
+  const TBookmark at = fieldsCopy_->GetBookmark();
+  writeLinkColumns(Int(l, "ID"), Str(l, "LinkName"), l.FieldByName("LinkType")->Value(), Str(l, "Alias"),
+                   Str(l, "Filter"), Str(l, "Deref"));
+  if (fieldsCopy_->BookmarkValid(at)) fieldsCopy_->GotoBookmark(at);
+}
+
+void TfrmLayersLinkEditor::removeFieldsRows(bool deleteDescriptions) {
+  TStaticSet& f = *ssFields;
+  TStaticSet& c = *fieldsCopy_;
+  for (f.First(); !f.Eof(); f.Next()) {
+    const int match = Int(f, "MatchType");
+    if ((match != 0 && match != 1) || Null(f, "ID")) continue;
+    if (!locateCopy(f.FieldByName("ID")->Value()) || c.UpdateStatus() == usDeleted) continue;
+    if (deleteDescriptions) {
+      c.Delete();
+    } else {
+      // The field stays: it no longer points at the deleted link.
+      c.Edit();
+      Put(c, "ГлавноеПолеИД", Variant());
+      Put(c, "ГлавноеПолеИмя", Variant());
+      c.Post();
+    }
+  }
+  fillingFields_ = true;
+  f.EmptyDataSet();
+  fillingFields_ = false;
+}
+
+void TfrmLayersLinkEditor::DeleteLinkRow() {
+  TStaticSet& l = *ssLinks;
+  if (l.IsEmpty()) return;
+  if (!Null(l, "ID") && locateCopy(l.FieldByName("ID")->Value()) && fieldsCopy_->UpdateStatus() != usDeleted)
+    fieldsCopy_->Delete();
+  if (!ssFields->IsEmpty()) {
+    const bool yes = MessageDlg("Удалить существующие подчинённые поля?", TMsgDlgType::Confirmation, mbYesNo,
+                                "Подтверждение") == mrYes;
+    removeFieldsRows(yes);
+  }
+  loadingLinks_ = true;
+  l.Delete();
+  loadingLinks_ = false;
+  ShowLinkFields();
+}
+
+bool TfrmLayersLinkEditor::CanSave() {
+  TStaticSet& c = *fieldsCopy_;
+  if (!layer_ || !c.UpdatesPending()) return true;
+  TStaticSet& ds = *layer_->GetData();
+  const int kinds = ds.UpdateRecordTypes();
+  try {
+    ds.CheckBrowseMode();
+    ds.SetUpdateRecordTypes(rtAllButDeleted);
+    c.SetUpdateRecordTypes(rtAll);
+    std::vector<TBookmark> marks;
+    for (c.First(); !c.Eof(); c.Next()) marks.push_back(c.GetBookmark());
+    std::map<long long, long long> stored;  // working-copy ID -> layer record ID
+    auto copyColumns = [&](bool inserted) {
+      for (int i = 0; i < ds.FieldCount(); ++i) {
+        TField* to = ds.Fields(i);
+        const std::string& n = to->FieldName();
+        if (n == "ID" || n == "ГлавноеПолеИД" || n == "ГлавноеПолеИмя" || to->Calculated() || to->ReadOnly()) continue;
+        TField* from = c.FindField(n);
+        if (!from) continue;
+        if (inserted && from->IsNull()) continue;
+        if (from->IsNull() != to->IsNull() || from->AsString() != to->AsString()) to->SetValue(from->Value());
+      }
+    };
+    for (TBookmark bm : marks) {
+      if (!c.GotoBookmark(bm)) continue;
+      const int status = c.UpdateStatus();
+      const long long id = c.FieldByName("ID")->AsLargeInt();
+      if (status == usInserted) {
+        const bool again = !Null(c, "NewID") && ds.LocateInt("ID", c.FieldByName("NewID")->AsLargeInt());
+        if (again) ds.Edit();
+        else ds.Append();
+        copyColumns(!again);
+        ds.Post();
+        const long long newId = ds.FieldByName("ID")->AsLargeInt();
+        stored[id] = newId;
+        c.Edit();
+        c.FieldByName("NewID")->SetAsInteger(newId);
+        c.Post();
+      } else if (status == usModified) {
+        if (!ds.LocateInt("ID", id)) throw Exception("Не найдена запись с ID " + std::to_string(id));
+        ds.Edit();
+        copyColumns(false);
+        ds.Post();
+        stored[id] = id;
+        if (Int(c, "NewID", 0) != id) {
+          c.Edit();
+          c.FieldByName("NewID")->SetAsInteger(id);
+          c.Post();
+        }
+      } else if (status == usDeleted) {
+        if (!ds.LocateInt("ID", id)) throw Exception("Не найдена запись с ID " + std::to_string(id));
+        ds.Delete();
+      }
+    }
+    // Main fields follow the identifiers the layer gave.
+    for (TBookmark bm : marks) {
+      if (!c.GotoBookmark(bm) || c.UpdateStatus() == usDeleted || Null(c, "ГлавноеПолеИД")) continue;
+      const auto it = stored.find(c.FieldByName("ГлавноеПолеИД")->AsLargeInt());
+      if (it == stored.end() || it->first == it->second) continue;
+      c.Edit();
+      c.FieldByName("ГлавноеПолеИД")->SetAsInteger(it->second);
+      c.Post();
+    }
+    for (TBookmark bm : marks) {
+      if (!c.GotoBookmark(bm)) continue;
+      const int status = c.UpdateStatus();
+      if ((status != usInserted && status != usModified) || Null(c, "NewID")) continue;
+      if (!ds.LocateInt("ID", c.FieldByName("NewID")->AsLargeInt())) continue;
+      const bool differs = Str(ds, "ГлавноеПолеИмя") != Str(c, "ГлавноеПолеИмя") ||
+                           Str(ds, "ГлавноеПолеИД") != Str(c, "ГлавноеПолеИД");
+      if (!differs) continue;
+      ds.Edit();
+      Put(ds, "ГлавноеПолеИмя", c.FieldByName("ГлавноеПолеИмя") ? c.FieldByName("ГлавноеПолеИмя")->Value() : Variant());
+      Put(ds, "ГлавноеПолеИД", c.FieldByName("ГлавноеПолеИД")->Value());
+      ds.Post();
+    }
+  } catch (const std::exception& e) {
+    if (ds.State() != TDataSetState::dsBrowse) ds.Cancel();
+    if (c.State() != TDataSetState::dsBrowse) c.Cancel();
+    ds.SetUpdateRecordTypes(kinds);
+    MessageDlg(e.what(), TMsgDlgType::Error, mbOK, "Ошибка");
+    return false;
+  }
+  ds.SetUpdateRecordTypes(kinds);
+  return true;
+}
+
+}  // namespace vt
