@@ -272,7 +272,9 @@ TEST_F(LayersInterfaceGrid, PastedRowsAreRelinkedByMainFieldName) {
   Perform("НастроитьГридДляПолейСлоя");
   // Pasted rows: ИмяПоля and ГлавноеПолеИмя (the grid's columns from
   // "ИмяПоля" on); ID given as the grid's new records get none here.
-  ds->SetOnOperation([](TStaticSet& d, int op, bool after) {
+  TOperationHook gridHook;
+  gridHook = ds->SetOnOperation([&gridHook](TStaticSet& d, int op, bool after) {
+    if (gridHook) gridHook(d, op, after);
     if (after && op == dsoInsert) d.FieldByName("ID")->SetAsInteger(100 + d.RecordCount());
   });
   Add("", 100);  // the row the paste starts on (a new one)
@@ -282,9 +284,11 @@ TEST_F(LayersInterfaceGrid, PastedRowsAreRelinkedByMainFieldName) {
   grid->OnNotification = [&](TCoolGrid* g, int code) {
     if (code == gnPasteBegin) pasteSeen = true;
     inner(g, code);
-    if (code == gnPasteBegin) EXPECT_EQ(g->DataSet()->GetParam("InPasteMode"), "1");
+    if (code == gnPasteBegin) {
+      EXPECT_EQ(g->DataSet()->GetParam("InPasteMode"), "1");
+    }
   };
-  // Paste from the "ИмяПоля" column past the last row.
+  // Paste from the "ИмяПоля" column on the new row and one past it.
   const auto cols = grid->ActiveColumns();
   int col = 0;
   while (cols[col]->FieldName != "ИмяПоля") ++col;
@@ -296,7 +300,7 @@ TEST_F(LayersInterfaceGrid, PastedRowsAreRelinkedByMainFieldName) {
   EXPECT_EQ(Main("Сумма"), "/");
   EXPECT_EQ(Main("Старое"), "77/Нет");
   EXPECT_NE(ds->GetParam("InPasteMode"), "1");
-  ds->SetOnOperation(nullptr);
+  ds->SetOnOperation(gridHook);
 }
 
 TEST_F(LayersInterfaceGrid, NaturalKeyBoxStoresTheFirstFreeNumber) {
@@ -439,7 +443,6 @@ TEST_F(LayersInterfaceDb, ChangedTypeClearsLockedAttributesAndSettersFillValues)
   // the grid pastes.
   auto names = Make<TStaticSet>();
   names->AddFieldDef("KESR", TFieldType::ftInteger);
-  names->AddFieldDef("kesr", TFieldType::ftInteger);
   names->AddFieldDef("STRSUM", TFieldType::ftFloat);
   names->Open();
   auto setType = [&](const std::string& column) {
@@ -455,9 +458,9 @@ TEST_F(LayersInterfaceDb, ChangedTypeClearsLockedAttributesAndSettersFillValues)
   ds.FieldByName("СлойИД")->SetAsInteger(8700200);
   EXPECT_EQ(setType("KESR"), "6");
   ds.FieldByName("ТипПоля")->Clear();
-  EXPECT_EQ(setType("kesr"), "6");  // the column is found ignoring case; KESR comes first
+  EXPECT_EQ(setType("strsum"), "4");  // the column is found ignoring case
   ds.FieldByName("ТипПоля")->Clear();
-  EXPECT_EQ(setType("strsum"), "4");
+  EXPECT_EQ(setType("NoSuchColumn"), "");
   ds.FieldByName("ТипПоля")->Clear();
   ds.SetParam("InPasteMode", "1");
   EXPECT_EQ(setType("KESR"), "");
@@ -665,7 +668,7 @@ TEST_F(LayersInterfaceDb, DeletingALinkAndKeepingItsFieldsClearsTheirMainField) 
   TStaticSet& l = *form.Links();
   ASSERT_TRUE(l.LocateText("LinkName", "Вид"));
   form.ShowLinkFields();
-  EXPECT_EQ(FieldRows(form).substr(0, 11), "0:Код>КодВи");
+  EXPECT_EQ(FieldRows(form).find("0:Код>КодВида;"), 0u) << FieldRows(form);
   ScriptedDialogs()->Reset();
   ScriptedDialogs()->PushAnswer(mrNo);
   form.DeleteLinkRow();

@@ -156,7 +156,7 @@ VT_EXPORT int VtShowAdminDialog(void* project, int edition, const char* name, co
           TField* type = l->FieldByName("LinkType");
           const int t = type->IsNull() ? -1 : type->AsInteger();
           line(l->FieldByName("LinkName")->AsString() + ": " +
-               (t >= 0 && t < static_cast<int>(LinkTypeCaptions().size()) ? LinkTypeCaptions()[t] : std::string("?")) +
+               (t >= 0 && t < static_cast<int>(LinkTypeCaptions().size()) ? LinkTypeCaptions()[t] : std::string()) +
                " " + l->FieldByName("Alias")->AsString() +
                (l->FieldByName("Filter")->AsString().empty() ? std::string() : " [" + l->FieldByName("Filter")->AsString() + "]"));
         }

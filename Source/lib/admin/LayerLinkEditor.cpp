@@ -1,6 +1,7 @@
 #include "lib/admin/LayerLinkEditor.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 
 #include "lib/foundation/LayerItf.h"
@@ -155,6 +156,13 @@ TfrmLayersLinkEditor::TfrmLayersLinkEditor() {
   ssLinks->AddFieldDef("ID", TFieldType::ftInteger);
   ssLinks->AddFieldDef("Deref", TFieldType::ftString, 512);
   ssLinks->Open();
+  // Set before the grid takes the dataset (the grid chains its own hook).
+  ssLinks->SetOnOperation([this](TStaticSet& ds, int operation, bool after) {
+    if (!after || loadingLinks_) return;
+    if (operation == dsoInsert && ds.FieldByName("ID")->IsNull()) ds.FieldByName("ID")->SetAsInteger(NewTempID());
+    if (operation == dsoPost) PostLinkRow();
+    if (operation == dsoScroll) ShowLinkFields();
+  });
   ssFields = Make<TStaticSet>();
   ssFields->AddFieldDef("ID", TFieldType::ftInteger);
   ssFields->AddFieldDef("MatchType", TFieldType::ftInteger);
@@ -203,18 +211,12 @@ TfrmLayersLinkEditor::TfrmLayersLinkEditor() {
   pickColumn(cgFields->AddColumn("MatchType", "Тип связи", 100), kMatchTypes);
   cgFields->SetDataSet(ssFields.get());
 
-  ssLinks->SetOnOperation([this](TStaticSet& ds, int operation, bool after) {
-    if (!after || loadingLinks_) return;
-    if (operation == dsoInsert && ds.FieldByName("ID")->IsNull()) ds.FieldByName("ID")->SetAsInteger(NewTempID());
-    if (operation == dsoPost) PostLinkRow();
-    if (operation == dsoScroll) ShowLinkFields();
-  });
 }
 
 TfrmLayersLinkEditor::~TfrmLayersLinkEditor() {
-  ssLinks->SetOnOperation(nullptr);
   cgLinks->SetDataSet(nullptr);
   cgFields->SetDataSet(nullptr);
+  ssLinks->SetOnOperation(nullptr);
 }
 
 int TfrmLayersLinkEditor::ShowEditor(const Ptr<ILayer>& layer) {
@@ -404,8 +406,13 @@ void TfrmLayersLinkEditor::writeLinkColumns(int id, const std::string& name, con
                                             const std::string& deref) {
   TStaticSet& c = *fieldsCopy_;
   if (!locateCopy(Variant(id))) {
+    // A new link belongs to the layer of the other records.
+    Variant owner;
+    if (TField* f = c.FindField("СлойИД"))
+      for (c.First(); !c.Eof() && owner.IsClear(); c.Next()) owner = f->Value();
     c.Append();
     c.FieldByName("ID")->SetAsInteger(id);
+    if (TField* f = c.FindField("СлойИД")) f->SetValue(owner);
     c.Post();
   }
   EnsureEdit(c);
@@ -500,8 +507,14 @@ bool TfrmLayersLinkEditor::CanSave() {
     ds.CheckBrowseMode();
     ds.SetUpdateRecordTypes(rtAllButDeleted);
     c.SetUpdateRecordTypes(rtAll);
+    // Walked in the order of the main fields (records without one first).
+    std::vector<std::pair<long long, TBookmark>> keyed;
+    for (c.First(); !c.Eof(); c.Next())
+      keyed.emplace_back(Null(c, "ГлавноеПолеИД") ? LLONG_MIN : c.FieldByName("ГлавноеПолеИД")->AsLargeInt(),
+                         c.GetBookmark());
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<TBookmark> marks;
-    for (c.First(); !c.Eof(); c.Next()) marks.push_back(c.GetBookmark());
+    for (const auto& k : keyed) marks.push_back(k.second);
     std::map<long long, long long> stored;  // working-copy ID -> layer record ID
     auto copyColumns = [&](bool inserted) {
       for (int i = 0; i < ds.FieldCount(); ++i) {
@@ -563,7 +576,7 @@ bool TfrmLayersLinkEditor::CanSave() {
                            Str(ds, "ГлавноеПолеИД") != Str(c, "ГлавноеПолеИД");
       if (!differs) continue;
       ds.Edit();
-      Put(ds, "ГлавноеПолеИмя", c.FieldByName("ГлавноеПолеИмя") ? c.FieldByName("ГлавноеПолеИмя")->Value() : Variant());
+      Put(ds, "ГлавноеПолеИмя", c.FindField("ГлавноеПолеИмя") ? c.FindField("ГлавноеПолеИмя")->Value() : Variant());
       Put(ds, "ГлавноеПолеИД", c.FieldByName("ГлавноеПолеИД")->Value());
       ds.Post();
     }

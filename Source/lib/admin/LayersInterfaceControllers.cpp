@@ -412,8 +412,10 @@ void TTuneColumnNatutalKeyController::Perform(IParamValues* params) {
     TField* f = c->Field();
     if (!f || f->DataType() != TFieldType::ftInteger) return;
     TStaticSet& ds = *f->DataSet();
+    // The free number is found before the record goes into edit.
+    const int key = state == 1 ? GenerateNaturalKey(ds, "НатуральныйКлюч") : 0;
     EnsureEdit(ds);
-    if (state == 1) f->SetAsInteger(GenerateNaturalKey(ds, "НатуральныйКлюч"));
+    if (state == 1) f->SetAsInteger(key);
     else f->Clear();
     ds.Post();
   };
