@@ -85,7 +85,7 @@ class LayersInterfaceDb : public layertest::TDemoManagerCase {
 
   void SetUp() override {
     EnsureApplication();
-    Start(path_, nullptr);
+    Start(path_, "");
     if (!seeded_) {
       for (const char* sql : kSeedSql) {
         auto qm = manager_->GetQueryManager();
@@ -130,7 +130,7 @@ Ptr<TStaticSet> DescrSet() {
                         "Перечисление", "ТипВключения"})
     ds->AddFieldDef(s, TFieldType::ftInteger);
   for (const char* s : {"ИмяПоля", "ГлавноеПолеИмя", "Маска", "ИмяСубТипа", "АгрегирующаяФункция",
-                        "ИмяХранимогоСправочника", "Редактируемость", "Обязательное"})
+                        "ИмяХранимогоСправочника", "Редактируемость", "Обязательное", "ОбработчикРазыменовок"})
     ds->AddFieldDef(s, TFieldType::ftString, 255);
   ds->Open();
   ds->SetCachedUpdates(true);
@@ -198,7 +198,7 @@ TEST(LayersInterface, DatabaseColumnsMapToFieldTypes) {
 
 TEST(LayersInterface, ClassifierTableAndMasks) {
   ASSERT_EQ(LayerClsTable().size(), 25u);
-  EXPECT_EQ(GetClsList().substr(0, 19), "KFSR,KVSR,KVR,KCSR");
+  EXPECT_EQ(GetClsList().substr(0, 19), "KFSR,KVSR,KVR,KCSR,");
   SystemProperties::Set("Классификаторы.Маска.47", "999.99");
   std::string mask;
   EXPECT_TRUE(GetClsMaskByClsName("OperationTypeCls", mask));  // the second row of code 47
@@ -613,8 +613,8 @@ TEST_F(LayersInterfaceDb, LinkEditorSavesOnlyChangesAndNeverTwice) {
     ScriptedDialogs()->Reset();
   }
   TfrmLayersLinkEditor form;
-  ScriptedDialogs()->SetAnswerer([](const TDialogRecord&) { return mrCancel; });
-  form.ShowEditor(fields);
+  ScriptedDialogs()->SetAnswerer([](const TDialogRecord& r) { return SafeAnswer(r.buttons); });
+  form.Init(fields);  // loaded as OK finds it, the form not shown
   ScriptedDialogs()->Reset();
   // A new link, and a changed record that the layer has not: the save
   // writes the link, fails on the other and keeps the link's identifier.
@@ -658,7 +658,7 @@ TEST_F(LayersInterfaceDb, DeletingALinkAndKeepingItsFieldsClearsTheirMainField) 
   // "Вид" gets a key field in the working copy: "КодВида" points at it.
   Ptr<ILayer> fields = Fields(8700200);
   TfrmLayersLinkEditor form;
-  ScriptedDialogs()->SetAnswerer([](const TDialogRecord&) { return mrCancel; });
+  ScriptedDialogs()->SetAnswerer([](const TDialogRecord& r) { return SafeAnswer(r.buttons); });
   form.ShowEditor(fields);
   TStaticSet& c = *form.FieldsCopy();
   ASSERT_TRUE(c.LocateText("ИмяПоля", "КодВида"));

@@ -26,20 +26,20 @@ const std::vector<std::string> kLinkTypes = {"Объект",
                                              "Владелец"};
 const std::vector<std::string> kMatchTypes = {"Ключ", "Разыменовка", "Фильтр", "Автопростановка"};
 
-std::string Str(TStaticSet& ds, const char* name) {
+std::string LinkText(TStaticSet& ds, const char* name) {
   TField* f = ds.FindField(name);
   return f ? f->AsString() : std::string();
 }
-int Int(TStaticSet& ds, const char* name, int absent = -1) {
+int LinkInt(TStaticSet& ds, const char* name, int absent = -1) {
   TField* f = ds.FindField(name);
   return f && !f->IsNull() ? f->AsInteger() : absent;
 }
-bool Null(TStaticSet& ds, const char* name) {
+bool LinkNull(TStaticSet& ds, const char* name) {
   TField* f = ds.FindField(name);
   return !f || f->IsNull();
 }
 // Writes a value when it differs (an empty text clears).
-void Put(TStaticSet& ds, const char* name, const Variant& v) {
+void LinkPut(TStaticSet& ds, const char* name, const Variant& v) {
   TField* f = ds.FindField(name);
   if (!f) return;
   const bool empty = v.IsClear() || (v.IsString() && v.AsString().empty());
@@ -49,15 +49,15 @@ void Put(TStaticSet& ds, const char* name, const Variant& v) {
   }
   if (f->IsNull() || f->AsString() != v.AsString()) f->SetValue(v);
 }
-void EnsureEdit(TStaticSet& ds) {
+void LinkEdit(TStaticSet& ds) {
   if (ds.State() != TDataSetState::dsEdit && ds.State() != TDataSetState::dsInsert) ds.Edit();
 }
 
-bool IsFreeLink(TStaticSet& ds) {
-  return Str(ds, "Формула").rfind('@', 0) == 0 && Str(ds, "ОбработчикРазыменовок") == "LayerData";
+bool LinkIsFree(TStaticSet& ds) {
+  return LinkText(ds, "Формула").rfind('@', 0) == 0 && LinkText(ds, "ОбработчикРазыменовок") == "LayerData";
 }
 
-std::string QuoteItem(const std::string& s) {
+std::string LinkQuoteItem(const std::string& s) {
   if (s.find_first_of(" ,\"") == std::string::npos) return s;
   return "\"" + ReplaceAll(s, "\"", "\"\"") + "\"";
 }
@@ -119,7 +119,7 @@ std::string FormatLinkList(const std::vector<TLinkListItem>& items, char separat
   std::string r;
   for (const auto& it : keyed) {
     if (!r.empty()) r += separator;
-    r += QuoteItem(it.HasTarget && !it.Target.empty() ? it.Source + "=" + it.Target : it.Source);
+    r += LinkQuoteItem(it.HasTarget && !it.Target.empty() ? it.Source + "=" + it.Target : it.Source);
   }
   return r;
 }
@@ -193,7 +193,7 @@ TfrmLayersLinkEditor::TfrmLayersLinkEditor() {
     c->OnCloseUpList = [](TColumn* col, const std::vector<std::string>& list, int index) {
       TField* f = col->Field();
       if (!f || index < 0 || index >= static_cast<int>(list.size())) return;
-      EnsureEdit(*f->DataSet());
+      LinkEdit(*f->DataSet());
       f->SetAsInteger(index);
       f->DataSet()->Post();
     };
@@ -298,8 +298,8 @@ void TfrmLayersLinkEditor::LoadLayer() {
   nextTempId_ = 1;
   TStaticSet& c = *fieldsCopy_;
   for (c.First(); !c.Eof(); c.Next()) {
-    const int type = Int(c, "ТипПоля");
-    const bool free = IsFreeLink(c);
+    const int type = LinkInt(c, "ТипПоля");
+    const bool free = LinkIsFree(c);
     if (!free && type != 13 && type != 14 && type != 19) continue;
     addLinkRow();
   }
@@ -312,8 +312,8 @@ void TfrmLayersLinkEditor::LoadLayer() {
 void TfrmLayersLinkEditor::addLinkRow() {
   TStaticSet& c = *fieldsCopy_;
   TStaticSet& l = *ssLinks;
-  const std::string name = Str(c, "ИмяПоля");
-  const int type = Int(c, "ТипПоля"), incl = Int(c, "ТипВключения");
+  const std::string name = LinkText(c, "ИмяПоля");
+  const int type = LinkInt(c, "ТипПоля"), incl = LinkInt(c, "ТипВключения");
   l.Append();
   l.FieldByName("ID")->SetValue(c.FieldByName("ID")->Value());
   l.FieldByName("LinkName")->SetAsString(name);
@@ -322,11 +322,11 @@ void TfrmLayersLinkEditor::addLinkRow() {
     if (incl == 1) linkType(0);
     else if (incl == 3) linkType(6);
     else MessageDlg("Неправильный тип включения у записи слоя " + name, TMsgDlgType::Warning, mbOK, "Предупреждение");
-    l.FieldByName("Alias")->SetAsString(Str(c, "ИмяСубТипа"));
-    std::string f = Str(c, "Формула");
+    l.FieldByName("Alias")->SetAsString(LinkText(c, "ИмяСубТипа"));
+    std::string f = LinkText(c, "Формула");
     if (f.rfind('@', 0) == 0) f = f.substr(1);
     l.FieldByName("Filter")->SetAsString(f);
-    if (!Str(c, "ТипРазыменовки").empty()) l.FieldByName("Deref")->SetAsString(Str(c, "ТипРазыменовки"));
+    if (!LinkText(c, "ТипРазыменовки").empty()) l.FieldByName("Deref")->SetAsString(LinkText(c, "ТипРазыменовки"));
   } else if (type == 14 || type == 19) {
     int v = -1;
     if (incl == 1) v = type == 14 ? 2 : 4;
@@ -338,11 +338,11 @@ void TfrmLayersLinkEditor::addLinkRow() {
       c.FieldByName("$edtLinkType")->SetAsInteger(v);
       c.Post();
     }
-    l.FieldByName("Alias")->SetAsString(Str(c, "ИмяСубТипа"));
-    l.FieldByName("Filter")->SetAsString(Str(c, "ТипРазыменовки"));
+    l.FieldByName("Alias")->SetAsString(LinkText(c, "ИмяСубТипа"));
+    l.FieldByName("Filter")->SetAsString(LinkText(c, "ТипРазыменовки"));
   } else {
     linkType(5);
-    const std::string f = Str(c, "Формула").substr(1);
+    const std::string f = LinkText(c, "Формула").substr(1);
     const std::size_t colon = f.find(':');
     l.FieldByName("Alias")->SetAsString(Trim(f.substr(0, colon)));
     l.FieldByName("Filter")->SetAsString(colon == std::string::npos ? std::string() : f.substr(colon + 1));
@@ -357,19 +357,19 @@ void TfrmLayersLinkEditor::ShowLinkFields() {
   TStaticSet& f = *ssFields;
   fillingFields_ = true;
   f.EmptyDataSet();
-  if (l.IsEmpty() || l.State() == TDataSetState::dsInsert || Null(l, "ID")) {
+  if (l.IsEmpty() || l.State() == TDataSetState::dsInsert || LinkNull(l, "ID")) {
     fillingFields_ = false;
     return;
   }
-  const int linkId = Int(l, "ID");
-  const int linkType = Int(l, "LinkType");
+  const int linkId = LinkInt(l, "ID");
+  const int linkType = LinkInt(l, "LinkType");
   TStaticSet& c = *fieldsCopy_;
   const TBookmark at = c.GetBookmark();
   for (c.First(); !c.Eof(); c.Next()) {
     if (c.UpdateStatus() == usDeleted) continue;
-    const bool own = linkType == 5 && Int(c, "ID") == linkId;
-    if (Int(c, "ГлавноеПолеИД", 0) != linkId && !own) continue;
-    const int role = Int(c, "РольПоля");
+    const bool own = linkType == 5 && LinkInt(c, "ID") == linkId;
+    if (LinkInt(c, "ГлавноеПолеИД", 0) != linkId && !own) continue;
+    const int role = LinkInt(c, "РольПоля");
     int match = -1;
     if (role == 4) match = 1;
     else if (role == 1 || role == 2) match = 0;
@@ -377,20 +377,20 @@ void TfrmLayersLinkEditor::ShowLinkFields() {
     f.Append();
     f.FieldByName("ID")->SetValue(c.FieldByName("ID")->Value());
     f.FieldByName("MatchType")->SetAsInteger(match);
-    f.FieldByName("TargetField")->SetAsString(Str(c, "ИмяПоля"));
-    f.FieldByName("Source")->SetAsString(Str(c, "ТипРазыменовки"));
+    f.FieldByName("TargetField")->SetAsString(LinkText(c, "ИмяПоля"));
+    f.FieldByName("Source")->SetAsString(LinkText(c, "ТипРазыменовки"));
     f.Post();
     f.SetUpdateStatus(c.UpdateStatus());
   }
   if (c.BookmarkValid(at)) c.GotoBookmark(at);
-  for (const auto& it : ParseLinkList(Str(l, "Filter"))) {
+  for (const auto& it : ParseLinkList(LinkText(l, "Filter"))) {
     f.Append();
     f.FieldByName("MatchType")->SetAsInteger(2);
     f.FieldByName("Source")->SetAsString(it.Source);
     if (it.HasTarget) f.FieldByName("TargetField")->SetAsString(it.Target);
     f.Post();
   }
-  for (const auto& it : ParseLinkList(Str(l, "Deref"))) {
+  for (const auto& it : ParseLinkList(LinkText(l, "Deref"))) {
     f.Append();
     f.FieldByName("MatchType")->SetAsInteger(3);
     f.FieldByName("Source")->SetAsString(it.Source);
@@ -415,48 +415,48 @@ void TfrmLayersLinkEditor::writeLinkColumns(int id, const std::string& name, con
     if (TField* f = c.FindField("СлойИД")) f->SetValue(owner);
     c.Post();
   }
-  EnsureEdit(c);
-  Put(c, "ИмяПоля", Variant(name));
-  if (Str(c, "НазваниеКолонки").empty()) Put(c, "НазваниеКолонки", Variant(name));
+  LinkEdit(c);
+  LinkPut(c, "ИмяПоля", Variant(name));
+  if (LinkText(c, "НазваниеКолонки").empty()) LinkPut(c, "НазваниеКолонки", Variant(name));
   const int type = typeValue.IsClear() ? -1 : typeValue.AsInt();
-  if (type >= 0 && type != Int(c, "$edtLinkType")) {
+  if (type >= 0 && type != LinkInt(c, "$edtLinkType")) {
     struct TRow {
       int FieldType, Incl;
     };
     static const TRow kRows[] = {{13, 1}, {14, 2}, {14, 1}, {19, 2}, {19, 1}, {1, 0}, {13, 3}};
     if (type == 5) {
-      if (Null(c, "ТипПоля")) c.FieldByName("ТипПоля")->SetAsInteger(1);
-      Put(c, "ТипВключения", Variant());
-      if (Null(c, "РольПоля")) c.FieldByName("РольПоля")->SetAsInteger(2);
-      Put(c, "ОбработчикРазыменовок", Variant(std::string("LayerData")));
+      if (LinkNull(c, "ТипПоля")) c.FieldByName("ТипПоля")->SetAsInteger(1);
+      LinkPut(c, "ТипВключения", Variant());
+      if (LinkNull(c, "РольПоля")) c.FieldByName("РольПоля")->SetAsInteger(2);
+      LinkPut(c, "ОбработчикРазыменовок", Variant(std::string("LayerData")));
     } else if (type < 7) {
       c.FieldByName("ТипПоля")->SetAsInteger(kRows[type].FieldType);
       c.FieldByName("ТипВключения")->SetAsInteger(kRows[type].Incl);
       c.FieldByName("РольПоля")->SetAsInteger(5);
-      Put(c, "Формула", Variant());
-      Put(c, "ТипРазыменовки", Variant());
-      Put(c, "ОбработчикРазыменовок", Variant());
+      LinkPut(c, "Формула", Variant());
+      LinkPut(c, "ТипРазыменовки", Variant());
+      LinkPut(c, "ОбработчикРазыменовок", Variant());
     }
     c.FieldByName("$edtLinkType")->SetAsInteger(type);
   }
-  if (type != 5) Put(c, "ИмяСубТипа", Variant(alias));
+  if (type != 5) LinkPut(c, "ИмяСубТипа", Variant(alias));
   if (type == 5) {
-    Put(c, "Формула", Variant("@" + alias + (filter.empty() ? std::string() : ":" + filter)));
+    LinkPut(c, "Формула", Variant("@" + alias + (filter.empty() ? std::string() : ":" + filter)));
   } else if (type == 0 || type == 6) {
-    Put(c, "Формула", Variant(filter.empty() ? std::string() : "@" + filter));
-    Put(c, "ТипРазыменовки", Variant(deref));
+    LinkPut(c, "Формула", Variant(filter.empty() ? std::string() : "@" + filter));
+    LinkPut(c, "ТипРазыменовки", Variant(deref));
   } else if (type >= 1 && type <= 4) {
-    Put(c, "ТипРазыменовки", Variant(filter));
+    LinkPut(c, "ТипРазыменовки", Variant(filter));
   }
   c.Post();
 }
 
 void TfrmLayersLinkEditor::PostLinkRow() {
   TStaticSet& l = *ssLinks;
-  if (Null(l, "ID")) return;
+  if (LinkNull(l, "ID")) return;
   const TBookmark at = fieldsCopy_->GetBookmark();
-  writeLinkColumns(Int(l, "ID"), Str(l, "LinkName"), l.FieldByName("LinkType")->Value(), Str(l, "Alias"),
-                   Str(l, "Filter"), Str(l, "Deref"));
+  writeLinkColumns(LinkInt(l, "ID"), LinkText(l, "LinkName"), l.FieldByName("LinkType")->Value(), LinkText(l, "Alias"),
+                   LinkText(l, "Filter"), LinkText(l, "Deref"));
   if (fieldsCopy_->BookmarkValid(at)) fieldsCopy_->GotoBookmark(at);
 }
 
@@ -464,16 +464,16 @@ void TfrmLayersLinkEditor::removeFieldsRows(bool deleteDescriptions) {
   TStaticSet& f = *ssFields;
   TStaticSet& c = *fieldsCopy_;
   for (f.First(); !f.Eof(); f.Next()) {
-    const int match = Int(f, "MatchType");
-    if ((match != 0 && match != 1) || Null(f, "ID")) continue;
+    const int match = LinkInt(f, "MatchType");
+    if ((match != 0 && match != 1) || LinkNull(f, "ID")) continue;
     if (!locateCopy(f.FieldByName("ID")->Value()) || c.UpdateStatus() == usDeleted) continue;
     if (deleteDescriptions) {
       c.Delete();
     } else {
       // The field stays: it no longer points at the deleted link.
       c.Edit();
-      Put(c, "ГлавноеПолеИД", Variant());
-      Put(c, "ГлавноеПолеИмя", Variant());
+      LinkPut(c, "ГлавноеПолеИД", Variant());
+      LinkPut(c, "ГлавноеПолеИмя", Variant());
       c.Post();
     }
   }
@@ -485,7 +485,7 @@ void TfrmLayersLinkEditor::removeFieldsRows(bool deleteDescriptions) {
 void TfrmLayersLinkEditor::DeleteLinkRow() {
   TStaticSet& l = *ssLinks;
   if (l.IsEmpty()) return;
-  if (!Null(l, "ID") && locateCopy(l.FieldByName("ID")->Value()) && fieldsCopy_->UpdateStatus() != usDeleted)
+  if (!LinkNull(l, "ID") && locateCopy(l.FieldByName("ID")->Value()) && fieldsCopy_->UpdateStatus() != usDeleted)
     fieldsCopy_->Delete();
   if (!ssFields->IsEmpty()) {
     const bool yes = MessageDlg("Удалить существующие подчинённые поля?", TMsgDlgType::Confirmation, mbYesNo,
@@ -510,7 +510,7 @@ bool TfrmLayersLinkEditor::CanSave() {
     // Walked in the order of the main fields (records without one first).
     std::vector<std::pair<long long, TBookmark>> keyed;
     for (c.First(); !c.Eof(); c.Next())
-      keyed.emplace_back(Null(c, "ГлавноеПолеИД") ? LLONG_MIN : c.FieldByName("ГлавноеПолеИД")->AsLargeInt(),
+      keyed.emplace_back(LinkNull(c, "ГлавноеПолеИД") ? LLONG_MIN : c.FieldByName("ГлавноеПолеИД")->AsLargeInt(),
                          c.GetBookmark());
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<TBookmark> marks;
@@ -532,7 +532,7 @@ bool TfrmLayersLinkEditor::CanSave() {
       const int status = c.UpdateStatus();
       const long long id = c.FieldByName("ID")->AsLargeInt();
       if (status == usInserted) {
-        const bool again = !Null(c, "NewID") && ds.LocateInt("ID", c.FieldByName("NewID")->AsLargeInt());
+        const bool again = !LinkNull(c, "NewID") && ds.LocateInt("ID", c.FieldByName("NewID")->AsLargeInt());
         if (again) ds.Edit();
         else ds.Append();
         copyColumns(!again);
@@ -548,7 +548,7 @@ bool TfrmLayersLinkEditor::CanSave() {
         copyColumns(false);
         ds.Post();
         stored[id] = id;
-        if (Int(c, "NewID", 0) != id) {
+        if (LinkInt(c, "NewID", 0) != id) {
           c.Edit();
           c.FieldByName("NewID")->SetAsInteger(id);
           c.Post();
@@ -560,7 +560,7 @@ bool TfrmLayersLinkEditor::CanSave() {
     }
     // Main fields follow the identifiers the layer gave.
     for (TBookmark bm : marks) {
-      if (!c.GotoBookmark(bm) || c.UpdateStatus() == usDeleted || Null(c, "ГлавноеПолеИД")) continue;
+      if (!c.GotoBookmark(bm) || c.UpdateStatus() == usDeleted || LinkNull(c, "ГлавноеПолеИД")) continue;
       const auto it = stored.find(c.FieldByName("ГлавноеПолеИД")->AsLargeInt());
       if (it == stored.end() || it->first == it->second) continue;
       c.Edit();
@@ -570,14 +570,14 @@ bool TfrmLayersLinkEditor::CanSave() {
     for (TBookmark bm : marks) {
       if (!c.GotoBookmark(bm)) continue;
       const int status = c.UpdateStatus();
-      if ((status != usInserted && status != usModified) || Null(c, "NewID")) continue;
+      if ((status != usInserted && status != usModified) || LinkNull(c, "NewID")) continue;
       if (!ds.LocateInt("ID", c.FieldByName("NewID")->AsLargeInt())) continue;
-      const bool differs = Str(ds, "ГлавноеПолеИмя") != Str(c, "ГлавноеПолеИмя") ||
-                           Str(ds, "ГлавноеПолеИД") != Str(c, "ГлавноеПолеИД");
+      const bool differs = LinkText(ds, "ГлавноеПолеИмя") != LinkText(c, "ГлавноеПолеИмя") ||
+                           LinkText(ds, "ГлавноеПолеИД") != LinkText(c, "ГлавноеПолеИД");
       if (!differs) continue;
       ds.Edit();
-      Put(ds, "ГлавноеПолеИмя", c.FindField("ГлавноеПолеИмя") ? c.FindField("ГлавноеПолеИмя")->Value() : Variant());
-      Put(ds, "ГлавноеПолеИД", c.FieldByName("ГлавноеПолеИД")->Value());
+      LinkPut(ds, "ГлавноеПолеИмя", c.FindField("ГлавноеПолеИмя") ? c.FindField("ГлавноеПолеИмя")->Value() : Variant());
+      LinkPut(ds, "ГлавноеПолеИД", c.FieldByName("ГлавноеПолеИД")->Value());
       ds.Post();
     }
   } catch (const std::exception& e) {

@@ -56,9 +56,9 @@ const std::vector<std::string> kLockable = {"Редактируемость", "�
 const std::vector<std::string> kAggregationItems = {kClearItem, "Объект", "Элемент", "Владелец", "Вирт.объект",
                                                     "Вирт.элемент"};
 
-bool In(int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
+bool DescrIn(int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
 
-int IntOf(TStaticSet& data, const char* name) {
+int DescrIntOf(TStaticSet& data, const char* name) {
   TField* f = data.FindField(name);
   if (!f || f->IsNull()) return -1;
   try {
@@ -68,63 +68,72 @@ int IntOf(TStaticSet& data, const char* name) {
   }
 }
 
-Ptr<ILayer> LayerOf(IParamValues* params, const char* name = "Слой") {
+Ptr<ILayer> DescrLayerOf(IParamValues* params, const char* name = "Слой") {
   return ItfCast<ILayer>(params->Get_Value(name), "ILayer");
 }
 
-TStaticSet& DataOf(ILayer& layer, const char* who) {
+TStaticSet& DescrDataOf(ILayer& layer, const char* who) {
   TStaticSet* d = layer.GetData();
   if (!d) throw Exception(std::string(who) + ": у слоя нет данных");
   return *d;
 }
 
-std::string DescriptionAlias(ILayer& layer) {
+std::string DescrAliasOf(ILayer& layer) {
   Ptr<ILayerDescription> d = layer.GetDescription();
   return d ? d->GetAlias() : layer.GetAlias();
 }
 
-bool IsFieldsDescr(ILayer& layer) { return SameText(DescriptionAlias(layer), kFieldsDescrAlias); }
+bool IsFieldsDescr(ILayer& layer) { return SameText(DescrAliasOf(layer), kFieldsDescrAlias); }
 
-std::string TextParam(IParamValues* params, const char* name) {
+std::string DescrTextParam(IParamValues* params, const char* name) {
   return ParamPresent(params, name) ? params->Get_Value(name).AsString() : std::string();
 }
 
-bool InPasteMode(TStaticSet& data) { return data.GetParam("InPasteMode") == "1"; }
+bool DescrInPasteMode(TStaticSet& data) { return data.GetParam("InPasteMode") == "1"; }
 
-void EnsureEdit(TStaticSet& data) {
+void DescrEdit(TStaticSet& data) {
   if (data.State() != TDataSetState::dsEdit && data.State() != TDataSetState::dsInsert) data.Edit();
 }
 
-void SetOrClear(TStaticSet& data, const char* name, const std::string& text) {
+void DescrSetOrClear(TStaticSet& data, const char* name, const std::string& text) {
   if (TField* f = data.FindField(name)) {
     if (text.empty()) f->Clear();
     else f->SetAsString(text);
   }
 }
 
-Ptr<TLayersManager> Manager(const char* who) {
+// Whether the record's type was never saved: a record being inserted, or
+// one inserted since the last save, has no stored type; otherwise the value
+// read from the database decides.
+bool TypeNeverSaved(TStaticSet& data, TField& type) {
+  if (data.State() == TDataSetState::dsInsert) return true;
+  if (data.UpdateStatus() == usInserted) return true;
+  return type.OldValue().IsClear();
+}
+
+Ptr<TLayersManager> DescrManager(const char* who) {
   Ptr<TLayersManager> m = FindLayersManager();
   if (!m) throw Exception(std::string(who) + ": менеджер слоёв не создан");
   return m;
 }
 
-Ptr<IInterface> QueryManagerItf(TLayersManager& m) {
+Ptr<IInterface> DescrQueryManager(TLayersManager& m) {
   Ptr<TQueryManager> qm = m.GetQueryManager();
   return qm ? Ptr<IInterface>(static_cast<IInterface*>(qm.get())) : nullptr;
 }
 
 // A stand-alone dataset on the layers manager's query manager; values are
 // bound ("~name"), never pasted into the text.
-Ptr<TStaticSet> Query(TLayersManager& m, const std::string& sql, const std::vector<std::pair<std::string, Variant>>& binds) {
+Ptr<TStaticSet> DescrSelect(TLayersManager& m, const std::string& sql, const std::vector<std::pair<std::string, Variant>>& binds) {
   auto ds = Make<TStaticSet>();
-  ds->SetQueryManager(QueryManagerItf(m));
+  ds->SetQueryManager(DescrQueryManager(m));
   for (const auto& [name, value] : binds) ds->GetSQLParams()->Set_Value(name, value);
   ds->SetSQL(sql);
   ds->Open();
   return ds;
 }
 
-std::vector<std::string> Column(TStaticSet& ds, const char* field) {
+std::vector<std::string> DescrColumnTexts(TStaticSet& ds, const char* field) {
   std::vector<std::string> r;
   TField* f = ds.FindField(field);
   if (!f && ds.FieldCount() > 0) f = ds.Fields(0);
@@ -133,12 +142,12 @@ std::vector<std::string> Column(TStaticSet& ds, const char* field) {
   return r;
 }
 
-std::string Unquote(const std::string& s) {
+std::string DescrUnquote(const std::string& s) {
   if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front()) return s.substr(1, s.size() - 2);
   return s;
 }
 
-int IndexOf(const std::vector<std::string>& list, int index) { return index >= 0 && index < static_cast<int>(list.size()) ? index : -1; }
+int DescrIndexOf(const std::vector<std::string>& list, int index) { return index >= 0 && index < static_cast<int>(list.size()) ? index : -1; }
 
 }  // namespace
 
@@ -165,23 +174,23 @@ bool GetClsMaskByClsName(const std::string& name, std::string& mask) {
   return false;
 }
 
-int DescrFieldRole(TStaticSet& data) { return IntOf(data, "РольПоля"); }
-int DescrFieldType(TStaticSet& data) { return IntOf(data, "ТипПоля"); }
+int DescrFieldRole(TStaticSet& data) { return DescrIntOf(data, "РольПоля"); }
+int DescrFieldType(TStaticSet& data) { return DescrIntOf(data, "ТипПоля"); }
 
 bool CanModifyDescrColumn(const std::string& attribute, TStaticSet& data) {
   const auto it = std::find(kLockable.begin(), kLockable.end(), attribute);
   if (it == kLockable.end()) return true;
   const int r = DescrFieldRole(data), t = DescrFieldType(data);
   switch (it - kLockable.begin()) {
-    case 0: return In(r, {1, 2, 4}) || In(t, {14, 19});
-    case 1: return In(r, {1, 2});
-    case 2: return In(t, {3, 10, 20, 21});
-    case 3: return In(t, {1, 2, 3, 4, 6, 10, 20, 21, 22});
-    case 4: return In(t, {8, 18});
-    case 5: return In(r, {2, 3});
-    case 6: return In(t, {6, 13, 14, 15, 19, 22});
-    case 7: return In(t, {6, 13, 14, 19, 22}) || (In(r, {1, 2}) && In(t, {1, 3, 5, 6, 10, 12, 22}));
-    case 8: return (In(r, {1, 2}) || In(t, {6, 13, 22})) && t != 15;
+    case 0: return DescrIn(r, {1, 2, 4}) || DescrIn(t, {14, 19});
+    case 1: return DescrIn(r, {1, 2});
+    case 2: return DescrIn(t, {3, 10, 20, 21});
+    case 3: return DescrIn(t, {1, 2, 3, 4, 6, 10, 20, 21, 22});
+    case 4: return DescrIn(t, {8, 18});
+    case 5: return DescrIn(r, {2, 3});
+    case 6: return DescrIn(t, {6, 13, 14, 15, 19, 22});
+    case 7: return DescrIn(t, {6, 13, 14, 19, 22}) || (DescrIn(r, {1, 2}) && DescrIn(t, {1, 3, 5, 6, 10, 12, 22}));
+    case 8: return (DescrIn(r, {1, 2}) || DescrIn(t, {6, 13, 22})) && t != 15;
     default: return t == 13;
   }
 }
@@ -233,22 +242,22 @@ std::string AggregationTypeText(const Variant& value) {
 
 void TLockFieldController::Perform(IParamValues* params) {
   CheckRequiredParams(className_, params, {"Слой"});
-  Ptr<ILayer> layer = LayerOf(params);
+  Ptr<ILayer> layer = DescrLayerOf(params);
   bool locked = true;
-  if (IsFieldsDescr(*layer)) locked = !CanModifyDescrColumn(attribute_, DataOf(*layer, className_));
+  if (IsFieldsDescr(*layer)) locked = !CanModifyDescrColumn(attribute_, DescrDataOf(*layer, className_));
   params->Set_Value("Результат", Variant(locked));
 }
 
 void TClearLockedFieldsController::Perform(IParamValues* params) {
   CheckRequiredParams(className_, params, {"Слой", "ИмяПоля"});
-  const std::string name = TextParam(params, "ИмяПоля");
+  const std::string name = DescrTextParam(params, "ИмяПоля");
   if (name != "РольПоля" && name != "ТипПоля") return;
-  Ptr<ILayer> layer = LayerOf(params);
-  TStaticSet& data = DataOf(*layer, className_);
+  Ptr<ILayer> layer = DescrLayerOf(params);
+  TStaticSet& data = DescrDataOf(*layer, className_);
   for (int i = 0; i < data.FieldCount(); ++i) {
     TField* f = data.Fields(i);
     if (CanModifyDescrColumn(f->FieldName(), data) || f->IsNull()) continue;
-    EnsureEdit(data);
+    DescrEdit(data);
     f->Clear();
   }
 }
@@ -262,21 +271,21 @@ void TSetFieldTypeByDBFieldNameController::Perform(IParamValues* params) {
   auto* names = dynamic_cast<TStaticSet*>(params->Get_Value("ИменаПолейБД").AsInterface().get());
   if (!names) return;
   TField* field = FieldFromBag(params);
-  const std::string fieldName = ParamPresent(params, "ИмяПоля") ? TextParam(params, "ИмяПоля")
+  const std::string fieldName = ParamPresent(params, "ИмяПоля") ? DescrTextParam(params, "ИмяПоля")
                                                                : (field ? field->FieldName() : std::string());
   if (!field || fieldName != "ИмяПоляБД") return;
-  Ptr<ILayer> layer = LayerOf(params);
-  TStaticSet& data = DataOf(*layer, className_);
-  if (InPasteMode(data)) return;
+  Ptr<ILayer> layer = DescrLayerOf(params);
+  TStaticSet& data = DescrDataOf(*layer, className_);
+  if (DescrInPasteMode(data)) return;
   TField* type = data.FindField("ТипПоля");
-  if (!type || !type->OldValue().IsClear()) return;
+  if (!type || !TypeNeverSaved(data, *type)) return;
   const std::string chosen = field->AsString();
   for (int i = 0; i < names->FieldCount(); ++i) {
     TField* column = names->Fields(i);
     if (!SameText(column->FieldName(), chosen)) continue;
     int code = 0;
     if (MapDataSetFieldTypeAndNameIntoLayerFieldType(column->DataType(), column->FieldName(), code)) {
-      EnsureEdit(data);
+      DescrEdit(data);
       type->SetAsInteger(code);
     }
     return;
@@ -285,35 +294,35 @@ void TSetFieldTypeByDBFieldNameController::Perform(IParamValues* params) {
 
 void TSetMaskByClsController::Perform(IParamValues* params) {
   CheckRequiredParams(className_, params, {"Поле", "ИмяПоля", "Слой"});
-  if (TextParam(params, "ИмяПоля") != "ИмяСубТипа") return;
+  if (DescrTextParam(params, "ИмяПоля") != "ИмяСубТипа") return;
   TField* field = FieldFromBag(params);
-  Ptr<ILayer> layer = LayerOf(params);
-  TStaticSet& data = DataOf(*layer, className_);
-  if (InPasteMode(data)) return;
-  const std::string chosen = field ? field->AsString() : TextParam(params, "Значение");
-  EnsureEdit(data);
+  Ptr<ILayer> layer = DescrLayerOf(params);
+  TStaticSet& data = DescrDataOf(*layer, className_);
+  if (DescrInPasteMode(data)) return;
+  const std::string chosen = field ? field->AsString() : DescrTextParam(params, "Значение");
+  DescrEdit(data);
   if (chosen == kClearItem) {
-    SetOrClear(data, "ИмяСубТипа", "");
-    SetOrClear(data, "Маска", "");
+    DescrSetOrClear(data, "ИмяСубТипа", "");
+    DescrSetOrClear(data, "Маска", "");
     return;
   }
   std::string mask;
   GetClsMaskByClsName(chosen, mask);
-  SetOrClear(data, "Маска", mask);
+  DescrSetOrClear(data, "Маска", mask);
 }
 
 void TSetFieldTypeForAppliedTypeController::Perform(IParamValues* params) {
   CheckRequiredParams(className_, params, {"Слой", "Поле"});
   TField* field = FieldFromBag(params);
-  const std::string name = ParamPresent(params, "ИмяПоля") ? TextParam(params, "ИмяПоля")
+  const std::string name = ParamPresent(params, "ИмяПоля") ? DescrTextParam(params, "ИмяПоля")
                                                           : (field ? field->FieldName() : std::string());
   if (name != "ПрикладнойТипНазвание") return;
-  Ptr<ILayer> layer = LayerOf(params);
-  TStaticSet& data = DataOf(*layer, className_);
-  if (InPasteMode(data)) return;
+  Ptr<ILayer> layer = DescrLayerOf(params);
+  TStaticSet& data = DescrDataOf(*layer, className_);
+  if (DescrInPasteMode(data)) return;
   TField* type = data.FindField("ТипПоля");
-  if (!type || !type->OldValue().IsClear()) return;
-  EnsureEdit(data);
+  if (!type || !TypeNeverSaved(data, *type)) return;
+  DescrEdit(data);
   type->SetAsInteger(21);
 }
 
@@ -322,13 +331,13 @@ void TSetFieldTypeForAppliedTypeController::Perform(IParamValues* params) {
 
 namespace {
 
-TCoolGrid* GridOf(IParamValues* params) {
+TCoolGrid* DescrGridOf(IParamValues* params) {
   TCoolGrid* grid = ObjectOf<TCoolGrid>(params->Get_Value("Грид"));
   if (!grid) throw Exception("Грид не задан");
   return grid;
 }
 
-[[noreturn]] void MissingColumn(const char* who, const std::string& name) {
+[[noreturn]] void DescrMissingColumn(const char* who, const std::string& name) {
   throw EBaseException(who, "Perform", "Поле " + name + " не найдено.");
 }
 
@@ -346,7 +355,7 @@ std::string KnownTableName(TLayersManager& m, const std::string& raw) {
     cache = Ptr<ILayersMetadataCache>(own);
   }
   try {
-    cache->LoadTable(t, QueryManagerItf(m));
+    cache->LoadTable(t, DescrQueryManager(m));
   } catch (...) {
     return {};
   }
@@ -368,19 +377,19 @@ std::string KnownTableName(TLayersManager& m, const std::string& raw) {
 
 void TFillDBFieldNamesListController::Perform(IParamValues* params) {
   CheckRequiredParams(className_, params, {"Грид", "Слой", "ГлавныйСлой"});
-  TCoolGrid* grid = GridOf(params);
+  TCoolGrid* grid = DescrGridOf(params);
   TColumn* column = grid->ColumnByFieldName("ИмяПоляБД");
-  if (!column) MissingColumn(className_, "ИмяПоляБД");
+  if (!column) DescrMissingColumn(className_, "ИмяПоляБД");
   column->ButtonStyle = cbsDropDown;
-  Ptr<ILayer> main = LayerOf(params, "ГлавныйСлой");
+  Ptr<ILayer> main = DescrLayerOf(params, "ГлавныйСлой");
   TStaticSet* mainData = main->GetData();
   TField* tableField = mainData ? mainData->FindField("ТаблицаБД") : nullptr;
   if (!tableField) return;
-  Ptr<TLayersManager> m = Manager(className_);
+  Ptr<TLayersManager> m = DescrManager(className_);
   const std::string table = KnownTableName(*m, tableField->AsString());
   if (table.empty()) return;
   auto names = Make<TStaticSet>();
-  names->SetQueryManager(QueryManagerItf(*m));
+  names->SetQueryManager(DescrQueryManager(*m));
   names->SetSQL("[PumpData]{ select * from " + SqlTableName(table) + " where (ID is NULL)}");
   try {
     names->Open();
@@ -400,9 +409,9 @@ void TFillDBFieldNamesListController::Perform(IParamValues* params) {
 
 void TTuneColumnNatutalKeyController::Perform(IParamValues* params) {
   CheckRequiredParams(className_, params, {"Грид"});
-  TCoolGrid* grid = GridOf(params);
+  TCoolGrid* grid = DescrGridOf(params);
   TColumn* column = grid->ColumnByFieldName("НатуральныйКлюч");
-  if (!column) MissingColumn(className_, "НатуральныйКлюч");
+  if (!column) DescrMissingColumn(className_, "НатуральныйКлюч");
   column->Options |= coCheckBox;
   column->OnGetCheckState = [](TColumn* c, int& state) {
     TField* f = c->Field();
@@ -414,7 +423,7 @@ void TTuneColumnNatutalKeyController::Perform(IParamValues* params) {
     TStaticSet& ds = *f->DataSet();
     // The free number is found before the record goes into edit.
     const int key = state == 1 ? GenerateNaturalKey(ds, "НатуральныйКлюч") : 0;
-    EnsureEdit(ds);
+    DescrEdit(ds);
     if (state == 1) f->SetAsInteger(key);
     else f->Clear();
     ds.Post();
@@ -423,7 +432,7 @@ void TTuneColumnNatutalKeyController::Perform(IParamValues* params) {
 
 void TTuneColumnSubTypeNameController::Perform(IParamValues* params) {
   CheckRequiredParams(className_, params, {"Грид"});
-  TColumn* column = GridOf(params)->ColumnByFieldName("ИмяСубТипа");
+  TColumn* column = DescrGridOf(params)->ColumnByFieldName("ИмяСубТипа");
   if (!column) return;
   column->ButtonStyle = cbsDropDown;
   column->OnDropDownList = [](TColumn* c, std::vector<std::string>& list) {
@@ -437,20 +446,20 @@ void TTuneColumnSubTypeNameController::Perform(IParamValues* params) {
 
 void TTuneColumnHandlerNameController::Perform(IParamValues* params) {
   CheckRequiredParams(className_, params, {"Грид"});
-  TColumn* column = GridOf(params)->ColumnByFieldName("ОбработчикРазыменовок");
+  TColumn* column = DescrGridOf(params)->ColumnByFieldName("ОбработчикРазыменовок");
   if (!column) return;
   const std::vector<THandlerInfo>& handlers = HandbookHandlers();
   column->ButtonStyle = cbsDropDown;
   column->PickList = {kClearItem};
-  for (const auto& h : handlers) column->PickList.push_back(Unquote(h.DisplayLabel));
+  for (const auto& h : handlers) column->PickList.push_back(DescrUnquote(h.DisplayLabel));
   column->OnGetText = [](TColumn* c, std::string& text) {
     TField* f = c->Field();
-    text = f ? Unquote(GetHandlersDisplayLabelByName(HandbookHandlers(), f->AsString())) : std::string();
+    text = f ? DescrUnquote(GetHandlersDisplayLabelByName(HandbookHandlers(), f->AsString())) : std::string();
   };
   column->OnCloseUpList = [](TColumn* c, const std::vector<std::string>& list, int index) {
     TField* f = c->Field();
-    if (!f || IndexOf(list, index) < 0) return;
-    EnsureEdit(*f->DataSet());
+    if (!f || DescrIndexOf(list, index) < 0) return;
+    DescrEdit(*f->DataSet());
     if (list[index] == kClearItem) f->Clear();
     else f->SetAsString(GetHandlersNameByIndex(HandbookHandlers(), index - 1));
   };
@@ -458,7 +467,7 @@ void TTuneColumnHandlerNameController::Perform(IParamValues* params) {
 
 void TTuneColumnLinkedNameController::Perform(IParamValues* params) {
   CheckRequiredParams(className_, params, {"Грид"});
-  TColumn* column = GridOf(params)->ColumnByFieldName("ТипРазыменовки");
+  TColumn* column = DescrGridOf(params)->ColumnByFieldName("ТипРазыменовки");
   if (!column) return;
   column->ButtonStyle = cbsDropDown;
   column->OnDropDownList = [](TColumn* c, std::vector<std::string>& list) {
@@ -475,44 +484,44 @@ void TTuneColumnLinkedNameController::Perform(IParamValues* params) {
     Ptr<TLayersManager> m = FindLayersManager();
     if (!m) return;
     if (type == 14) {
-      Ptr<TStaticSet> q = Query(*m,
+      Ptr<TStaticSet> q = DescrSelect(*m,
                                 "[PumpData]{select lf.FieldName from LayerFields lf inner join Vozadi l on "
                                 "(lf.RecordIndex = l.ID) where (l.Alias = ~pDetailAlias) and (lf.FieldType = "
                                 "~pRefType) and (upper(lf.ClsName) = upper(~pCaptionAlias))}",
                                 {{"pDetailAlias", Variant(text("ИмяСубТипа"))},
                                  {"pCaptionAlias", Variant(text("СлойАлиас"))},
                                  {"pRefType", Variant(13)}});
-      list = Column(*q, "FieldName");
+      list = DescrColumnTexts(*q, "FieldName");
       return;
     }
     TField* mainId = ds->FindField("ГлавноеПолеИД");
     if (!mainId || mainId->IsNull()) return;
-    Ptr<TStaticSet> ref = Query(*m,
+    Ptr<TStaticSet> ref = DescrSelect(*m,
                                 "[PumpData]{select ClsName from LayerFields where (ID = ~pID) and (FieldType in "
                                 "(13, 14))}",
                                 {{"pID", Variant(static_cast<long long>(mainId->AsLargeInt()))}});
     ref->First();
     if (ref->Eof()) return;
     const std::string alias = ref->Fields(0)->AsString();
-    Ptr<TStaticSet> q = Query(*m,
+    Ptr<TStaticSet> q = DescrSelect(*m,
                               "[PumpData]{select lf.FieldName from LayerFields lf inner join Vozadi l on "
                               "(lf.RecordIndex = l.ID) where (upper(l.Alias) = upper(~pAlias))}",
                               {{"pAlias", Variant(alias)}});
-    list = Column(*q, "FieldName");
+    list = DescrColumnTexts(*q, "FieldName");
   };
 }
 
 void TTuneColumnAggregationTypeController::Perform(IParamValues* params) {
   CheckRequiredParams(className_, params, {"Грид"});
-  TColumn* column = GridOf(params)->ColumnByFieldName("ТипВключения");
+  TColumn* column = DescrGridOf(params)->ColumnByFieldName("ТипВключения");
   if (!column) return;
   column->ButtonStyle = cbsDropDown;
   column->OnDropDownList = [](TColumn* c, std::vector<std::string>& list) {
     TStaticSet* ds = c->Field() ? c->Field()->DataSet() : nullptr;
     if (!ds) return;
     const int t = DescrFieldType(*ds), r = DescrFieldRole(*ds);
-    if (In(t, {6, 13, 14, 19, 22})) list = kAggregationItems;
-    else if (In(r, {1, 2}) && In(t, {1, 3, 5, 6, 10, 12, 22})) list = {kClearItem, "Контекст"};
+    if (DescrIn(t, {6, 13, 14, 19, 22})) list = kAggregationItems;
+    else if (DescrIn(r, {1, 2}) && DescrIn(t, {1, 3, 5, 6, 10, 12, 22})) list = {kClearItem, "Контекст"};
   };
   column->OnGetText = [](TColumn* c, std::string& text) {
     TField* f = c->Field();
@@ -520,8 +529,8 @@ void TTuneColumnAggregationTypeController::Perform(IParamValues* params) {
   };
   column->OnCloseUpList = [](TColumn* c, const std::vector<std::string>& list, int index) {
     TField* f = c->Field();
-    if (!f || IndexOf(list, index) < 0) return;
-    EnsureEdit(*f->DataSet());
+    if (!f || DescrIndexOf(list, index) < 0) return;
+    DescrEdit(*f->DataSet());
     const std::string& item = list[index];
     if (item == kClearItem) f->Clear();
     else if (item == "Вирт.объект") f->SetAsInteger(5);
@@ -580,7 +589,7 @@ void RelinkPastedMainFields(TStaticSet& data) {
 
 void TTuneGridForLayerFieldsController::Perform(IParamValues* params) {
   CheckRequiredParams("TTuneGridForLayerFieldsController", params, {"Грид"});
-  TCoolGrid* grid = GridOf(params);
+  TCoolGrid* grid = DescrGridOf(params);
   auto previous = grid->OnNotification;
   grid->OnNotification = [previous](TCoolGrid* g, int code) {
     if (previous) previous(g, code);
@@ -604,7 +613,7 @@ Ptr<IObject> TTuneGridForLayerFieldsController::Clone() {
 
 void TShowFormEditController::Perform(IParamValues* params) {
   CheckRequiredParams(className_, params, {"ИмяПоля", "ДатаСет"});
-  const std::string name = TextParam(params, "ИмяПоля");
+  const std::string name = DescrTextParam(params, "ИмяПоля");
   static const std::set<std::string> kHandled = {"ИмяСубТипа", "НатуральныйКлюч", "ОбработчикРазыменовок",
                                                  "ТипРазыменовки", "Формула", "ИмяХранимогоСправочника"};
   if (kHandled.count(name)) params->Set_Value("ОбработчикСработал", Variant(true));
@@ -613,7 +622,7 @@ void TShowFormEditController::Perform(IParamValues* params) {
   if (name == "ИмяСубТипа" || name == "ИмяХранимогоСправочника") {
     const int t = DescrFieldType(*data);
     if (t != 13 && t != 14) return;
-    Ptr<TLayersManager> m = Manager(className_);
+    Ptr<TLayersManager> m = DescrManager(className_);
     Ptr<ILayer> layers;
     if (!ObjectFactory().CreateObjectGetItf(kLayersDescrAlias, layers) || !layers)
       throw Exception(std::string(className_) + ": не удалось создать слой " + kLayersDescrAlias);
@@ -625,7 +634,7 @@ void TShowFormEditController::Perform(IParamValues* params) {
     form.SetMultiSelect(false);
     if (form.btnMultiCheck) form.btnMultiCheck->SetVisible(false);
     if (form.ShowHandbookEx(layers, "Выбор слоя", nullptr) == mrOk && rows && rows->RecordCount() > 0 && cell) {
-      EnsureEdit(*data);
+      DescrEdit(*data);
       cell->SetAsString(rows->FieldByName("АлиасСлоя")->AsString());
     }
     return;
@@ -657,16 +666,16 @@ void TShowFormEditController::Perform(IParamValues* params) {
     std::string result;
     EditFormula(current, names, result);
     if (result != current) {
-      EnsureEdit(*data);
-      SetOrClear(*data, "Формула", result);
+      DescrEdit(*data);
+      DescrSetOrClear(*data, "Формула", result);
     }
   }
 }
 
 void TShowFormGetInController::Perform(IParamValues* params) {
   CheckRequiredParams(className_, params, {"Слой"});
-  Ptr<ILayer> layer = LayerOf(params);
-  TStaticSet& data = DataOf(*layer, className_);
+  Ptr<ILayer> layer = DescrLayerOf(params);
+  TStaticSet& data = DescrDataOf(*layer, className_);
   TField* alias = data.FindField("СлойАлиас");
   Ptr<TLayersManager> m = FindLayersManager();
   FillFormulaGetIn(m ? m->Project().get() : nullptr, data, "РольПоля", "Формула", "ИмяПоля",
@@ -675,8 +684,8 @@ void TShowFormGetInController::Perform(IParamValues* params) {
 
 void TShowFormConventionalGroupController::Perform(IParamValues* params) {
   CheckRequiredParams(className_, params, {"Слой"});
-  Ptr<ILayer> layer = LayerOf(params);
-  TStaticSet& data = DataOf(*layer, className_);
+  Ptr<ILayer> layer = DescrLayerOf(params);
+  TStaticSet& data = DescrDataOf(*layer, className_);
   TField* formula = data.FindField("Формула");
   if (!formula) return;
   const std::string current = formula->AsString();
@@ -685,8 +694,8 @@ void TShowFormConventionalGroupController::Perform(IParamValues* params) {
   if (form.ShowModal() != mrOk) return;
   const std::string edited = form.GetCurrentFormula();
   if (edited == current) return;
-  EnsureEdit(data);
-  SetOrClear(data, "Формула", edited);
+  DescrEdit(data);
+  DescrSetOrClear(data, "Формула", edited);
   data.Post();
 }
 
@@ -695,10 +704,10 @@ void TLayersLinkEditor::Perform(IParamValues* params) {
   bool opened = false;
   Ptr<ILayer> owner;
   if (ParamPresent(params, "ОписаниеПолей")) {
-    fields = LayerOf(params, "ОписаниеПолей");
+    fields = DescrLayerOf(params, "ОписаниеПолей");
   } else {
     CheckRequiredParams(className_, params, {"АлиасСлоя"});
-    const std::string alias = TextParam(params, "АлиасСлоя");
+    const std::string alias = DescrTextParam(params, "АлиасСлоя");
     if (!ObjectFactory().CreateObjectGetItf(kLayersDescrAlias, owner) || !owner)
       throw Exception(std::string(className_) + ": Не удалось найти слой с алиасом " + alias);
     Ptr<IVariables> context = CoVariables::Create();
@@ -724,8 +733,8 @@ void TLayersLinkEditor::Perform(IParamValues* params) {
 
 void TCheckNaturalKeyController::Perform(IParamValues* params) {
   CheckRequiredParams(className_, params, {"Слой"});
-  Ptr<ILayer> layer = LayerOf(params);
-  TStaticSet& data = DataOf(*layer, className_);
+  Ptr<ILayer> layer = DescrLayerOf(params);
+  TStaticSet& data = DescrDataOf(*layer, className_);
   TField* key = data.FindField("НатуральныйКлюч");
   if (!key) return;
   const TBookmark at = data.GetBookmark();
@@ -742,8 +751,8 @@ void TCheckNaturalKeyController::Perform(IParamValues* params) {
 
 void TCheckFormulaController::Perform(IParamValues* params) {
   CheckRequiredParams(className_, params, {"Слой"});
-  Ptr<ILayer> layer = LayerOf(params);
-  TStaticSet& data = DataOf(*layer, className_);
+  Ptr<ILayer> layer = DescrLayerOf(params);
+  TStaticSet& data = DescrDataOf(*layer, className_);
   TField* formula = data.FindField("Формула");
   const std::string text = formula ? Trim(formula->AsString()) : std::string();
   if (text.empty()) {
@@ -760,7 +769,7 @@ void TCheckFormulaController::Perform(IParamValues* params) {
 }
 
 std::int64_t FindNewLinkedID(ILayer& layer, std::int64_t layerId, std::int64_t oldId) {
-  TStaticSet& data = DataOf(layer, "FindNewLinkedID");
+  TStaticSet& data = DescrDataOf(layer, "FindNewLinkedID");
   const int kinds = data.UpdateRecordTypes();
   const TBookmark at = data.GetBookmark();
   std::string name;
@@ -771,7 +780,7 @@ std::int64_t FindNewLinkedID(ILayer& layer, std::int64_t layerId, std::int64_t o
   if (name.empty())
     if (Ptr<TLayersManager> m = FindLayersManager()) {
       try {
-        Ptr<TStaticSet> q = Query(*m, "[PumpData]{SELECT FieldName FROM LayerFields WHERE ID = ~pID}",
+        Ptr<TStaticSet> q = DescrSelect(*m, "[PumpData]{SELECT FieldName FROM LayerFields WHERE ID = ~pID}",
                                   {{"pID", Variant(static_cast<long long>(oldId))}});
         q->First();
         if (!q->Eof()) name = q->Fields(0)->AsString();
@@ -790,9 +799,9 @@ std::int64_t FindNewLinkedID(ILayer& layer, std::int64_t layerId, std::int64_t o
 
 void TCheckLinkedFieldInDescr::Perform(IParamValues* params) {
   CheckRequiredParams(className_, params, {"Слой"});
-  Ptr<ILayer> layer = LayerOf(params);
+  Ptr<ILayer> layer = DescrLayerOf(params);
   if (!IsFieldsDescr(*layer)) return;
-  TStaticSet& data = DataOf(*layer, className_);
+  TStaticSet& data = DescrDataOf(*layer, className_);
   TField* main = data.FindField("ГлавноеПолеИД");
   TField* id = data.FindField("ID");
   TField* owner = data.FindField("СлойИД");
@@ -836,7 +845,7 @@ void TCheckLinkedFieldInDescr::Perform(IParamValues* params) {
 
 void TConnectAspectToDetailController::Perform(IParamValues* params) {
   CheckRequiredParams(className_, params, {"Слой", "Кэш", "ГлавныйСлой"});
-  Ptr<ILayer> layer = LayerOf(params);
+  Ptr<ILayer> layer = DescrLayerOf(params);
   if (!IsFieldsDescr(*layer)) return;
   static constexpr const char* kAspect = "Платформа.Слои.Интерфейс.АспектКСлою";
   const std::string failure = std::string("Не удалось найти связь ") + kAspect;
