@@ -201,14 +201,14 @@ TfrmLayersLinkEditor::TfrmLayersLinkEditor() {
   cgLinks = NewControl<TCoolGrid>(GroupBox1, "cgLinks");
   cgLinks->SetBounds(6, 18, 388, 300);
   cgLinks->AddColumn("LinkName", "Имя", 100);
-  pickColumn(cgLinks->AddColumn("LinkType", "Тип", 150), kLinkTypes);
+  pickColumn(cgLinks->AddColumn("LinkType", "Тип", 140), kLinkTypes);
   cgLinks->AddColumn("Alias", "Алиас", 130)->ButtonStyle = cbsDropDown;
   cgLinks->SetDataSet(ssLinks.get());
   cgFields = NewControl<TCoolGrid>(GroupBox2, "cgFields");
   cgFields->SetBounds(6, 18, 393, 300);
-  cgFields->AddColumn("Source", "Поле связанного слоя", 130)->ButtonStyle = cbsDropDown;
-  cgFields->AddColumn("TargetField", "Поле текущего слоя / значение", 150)->ButtonStyle = cbsDropDown;
-  pickColumn(cgFields->AddColumn("MatchType", "Тип связи", 100), kMatchTypes);
+  cgFields->AddColumn("Source", "Поле связанного слоя", 125)->ButtonStyle = cbsDropDown;
+  cgFields->AddColumn("TargetField", "Поле текущего слоя / значение", 165)->ButtonStyle = cbsDropDown;
+  pickColumn(cgFields->AddColumn("MatchType", "Тип связи", 80), kMatchTypes);
   cgFields->SetDataSet(ssFields.get());
 
 }
