@@ -366,6 +366,32 @@ TEST_F(LayersInterfaceGrid, DropDownsFollowTheRecord) {
   EXPECT_EQ(grid->ColumnByFieldName("ОбработчикРазыменовок")->PickList.front(), "Очистить");
 }
 
+TEST_F(LayersInterfaceGrid, CellEditorsHandleTheirCellsAndKeepUnchangedFormulas) {
+  ScriptedDialogs()->Reset();
+  Row(*ds, Variant(2), Variant(6));
+  ds->Edit();
+  ds->FieldByName("ИмяПоля")->SetAsString("Поле");
+  ds->FieldByName("ИмяСубТипа")->SetAsString("KESR");
+  ds->Post();
+  ds->CommitUpdates();
+  struct Case {
+    std::string cell;
+    bool handled;
+  } cases[] = {{"ИмяСубТипа", true}, {"Формула", true}, {"Маска", false}};
+  for (const Case& c : cases) {
+    Ptr<IParamValues> bag = NewParams({{"ИмяПоля", Variant(c.cell)},
+                                       {"ДатаСет", Variant(Ptr<IInterface>(static_cast<IObject*>(ds.get())))}});
+    CreateController(kPrefix + "ПоказатьФормуРедактирования")->Perform(bag.get());
+    EXPECT_EQ(bag->CheckValue("ОбработчикСработал") && bag->Get_Value("ОбработчикСработал").AsBool(), c.handled)
+        << c.cell;
+  }
+  // Type 6: no layer choice; the formula editor answered Cancel: nothing
+  // changed.
+  EXPECT_FALSE(ds->UpdatesPending());
+  EXPECT_EQ(ds->FieldByName("ИмяСубТипа")->AsString(), "KESR");
+  ScriptedDialogs()->Reset();
+}
+
 // --- over the demo database ---------------------------------------------------
 
 TEST_F(LayersInterfaceDb, RegistrationListsTheNamesAndLeavesThePendingSlots) {
