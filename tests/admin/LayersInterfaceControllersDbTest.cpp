@@ -590,6 +590,35 @@ TEST_F(LayersInterfaceDb, DatabaseColumnsListedOnceAndOnlyForKnownTables) {
   EXPECT_THROW(Perform("НастроитьСписокИменПолейБД", b.get()), std::exception);
 }
 
+TEST_F(LayersInterfaceDb, AspectOfTheFieldsDetailNeedsItsConnection) {
+  auto cache = Make<TObjectCache>();
+  const Variant cacheValue(Ptr<IInterface>(static_cast<IObjectCache*>(cache.get())));
+  Ptr<ILayer> other = Layer("Демо.ЛимитыПоВидам");
+  other->Open(nullptr, true);
+  // Another layer: nothing to bind.
+  Ptr<IParamValues> o = NewParams({{"Слой", Itf(other)}, {"Кэш", cacheValue}, {"ГлавныйСлой", Itf(other)}});
+  EXPECT_NO_THROW(Perform("ПодключитьАспектКДетализации", o.get()));
+  // The demo has no such connection: the framework's error names it.
+  Ptr<IParamValues> f = NewParams({{"Слой", Itf(Fields(8700200))}, {"Кэш", cacheValue}, {"ГлавныйСлой", Itf(other)}});
+  try {
+    Perform("ПодключитьАспектКДетализации", f.get());
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Не удалось найти связь Платформа.Слои.Интерфейс.АспектКСлою"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(cache->Get_Count(), 0);
+  // A missing entry: the required-parameter error names the class.
+  Ptr<IParamValues> none = NewParams({{"Слой", Itf(other)}});
+  try {
+    Perform("ПодключитьАспектКДетализации", none.get());
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("TConnectAspectToDetailController"), std::string::npos) << e.what();
+  }
+}
+
 // --- the link editor ------------------------------------------------------------
 
 std::string LinkRows(TfrmLayersLinkEditor& f) {
