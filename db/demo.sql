@@ -5515,10 +5515,10 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    expenses twice: its reference "Вид" (its mapped field КодВида takes the
    kind's Код) and its detail declaration "Виды" (the kinds whose Код is
    the limit's КодВида). So the kind with Код 1 has a link of code 0 and one
-   of code 1. The field descriptions are read only: all their columns are
-   stored ones (role 1). Identifiers 99000117 (layer) and 8877000-8877999. */
+   of code 1. All the columns of the field descriptions are stored ones
+   (role 1); the layer-description editor edits them. Identifiers 99000117 (layer) and 8877000-8877999. */
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (99000117, 'Описания полей', 99000000, 'LayerFields', 1, 0, 'Платформа.Слои.ОписанияПолей', 0);
+  VALUES (99000117, 'Описания полей', 99000000, 'LayerFields', 0, 0, 'Платформа.Слои.ОписанияПолей', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (8877001, 99000117, 'СлойИД', 'СлойИД', 'RecordIndex', 1, 1, NULL, 10, 10);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
@@ -8160,6 +8160,29 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8684264, 99000303, 8684264, 8684263, 8684261, 'Контейнер', 'Балансировка.Грид', 0, '8684264');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8684265, 99000303, 8684265, 8684263, 8684262, 'Контейнер', 'Слой', 0, '8684265');
+/* The layer-description editor over "Платформа.Слои.ОписанияПолей": the
+   columns its lock checks, clearing and column hooks read and write
+   ("ТипВключения", "ИмяХранимогоСправочника", "Перечисление",
+   "Редактируемость", "Обязательное", "ОбработчикРазыменовок"). The layer
+   "Демо.ОписанияПолейТолькоЧтение" shows the same table read only (a
+   write into it is refused on every road). Identifiers 8700000-8700099. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8700001, 99000117, 'ТипВключения', 'ТипВключения', 'AggregationType', 1, 1, NULL, 190, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8700002, 99000117, 'ИмяХранимогоСправочника', 'ИмяХранимогоСправочника', 'ClsStoredName', 3, 1, 255, 200, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8700003, 99000117, 'Перечисление', 'Перечисление', 'EnumRef', 1, 1, NULL, 210, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8700004, 99000117, 'Редактируемость', 'Редактируемость', 'ReadOnly', 1, 1, NULL, 220, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8700005, 99000117, 'Обязательное', 'Обязательное', 'Required', 1, 1, NULL, 230, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8700006, 99000117, 'ОбработчикРазыменовок', 'ОбработчикРазыменовок', 'HandlerName', 3, 1, 255, 240, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8700010, 'Описания полей (только чтение)', 99000000, 'LayerFields', 1, 0, 'Демо.ОписанияПолейТолькоЧтение', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8700011, 8700010, 'ИмяПоля', 'ИмяПоля', 'FieldName', 3, 1, 255, 10, 20);
+
 /* The administration dialogs over field descriptions. The layer
    "Платформа.Слои.ОписанияПолей" also shows the columns the formula
    editors, the natural-key window and the take-from editor read and write:

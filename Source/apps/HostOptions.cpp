@@ -389,6 +389,10 @@ Built-in screens over a layer:
                     the key positions or the formulas written; take-from
                     with --answer ok,pick=ID[,ok] first chooses layer ID as
                     the source in the layer handbook
+  show link-editor --layer ALIAS
+                    the link editor "Редактор ссылок" over the field
+                    descriptions of layer ALIAS, in memory only; with
+                    --answer ok prints the links as they would be written
 The server edition (--edition server) has no screens.
 )TXT"},
     {"versions", "a layer's data versions; copy an assembly; register versions",

@@ -536,7 +536,8 @@ constexpr BuiltInForm kBuiltInForms[] = {
     {"natural-key", "Натуральный ключ поля (--fields FIELD)", "--layer Платформа.Слои.ОписанияПолей"},
     {"group-formula", "Редактор формул условной группировки (--fields FIELD)", "--layer Платформа.Слои.ОписанияПолей"},
     {"formula", "Редактор формул (--fields FIELD)", "--layer Платформа.Слои.ОписанияПолей"},
-    {"take-from", "Получить данные из слоя (--fields FIELD)", "--layer Платформа.Слои.ОписанияПолей"}};
+    {"take-from", "Получить данные из слоя (--fields FIELD)", "--layer Платформа.Слои.ОписанияПолей"},
+    {"link-editor", "Редактор ссылок", "--layer ALIAS"}};
 
 // The kinds of names that are no screen of their own, listed only with
 // --all: an element view and a layer.
@@ -899,6 +900,13 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   const bool fieldDialog = SameText(name, "natural-key") || SameText(name, "group-formula") ||
                            SameText(name, "formula") || SameText(name, "take-from");
   if (passwordDialog && !OptionsFit(o, name, "a built-in form", false)) return 2;
+  // The link editor over the field descriptions of --layer ALIAS.
+  const bool linkEditor = SameText(name, "link-editor");
+  if (linkEditor && (o.layer.empty() || !o.where.empty() || !o.fields.empty())) {
+    std::cerr << "vantor: show link-editor needs --layer ALIAS (the layer whose links are edited) and takes no "
+                 "--where or --fields\nTry 'vantor --help'.\n";
+    return 2;
+  }
   if (fieldDialog && (!SameText(o.layer, "Платформа.Слои.ОписанияПолей") || o.where.empty() ||
                       o.fields.find(',') != std::string::npos)) {
     std::cerr << "vantor: show " << name << " needs --layer Платформа.Слои.ОписанияПолей and --where СлойИД=N (the "
@@ -913,7 +921,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   }
   if (!o.ctx.empty() && (builtIn || layerEditor || docLinks || request || layerView || layerSums || recordLinks || handbook ||
                          bkStructure || organisations || fieldHandbook || userHandbook || passwordDialog ||
-                         fieldDialog)) {
+                         fieldDialog || linkEditor)) {
     std::cerr << "vantor: show " << name << " is a built-in form and takes no --ctx (only a user interface's layer "
               << "does)\nTry 'vantor --help'.\n";
     return 2;
@@ -1163,7 +1171,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     project = nullptr;  // closes the connection
     return ShowOutcome(rc, error, ctx);
   }
-  if (passwordDialog || fieldDialog) {
+  if (passwordDialog || fieldDialog || linkEditor) {
     auto showAdmin = reinterpret_cast<VtShowAdminDialogFn>(dlsym(vantorHandle, "VtShowAdminDialog"));
     if (!showAdmin) {
       std::cerr << "vantor: the Vantor library has no administration dialog entry point\n";

@@ -65,6 +65,20 @@ echo "$out"
 expect "^saved: (yes|no)$"
 colours "the password dialog"
 
+# The link editor over the field descriptions of a layer: its links with
+# their types (a reference without an inclusion type is listed without one,
+# after the warning) and filters; nothing is written to the database.
+out=$("$vantor" --db "$db" show link-editor --layer Демо.ЛимитыПоВидам --answer ok,ok,ok --png "$png" --tree) ||
+  fail "show link-editor exited $?"
+echo "$out"
+expect "^TfrmLayersLinkEditor frmLayersLinkEditor \"Редактор ссылок\" "
+expect "^Вид: +НСИ.ВидыРасходов$"
+expect "^Виды: +НСИ.ВидыРасходов \[Код=КодВида\]$"
+colours "the link editor"
+err=$("$vantor" --db "$db" show link-editor --png "$png" 2>&1 >/dev/null)
+[ $? -eq 2 ] || fail "show link-editor without --layer: exit not 2"
+echo "$err" | grep -q "needs --layer ALIAS" || fail "show link-editor without --layer: $err"
+
 # The attribute tree of a layer: the described screen over the layer alone
 # takes its alias, its fields and ten levels of details.
 T=Платформа.Интерфейсы.ДеревоПолей.Интерфейс

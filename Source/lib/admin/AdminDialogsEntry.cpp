@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "lib/admin/FormulaGetInForm.h"
+#include "lib/admin/LayerLinkEditor.h"
+#include "lib/admin/LayersInterfaceControllers.h"
+#include "platform/host/Variables.h"
 #include "lib/behaviour/TakeFromText.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/handbooks/FormulaEditForm.h"
@@ -102,12 +105,13 @@ VT_EXPORT int VtShowAdminDialog(void* project, int edition, const char* name, co
   try {
     const std::string n = name ? name : "", alias = layerAlias ? layerAlias : "", field = fieldName ? fieldName : "";
     const bool password = SameText(n, "password");
-    if (!password && !SameText(n, "natural-key") && !SameText(n, "group-formula") && !SameText(n, "formula") &&
+    const bool links = SameText(n, "link-editor");
+    if (!password && !links && !SameText(n, "natural-key") && !SameText(n, "group-formula") && !SameText(n, "formula") &&
         !SameText(n, "take-from")) {
       CopyEntryError(error, errorSize, "unknown administration dialog: " + n);
       return -1;
     }
-    if (!password && !SameText(alias, kFieldDescriptionsAlias)) {
+    if (!password && !links && !SameText(alias, kFieldDescriptionsAlias)) {
       CopyEntryError(error, errorSize, n + " needs --layer " + std::string(kFieldDescriptionsAlias));
       return -1;
     }
@@ -129,6 +133,33 @@ VT_EXPORT int VtShowAdminDialog(void* project, int edition, const char* name, co
         dialog.SetUser(p ? p->CurrentUserLogin() : std::string());
         rc = show(dialog);
         line(std::string("saved: ") + (dialog.Saved() ? "yes" : "no"));
+        return;
+      }
+      if (links) {
+        // The field descriptions of the layer, edited in memory: OK writes
+        // the working copy into the dataset, nothing is committed.
+        Ptr<ILayer> proto = manager.GetLayerPrototype(Variant(alias));
+        Ptr<ILayerDescription> d = proto ? proto->GetDescription() : nullptr;
+        if (!d) throw Exception("Нет слоя " + alias);
+        Ptr<ILayer> fields;
+        manager.CreateLayer(Variant(std::string(kFieldsDescrAlias)), 0, fields);
+        if (!fields) throw Exception(std::string("Нет слоя ") + kFieldsDescrAlias);
+        Ptr<IVariables> ctx = CoVariables::Create();
+        ctx->SetValue("$Layer.СлойИД", Variant(d->GetId()));
+        fields->Open(ctx, true);
+        TfrmLayersLinkEditor form;
+        form.Init(fields);
+        rc = show(form);
+        if (form.ModalResult() != mrOk) return;
+        TStaticSet* l = form.Links();
+        for (l->First(); !l->Eof(); l->Next()) {
+          TField* type = l->FieldByName("LinkType");
+          const int t = type->IsNull() ? -1 : type->AsInteger();
+          line(l->FieldByName("LinkName")->AsString() + ": " +
+               (t >= 0 && t < static_cast<int>(LinkTypeCaptions().size()) ? LinkTypeCaptions()[t] : std::string()) +
+               " " + l->FieldByName("Alias")->AsString() +
+               (l->FieldByName("Filter")->AsString().empty() ? std::string() : " [" + l->FieldByName("Filter")->AsString() + "]"));
+        }
         return;
       }
       Ptr<ILayer> layer =
