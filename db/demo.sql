@@ -8800,3 +8800,58 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8691323, 8240000, 8691323, 8691321, 8745382, 'Контейнер', 'Представление.ПанельПараметров', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8691324, 8240000, 8691324, 8691321, 8745383, 'Контейнер', 'Слой', 0);
+
+/* Lock schemas on layers. The bind "Платформа.Блокировки.АспектКСлою" ties a
+   layer ("Объект") to a lock schema ("Модель"), its path from the main layer
+   ("Путь") and the main layer ("ГлавныйСлой"); once the layer is customized
+   its handler prepares it ("Платформа.Блокировки.ПодготовкаСлоя"): the
+   layer's edit check asks the schema field by field. "Бюджет.Заявки" carries
+   the bind as an aspect of its layers-handbook record with the schema
+   "Демо.БлокировкиЗаявокВРаботе": the organization of a request stays as it
+   was entered, everything else is free. Identifiers 8693500-8693599. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01, StrField02)
+  VALUES (8693520, 8810000, 8693520, 1100, 200, NULL, 'Демо.Блокировки.ОрганизацияЗаявки', 'Организация заявки не изменяется', 'Бюджет.Заявки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8693521, 8810010, 8693521, 8693520, 1, 'Организация');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8693522, 8150000, 8693522, 8693520, '', 'БлокировкаСработала', 8810601);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8693523, 8810030, 8693523, 'Демо.БлокировкиЗаявокВРаботе');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03)
+  VALUES (8693524, 8810040, 8693524, 8693520, 8693523, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03)
+  VALUES (8693525, 8810040, 8693525, 8810101, 8693523, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8693530, 8150020, 8693530, 'Платформа.Блокировки.СвязьСхемыСоСлоем');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8693531, 8150040, 8693531, 8693530, 'Объект');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8693532, 8150040, 8693532, 8693530, 'Модель');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8693533, 8150040, 8693533, 8693530, 'Путь');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8693534, 8150040, 8693534, 8693530, 'ГлавныйСлой');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8693535, 37038, 8693535, 8693530, 'Платформа.Блокировки.АспектКСлою', 'Ответы схемы блокировок слою и его детализациям');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8693540, 99000300, 8693540, 'Платформа.Блокировки.ПодготовкаСлоя', 0, 0, '8693540');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693541, 99000301, 8693541, 8693540, 'Слой', 'Object', 0, 0, '8693541');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693542, 99000301, 8693542, 8693540, 'Модель', 'Object', 0, 0, '8693542');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693543, 99000301, 8693543, 8693540, 'Кэш', 'Object', 0, 0, '8693543');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8693544, 8150000, 8693544, 8693535, 'Объект', 'ПослеНастройкиСлоя', 8693540);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693545, 8240000, 8693545, 8693544, 8693541, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693546, 8240000, 8693546, 8693544, 8693542, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693547, 8240000, 8693547, 8693544, 8693543, 'Контейнер', 'Кэш', 0);
+INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
+  VALUES (8693550, 99000103, 'Бюджетные заявки', 'Бюджет.Заявки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04)
+  VALUES (8693551, 37035, 8693551, 8693550, 8693535, '', 0, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8693552, 37033, 8693552, 8693551, 'Модель', '>Фабрика:Демо.БлокировкиЗаявокВРаботе');

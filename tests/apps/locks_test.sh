@@ -20,7 +20,7 @@ demo_db_copy "$db" || fail "no copy of the demo database"
 out=$("$vantor" --db "$db" locks schemas) || fail "locks schemas exited $?"
 echo "$out"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
-expect "^lock schemas: 2$"
+expect "^lock schemas: 3$"
 expect "^  Платформа\.Блокировки\.Стандартные\.ПустаяСхемаБлокировок \(0 locks\)$"
 expect "^  Демо\.БлокировкиЗаявок \(5 locks\)$"
 
@@ -67,4 +67,13 @@ err=$("$vantor" --db "$db" locks schemas "" 2>&1 >/dev/null)
 err=$(VANTOR_DB= "$vantor" locks schemas 2>&1 >/dev/null)
 [ $? -eq 2 ] || fail "locks without a database: $err"
 "$vantor" locks --help | grep -q "locks schemas \[SCHEMA\]$" || fail "locks schemas missing from locks --help"
+# A request's organization is locked by the schema bound to the layer: the
+# edit is refused by the field's name and the row reads back unchanged.
+before=$("$vantor" --db "$db" open Бюджет.Заявки --where Номер=З-001 2>&1)
+err=$("$vantor" --db "$db" edit Бюджет.Заявки --where Номер=З-001 --set Организация=7701000001 2>&1 >/dev/null)
+[ $? -ne 0 ] || fail "locked field changed"
+echo "$err" | grep -q "поле Организация изменять нельзя" || fail "locked field refusal: $err"
+after=$("$vantor" --db "$db" open Бюджет.Заявки --where Номер=З-001 2>&1)
+[ "$before" = "$after" ] || fail "locked row changed: $after"
+"$vantor" --db "$db" edit Бюджет.Заявки --where Номер=З-001 --set Сумма=5 >/dev/null 2>&1 || fail "free field refused"
 echo PASS

@@ -23,6 +23,11 @@ namespace vt {
 
 class TField;
 
+// Writes a lock cache text of a record: in browse state straight into the
+// current record's store (the record is not marked changed, a read-only
+// field takes it), else into the record being edited.
+void WriteCacheText(TField& field, const std::string& text);
+
 // ---------------------------------------------------------------------------
 // Paths.
 
