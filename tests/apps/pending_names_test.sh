@@ -46,7 +46,6 @@ while IFS='|' read -r unit name class; do
 done <<'EOF'
 uLayerViews|Платформа.Представления.ПарсерСтрокиИсточника|TViewSourceStringParser
 uSynchronizationDef|Платформа.Синхронизация.ЭкспортИмпорт.Экспорт|TExportController
-ULocks|Платформа.Блокировки.ПодготовкаСлоя|TAfterCustomizeLayerController
 uTruncBalanceTable|РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияПлюсМинус|TPlusMinusOperController
 uStateControllers|Платформа.Состояния.СозданиеДокумента|TNewRecordController
 uNormativeReferenceInfo|НСИ.Заявки.ПередатьОграничениеПоЛицевомуСчету|TSendLayerFacialCLSToDetailLayer

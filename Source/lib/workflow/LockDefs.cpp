@@ -1,4 +1,5 @@
 #include "lib/workflow/LockDefs.h"
+#include "lib/workflow/LockLayerCtrls.h"
 
 #include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/CoreEntities.h"
@@ -241,30 +242,17 @@ void InitModule_ULocks() {
   ObjectFactory().SetFactoryCaption(kLockSchemasFactoryName, kLockSchemasFactoryCaption);
   ObjectFactory().RegisterFactory(kLocksFactoryName, Make<TLockFactory>());
   ObjectFactory().SetFactoryCaption(kLocksFactoryName, kLocksFactoryCaption);
-  // The lock unit's controllers; the two that are always, or never, in force.
+  // The lock unit's controllers: those of layers, the two that are always,
+  // or never, in force, then the after-post and natural-key ones.
+  RegisterLockLayerControllersBefore();
   RegisterController(kAlwaysYesControllerName, Make<TAlwaysYesController>());
   RegisterController(kAlwaysNoControllerName, Make<TAlwaysNoController>());
+  RegisterLockLayerControllersAfter();
   // Last: the attribute tree dialog the lock-schema editor opens.
   InitModule_uSelectLayerAtrDlg();
 }
 
 namespace {
-// The unit's names whose classes are still to come (info --pending).
-const bool kPendingSetLockDefs = (SetPendingNamesTable({
-    {"ULocks", "Платформа.Блокировки.ПодготовкаСлоя", "TAfterCustomizeLayerController"},
-    {"ULocks", "Платформа.Блокировки.ОбработкаМодификацииПоля", "TCanModifyFieldController"},
-    {"ULocks", "Платформа.Блокировки.ОбработкаВставкиЗаписи", "TCanInsertRecordsController"},
-    {"ULocks", "Платформа.Блокировки.ОбработкаУдаленияЗаписи", "TCanDeleteRecordsController"},
-    {"ULocks", "Платформа.Блокировки.ОбновлениеБлокировокПоИзменению", "TFieldChangeController"},
-    {"ULocks", "Платформа.Блокировки.КонтроллерНаСозданиеДетализации", "TOnCreateDetailController"},
-    {"ULocks", "Платформа.Блокировки.СоздатьПутьДляСвязи", "TCreatePathForBind"},
-    {"ULocks", "Платформа.Блокировки.ДобавитьКнопкуНаКолонку", "TAddEllipsisForColumn"},
-    {"ULocks", "Платформа.Интерфейсы.ДеревоПолей.ВызватьКонтроллерПоказаДереваАтрибутов", "TCallEditorController"},
-    {"ULocks", "Платформа.Блокировки.ПослеПоста", "TAfterPostController"},
-    {"ULocks", "Платформа.Блокировки.КонтроллерДляИзмененияЗаписей", "TForModifyRecordsLockController"},
-    {"ULocks", "Платформа.Блокировки.СоздатьБлокировкуНатуральногоКлючаСлоя", "TCreateLockForNaturalKey"},
-    {"ULocks", "Платформа.Блокировки.ДобавитьБлокировкуНатуральногоКлючаСлоя", "TAddLockForNaturalKey"},
-}), true);
 const bool kRoutineSetLockDefs = (SetModuleInitRoutine("ULocks", &InitModule_ULocks), true);
 }  // namespace
 

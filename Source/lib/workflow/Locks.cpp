@@ -27,21 +27,6 @@ std::string MainAlias(ILayer* mainLayer) {
   return d ? d->GetAlias() : std::string();
 }
 
-// Writes the activation text of a record: in browse state straight into
-// the current record's store (the record is not marked changed), else into
-// the record being edited.
-void WriteCacheText(TField& field, const std::string& text) {
-  TStaticSet* ds = field.DataSet();
-  if (!ds) return;
-  if (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert) {
-    SetStoredText(field, text);
-    return;
-  }
-  const TRecordBuffer b = ds->CurrentBuffer();
-  if (b == NoBuffer || !field.Sector()) return;
-  field.Sector()->SetBufVariant(b, Variant(text));
-}
-
 bool ActionSpeaksOf(IActionInfo& a, const std::string& path, int action) {
   const int layerAction = a.GetLayerAction();
   if (layerAction != action && layerAction != kLayerActionAll) return false;
@@ -55,6 +40,8 @@ bool FieldActionSpeaksOf(IActionInfo& a, const std::string& path) {
 }
 
 }  // namespace
+
+void WriteCacheText(TField& field, const std::string& text) { WriteStoredQuietly(field, Variant(text)); }
 
 // ---------------------------------------------------------------------------
 // Paths.

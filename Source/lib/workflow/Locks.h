@@ -23,6 +23,11 @@ namespace vt {
 
 class TField;
 
+// Writes a lock cache text of a record straight into its store, in browse
+// state the current record, in edit or insert the record being edited:
+// nothing is marked changed, no event fires, a read-only field takes it.
+void WriteCacheText(TField& field, const std::string& text);
+
 // ---------------------------------------------------------------------------
 // Paths.
 
