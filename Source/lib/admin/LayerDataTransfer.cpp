@@ -108,8 +108,37 @@ Ptr<TImplQueryManager> ManagerQueries() {
   return qm;
 }
 
+// The system field of that name, when it is one (any kind of table).
+const TSystemFieldSpec* SystemField(const std::string& name) {
+  static const std::vector<TSystemFieldSpec> all = [] {
+    std::vector<TSystemFieldSpec> r = SystemFieldsFor(true, false, true);
+    for (auto& s : SystemFieldsFor(false, true, true)) r.push_back(s);
+    for (auto& s : SystemFieldsFor(false, false, true)) r.push_back(s);
+    return r;
+  }();
+  for (const auto& s : all)
+    if (SameText(s.Name, name)) return &s;
+  return nullptr;
+}
+
+// The system fields of the description as the table's kind has them: those
+// the table does not store leave, those of the new kind come in.
+void RebaseSystemFields(TTransferFields& fields, const std::string& table, bool multiBudget) {
+  std::erase_if(fields, [](const TTransferField& f) { return SystemField(f.FieldName) != nullptr; });
+  for (const auto& s : SystemFieldsFor(IsTableOfLayerDataClass(table), IsCalcDataTable(table), multiBudget)) {
+    if (!s.SaveIntoDB) continue;
+    TTransferField f;
+    f.FieldName = s.Name;
+    f.DBName = s.Name;
+    f.FieldType = s.FieldType;
+    f.FieldRole = s.FieldRole;
+    fields.push_back(std::move(f));
+  }
+}
+
 // The fields of a layer's cached description (as it stood before the save).
-bool CachedDescription(const std::string& alias, TTransferFields& fields, std::string& table, std::int64_t& id) {
+bool CachedDescription(const std::string& alias, TTransferFields& fields, std::string& table, std::int64_t& id,
+                       bool* multiBudget = nullptr) {
   Ptr<ILayer> prototype = Manager()->GetLayerPrototype(Variant(alias));
   if (!prototype) return false;
   Ptr<ILayerDescription> d = prototype->GetDescription();
@@ -128,6 +157,8 @@ bool CachedDescription(const std::string& alias, TTransferFields& fields, std::s
     t.FieldSize = f->GetFieldSize();
     fields.push_back(std::move(t));
   }
+  if (multiBudget) *multiBudget = d->GetMultiBudget();
+  RebaseSystemFields(fields, table, d->GetMultiBudget());
   return true;
 }
 
@@ -363,6 +394,17 @@ std::string TableTransferStatement(const TTransferFields& newFields, const TTran
       consumed += len;
     }
   }
+  // Rows that come into a layer-data table from a table of their own take
+  // the layer's identifier: without it they belong to no layer.
+  if (IsTableOfLayerDataClass(newTable) && !oldIsLayerData && !targets.empty()) {
+    bool hasLayerRef = false;
+    for (const std::string& t : targets)
+      if (SameText(t, "LayerRef")) hasLayerRef = true;
+    if (!hasLayerRef) {
+      targets.push_back(namer(newTable, "LayerRef"));
+      sources.push_back(std::to_string(layerId));
+    }
+  }
   if (targets.empty()) return {};
   std::string sql = "/*Перенос данных между таблицами БД*/\r\nINSERT INTO " + namer(newTable, "") + " (" +
                     JoinItems(targets, ",") + ") " + kLfCr + " SELECT " + ReplaceAll(JoinItems(sources, ","), "\"", "") +
@@ -522,9 +564,12 @@ namespace {
 // Old and new description of a layer for a transfer; false when the cached
 // description is not the layer's.
 bool BuildDescriptions(const std::string& alias, TStaticSet* saved, TTransferFields& newFields,
-                       TTransferFields& oldFields, std::string& cachedTable, std::int64_t& layerId) {
-  if (!CachedDescription(alias, oldFields, cachedTable, layerId)) return false;
+                       TTransferFields& oldFields, std::string& cachedTable, std::int64_t& layerId,
+                       const std::string& newTable = "") {
+  bool multiBudget = false;
+  if (!CachedDescription(alias, oldFields, cachedTable, layerId, &multiBudget)) return false;
   newFields = oldFields;
+  if (!newTable.empty()) RebaseSystemFields(newFields, newTable, multiBudget);
   OverlaySaved(saved, newFields, oldFields);
   return true;
 }
@@ -557,7 +602,7 @@ void FindMissingFields(const std::string& alias, const std::string& newTable, TS
   TTransferFields newFields, oldFields;
   std::string cachedTable;
   std::int64_t layerId = 0;
-  if (!BuildDescriptions(alias, fieldsDetail, newFields, oldFields, cachedTable, layerId)) return;
+  if (!BuildDescriptions(alias, fieldsDetail, newFields, oldFields, cachedTable, layerId, newTable)) return;
   ApplyFieldMapping(newFields, newMapping, false);
   Ptr<TImplQueryManager> qm = ManagerQueries();
   TSqlNamer namer = DatabaseSqlNamer(qm);
@@ -660,9 +705,9 @@ bool PerformInternalLayerDataTransfer(const std::string& alias, const std::strin
   TTransferFields newFields, oldFields;
   std::string cachedTable;
   std::int64_t layerId = 0;
-  if (!BuildDescriptions(alias, fieldsDetail, newFields, oldFields, cachedTable, layerId)) return false;
   std::string newTable = Trim(newTableIn);
   if (!newTable.empty() && SameText(newTable, oldTable)) newTable.clear();
+  if (!BuildDescriptions(alias, fieldsDetail, newFields, oldFields, cachedTable, layerId, newTable)) return false;
   if (newTable.empty() && newMapping.empty()) return false;
   if (!newMapping.empty()) {
     ApplyFieldMapping(newFields, newMapping, false);
@@ -797,7 +842,7 @@ void TCopyDataOnTableOrFieldChangeController::Perform(IParamValues* params) {
       if (silent) {
         if (tableChanged) {
           std::string missing;
-          FindMissingFields(alias, table, fields, newMapping, oldMapping, statements, missing);
+          FindMissingFields(alias, table, fields, changed, oldMapping, statements, missing);
           if (!missing.empty()) columnsChanged = true;
         }
       } else {
@@ -811,7 +856,7 @@ void TCopyDataOnTableOrFieldChangeController::Perform(IParamValues* params) {
         if (tableChanged) {
           std::string missing;
           try {
-            FindMissingFields(alias, table, fields, newMapping, oldMapping, statements, missing);
+            FindMissingFields(alias, table, fields, changed, oldMapping, statements, missing);
           } catch (const std::exception& e) {
             const int r = MessageDlg("Ошибка обращения к таблице " + table + ":" + kCrLf + e.what() + kCrLf +
                                          "Продолжить сохранение со следующего изменённого слоя?",
