@@ -18,13 +18,13 @@ namespace vt {
 
 namespace {
 
-Ptr<TLayersManager> Manager() {
+Ptr<TLayersManager> ExtManager() {
   Ptr<TLayersManager> m = FindLayersManager();
   if (!m) throw Exception("Дескрипторы блоков: нет менеджера слоёв");
   return m;
 }
 
-std::string Today() {
+std::string ExtToday() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -33,23 +33,23 @@ std::string Today() {
   return buf;
 }
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string ExtQuoted(const std::string& s) { return "\"" + s + "\""; }
 
-Variant Value(TStaticSet& ds, const char* name) {
+Variant ExtValue(TStaticSet& ds, const char* name) {
   TField* f = ds.FindField(name);
   return f ? f->AsVariant() : Variant();
 }
-std::string Text(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
+std::string ExtText(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
 
 // The name of the block descriptor of an identifier ("UNKNOWN" when none).
-std::string DescriptorName(const Variant& id) {
+std::string ExtDescriptorName(const Variant& id) {
   if (id.IsClear()) return "UNKNOWN";
   try {
     Ptr<ILayer> layer;
-    Manager()->CreateLayer(Variant(kBlockDescriptorsLayerAlias), 1, layer);
+    ExtManager()->CreateLayer(Variant(kBlockDescriptorsLayerAlias), 1, layer);
     layer->Open(CoVariables::Create(), false);
     TStaticSet* d = layer->GetData();
-    if (d->Locate("ИД", id)) return Text(Value(*d, "Имя"));
+    if (d->Locate("ИД", id)) return ExtText(ExtValue(*d, "Имя"));
   } catch (const std::exception&) {
   }
   return "UNKNOWN";
@@ -59,7 +59,7 @@ std::string DescriptorName(const Variant& id) {
 
 void LogSyncEvent(const std::string& message) {
   LogEvent(message, llInfo);
-  Ptr<TLayersManager> manager = Manager();
+  Ptr<TLayersManager> manager = ExtManager();
   Ptr<ILayer> prototype = manager->GetLayerPrototype(Variant(kSyncEventsAlias));
   if (!prototype) throw Exception("Не найдено описание слоя " + std::string(kSyncEventsAlias));
   Ptr<ILayerDescription> d = prototype->GetDescription();
@@ -84,7 +84,7 @@ void LogSyncEvent(const std::string& message) {
   }
   sql += namer(table, timeColumn) + ", " + namer(table, textColumn) + ") ";
   values += "?, ?)";
-  qm->CheckParamData("", TDbFieldType::String, 32, Variant(Today()));
+  qm->CheckParamData("", TDbFieldType::String, 32, Variant(ExtToday()));
   qm->CheckParamData("", TDbFieldType::String, 4096, Variant(message));
   qm->ProcessQuery(false, sql + values);
   qm->Finalize();
@@ -92,7 +92,7 @@ void LogSyncEvent(const std::string& message) {
 }
 
 std::string GetFieldDBName(const std::string& alias, const std::string& fieldName) {
-  Ptr<ILayer> prototype = Manager()->GetLayerPrototype(Variant(alias));
+  Ptr<ILayer> prototype = ExtManager()->GetLayerPrototype(Variant(alias));
   if (!prototype) return {};
   Ptr<ILayerDescription> d = prototype->GetDescription();
   if (!d) return {};
@@ -106,7 +106,7 @@ bool GetDescriptorFieldReplacementFromDataEx(const std::string& alias, const std
                                              const std::string& columns, std::string& names, bool addMissing) {
   (void)addMissing;
   Ptr<ILayer> layer;
-  Manager()->CreateLayer(Variant(kFieldExtensionsAlias), 1, layer);
+  ExtManager()->CreateLayer(Variant(kFieldExtensionsAlias), 1, layer);
   Ptr<IVariables> context = CoVariables::Create();
   context->SetValue("$Layer.LAYERALIAS", Variant(alias));
   layer->Open(context, false);
@@ -116,13 +116,13 @@ bool GetDescriptorFieldReplacementFromDataEx(const std::string& alias, const std
   if (!db) return false;
   for (d->First(); !d->Eof(); d->Next()) {
     // Names are compared in memory, never put into a filter text.
-    if (!SameText(Text(Value(*d, "LAYERALIAS")), alias) || !SameText(Text(Value(*d, "FIELDNAME")), fieldName)) continue;
-    if (Trim(Text(db->AsVariant())).empty()) continue;
-    const Variant off = Value(*d, "Extensions_Отключено");
+    if (!SameText(ExtText(ExtValue(*d, "LAYERALIAS")), alias) || !SameText(ExtText(ExtValue(*d, "FIELDNAME")), fieldName)) continue;
+    if (Trim(ExtText(db->AsVariant())).empty()) continue;
+    const Variant off = ExtValue(*d, "Extensions_Отключено");
     if (!off.IsClear() && off.AsInt() != 0) continue;
-    const std::string descriptor = DescriptorName(Value(*d, "ИДЗаголовка"));
+    const std::string descriptor = ExtDescriptorName(ExtValue(*d, "ИДЗаголовка"));
     LogSyncEvent("В дескрипторе " + descriptor + " заменено поле БД в расширенном описании поля. Имя поля: " +
-                 Quoted(fieldName) + ". Слой: " + alias + " Старое значение: " + Quoted(Text(db->AsVariant())) +
+                 ExtQuoted(fieldName) + ". Слой: " + alias + " Старое значение: " + ExtQuoted(ExtText(db->AsVariant())) +
                  ". Новое значение: " + columns);
     d->Edit();
     db->SetValue(Variant(columns));
@@ -140,7 +140,7 @@ void UpdateDBFieldsInLayerDescription(const std::string& alias, const std::strin
   result.clear();
   const auto items = GetNameAndDBNameFromMapping(mapping);
   if (items.empty()) return;
-  Ptr<TQueryManager> qm = Manager()->GetQueryManager();
+  Ptr<TQueryManager> qm = ExtManager()->GetQueryManager();
   qm->ResetParams();
   qm->CheckParamData("", TDbFieldType::String, 255, Variant(alias));
   qm->ProcessQuery(true, "SELECT ID FROM Vozadi WHERE Alias=?");
@@ -154,7 +154,7 @@ void UpdateDBFieldsInLayerDescription(const std::string& alias, const std::strin
   std::vector<std::pair<std::int64_t, std::string>> fields;
   Ptr<TStaticSet> rows = qm->GetSource();
   for (rows->First(); !rows->Eof(); rows->Next())
-    fields.emplace_back(rows->Fields(0)->AsVariant().AsInt64(), Text(rows->Fields(1)->AsVariant()));
+    fields.emplace_back(rows->Fields(0)->AsVariant().AsInt64(), ExtText(rows->Fields(1)->AsVariant()));
 
   std::string names;
   bool layerChanged = false;

@@ -238,13 +238,6 @@ std::vector<TDbColumn> TableShape(TImplQueryManager& qm, const std::string& sqlT
   return qm.GetSourceColumns();
 }
 
-std::string MappingOf(const TTransferFields& fields, const std::vector<std::string>& names) {
-  std::vector<std::string> items;
-  for (const std::string& n : names)
-    if (const TTransferField* f = FindField(fields, n)) items.push_back(f->FieldName + "=" + ReplaceAll(f->DBName, ",", "+"));
-  return JoinItems(items, ",");
-}
-
 // Raises the cancel of the whole change.
 [[noreturn]] void Cancelled() { throw Exception(kTransferCancelledMessage); }
 
