@@ -623,3 +623,13 @@ CREATE TABLE DelRecIndexes (
   RECORDID INTEGER,
   CONSTRAINT PK_DelRecIndexes PRIMARY KEY (ID)
 );
+
+/* SUBSTR(text, start, length): the part of a text, as the statements of
+   the data transfer split one column over several. */
+SET TERM ^ ;
+CREATE FUNCTION SUBSTR (S VARCHAR(8191), P INTEGER, L INTEGER) RETURNS VARCHAR(8191)
+AS
+BEGIN
+  RETURN SUBSTRING(S FROM P FOR L);
+END^
+SET TERM ; ^

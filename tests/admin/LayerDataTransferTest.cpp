@@ -65,7 +65,7 @@ TEST(LayerDataTransferStatements, ColumnChangeGolden) {
        {Fld("F", "A"), Fld("G", "C")},
        true,
        true,
-       head + "B=A,A=C WHERE LayerRef=5"},
+       head + "B=A,A=C,C=NULL WHERE LayerRef=5"},
       {"one into two",
        {Fld("F", "C1,C2", 20)},
        {Fld("F", "C", 20)},
@@ -150,17 +150,11 @@ const char* const kSetupSql[] = {
     "UPDATE LayerFields SET DBName='Name' WHERE ID=29104",
     "UPDATE LayerFields SET DBName='Alias' WHERE ID=29105",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
-    "FieldPosition) VALUES (8701101, 99000103, 'ТаблицаБД', 'ТаблицаБД', 'TableName', 3, 0, 255, 30)",
+    "FieldPosition) VALUES (8701101, 99000103, 'ТаблицаБД', 'ТаблицаБД', 'TableName', 3, 1, 255, 30)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, "
     "LinkedName, FieldPosition, Hidden) VALUES (8701102, 99000103, 'Поля', 'Поля', NULL, 14, 5, "
     "'Платформа.Слои.ОписанияПолей', 'СлойИД=ID', 40, 2)",
     "UPDATE Vozadi SET ReadOnly=0 WHERE ID=99000117",
-    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
-    "FieldPosition) VALUES (8701111, 99000117, 'ИмяПоляБД', 'ИмяПоляБД', 'DBName', 3, 0, 255, 80)",
-    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
-    "FieldPosition) VALUES (8701112, 99000117, 'РазмерПоля', 'РазмерПоля', 'FieldSize', 1, 0, 90)",
-    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
-    "FieldPosition) VALUES (8701113, 99000117, 'ПрикладнойТипИД', 'ПрикладнойТипИД', 'FieldTypeRef', 1, 0, 100)",
     "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
     "VALUES (8701200, 'Перенос', 1, 'LayerData', 0, 0, 'Тест.Перенос', 0)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
@@ -185,6 +179,9 @@ const char* const kSetupSql[] = {
     "FieldPosition) VALUES (8701301, 8701300, 'Имя', 'Имя', 'StrField00', 3, 0, 20, 20)",
 };
 const char* const kDdl[] = {
+    // The save of a layer over a table of its own writes the check columns.
+    "ALTER TABLE Vozadi ADD ControlResult INTEGER, ADD ControlMessage VARCHAR(255), ADD LayerRef INTEGER",
+    "ALTER TABLE LayerFields ADD ControlResult INTEGER, ADD ControlMessage VARCHAR(255), ADD LayerRef INTEGER",
     "CREATE TABLE TransferTarget (ID INTEGER NOT NULL PRIMARY KEY, IntField00 INTEGER, StrField00 VARCHAR(255), "
     "StrField01 VARCHAR(255), FloatField00 DOUBLE PRECISION)",
     "CREATE TABLE TransferNarrow (ID INTEGER NOT NULL PRIMARY KEY, IntField00 INTEGER, StrField00 VARCHAR(255), "

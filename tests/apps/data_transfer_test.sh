@@ -23,15 +23,14 @@ sql() {
       isql-fb -q -ch UTF8 -user SYSDBA "$db" || fail "isql exited $?"
 }
 # The layer descriptions over the table of layers with their fields detail.
-sql "UPDATE Vozadi SET TableName='Vozadi' WHERE ID=99000103;" \
+sql "ALTER TABLE Vozadi ADD ControlResult INTEGER, ADD ControlMessage VARCHAR(255), ADD LayerRef INTEGER;" \
+  "ALTER TABLE LayerFields ADD ControlResult INTEGER, ADD ControlMessage VARCHAR(255), ADD LayerRef INTEGER;" \
+  "UPDATE Vozadi SET TableName='Vozadi' WHERE ID=99000103;" \
   "UPDATE LayerFields SET DBName='Name' WHERE ID=29104;" \
   "UPDATE LayerFields SET DBName='Alias' WHERE ID=29105;" \
-  "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition) VALUES (8701101, 99000103, 'ТаблицаБД', 'ТаблицаБД', 'TableName', 3, 0, 255, 30);" \
+  "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition) VALUES (8701101, 99000103, 'ТаблицаБД', 'ТаблицаБД', 'TableName', 3, 1, 255, 30);" \
   "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, FieldPosition, Hidden) VALUES (8701102, 99000103, 'Поля', 'Поля', NULL, 14, 5, 'Платформа.Слои.ОписанияПолей', 'СлойИД=ID', 40, 2);" \
-  "UPDATE Vozadi SET ReadOnly=0 WHERE ID=99000117;" \
-  "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition) VALUES (8701111, 99000117, 'ИмяПоляБД', 'ИмяПоляБД', 'DBName', 3, 0, 255, 80);" \
-  "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition) VALUES (8701112, 99000117, 'РазмерПоля', 'РазмерПоля', 'FieldSize', 1, 0, 90);" \
-  "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition) VALUES (8701113, 99000117, 'ПрикладнойТипИД', 'ПрикладнойТипИД', 'FieldTypeRef', 1, 0, 100);"
+  "UPDATE Vozadi SET ReadOnly=0 WHERE ID=99000117;"
 
 name=Платформа.Слои.Интерфейс.ПеренестиДанныеВСлое
 out=$("$vantor" --db "$db" --log-level 3 run-script $name Алиас=Демо.ЛимитыПоВидам Поля=Лимит=FloatField01 2>&1) ||

@@ -203,6 +203,7 @@ void Execute(TImplQueryManager& qm, const TBoundSql& sql) {
     if (v.IsNumeric()) type = TDbFieldType::Integer;
     qm.CheckParamData("", type, type == TDbFieldType::String ? 4096 : 0, v);
   }
+  if (getenv("T2DBG")) fprintf(stderr, "SQL: %s\n", sql.Text.c_str());
   qm.ProcessQuery(false, sql.Text);
 }
 
@@ -266,9 +267,18 @@ TStaticSet* PropertyRecord(Ptr<ILayer>& layer, bool create) {
   TStaticSet* d = layer->GetData();
   if (d->Locate("Ключ", Variant(kTransferConfirmationsProperty), loCaseInsensitive)) return d;
   if (!create) return nullptr;
-  d->Append();
-  d->FieldByName("Ключ")->SetValue(Variant(kTransferConfirmationsProperty));
-  d->Post();
+  TField* key = d->FieldByName("Ключ");
+  const bool readOnly = key->ReadOnly();
+  key->SetReadOnly(false);
+  try {
+    d->Append();
+    key->SetValue(Variant(kTransferConfirmationsProperty));
+    d->Post();
+  } catch (...) {
+    key->SetReadOnly(readOnly);
+    throw;
+  }
+  key->SetReadOnly(readOnly);
   return d;
 }
 
@@ -290,9 +300,19 @@ void WriteAnswers(unsigned answers) {
   TStaticSet* d = PropertyRecord(layer, true);
   const std::string value = std::to_string(answers & 0xFFFFu);
   if (Text(Value(*d, "Значение")) == value) return;
-  d->Edit();
-  d->FieldByName("Значение")->SetValue(Variant(value));
-  d->Post();
+  // The value is shown read-only to users; the system writes it itself.
+  TField* field = d->FieldByName("Значение");
+  const bool readOnly = field->ReadOnly();
+  field->SetReadOnly(false);
+  try {
+    d->Edit();
+    field->SetValue(Variant(value));
+    d->Post();
+  } catch (...) {
+    field->SetReadOnly(readOnly);
+    throw;
+  }
+  field->SetReadOnly(readOnly);
   layer->Commit(false);
 }
 
@@ -468,8 +488,12 @@ std::string OldRowsDeleteStatement(const std::string& oldTable, std::int64_t lay
 }
 
 std::string DelRecIndexesCleanupStatement(const std::string& newTable, std::int64_t layerId, const TSqlNamer& namer) {
-  return "/*Очистка DelRecIndexes*/\r\nDELETE FROM DelRecIndexes\r\n WHERE RECORDID in (SELECT ID FROM " +
-         namer(newTable, "") + " WHERE LayerRef=" + std::to_string(layerId) + ")" + kCrLf + "  AND TABLEID=174";
+  // The moved records are found in the new table; a table of the layer's
+  // own has no LayerRef to restrict by.
+  std::string select = "SELECT ID FROM " + namer(newTable, "");
+  if (IsTableOfLayerDataClass(newTable)) select += " WHERE LayerRef=" + std::to_string(layerId);
+  return "/*Очистка DelRecIndexes*/\r\nDELETE FROM DelRecIndexes\r\n WHERE RECORDID in (" + select + ")" + kCrLf +
+         "  AND TABLEID=174";
 }
 
 TSqlNamer DatabaseSqlNamer(const Ptr<TImplQueryManager>& qm) {
