@@ -180,7 +180,8 @@ const char* const kSetupSql[] = {
 };
 const char* const kDdl[] = {
     // The save of a layer over a table of its own writes the check columns.
-    "ALTER TABLE Vozadi ADD ControlResult INTEGER, ADD ControlMessage VARCHAR(255), ADD LayerRef INTEGER",
+    "ALTER TABLE Vozadi ADD ControlResult INTEGER, ADD ControlMessage VARCHAR(255), ADD LayerRef INTEGER, "
+    "ADD NaturalKey VARCHAR(1024)",
     "ALTER TABLE LayerFields ADD ControlResult INTEGER, ADD ControlMessage VARCHAR(255), ADD LayerRef INTEGER",
     "CREATE TABLE TransferTarget (ID INTEGER NOT NULL PRIMARY KEY, IntField00 INTEGER, StrField00 VARCHAR(255), "
     "StrField01 VARCHAR(255), FloatField00 DOUBLE PRECISION)",
@@ -450,11 +451,17 @@ TEST_F(LayerDataTransferDb, OneColumnIntoTwoKeepsNullRows) {
 
 TEST_F(LayerDataTransferDb, SilentFailsOnASharedColumn) {
   Descriptions();
-  SetColumn("Часть", "StrField00");
+  SetColumn("Сумма", "IntField00");
   EXPECT_EQ(ErrorOf([&] { SaveConnected(kCheckTableOrFieldChangeNoConfirmController); }),
-            "Поле БД StrField00 используется в нескольких полях слоя:\n\rИмя,Часть");
+            "Поле БД IntField00 используется в нескольких полях слоя:\n\rКод,Сумма");
   EXPECT_TRUE(Questions().empty());
-  EXPECT_EQ(Column("SELECT DBName FROM LayerFields WHERE ID=8701204").at(0), "StrField01");
+  EXPECT_EQ(Column("SELECT DBName FROM LayerFields WHERE ID=8701203").at(0), "FloatField00");
+  // Asked, anything but yes keeps the save from going through.
+  ScriptedDialogs()->PushAnswer(mrNo);
+  EXPECT_EQ(ErrorOf([&] { SaveChecked(); }), "Поле БД IntField00 используется в нескольких полях слоя:\n\rКод,Сумма");
+  ASSERT_EQ(Questions().size(), 1u);
+  EXPECT_EQ(Questions()[0], "Дублирование полей: Поле БД IntField00 используется в нескольких полях слоя:\n\rКод,Сумма"
+                            "\r\nВсе равно сохранить?");
 }
 
 TEST_F(LayerDataTransferDb, MissingColumnsAreReplacedByType) {
@@ -462,7 +469,7 @@ TEST_F(LayerDataTransferDb, MissingColumnsAreReplacedByType) {
   SaveConnected(kCheckTableOrFieldChangeNoConfirmController);
   EXPECT_EQ(Column("SELECT ID, IntField00, StrField00, Amount FROM TransferNarrow ORDER BY ID"),
             (std::vector<std::string>{"8701211|1|один|10.5", "8701212|2|NULL|20", "8701213|3|три|NULL"}));
-  EXPECT_EQ(Column("SELECT DBName FROM LayerFields WHERE ID=8701203").at(0), "Amount");
+  EXPECT_EQ(Column("SELECT DBName FROM LayerFields WHERE ID=8701203").at(0), "AMOUNT");
 }
 
 TEST_F(LayerDataTransferDb, NotEnoughColumnsStopsTheSave) {
@@ -505,7 +512,9 @@ TEST_F(LayerDataTransferDb, HostileTableNameNeverReachesSql) {
 
 TEST_F(LayerDataTransferDb, ManualTransferByName) {
   auto bag = NewParams({{"Алиас", Variant(std::string(kAlias))}, {"Поля", Variant(std::string("Часть=StrField06"))}});
+  for (int a : {mrYes, mrYes}) ScriptedDialogs()->PushAnswer(a);
   CreateController(kCopyDataManualController)->Perform(bag.get());
+  EXPECT_EQ(Questions().size(), 2u);
   EXPECT_EQ(bag->Get_Value("Результат").AsInt(), 2);
   EXPECT_EQ(Column("SELECT StrField06 FROM LayerData WHERE LayerRef=8701200 ORDER BY ID"),
             (std::vector<std::string>{"x", "y", "NULL"}));

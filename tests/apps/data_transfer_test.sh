@@ -23,7 +23,7 @@ sql() {
       isql-fb -q -ch UTF8 -user SYSDBA "$db" || fail "isql exited $?"
 }
 # The layer descriptions over the table of layers with their fields detail.
-sql "ALTER TABLE Vozadi ADD ControlResult INTEGER, ADD ControlMessage VARCHAR(255), ADD LayerRef INTEGER;" \
+sql "ALTER TABLE Vozadi ADD ControlResult INTEGER, ADD ControlMessage VARCHAR(255), ADD LayerRef INTEGER, ADD NaturalKey VARCHAR(1024);" \
   "ALTER TABLE LayerFields ADD ControlResult INTEGER, ADD ControlMessage VARCHAR(255), ADD LayerRef INTEGER;" \
   "UPDATE Vozadi SET TableName='Vozadi' WHERE ID=99000103;" \
   "UPDATE LayerFields SET DBName='Name' WHERE ID=29104;" \
@@ -33,7 +33,7 @@ sql "ALTER TABLE Vozadi ADD ControlResult INTEGER, ADD ControlMessage VARCHAR(25
   "UPDATE Vozadi SET ReadOnly=0 WHERE ID=99000117;"
 
 name=Платформа.Слои.Интерфейс.ПеренестиДанныеВСлое
-out=$("$vantor" --db "$db" --log-level 3 run-script $name Алиас=Демо.ЛимитыПоВидам Поля=Лимит=FloatField01 2>&1) ||
+out=$("$vantor" --db "$db" --log-level 3 --answer yes,yes run-script $name Алиас=Демо.ЛимитыПоВидам Поля=Лимит=FloatField01 2>&1) ||
   fail "transfer exited $?: $out"
 echo "$out" | grep -q "Результат.*2" || fail "transfer result: $out"
 echo "$out" | grep -q "UPDATE LayerData SET FloatField01=FloatField00,FloatField00=NULL WHERE LayerRef=8877100" ||

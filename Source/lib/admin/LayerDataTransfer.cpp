@@ -203,7 +203,6 @@ void Execute(TImplQueryManager& qm, const TBoundSql& sql) {
     if (v.IsNumeric()) type = TDbFieldType::Integer;
     qm.CheckParamData("", type, type == TDbFieldType::String ? 4096 : 0, v);
   }
-  if (getenv("T2DBG")) fprintf(stderr, "SQL: %s\n", sql.Text.c_str());
   qm.ProcessQuery(false, sql.Text);
 }
 
