@@ -39,7 +39,7 @@ echo "$out" | grep -q "Результат.*2" || fail "transfer result: $out"
 echo "$out" | grep -q "UPDATE LayerData SET FloatField01=FloatField00,FloatField00=NULL WHERE LayerRef=8877100" ||
   fail "transfer statement not logged: $out"
 out=$("$vantor" --db "$db" open Демо.ЛимитыПоВидам 2>&1) || fail "open exited $?"
-echo "$out" | grep -q "500000" || fail "the moved limits are not read back: $out"
+echo "$out" | grep -q "500 000.00" || fail "the moved limits are not read back: $out"
 
 err=$("$vantor" --db "$db" run-script $name Алиас=Нет.Такого Таблица=LayerData 2>&1 >/dev/null)
 [ $? -eq 1 ] || fail "an unknown layer did not fail"
