@@ -139,7 +139,9 @@ void RebaseSystemFields(TTransferFields& fields, const std::string& table, bool 
 // The fields of a layer's cached description (as it stood before the save).
 bool CachedDescription(const std::string& alias, TTransferFields& fields, std::string& table, std::int64_t& id,
                        bool* multiBudget = nullptr) {
-  Ptr<ILayer> prototype = Manager()->GetLayerPrototype(Variant(alias));
+  Ptr<TLayersManager> manager = Manager();
+  if (Trim(alias).empty() || !manager->LayerExistsNow(alias)) return false;
+  Ptr<ILayer> prototype = manager->GetLayerPrototype(Variant(alias));
   if (!prototype) return false;
   Ptr<ILayerDescription> d = prototype->GetDescription();
   if (!d || !SameText(d->GetAlias(), alias)) return false;
@@ -689,7 +691,27 @@ void PerformCheckFieldDuplicateUsage(const std::string& alias, const std::string
   TTransferFields newFields, oldFields;
   std::string cachedTable;
   std::int64_t layerId = 0;
-  if (!BuildDescriptions(alias, fieldsDetail, newFields, oldFields, cachedTable, layerId)) return;
+  if (!BuildDescriptions(alias, fieldsDetail, newFields, oldFields, cachedTable, layerId)) {
+    // A layer not described yet: its saved fields are all there is.
+    newFields.clear();
+    if (fieldsDetail && fieldsDetail->Active()) {
+      fieldsDetail->PushView();
+      try {
+        fieldsDetail->ResetView(vrAll);
+        for (fieldsDetail->First(); !fieldsDetail->Eof(); fieldsDetail->Next()) {
+          TTransferField f;
+          f.FieldName = Text(Value(*fieldsDetail, "ИмяПоля"));
+          f.DBName = Text(Value(*fieldsDetail, "ИмяПоляБД"));
+          f.FieldRole = Int(Value(*fieldsDetail, "РольПоля"));
+          newFields.push_back(std::move(f));
+        }
+      } catch (...) {
+        fieldsDetail->PopView();
+        throw;
+      }
+      fieldsDetail->PopView();
+    }
+  }
   ApplyFieldMapping(newFields, newMapping, true);
   std::set<std::string> reported;
   for (const auto& f : newFields) {
