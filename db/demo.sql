@@ -2154,6 +2154,17 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02)
   VALUES (8151023, 8150200, 'Демо.Приветствие', 'Добрый день', 'Кельв');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, IntField00, IntField01)
   VALUES (8151030, 8150240, 'НСИ.ВидыРасходов', 'Наименование', 'Статья расходов', 0, 10);
+/* A disabled field extension: it names the column of a field, but the
+   field description keeps its own (a transfer changes the description). */
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField05, IntField00)
+  VALUES (8701010, 8150240, 'Демо.ЛимитыПоВидам', 'Лимит', 'FloatField00', 1);
+/* The log of the data transfer: one row per message ("Время" yyyymmdd). */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8701000, 'События синхронизации', 99000000, 'SyncEvents', 0, 0, 'Платформа.Синхронизация.События', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8701001, 8701000, 'Время', 'Время', 'EventTime', 3, 0, 8, 10, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8701002, 8701000, 'Текст', 'Текст', 'EventText', 3, 0, 4096, 20, 60);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03, IntField00, IntField01, IntField02)
   VALUES (8151031, 8150260, 'Платформа.Свойства', 'Демо.РасширениеСвойств', 'Ключ', 'Ключ,Значение', 0, 1, 0);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, IntField01)

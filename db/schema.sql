@@ -605,3 +605,31 @@ CREATE TABLE LayerNumberLocks (
   TakenAt TIMESTAMP,
   PRIMARY KEY (LayerRef, FieldName, GroupKey)
 );
+
+/* Messages of the data transfer on changes of layer descriptions (the log
+   layer "Платформа.Синхронизация.События"): one row per message. */
+CREATE TABLE SyncEvents (
+  ID INTEGER NOT NULL,
+  EventTime VARCHAR(8),
+  EventText VARCHAR(4096),
+  CONSTRAINT PK_SyncEvents PRIMARY KEY (ID)
+);
+
+/* Records deleted from layer tables (TABLEID names the table: 174 the
+   layer-data table); cleaned up when a layer's rows leave the table. */
+CREATE TABLE DelRecIndexes (
+  ID INTEGER NOT NULL,
+  TABLEID INTEGER,
+  RECORDID INTEGER,
+  CONSTRAINT PK_DelRecIndexes PRIMARY KEY (ID)
+);
+
+/* SUBSTR(text, start, length): the part of a text, as the statements of
+   the data transfer split one column over several. */
+SET TERM ^ ;
+CREATE FUNCTION SUBSTR (S VARCHAR(8191), P INTEGER, L INTEGER) RETURNS VARCHAR(8191)
+AS
+BEGIN
+  RETURN SUBSTRING(S FROM P FOR L);
+END^
+SET TERM ; ^

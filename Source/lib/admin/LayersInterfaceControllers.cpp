@@ -7,6 +7,7 @@
 #include <set>
 
 #include "lib/admin/FormulaGetInForm.h"
+#include "lib/admin/LayerDataTransfer.h"
 #include "lib/admin/LayerLinkEditor.h"
 #include "lib/behaviour/FormulaCompiler.h"
 #include "lib/behaviour/SolveInfo.h"
@@ -903,16 +904,11 @@ void InitModule_uLayersInterfaceControllers() {
   shared("ПоказатьРедакторВзятьИз", Make<TShowFormGetInController>());
   shared("ПодключитьАспектКДетализации", Make<TConnectAspectToDetailController>());
   shared("УстановитьЗначениеПользовательскогоТипа", Make<TSetFieldTypeForAppliedTypeController>());
-  // Rows 28 to 30 (data transfer on table or field change) come with their
-  // own unit; see the pending names below.
+  InitModule_LayerDataTransfer();
   shared("ПроверитьГлавноеПоле", Make<TCheckLinkedFieldInDescr>());
   shared("РедакторСсылок", Make<TLayersLinkEditor>());
   // Rows 33 and 34 (macro archives) come with their own unit.
   SetPendingNamesTable({
-      {kUnit, "Платформа.Слои.Интерфейс.ПроверитьИзменениеТаблицИПолей", "TCopyDataOnTableOrFieldChangeController"},
-      {kUnit, "Платформа.Слои.Интерфейс.ПроверитьИзменениеТаблицИПолейБезЗапроса",
-       "TCopyDataOnTableOrFieldChangeNoConfirmController"},
-      {kUnit, "Платформа.Слои.Интерфейс.ПеренестиДанныеВСлое", "TCopyDataManualController"},
       {kUnit, "Платформа.Контроллеры.Макросы_РаспаковатьАрхив", "TUnpackUpdaterFilesFromBlob"},
       {kUnit, "Платформа.Контроллеры.Макросы_СформироватьАрхив", "TPackUpdaterFilesToBlob"},
   });

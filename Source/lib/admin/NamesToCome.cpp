@@ -9,9 +9,6 @@ namespace vt {
 
 namespace {
 const bool kNamesToComeAdmin = (SetPendingNamesTable({
-    {"uLayersInterfaceControllers", "Платформа.Слои.Интерфейс.ПроверитьИзменениеТаблицИПолей", "TCopyDataOnTableOrFieldChangeController"},
-    {"uLayersInterfaceControllers", "Платформа.Слои.Интерфейс.ПроверитьИзменениеТаблицИПолейБезЗапроса", "TCopyDataOnTableOrFieldChangeNoConfirmController"},
-    {"uLayersInterfaceControllers", "Платформа.Слои.Интерфейс.ПеренестиДанныеВСлое", "TCopyDataManualController"},
     {"uLayersInterfaceControllers", "Платформа.Контроллеры.Макросы_РаспаковатьАрхив", "TUnpackUpdaterFilesFromBlob"},
     {"uLayersInterfaceControllers", "Платформа.Контроллеры.Макросы_СформироватьАрхив", "TPackUpdaterFilesToBlob"},
     {"uDeveloperInterfaceControllers", "Платформа.ПроверитьМаскуВДанных", "TCheckFieldMaskInDataController"},
