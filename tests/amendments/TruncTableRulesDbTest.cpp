@@ -20,6 +20,9 @@
 #include "lib/amendments/TruncTable.h"
 #include "lib/amendments/TruncTableEdit.h"
 #include "lib/amendments/TruncTableEntry.h"
+#include "lib/com/CoreBaseModule.h"
+#include "lib/com/LayersMan.h"
+#include "lib/com/VozadiTypeLib.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/LayerDescriptionItf.h"
@@ -29,11 +32,15 @@
 #include "lib/workflow/LockDefs.h"
 #include "lib/workflow/LockLayerCtrls.h"
 #include "lib/workflow/Locks.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/automation/ProjectItem.h"
+#include "platform/automation/TypeLibrary.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/host/Project.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
 #include "support/DemoManagerCase.h"
@@ -141,6 +148,11 @@ class TruncTableRulesDbTest : public layertest::TDemoManagerCase {
     return bag;
   }
   Variant Schema() { return ItfOfTruncRules(schema_); }
+  // Records may be inserted and their keys typed, as in the insertion mode.
+  void OpenForInsertion() {
+    Run(kTruncAllowInsertDeleteName, {{"Слой", ItfOfTruncRules(table_)}});
+    Run(kTruncUnlockAllFieldsName, {{"Слой", ItfOfTruncRules(table_)}});
+  }
   // Appends a record marked as inserted by the table: keys and the values
   // of operation data columns.
   void AppendInserted(int section, int article, std::initializer_list<std::pair<std::string, double>> values) {
@@ -273,9 +285,10 @@ TEST_F(TruncTableRulesDbTest, RequestColumnsRuleHoldsTheOpenBlocksOnlyAndReplace
   auto has = [&](const std::string& name) {
     return std::find(entries.begin(), entries.end(), name + ":2") != entries.end();
   };
-  for (const char* open : {"_mod8669110", "Сумма_opd_8669121", "Сумма_opd_8669123", "Сумма_opd_8669126"})
+  for (const char* open : {"Сумма_opd_8669121", "Сумма_opd_8669123", "Сумма_opd_8669126"})
     EXPECT_TRUE(has(open)) << open;
-  for (const char* closed : {"_mod8669111", "Сумма_opd_8669124", "_op_sumСумма_8669122", "_oper_titleСумма_8669110",
+  // The block titles are captions (role 5).
+  for (const char* closed : {"_mod8669110", "_mod8669111", "Сумма_opd_8669124", "_op_sumСумма_8669122", "_oper_titleСумма_8669110",
                              "Сумма", "Раздел", "_modifications_title"})
     EXPECT_FALSE(has(closed)) << closed;
   // Only columns of the request blocks, each once.
@@ -293,7 +306,7 @@ TEST_F(TruncTableRulesDbTest, KeysMayChangeOnRecordsInsertedByTheTableOnly) {
   TStaticSet& d = *table_->GetData();
   d.First();
   EXPECT_FALSE(canModify());
-  Run(kTruncAllowInsertDeleteName, {{"Слой", ItfOfTruncRules(table_)}});
+  OpenForInsertion();
   d.Append();
   EXPECT_TRUE(canModify());  // being inserted
   d.FieldByName("Раздел")->SetValue(Variant(9));
@@ -376,7 +389,7 @@ TEST_F(TruncTableRulesDbTest, InsertionModeSwitchesTheTwoRulesAndRefreshesEveryR
 
 TEST_F(TruncTableRulesDbTest, InsertedRecordsGoIntoTheOperationsTheyChange) {
   Prepare();
-  Run(kTruncAllowInsertDeleteName, {{"Слой", ItfOfTruncRules(table_)}});
+  OpenForInsertion();
   const auto before121 = OperationRows(8669110, 8669121);
   const auto before124 = OperationRows(8669111, 8669124);
   const auto before122 = OperationRows(8669110, 8669122);
@@ -400,7 +413,7 @@ TEST_F(TruncTableRulesDbTest, InsertedRecordsGoIntoTheOperationsTheyChange) {
 
 TEST_F(TruncTableRulesDbTest, AnEmptyInsertedRecordFailsTheMoveAndAppendsNothing) {
   Prepare();
-  Run(kTruncAllowInsertDeleteName, {{"Слой", ItfOfTruncRules(table_)}});
+  OpenForInsertion();
   const auto before121 = OperationRows(8669110, 8669121);
   AppendInserted(9, 1, {{"Сумма_opd_8669121", 100}});
   AppendInserted(9, 3, {{"Сумма_opd_8669121", 0}});
@@ -418,7 +431,7 @@ TEST_F(TruncTableRulesDbTest, AnEmptyInsertedRecordFailsTheMoveAndAppendsNothing
 
 TEST_F(TruncTableRulesDbTest, KeyChangesOfInsertedRecordsAreCarriedIntoEveryOperation) {
   Prepare();
-  Run(kTruncAllowInsertDeleteName, {{"Слой", ItfOfTruncRules(table_)}});
+  OpenForInsertion();
   AppendInserted(9, 1, {{"Сумма_opd_8669121", 100}, {"Сумма_opd_8669124", 3}});
   AppendInserted(9, 2, {{"Сумма_opd_8669121", 5}});
   RunOnTable(kTruncInsertRecordsName);
@@ -452,48 +465,38 @@ TEST_F(TruncTableRulesDbTest, KeyChangesOfInsertedRecordsAreCarriedIntoEveryOper
 }
 
 TEST_F(TruncTableRulesDbTest, NaturalKeysMustStayUniqueAmongChangedInsertedAndUntouchedRecords) {
-  table_ = Open(kRulesTable);
-  Run(kTruncAllowInsertDeleteName, {{"Слой", ItfOfTruncRules(table_)}});
+  // The register's settings: natural key "Ключ".
+  table_ = Open(kTruncSettingsAlias);
+  OpenForInsertion();
   TStaticSet& d = *table_->GetData();
-  d.First();
-  const std::string section = d.FieldByName("Раздел")->AsString();
-  const std::string article = d.FieldByName("Статья")->AsString();
   auto check = [&] {
-    return ErrorOfTruncRules([&] { Run(kTruncCheckNaturalKeysName, {{"Слой", ItfOfTruncRules(table_)}, {"Грид", Variant()}}); });
+    return ErrorOfTruncRules(
+        [&] { Run(kTruncCheckNaturalKeysName, {{"Слой", ItfOfTruncRules(table_)}, {"Грид", Variant()}}); });
   };
+  const std::string head = "Нарушена уникальность натурального ключа в слое \"Настройки реестра поправок\":\r\nКлюч = ";
   EXPECT_EQ(check(), "<no error>");
   // An inserted record of the key of an untouched one.
   d.Append();
-  d.FieldByName("Раздел")->SetAsString(section);
-  d.FieldByName("Статья")->SetAsString(article);
+  d.FieldByName("Ключ")->SetAsString(kTruncOnlyApprovedKey);
+  d.FieldByName("Значение")->SetAsString("1");
   d.Post();
   const TBookmark inserted = d.GetBookmark();
-  EXPECT_EQ(check(), "Нарушена уникальность натурального ключа в слое \"Расходы\":\r\nРаздел = " + section +
-                         "\r\nСтатья = " + article);
+  EXPECT_EQ(check(), head + kTruncOnlyApprovedKey);
   EXPECT_EQ(d.GetBookmark(), inserted);
   EXPECT_FALSE(d.ControlsDisabled());
-  // Another key: unique again.
+  // Keys holding double quotes are compared as values: a quote closing a
+  // condition matches nothing, two equal ones collide.
   d.Edit();
-  d.FieldByName("Статья")->SetValue(Variant(999));
+  d.FieldByName("Ключ")->SetAsString("Ключ \"с кавычкой\"");
+  d.Post();
+  d.Append();
+  d.FieldByName("Ключ")->SetAsString("Ключ \"с кавычкой\") or (1=1");
   d.Post();
   EXPECT_EQ(check(), "<no error>");
-}
-
-TEST_F(TruncTableRulesDbTest, AKeyHoldingADoubleQuoteIsComparedAsAValue) {
-  table_ = Open(kTruncSettingsAlias);
-  Run(kTruncAllowInsertDeleteName, {{"Слой", ItfOfTruncRules(table_)}});
-  TStaticSet& d = *table_->GetData();
-  auto check = [&] {
-    return ErrorOfTruncRules([&] { Run(kTruncCheckNaturalKeysName, {{"Слой", ItfOfTruncRules(table_)}, {"Грид", Variant()}}); });
-  };
-  for (const char* key : {"Ключ \"с кавычкой\"", "Ключ \"с кавычкой\") or (1=1", "Ключ \"с кавычкой\""}) {
-    d.Append();
-    d.FieldByName("Ключ")->SetAsString(key);
-    d.FieldByName("Значение")->SetAsString("1");
-    d.Post();
-  }
-  EXPECT_EQ(check(), "Нарушена уникальность натурального ключа в слое \"Настройки реестра поправок\":\r\nКлюч = Ключ "
-                     "\"с кавычкой\"");
+  d.Append();
+  d.FieldByName("Ключ")->SetAsString("Ключ \"с кавычкой\"");
+  d.Post();
+  EXPECT_EQ(check(), head + "Ключ \"с кавычкой\"");
   d.Delete();
   EXPECT_EQ(check(), "<no error>");
 }
@@ -519,16 +522,16 @@ TEST_F(TruncTableRulesDbTest, AHandbookLinkAddsOnlyTheFieldsThatCopyItsNaturalKe
     f->SetLinkedName(linked);
     f->Post();
   }
-  EXPECT_EQ(TruncNaturalKeyFields(*table_), (std::vector<std::string>{"Раздел", "Статья", "Сумма1"}));
-  Run(kTruncAllowInsertDeleteName, {{"Слой", ItfOfTruncRules(table_)}});
+  // The layer has no natural key of its own.
+  EXPECT_EQ(TruncNaturalKeyFields(*table_), (std::vector<std::string>{"Сумма1"}));
+  OpenForInsertion();
   TStaticSet& d = *table_->GetData();
   d.First();
-  const Variant section = d.FieldByName("Раздел")->Value(), article = d.FieldByName("Статья")->Value();
   const Variant sum1 = d.FieldByName("Сумма1")->Value();
   d.Append();
-  d.FieldByName("Раздел")->SetValue(section);
-  d.FieldByName("Статья")->SetValue(article);
-  d.FieldByName("Сумма1")->SetValue(Variant(sum1.IsClear() ? 1.0 : sum1.AsDouble() + 1));
+  d.FieldByName("Раздел")->SetValue(Variant(9));
+  d.FieldByName("Статья")->SetValue(Variant(9));
+  d.FieldByName("Сумма1")->SetValue(Variant(987654.0));
   d.Post();
   auto check = [&] {
     return ErrorOfTruncRules([&] { Run(kTruncCheckNaturalKeysName, {{"Слой", ItfOfTruncRules(table_)}, {"Грид", Variant()}}); });
@@ -621,7 +624,27 @@ TEST_F(TruncTableApplyBeforeDbTest, ASingleAmendmentLeavesTheParametersAndConnec
 }
 
 TEST_F(TruncTableApplyBeforeDbTest, TheTableOpenedThroughTheAspectShowsTheOtherAmendmentsApplied) {
+  // The scripts call controllers through the platform's script module and
+  // meet layers through the project's LayersMan, as in the workplace.
+  RegisterTypeLibrary(&vz::TypeLibrary());
+  vz::RegisterLayersManClasses();
+  vz::RunComClassRegistrations();
+  RegisterCoreBaseModule();
+  Ptr<IProjectItem> layersMan = Query<IProjectItem>(ClassRegistry().CreateObject("Vozadi.LayersMan"));
+  ASSERT_TRUE(layersMan);
+  layersMan->Set_Project(project_);
+  layersMan->ExecAction(paInit, AutoVariant());
+  project_->SetService("ILayersMan", Ptr<IInterface>(layersMan));
+  struct TLayersManGone {
+    Ptr<IProject> project;
+    Ptr<IProjectItem> item;
+    ~TLayersManGone() {
+      item->ExecAction(paDone, AutoVariant());
+      project->SetService("ILayersMan", nullptr);
+    }
+  } gone{project_, layersMan};
   ApplyBefore(8664111);
+
   // As the screen opens the table: its open parameters, and the open
   // attaches the aspect.
   openParams_->SetValue(kAttachAspectParam, Variant(1));

@@ -252,6 +252,7 @@ VT_EXPORT int VtAmendmentTableInsert(void* project, int edition, const char* ali
                                          {kTruncBindingsParam, Variant(Ptr<IInterface>(t.Bindings))},
                                          {"Грид", Variant()}});
       CreateController(kTruncAllowInsertDeleteName)->Perform(bag.get());
+      CreateController(kTruncUnlockAllFieldsName)->Perform(bag.get());
       // The rows each operation's data hold before the move.
       std::vector<std::pair<std::int64_t, int>> before;
       auto counts = [&] {

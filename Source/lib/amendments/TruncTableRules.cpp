@@ -222,11 +222,15 @@ class TUnlockAllFieldsByDescription : public TBaseObject, public virtual IContro
     CheckRequiredParams("TUnlockAllFieldsByDescription", params, {kLayerParamTruncRules});
     Ptr<ILayer> layer = layerTruncRules(params, kLayerParamTruncRules);
     Ptr<ILayerFieldsDescription> f = fieldsTruncRules(*layer);
+    TStaticSet* data = layer->GetData();
     for (f->First(); !f->GetEOF(); f->Next())
       if (f->GetReadOnly() && f->GetFieldPosition() < kTruncBase) {
         f->Edit();
         f->SetReadOnly(false);
         f->Post();
+        // The dataset's field took its flag from the description when the
+        // layer was customized; it follows the description.
+        if (TField* field = data ? data->FindField(f->GetFieldName()) : nullptr) field->SetReadOnly(false);
       }
   }
 };
@@ -316,7 +320,17 @@ class TFillUpdateGroupIndexField : public TBaseObject, public virtual IControlle
     CheckRequiredParams("TFillUpdateGroupIndexField", params, {kLayerParamTruncRules});
     Ptr<ILayer> layer = layerTruncRules(params, kLayerParamTruncRules);
     TStaticSet& data = dataTruncRules(*layer, "TFillUpdateGroupIndexField.Perform");
-    data.FieldByName(kTruncInsertedMarkField)->SetValue(Variant(-1));
+    // The mark is a system field, read-only to the user: written past it.
+    TField* mark = data.FieldByName(kTruncInsertedMarkField);
+    const bool readOnly = mark->ReadOnly();
+    mark->SetReadOnly(false);
+    try {
+      mark->SetValue(Variant(-1));
+    } catch (...) {
+      mark->SetReadOnly(readOnly);
+      throw;
+    }
+    mark->SetReadOnly(readOnly);
   }
 };
 
