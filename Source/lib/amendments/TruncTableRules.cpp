@@ -187,7 +187,7 @@ std::vector<Ptr<ITruncTableOperInfo>> operationsTruncRules(const Ptr<ILayer>& ta
   return out;
 }
 
-// ---- Part: edit rules --------------------------------------------------------------
+// ---- edit rules --------------------------------------------------------------
 
 class TUnlockKeyFields : public TBaseObject, public virtual IController {
  public:
@@ -312,7 +312,7 @@ class TOnOffInsertionMode : public TBaseObject, public virtual IController {
   }
 };
 
-// ---- Part: inserted records ------------------------------------------------------------
+// ---- inserted records ------------------------------------------------------------
 
 class TFillUpdateGroupIndexField : public TBaseObject, public virtual IController {
  public:
@@ -599,7 +599,7 @@ class TCheckFictiveRecordsEdititing : public TBaseObject, public virtual IContro
   }
 };
 
-// ---- Part: other amendments applied before opening --------------------------------------
+// ---- other amendments applied before opening --------------------------------------
 
 bool settingTruncRules(const std::string& text, bool absent) {
   const std::string t = UpperCase(Trim(text));
