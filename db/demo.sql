@@ -7028,6 +7028,77 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
   VALUES (8664994, 99000301, 8664994, 8664982, 'Слой.Алиас', 'String', 0, 0, '8664994');
 
+/* Edit rules of the amendments table. Three lock descriptions the table's
+   controllers build their rules from (order 1000, ahead of the demo locks):
+   "…РазблокироватьРедактируемостьКлючей" (key fields, entries added by
+   "…РазблокироватьКлючи"; in force while "…МожноРедактироватьКлючи" says
+   the record was inserted by the table), "…РазблокироватьПоляПоправки"
+   (the columns of editable request blocks, entries added by
+   "…РазблокироватьПоляПоправок") and "…РазблокироватьВставку" (inserting
+   records is allowed). The described pipeline
+   "…РазблокироватьРедактируемостьКлючейИВставку" runs "…РазблокироватьКлючи"
+   and "…РазблокироватьВставкуВБазис" on the caller's "Слой" and
+   "СхемаБлокировок". The aspect "РеестрПоправок.ПоправкиКЗакону.АспектПримененияПоправок"
+   (which the layer open attaches when its context asks,
+   "Поправки.ПодключитьАспект" = 1) connects the script controller
+   "…ПрименитьПоправкиПриОткрытии" to "ПослеОткрытияДанныхСлоя" of the
+   layer: it lays the amendments "Поправки.Список" of the bill "Документ.ИД"
+   of the layer's context onto the layer through
+   "РеестрПоправок.ПоправкиКЗакону.ПрименитьПоправки". Identifiers
+   8704000-8704099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01, StrField02)
+  VALUES (8704001, 8810000, 8704001, NULL, 1000, NULL, 'РеестрПоправок.ТаблицаПоправок.РазблокироватьРедактируемостьКлючей', 'Ключевые поля записи, вставленной таблицей поправок, изменяются', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01, StrField02)
+  VALUES (8704002, 8810000, 8704002, NULL, 1000, NULL, 'РеестрПоправок.ТаблицаПоправок.РазблокироватьПоляПоправки', 'Колонки открытых для правки заявок изменяются', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01, StrField02)
+  VALUES (8704003, 8810000, 8704003, NULL, 1000, NULL, 'РеестрПоправок.ТаблицаПоправок.РазблокироватьВставку', 'Записи в таблицу поправок вставляются', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)
+  VALUES (8704011, 8810020, 8704011, 8704003, 1, 2, '');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8704031, 99000300, 8704031, 'РеестрПоправок.ТаблицаПоправок.МожноРедактироватьКлючи', 0, 0, '8704031');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8704032, 99000300, 8704032, 'РеестрПоправок.ТаблицаПоправок.РазблокироватьКлючи', 0, 0, '8704032');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8704033, 99000300, 8704033, 'РеестрПоправок.ТаблицаПоправок.РазблокироватьВставкуВБазис', 0, 0, '8704033');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8704034, 99000300, 8704034, 'РеестрПоправок.ТаблицаПоправок.РазблокироватьРедактируемостьКлючейИВставку', 1, 0, '8704034');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8704042, 99000301, 8704042, 8704032, 'Слой', 'Object', 0, 1, '8704042');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8704043, 99000301, 8704043, 8704032, 'СхемаБлокировок', 'Object', 0, 1, '8704043');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8704044, 99000301, 8704044, 8704033, 'СхемаБлокировок', 'Object', 0, 1, '8704044');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8704051, 99000302, 8704051, 8704034, 8704032, 'Ключи', 10, '8704051');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8704052, 99000302, 8704052, 8704034, 8704033, 'Вставка', 20, '8704052');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8704061, 99000303, 8704061, 8704051, 8704042, 'Параметры', 'Слой', 0, '8704061');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8704062, 99000303, 8704062, 8704051, 8704043, 'Параметры', 'СхемаБлокировок', 0, '8704062');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8704063, 99000303, 8704063, 8704052, 8704044, 'Параметры', 'СхемаБлокировок', 0, '8704063');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8704021, 8150000, 8704021, 8704001, '', 'БлокировкаСработала', 8704031);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8704022, 8150000, 8704022, 8704002, '', 'БлокировкаСработала', 8810601);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8704023, 8150000, 8704023, 8704003, '', 'БлокировкаСработала', 8810601);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8704070, 8150020, 8704070, 'РеестрПоправок.ПоправкиКЗакону.СвязьСоСлоем');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8704071, 8150040, 8704071, 8704070, 'Объект');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8704072, 37038, 8704072, 8704070, 'РеестрПоправок.ПоправкиКЗакону.АспектПримененияПоправок', 'Другие поправки проекта применяются к слою при открытии');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8704073, 99000300, 8704073, 'РеестрПоправок.ПоправкиКЗакону.ПрименитьПоправкиПриОткрытии', 2, 0, '8704073');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8704074, 99000301, 8704074, 8704073, 'Слой', 'Object', 0, 1, '8704074');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8704075, 8150000, 8704075, 8704072, 'Объект', 'ПослеОткрытияДанныхСлоя', 8704073);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8704076, 8240000, 8704076, 8704075, 8704074, 'Параметры', 'Слой', 0);
+
 /* The stored natural keys of the records the blocks above insert. */
 UPDATE LayerData SET NaturalKey = '1' WHERE ID = 1;
 UPDATE LayerData SET NaturalKey = '2' WHERE ID = 2;

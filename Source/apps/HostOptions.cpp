@@ -138,6 +138,7 @@ With one ALIAS only:
        vantor --db PATH edit ALIAS --operation N (--where F=V ... | --all | --new | --delete) ...
        vantor --db PATH edit ALIAS --where F=V --record-link ALIAS2:ID[,ID] --type N [--flags N]
        vantor --db PATH edit ALIAS --amendment-table A (--where F=V ... | --all) --set COLUMN=V ...
+       vantor --db PATH edit ALIAS --amendment-table A --new --set F=V ... --set COLUMN=V ...
        vantor --db PATH edit ALIAS --amendment-table A --table-action ACTION [--column COLUMN]
 
 Sets field values of the rows found and saves the layer with its checks
@@ -164,7 +165,12 @@ Options:
                     (S_opd_<operation>), --where the table's fields; the
                     values are saved into the operations' data (a row the
                     operation has not yet gets one, an empty value removes
-                    it), the layer's own rows are not written
+                    it), the layer's own rows are not written; with
+                    --new a record is inserted in the table's insertion
+                    mode: --set gives its key fields and its operation data
+                    columns, its natural key must be new, and it goes into
+                    the data of every operation it changes (at least one
+                    non-zero column), not into the layer
   --sums S,...      with --amendment-table: the shown sum fields
   --table-action ACTION  with --amendment-table: edit the requests and
                     operations of the table, each change saved at once:

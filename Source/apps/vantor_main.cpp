@@ -338,6 +338,44 @@ int RunAmendmentTableAction(const vt::host::HostOptions& o, LoadedLibrary& vanto
   return 0;
 }
 
+// edit ALIAS --amendment-table A --new --set F=V ... --set COLUMN=V ...:
+// a record inserted in the table's insertion mode, moved into the data of
+// the operations it changes and saved there.
+int RunInsertAmendmentTable(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (!o.where.empty() || o.all || o.deleteRows || !o.operations.empty() || !o.recordLink.empty()) {
+    std::cerr << "vantor: edit --amendment-table --new goes with --set and --sums only\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.set.empty()) {
+    std::cerr << "vantor: edit needs at least one --set FIELD=VALUE\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: edit needs a database (use --db PATH)\n";
+    return 2;
+  }
+  auto fn = reinterpret_cast<VtAmendmentTableInsertFn>(dlsym(vantor.handle, "VtAmendmentTableInsert"));
+  if (!fn) throw HostError("the Vantor library has no amendments table entry point");
+  vt::host::WhereArgs set(o.set);
+  std::vector<std::string> lines;
+  VtInfoSink sink = [](int, const char* text, void* ctx) { static_cast<std::vector<std::string>*>(ctx)->emplace_back(text); };
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  char error[1024] = {0};
+  const int rc = fn(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), o.amendmentTable,
+                    o.hasSums ? o.sums.c_str() : nullptr, set.fields.data(), set.values.data(), set.Count(), sink,
+                    &lines, error, sizeof error);
+  project = nullptr;
+  if (rc != 0) {
+    std::cerr << "vantor: " << vt::OneLineMessage(error) << "\n";
+    return 1;
+  }
+  std::cout << "layer: " << o.args[0] << " (amendments table of " << o.amendmentTable << ")\ninserted into: "
+            << lines.size() << " operation(s)\n";
+  for (const std::string& l : lines) std::cout << l << "\n";
+  return 0;
+}
+
 // edit ALIAS --amendment-table A (--where F=V ... | --all) --set COLUMN=V:
 // operation data columns written and saved into the operations' data.
 int RunEditAmendmentTable(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
@@ -350,8 +388,9 @@ int RunEditAmendmentTable(const vt::host::HostOptions& o, LoadedLibrary& vantor)
     std::cerr << "vantor: edit --column goes with --table-action only\nTry 'vantor --help'.\n";
     return 2;
   }
-  if (o.newRecord || o.deleteRows || !o.operations.empty() || !o.recordLink.empty()) {
-    std::cerr << "vantor: edit --amendment-table goes with --where, --all, --set and --sums only\nTry 'vantor --help'.\n";
+  if (o.newRecord) return RunInsertAmendmentTable(o, vantor);
+  if (o.deleteRows || !o.operations.empty() || !o.recordLink.empty()) {
+    std::cerr << "vantor: edit --amendment-table goes with --where, --all, --new, --set and --sums only\nTry 'vantor --help'.\n";
     return 2;
   }
   if (o.set.empty()) {

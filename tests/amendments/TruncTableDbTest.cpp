@@ -158,8 +158,10 @@ TEST_F(TruncTableDbTest, TheUnitRegistersItsWrittenControllersAndListsItsOtherNa
   EXPECT_EQ(names.back().first, "РеестрПоправок.ТаблицаПоправок.ПрименитьПоправкиДо");
   // The preparation, the laying in of operations, the save queries, the
   // recomputation of running sums, the group handlers and the editing of
-  // requests and operations are written.
-  const std::vector<std::size_t> written = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 28, 29};
+  // requests and operations, the edit rules, the inserted records and the
+  // amendments applied before opening are written.
+  const std::vector<std::size_t> written = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 18,
+                                            28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41};
   std::vector<std::string> pending;
   for (const TPendingName& n : PendingNames())
     if (n.Unit == kTruncTableUnit) pending.push_back(n.Name);

@@ -9,6 +9,7 @@
 
 #include "lib/amendments/TruncTable.h"
 #include "lib/amendments/TruncTableData.h"
+#include "lib/amendments/TruncTableEdit.h"
 #include "lib/amendments/TruncTableEntry.h"
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/behaviour/LayerCustomizer.h"
@@ -212,6 +213,82 @@ VT_EXPORT int VtAmendmentTableEdit(void* project, int edition, const char* alias
       t.Prepared.Requests->Commit(false);
     });
     if (changed) *changed = found;
+    return 0;
+  } catch (const EBaseException& e) {
+    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
+}
+
+VT_EXPORT int VtAmendmentTableInsert(void* project, int edition, const char* alias, long long amendment,
+                                     const char* sums, const char* const* setFields, const char* const* setValues,
+                                     int setCount, VtInfoSink sink, void* context, char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!alias || !*alias) throw Exception("не задан алиас слоя");
+    if (setCount <= 0 || BadEntryFieldList(setFields, setValues, setCount, error, errorSize))
+      return setCount <= 0 ? CopyEntryError(error, errorSize, "не заданы значения полей") : 1;
+    const std::vector<std::string> setNames = EntryTexts(setFields, setCount);
+    const std::vector<std::string> setTexts = EntryTexts(setValues, setCount);
+    WithHostLayersManager(project, edition, [&](TLayersManager& m) {
+      TDataEntryTable t = OpenDataEntryTable(m, alias, amendment, sums ? sums : "", true);
+      Ptr<ILayer> table = t.Prepared.Table;
+      TStaticSet& data = *table->GetData();
+      Ptr<ILayerFieldsDescription> description = table->GetDescription()->GetFieldsDescription();
+      std::vector<TField*> targets;
+      for (const std::string& n : setNames) {
+        // The layer's own fields (the keys of the record) and the operation
+        // data columns; the computed columns are not typed into.
+        TField* f = data.FindField(n);
+        const bool own = f && description->Find(n) && description->GetFieldPosition() < kTruncBase &&
+                         description->GetId() >= 0;
+        if (!f || (!own && GetOperIDByColumnName(*description, n) < 0))
+          throw Exception("поле " + n + " не является полем слоя или колонкой данных операции таблицы поправок");
+        targets.push_back(f);
+      }
+      Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(table))},
+                                         {kTruncRequestsParam, Variant(Ptr<IInterface>(t.Prepared.Requests))},
+                                         {kTruncBindingsParam, Variant(Ptr<IInterface>(t.Bindings))},
+                                         {"Грид", Variant()}});
+      CreateController(kTruncAllowInsertDeleteName)->Perform(bag.get());
+      CreateController(kTruncUnlockAllFieldsName)->Perform(bag.get());
+      // The rows each operation's data hold before the move.
+      std::vector<std::pair<std::int64_t, int>> before;
+      auto counts = [&] {
+        std::vector<std::pair<std::int64_t, int>> out;
+        auto it = Make<TTruncTableOperIterator>(table, t.Prepared.Requests, t.Bindings);
+        while (it->HasNext()) {
+          Ptr<ITruncTableOperInfo> info = it->Next().AsItf<ITruncTableOperInfo>();
+          Ptr<ILayer> op = info->GetOperation();
+          Ptr<ILayer> rows = op ? op->GetDetail("ОписаниеОперации") : nullptr;
+          out.emplace_back(info->GetOperID(), rows && rows->GetData() ? rows->GetData()->RecordCount() : 0);
+        }
+        return out;
+      };
+      before = counts();
+      data.Append();
+      try {
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+          if (setTexts[i].empty()) targets[i]->Clear();
+          else targets[i]->SetAsString(setTexts[i]);
+        }
+        CreateController(kTruncMarkInsertedName)->Perform(bag.get());
+        data.Post();
+      } catch (...) {
+        if (data.State() == TDataSetState::dsInsert) data.Cancel();
+        throw;
+      }
+      CreateController(kTruncCheckNaturalKeysName)->Perform(bag.get());
+      CreateController(kTruncInsertRecordsName)->Perform(bag.get());
+      const auto after = counts();
+      for (std::size_t i = 0; i < after.size() && i < before.size(); ++i)
+        if (after[i].second > before[i].second && sink) {
+          const std::string line = "операция " + std::to_string(after[i].first);
+          sink(3, line.c_str(), context);
+        }
+      t.Prepared.Requests->Commit(false);
+    });
     return 0;
   } catch (const EBaseException& e) {
     return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());

@@ -7,6 +7,7 @@
 // writes values into operation data columns and saves them into the
 // operations' data. Each answers 0, or 1 with the error's text in error.
 
+#include "lib/layer/LayerInfoEntry.h"
 #include "lib/layer/LayerOpenEntry.h"
 
 #ifdef __cplusplus
@@ -31,6 +32,18 @@ typedef int (*VtAmendmentTableEditFn)(void* project, int edition, const char* al
                                       const char* sums, const char* const* fields, const char* const* values,
                                       int whereCount, const char* const* setFields, const char* const* setValues,
                                       int setCount, int* changed, char* error, int errorSize);
+
+// One record inserted into the table in its insertion mode: the values of
+// the layer's own fields (the keys) and of operation data columns; the
+// natural keys are checked, the record is moved into the data of every
+// operation it changes (it is not written to the layer) and the requests
+// with their operations' data are saved. Each operation that got the
+// record is sent through the sink (kind 3) as "операция N". A record that
+// changes no operation is refused and nothing is written.
+typedef int (*VtAmendmentTableInsertFn)(void* project, int edition, const char* alias, long long amendment,
+                                        const char* sums, const char* const* setFields,
+                                        const char* const* setValues, int setCount, VtInfoSink sink, void* context,
+                                        char* error, int errorSize);
 
 #ifdef __cplusplus
 }

@@ -42,6 +42,34 @@ inline constexpr const char* kTruncUserAgreementName =
 inline constexpr const char* kTruncAppendIndexingName = "РеестрПоправок.ТаблицаПоправок.ДобавитьОперациюИндексации";
 inline constexpr const char* kTruncCalcIndexingName = "РеестрПоправок.ТаблицаПоправок.ВычислитьСуммыОперацииИндексации";
 
+// Edit rules, inserted records and the amendments applied before opening.
+inline constexpr const char* kTruncUnlockKeysName = "РеестрПоправок.ТаблицаПоправок.РазблокироватьКлючи";
+inline constexpr const char* kTruncAllowInsertDeleteName = "РеестрПоправок.ТаблицаПоправок.ОткрытьВставкуУдаление";
+inline constexpr const char* kTruncUnlockAllFieldsName = "РеестрПоправок.ТаблицаПоправок.РазблокироватьВсеПоля";
+inline constexpr const char* kTruncUnlockModifFieldsName = "РеестрПоправок.ТаблицаПоправок.РазблокироватьПоляПоправок";
+inline constexpr const char* kTruncCanModifyKeysName = "РеестрПоправок.ТаблицаПоправок.МожноРедактироватьКлючи";
+inline constexpr const char* kTruncUnlockInsertionName = "РеестрПоправок.ТаблицаПоправок.РазблокироватьВставкуВБазис";
+inline constexpr const char* kTruncInsertionModeName = "РеестрПоправок.ТаблицаПоправок.ВключитьВыключитьРежимВставки";
+inline constexpr const char* kTruncInsertRecordsName = "РеестрПоправок.ТаблицаПоправок.ВставитьЗаписиВОперации";
+inline constexpr const char* kTruncMarkInsertedName = "РеестрПоправок.ТаблицаПоправок.ЗаполнитьПолеПривязкиКОперации";
+inline constexpr const char* kTruncCheckNaturalKeysName =
+    "РеестрПоправок.ТаблицаПоправок.ПроверитьУникальностьНатуральныхКлючей";
+inline constexpr const char* kTruncCarryKeyChangesName =
+    "РеестрПоправок.ТаблицаПоправок.КонтрольИзмененияЗаписейВставленныхПоправками";
+inline constexpr const char* kTruncApplyBeforeName = "РеестрПоправок.ТаблицаПоправок.ПрименитьПоправкиДо";
+// The lock descriptions the edit rules are built from, and the described
+// controller that switches the insertion mode on.
+inline constexpr const char* kTruncKeysLockName = "РеестрПоправок.ТаблицаПоправок.РазблокироватьРедактируемостьКлючей";
+inline constexpr const char* kTruncModifFieldsLockName = "РеестрПоправок.ТаблицаПоправок.РазблокироватьПоляПоправки";
+inline constexpr const char* kTruncInsertionLockName = "РеестрПоправок.ТаблицаПоправок.РазблокироватьВставку";
+inline constexpr const char* kTruncKeysAndInsertionName =
+    "РеестрПоправок.ТаблицаПоправок.РазблокироватьРедактируемостьКлючейИВставку";
+// The mark of a record inserted by the table, and the setting of the
+// amendments applied before opening.
+inline constexpr const char* kTruncInsertedMarkField = "UpdateGroupIndex";
+inline constexpr const char* kTruncSettingsAlias = "РеестрПоправок.Настройки";
+inline constexpr const char* kTruncOnlyApprovedKey = "ТаблицаРезания.ПрименятьТолькоУтвержденныеПоправки";
+
 // The personal-accounts handbook the request dialog checks codes against.
 inline constexpr const char* kFacialAccountsAlias = "Платформа.СправочникЛицевыхСчетов";
 // The mask of the account code as the request dialog takes it.
@@ -123,6 +151,26 @@ class TAppendModificationForm : public TForm {
  private:
   Ptr<ILayer> accounts_;
 };
+
+// ---- edit rules and inserted records ------------------------------------------------
+
+// True when the layer's current record is marked as inserted by the table
+// ("UpdateGroupIndex" -1) or its dataset is inserting a record.
+bool RecordInsertedByOperation(ILayer& layer);
+// The value of the parameter of the first binding of the operation type to
+// the alias (the last parameter of that name wins; "" when the binding has
+// none). Bindings are matched by value, never through a filter text.
+// Raises "Не найдена привязка операции к слою:" with the type and the
+// alias when there is no binding.
+std::string GetOperationBindToLayerParam(const std::string& alias, int type, const std::string& paramName);
+// The layer's key field names: the names of "Маппинг.Ключи" of its money
+// change binding.
+std::vector<std::string> GetKeyFieldNamesForLayer(const std::string& alias);
+// The natural-key fields of the layer: its description's natural-key
+// store list, then the fields a handbook link brings in (those of its
+// linked fields of role 1 or 2 that copy a natural-key field of the
+// handbook); no name twice, no empty name.
+std::vector<std::string> TruncNaturalKeyFields(ILayer& layer);
 
 // ---- indexing -------------------------------------------------------------------
 
