@@ -1,0 +1,400 @@
+// Preparation of a basis of the amendment balancing table over the demo
+// chains of bases and the demo request 8671150: the option strings of its
+// groupings, the column families of "…ПодготовитьСлой", the manager's
+// preparation with the other requests of the amendment, and the regrouping
+// of the operation data ("…ГруппироватьДанныеОперацииКБазису").
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/amendments/TruncBalance.h"
+#include "lib/behaviour/LayerFieldsConditions.h"
+#include "lib/com/CoreBaseModule.h"
+#include "lib/com/LayersMan.h"
+#include "lib/com/VozadiTypeLib.h"
+#include "lib/dataaccess/LayerSaveAccess.h"
+#include "lib/dataaccess/SaveBuilders.h"
+#include "lib/foundation/LayerDescriptionItf.h"
+#include "lib/layer/SystemFields.h"
+#include "platform/conditions/Conditions.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/automation/ProjectItem.h"
+#include "platform/automation/TypeLibrary.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/core/ParamValues.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/expr/ClsMasks.h"
+#include "platform/host/Project.h"
+#include "platform/host/Variables.h"
+#include "platform/itf/Controller.h"
+#include "support/DemoManagerCase.h"
+
+namespace vt {
+namespace {
+
+constexpr const char* kPrepRequests = "РеестрПоправок.ПоправкиКЗакону.Заявки";
+constexpr const char* kPrepBindings = "Платформа.Поправки.Операции.ПривязкаКСлоям";
+constexpr const char* kPrepSums = "Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2";
+const std::string kPrepPrefix = kTruncBalancePrefix;
+
+std::string ErrorOfPrep(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+// ---- Option strings ---------------------------------------------------------------------
+
+TEST(TruncBalanceOptionStrings, RoutinesGiveTheirTexts) {
+  struct Case {
+    std::string got, want;
+  } cases[] = {
+      {ParsingKeys("A=B,C=D"), "B,D"},
+      {ParsingKeys("A=B;C=D", "H=0"), "B,D;H=0"},
+      {ParsingKeys(""), ""},
+      {ParsingSums("A=B,C=D"), "A=Sum(B);C=Sum(D)"},
+      {ParsingSums(" A = B ;"), "A=Sum(B)"},
+      {GetKeysGroupMapping("K=K,H=H", "H=0"), "K;K=K;H=0"},
+      {GetKeysGroupMapping("A=X,B=Y", ""), "A,B;A=X;B=Y"},
+      {GenerateMap({{"A", "B"}, {"C", "D"}}, 0, "|"), "A|C"},
+      {GenerateMap({{"A", "B"}, {"C", "D"}}, 1), "A=Sum(A);C=Sum(C)"},
+      {GenerateMap({{"A", "B"}, {"C", "D"}}, 2), "A=Sum(B);C=Sum(D)"},
+      {GenerateMap({{"A", "B"}}, 3), ""},
+      {GenerateMap({}, 2), ""},
+      {PrepareSumMapping("Сумма=Сумма,Сумма1=Сумма1"), "СуммаUpd=Sum(Сумма);Сумма1Upd=Sum(Сумма1)"},
+      {PrepareSumMapping("Сумма=Сумма;Сумма1=Сумма1"), "СуммаUpd=Sum(Сумма);Сумма1Upd=Sum(Сумма1)"},
+      // A name inside another name is not rewritten twice.
+      {PrepareSumMapping("ДопСумма=Сумма,Сумма=ДопСумма"), "ДопСуммаUpd=Sum(Сумма);СуммаUpd=Sum(ДопСумма)"},
+      {PrepareSumMappingEx("Сумма=Сумма", "%sDist", "%sEndAfter"), "СуммаDist=Sum(СуммаEndAfter)"},
+      {ActionGroupOptions("K=K,H=H", "H=0", "S=S", "UpdBefore"),
+       "default=false;insert=true;keys=K;K=K;H=0;SUpdBefore=Sum(S);Count=Sum(1)"},
+      {ActionGroupOptions("K=K", "", "S=T", "UpdAfter"), "default=false;insert=true;keys=K;K=K;SUpdAfter=Sum(T);Count=Sum(1)"},
+      {"insert=false;default=false;keys=" + GetGroupMapping("K=K", "Сумма=Сумма", false),
+       "insert=false;default=false;keys=K;K=K;СуммаEndBefore=Sum(Сумма+СуммаUpdBefore);СуммаEnd=Sum(Сумма+"
+       "СуммаUpdBefore+СуммаUpd);СуммаEndAfter=Sum(Сумма+СуммаUpdBefore+СуммаUpd+СуммаUpdAfter)"},
+      {GetGroupMapping("K=K", "A=A,B=B", true),
+       "K;K=K;AEndBefore=Sum(A+AUpdBefore);BEndBefore=Sum(B+BUpdBefore);AEnd=Sum(A+AUpdBefore+AUpd);"
+       "BEnd=Sum(B+BUpdBefore+BUpd);AEndAfter=Sum(A+AUpdBefore+AUpd+AUpdAfter);BEndAfter=Sum(B+BUpdBefore+BUpd+"
+       "BUpdAfter);ANotDist=Sum(A+AUpdBefore+AUpd+AUpdAfter-ADist);BNotDist=Sum(B+BUpdBefore+BUpd+BUpdAfter-BDist)"},
+      {OperDataGroupOptions("A=X,B=Y", "", "Сумма=Сумма"),
+       "default=false;keys=A,B;A=X;B=Y;СуммаUpd=Sum(Сумма);Count=Sum(1);ID=ID;LayerVersion=LayerVersion;"
+       "LayerRef=LayerRef;UpdateGroupIndex=UpdateGroupIndex"},
+      {LowerBasisGroupOptions("A=X,B=Y", "A=A,B=B", "Сумма=Сумма"),
+       "default=false;keys=A,B;A=A;B=B;СуммаDist=Sum(СуммаEndAfter);Count=Sum(Count);CntRecFromNextBasis=Sum(Count)"},
+      {LowerBasisGroupOptions("A=A", "", "Сумма=Сумма"),
+       "default=false;keys=A;A=A;СуммаDist=Sum(СуммаEndAfter);Count=Sum(Count);CntRecFromNextBasis=Sum(Count)"},
+  };
+  int n = 0;
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << "case " << n++;
+}
+
+// ---- Through the demo database ----------------------------------------------------------
+
+class TruncBalancePrepareDbTest : public layertest::TDemoManagerCase {
+ protected:
+  static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("trunc-balance-prepare"); }
+  static void TearDownTestSuite() { std::filesystem::remove(template_); }
+  void SetUp() override {
+    Start(OwnCopy(template_), VANTOR_DEMO_CONFIG, [] {
+      RegisterConditionConstructor();
+      InstallLayerSaveAccess();
+      InstallSaveBuilders();
+    });
+  }
+  void Exec(const std::string& sql) {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->ProcessQuery(false, sql);
+  }
+  void Change(const std::vector<std::string>& sqls) {
+    for (const std::string& sql : sqls) Exec(sql);
+    Restart();
+  }
+  Ptr<ILayer> Open(const std::string& alias, const std::string& name = {}, const Variant& value = {}) {
+    Ptr<ILayer> layer = Layer(alias);
+    Ptr<IVariables> vars = CoVariables::Create();
+    if (!name.empty()) vars->SetValue(name, value);
+    layer->Open(vars, false);
+    return layer;
+  }
+  Ptr<IBasisesCursor> Cursor(int basisType) {
+    Ptr<IParamValues> bag = NewParams({{"ТипБазиса", Variant(basisType)}});
+    Ptr<IBasisesCursor> cursor;
+    CreateTruncBalanceObject(kBasisesCursorName, bag.get(), cursor);
+    return cursor;
+  }
+  Ptr<ILayer> Request(std::int64_t id = 8671150) {
+    Ptr<ILayer> requests = Open(kPrepRequests, "$Layer.Поправка_ИД", Variant(std::int64_t{8671140}));
+    EXPECT_TRUE(requests->GetData()->LocateInt("ИД", id));
+    return requests;
+  }
+  Ptr<TTruncBalanceMan> Man(int basisType, const Ptr<ILayer>& request) {
+    Ptr<ITruncBalanceManItf> itf;
+    EXPECT_TRUE(CreateTruncBalanceObject(kTruncBalanceManName, nullptr, itf));
+    Ptr<TTruncBalanceMan> man(dynamic_cast<TTruncBalanceMan*>(itf.get()));
+    man->Set_PropValue("Поправка", Variant(Ptr<IInterface>(request)));
+    man->Set_PropValue("ОперацииПоСлоям", Variant(Ptr<IInterface>(Open(kPrepBindings))));
+    man->Set_PropValue("ТипБазиса", Variant(basisType));
+    return man;
+  }
+  // Runs the table preparation by its registered name.
+  void Prepare(const Ptr<ILayer>& table, const Ptr<IBasisesCursor>& cursor, const std::string& sums,
+               bool combined, const Ptr<ILayer>& request = nullptr) {
+    Ptr<IController> c = CreateController(kPrepPrefix + "ПодготовитьСлой");
+    ASSERT_TRUE(c);
+    Ptr<IParamValues> bag = NewParams({{"Таблица", Variant(Ptr<IInterface>(table))},
+                                       {"КурсорПоБазисам", Variant(Ptr<IInterface>(cursor))},
+                                       {"ПоляСумм", Variant(sums)},
+                                       {"ОбъединитьЗаявкиДоИПосле", Variant(combined)}});
+    if (request) bag->Set_Value("Заявка", Variant(Ptr<IInterface>(request)));
+    c->Perform(bag.get());
+  }
+  // The deployment's script controllers ("ПрименитьПоправки",
+  // "ПрименитьЗаявки") call controllers through the platform's script
+  // module and meet layers through the project's LayersMan, as in the
+  // workplace: the library's classes are registered as the host loads it.
+  struct TWorkplace {
+    Ptr<IProject> project;
+    Ptr<IProjectItem> item;
+    ~TWorkplace() {
+      if (!item) return;
+      item->ExecAction(paDone, AutoVariant());
+      project->SetService("ILayersMan", nullptr);
+    }
+  };
+  std::unique_ptr<TWorkplace> Workplace() {
+    RegisterTypeLibrary(&vz::TypeLibrary());
+    vz::RegisterLayersManClasses();
+    vz::RunComClassRegistrations();
+    RegisterCoreBaseModule();
+    auto w = std::make_unique<TWorkplace>();
+    w->project = project_;
+    w->item = Query<IProjectItem>(ClassRegistry().CreateObject("Vozadi.LayersMan"));
+    EXPECT_TRUE(w->item);
+    w->item->Set_Project(project_);
+    w->item->ExecAction(paInit, AutoVariant());
+    project_->SetService("ILayersMan", Ptr<IInterface>(w->item));
+    return w;
+  }
+  static Ptr<ILayerFieldsDescription> Fields(const Ptr<ILayer>& layer) {
+    return layer->GetDescription()->GetFieldsDescription();
+  }
+  static std::vector<std::string> GeneratedNames(const Ptr<ILayer>& layer) {
+    std::vector<std::string> out;
+    Ptr<ILayerFieldsDescription> f = Fields(layer);
+    for (f->First(); !f->GetEOF(); f->Next())
+      if (f->GetFieldPosition() >= 990000000) out.push_back(f->GetFieldName());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static std::string Cell(const Ptr<ILayer>& layer, const char* key, int value, const char* field) {
+    TStaticSet* data = layer->GetData();
+    if (!data->Locate(key, Variant(value))) return "<no row>";
+    TField* f = data->FindField(field);
+    if (!f) return "<no field>";
+    return f->IsNull() ? "null" : f->AsString();
+  }
+  static std::string template_;
+};
+std::string TruncBalancePrepareDbTest::template_;
+
+TEST_F(TruncBalancePrepareDbTest, ColumnFamiliesWithALowerBasis) {
+  Ptr<IBasisesCursor> cursor = Cursor(0);  // on "Демо.Расходы.ГРБС", above "Демо.Расходы"
+  Ptr<ILayer> basis = Open("Демо.Расходы.ГРБС");
+  Prepare(basis, cursor, kPrepSums, false, Request());
+  Ptr<ILayerFieldsDescription> f = Fields(basis);
+  struct Col {
+    const char* name;
+    int position, id, linked;
+    const char* operand;
+    bool readOnly, hidden;
+    const char* handler;
+  } cols[] = {
+      {"СуммаUpdBefore", 990101010, -990101011, -990103010, "Value1", true, false, ""},
+      {"СуммаEndBefore", 990102010, -990103010, -990203010, "Value2", true, false, "ActiveSum"},
+      {"Сумма", 30, 8671042, -990103010, "Value2", true, false, ""},
+      {"Сумма1UpdBefore", 990101020, -990101021, -990103020, "Value1", true, false, ""},
+      {"СуммаUpd", 990201010, -990201011, -990203010, "Value1", false, false, ""},
+      {"СуммаEnd", 990202010, -990203010, -990303010, "Value2", false, false, "ActiveSum"},
+      {"Сумма2End", 990202030, -990203030, -990303030, "Value2", false, false, "ActiveSum"},
+      {"СуммаUpdAfter", 990301010, -990301011, -990303010, "Value1", true, false, ""},
+      {"СуммаEndAfter", 990302010, -990303010, -990305010, "Value1", true, false, "ActiveSum"},
+      {"СуммаDist", 990403010, -990304011, -990305010, "Value2", true, false, ""},
+      {"СуммаNotDist", 990504010, -990305010, 0, "", true, false, "ActiveSub"},
+  };
+  for (const Col& c : cols) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(f->Find(c.name));
+    EXPECT_EQ(f->GetFieldPosition(), c.position);
+    EXPECT_EQ(f->GetId(), c.id);
+    TField* linked = f->FindField("LinkedField");
+    EXPECT_EQ(linked->IsNull() ? 0 : linked->AsInteger(), c.linked);
+    if (c.linked) EXPECT_EQ(f->FindField("LinkedName")->AsString(), c.operand);
+    EXPECT_EQ(f->GetReadOnly(), c.readOnly);
+    EXPECT_EQ(f->GetHidden(), c.hidden);
+    EXPECT_EQ(f->FindField("HandlerName")->AsString(), c.handler);
+    if (c.position > 990000000) EXPECT_EQ(f->GetFieldType(), 4);
+  }
+  struct Title {
+    const char* name;
+    int position, id, type;
+    const char* label;
+    bool hidden;
+  } titles[] = {
+      {"ИзменениеСуммыДо", 990101000, -990101001, 4, "Изменение суммы", false},
+      {"ЗаявкиДо", 990100000, -990100001, 4, "Заявки до", false},
+      {"Заявка", 990200000, -990200001, 4, "Заявка №1", false},
+      {"CntRecFromNextBasis", 990000000, -990000005, 1, "Количество записей 1", true},
+      {"Поправка1", 990000000, -990000001, 4, "Поправка 4: балансировка", false},
+      {"Count", 990000000, -990000005, 1, "Количество записей", true},
+      {"ЗаписьВставлена", 990000000, -990000005, 1, "ЗаписьВставлена", true},
+      {"ЗаявкиПосле", 990300000, -990300001, 4, "Заявки после", false},
+      {"РаспредСумма", 990400000, -990400001, 4, "Распределенная сумма", false},
+      {"НеРаспредСумма", 990500000, -990500001, 4, "Не распределенная сумма", false},
+  };
+  for (const Title& t : titles) {
+    SCOPED_TRACE(t.name);
+    ASSERT_TRUE(f->Find(t.name));
+    EXPECT_EQ(f->GetFieldPosition(), t.position);
+    EXPECT_EQ(f->GetId(), t.id);
+    EXPECT_EQ(f->GetFieldType(), t.type);
+    EXPECT_EQ(f->GetDisplayLabel(), t.label);
+    EXPECT_EQ(f->GetHidden(), t.hidden);
+  }
+  // The same rows, every one counted once; filtering on, edit mode 2.
+  TStaticSet* data = basis->GetData();
+  ASSERT_TRUE(data->Active());
+  EXPECT_EQ(data->RecordCount(), 2);
+  for (data->First(); !data->Eof(); data->Next()) EXPECT_EQ(data->FieldByName("Count")->AsInteger(), 1);
+  EXPECT_EQ(Cell(basis, "Раздел", 1, "Сумма"), "1500");
+  EXPECT_TRUE(data->Filtered());
+  EXPECT_EQ(static_cast<int>(basis->GetCustomizer()->GetEditMode()), 2);
+
+  // A second run adds nothing.
+  const std::vector<std::string> first = GeneratedNames(basis);
+  Prepare(basis, cursor, kPrepSums, false, Request());
+  EXPECT_EQ(GeneratedNames(basis), first);
+  EXPECT_EQ(basis->GetData()->RecordCount(), 2);
+}
+
+TEST_F(TruncBalancePrepareDbTest, CombinedModeWithoutALowerBasisAndWithoutARequest) {
+  Change({"INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
+          "FieldPosition, Width, FieldSize) VALUES (8705001, 8671050, 'Примечание', 'Примечание', 'StrField00', 3, 2, "
+          "60, 20, 255)",
+          "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
+          "FieldPosition, Width) VALUES (8705002, 8671050, 'Author', 'Автор', 'IntField05', 1, 2, 70, 8)"});
+  Ptr<ILayer> basis = Open("Демо.Доходы");
+  Prepare(basis, Cursor(1), "Сумма=Сумма;Сумма1=Сумма1", true);
+  Ptr<ILayerFieldsDescription> f = Fields(basis);
+  for (const char* hidden : {"СуммаUpdAfter", "СуммаEndAfter", "ИзменениеСуммыПосле", "ЗаявкиПосле", "КонечнаяСуммаПосле"}) {
+    ASSERT_TRUE(f->Find(hidden)) << hidden;
+    EXPECT_TRUE(f->GetHidden()) << hidden;
+  }
+  for (const char* absent : {"СуммаDist", "СуммаNotDist", "CntRecFromNextBasis", "РаспредСумма", "НеРаспредСумма",
+                             "Сумма2Upd", "Author"})
+    EXPECT_FALSE(f->Find(absent)) << absent;
+  ASSERT_TRUE(f->Find("ЗаявкиДо"));
+  EXPECT_EQ(f->GetDisplayLabel(), "Иные изменения");
+  ASSERT_TRUE(f->Find("Заявка"));
+  EXPECT_EQ(f->GetDisplayLabel(), "Заявка");
+  ASSERT_TRUE(f->Find("Поправка1"));
+  EXPECT_EQ(f->GetDisplayLabel(), "");
+  ASSERT_TRUE(f->Find("Примечание"));
+  EXPECT_FALSE(f->GetReadOnly());
+  ASSERT_TRUE(f->Find("КодДохода"));
+  EXPECT_TRUE(f->GetReadOnly());
+  EXPECT_EQ(basis->GetData()->RecordCount(), 2);
+}
+
+TEST_F(TruncBalancePrepareDbTest, EmptySumsAddOnlyTitlesAndCountsAndAMissingSumStops) {
+  Ptr<ILayer> basis = Open("Демо.Доходы");
+  Prepare(basis, Cursor(1), "", false);
+  std::vector<std::string> titles = {"Count", "ИзменениеСуммы", "ИзменениеСуммыДо", "ИзменениеСуммыПосле",
+                                     "Заявка", "ЗаявкиДо", "ЗаявкиПосле", "ЗаписьВставлена", "КонечнаяСумма",
+                                     "КонечнаяСуммаДо", "КонечнаяСуммаПосле", "Поправка1"};
+  std::sort(titles.begin(), titles.end());
+  EXPECT_EQ(GeneratedNames(basis), titles);
+
+  Ptr<ILayer> other = Open("Демо.Доходы");
+  EXPECT_EQ(ErrorOfPrep([&] { Prepare(other, Cursor(1), "Сумма=Сумма,Нет=Нет", false); }),
+            "uTruncTable.AppendColumnForOperData: не найдено поле Нет");
+  EXPECT_EQ(ErrorOfPrep([&] {
+              Ptr<IParamValues> bag = NewParams({{"Таблица", Variant(Ptr<IInterface>(other))}});
+              CreateController(kPrepPrefix + "ПодготовитьСлой")->Perform(bag.get());
+            }).find("TPrepareTruncBalanceTable"),
+            0u);
+}
+
+TEST_F(TruncBalancePrepareDbTest, PreparedBasisTakesTheOtherRequestsAndItsOwnOperations) {
+  // Requests of the amendment 8671140 beside the current 8671150
+  // (Приоритет 1, Номер 1): one before, one after, one rejected; each with
+  // an operation on "Демо.Расходы.ГРБС" whose rows add to its sums. The
+  // current request's own operation 8671160 is shown and changes Раздел 2.
+  const std::string req = "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, "
+                          "IntField03, DateField00, DateField01, IntField05, StrField01, NaturalKey) VALUES ";
+  const std::string op = "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, "
+                         "IntField04, StrField00, StrField01, StrField02, IntField06, NaturalKey) VALUES ";
+  const std::string row = "INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, FloatField01, FloatField02, "
+                          "UpdateStatus, UpdateGroupIndex) VALUES ";
+  Change({req + "(8705010, 8664200, 8705010, 8671140, 2, 'До', 0, NULL, NULL, 1, 'Поправка 4: балансировка', '8705010')",
+          req + "(8705011, 8664200, 8705011, 8671140, 1, 'После', 2, NULL, NULL, 1, 'Поправка 4: балансировка', '8705011')",
+          req + "(8705012, 8664200, 8705012, 8671140, 3, 'Отклонена', 0, NULL, '2026-11-02', 1, 'Поправка 4: балансировка', '8705012')",
+          op + "(8705020, 8664300, 8705020, 8705010, 2, 0, 1, 'До', 'Демо.Расходы.ГРБС', 'Демо.Расходы.ГРБС', 1, '8705020')",
+          op + "(8705021, 8664300, 8705021, 8705011, 2, 0, 1, 'После', 'Демо.Расходы.ГРБС', 'Демо.Расходы.ГРБС', 1, '8705021')",
+          op + "(8705022, 8664300, 8705022, 8705012, 2, 0, 1, 'Отклонена', 'Демо.Расходы.ГРБС', 'Демо.Расходы.ГРБС', 1, '8705022')",
+          row + "(8705030, 8671040, 1, 100, 0, 0, 2, 8705020)",
+          row + "(8705031, 8671040, 1, 7, 0, 0, 2, 8705021)",
+          row + "(8705032, 8671040, 2, 50, 0, 0, 2, 8705022)",
+          row + "(8705033, 8671040, 2, 40, 0, 0, 2, 8671160)",
+          "UPDATE LayerData SET IntField06 = 1 WHERE ID = 8671160"});
+  auto workplace = Workplace();
+  Ptr<TTruncBalanceMan> man = Man(0, Request());
+  Ptr<ILayer> basis = man->Get_PropValue("ТекущийБазис").AsItf<ILayer>();
+  ASSERT_TRUE(basis);
+  EXPECT_EQ(basis->GetAlias(), "Демо.Расходы.ГРБС");
+  struct Want {
+    int section;
+    const char* field;
+    const char* value;
+  } wants[] = {
+      {1, "Сумма", "1500"},          {1, "СуммаUpdBefore", "100"}, {1, "СуммаUpdAfter", "7"},
+      {1, "СуммаEndBefore", "1600"}, {1, "СуммаEnd", "1600"},      {1, "СуммаEndAfter", "1607"},
+      {2, "СуммаUpd", "40"},         {2, "СуммаUpdBefore", "0"}, {2, "СуммаEnd", "340"},
+      {2, "СуммаEndAfter", "340"},
+  };
+  for (const Want& w : wants) EXPECT_EQ(Cell(basis, "Раздел", w.section, w.field), w.value) << w.section << " " << w.field;
+  // The cursor is back on the basis being prepared.
+  EXPECT_EQ(man->Get_BasisCurrent().get(), basis.get());
+  Ptr<IObjectCache> cache = man->Get_Cache();
+  EXPECT_EQ(cache->Get("ПоправкаИД").AsString(), "8671140");
+  EXPECT_EQ(cache->Get("ЗаявкаИД").AsString(), "8671150");
+  EXPECT_EQ(cache->Get("КодСборки").AsString(), "1");
+
+  // An open basis is not prepared again.
+  basis->GetData()->FieldByName("Count");
+  const int rows = basis->GetData()->RecordCount();
+  man->Get_PropValue("ТекущийБазис");
+  EXPECT_EQ(basis->GetData()->RecordCount(), rows);
+  EXPECT_EQ(Cell(basis, "Раздел", 1, "СуммаUpdBefore"), "100");
+}
+
+TEST_F(TruncBalancePrepareDbTest, FacialAccountRangeUsesTheAccountMask) {
+  // The upper end of the current request's account subtree under the
+  // account mask "999.99.999.9".
+  EXPECT_EQ(FormatClsStr("102000000", kFacialAccClsMask), "102.00.000.0");
+  EXPECT_EQ(UpLastNullsClsVal(102000000, kFacialAccClsMask), 102999999);
+  EXPECT_EQ(UpLastNullsClsVal(102030000, kFacialAccClsMask), 102039999);
+}
+
+}  // namespace
+}  // namespace vt
