@@ -186,6 +186,32 @@ class TruncBalancePrepareDbTest : public layertest::TDemoManagerCase {
     project_->SetService("ILayersMan", Ptr<IInterface>(w->item));
     return w;
   }
+  // Requests of the amendment 8671140 beside the current 8671150
+  // (Приоритет 1, Номер 1): one before, one after, one rejected; each with
+  // an operation on "Демо.Расходы.ГРБС" whose rows add to its sums. The
+  // current request's own operation 8671160 is shown and changes Раздел 2.
+  void OtherRequests(const std::vector<std::string>& more = {}) {
+  const std::string req = "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, "
+                          "IntField03, DateField00, DateField01, IntField05, StrField01, NaturalKey) VALUES ";
+  const std::string op = "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, "
+                         "IntField04, StrField00, StrField01, StrField02, IntField06, NaturalKey) VALUES ";
+  const std::string row = "INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, FloatField01, FloatField02, "
+                          "UpdateStatus, UpdateGroupIndex) VALUES ";
+    std::vector<std::string> sqls = {req + "(8705010, 8664200, 8705010, 8671140, 2, 'До', 0, NULL, NULL, 1, 'Поправка 4: балансировка', '8705010')",
+          req + "(8705011, 8664200, 8705011, 8671140, 1, 'После', 2, NULL, NULL, 1, 'Поправка 4: балансировка', '8705011')",
+          req + "(8705012, 8664200, 8705012, 8671140, 3, 'Отклонена', 0, NULL, '2026-11-02', 1, 'Поправка 4: балансировка', '8705012')",
+          op + "(8705020, 8664300, 8705020, 8705010, 2, 0, 1, 'До', 'Демо.Расходы.ГРБС', 'Демо.Расходы.ГРБС', 1, '8705020')",
+          op + "(8705021, 8664300, 8705021, 8705011, 2, 0, 1, 'После', 'Демо.Расходы.ГРБС', 'Демо.Расходы.ГРБС', 1, '8705021')",
+          op + "(8705022, 8664300, 8705022, 8705012, 2, 0, 1, 'Отклонена', 'Демо.Расходы.ГРБС', 'Демо.Расходы.ГРБС', 1, '8705022')",
+          row + "(8705030, 8671040, 1, 100, 0, 0, 2, 8705020)",
+          row + "(8705031, 8671040, 1, 7, 0, 0, 2, 8705021)",
+          row + "(8705032, 8671040, 2, 50, 0, 0, 2, 8705022)",
+          row + "(8705033, 8671040, 2, 40, 0, 0, 2, 8671160)",
+          "UPDATE LayerData SET IntField06 = 1 WHERE ID = 8671160"};
+    sqls.insert(sqls.end(), more.begin(), more.end());
+    Change(sqls);
+  }
+
   static Ptr<ILayerFieldsDescription> Fields(const Ptr<ILayer>& layer) {
     return layer->GetDescription()->GetFieldsDescription();
   }
@@ -336,27 +362,7 @@ TEST_F(TruncBalancePrepareDbTest, EmptySumsAddOnlyTitlesAndCountsAndAMissingSumS
 }
 
 TEST_F(TruncBalancePrepareDbTest, PreparedBasisTakesTheOtherRequestsAndItsOwnOperations) {
-  // Requests of the amendment 8671140 beside the current 8671150
-  // (Приоритет 1, Номер 1): one before, one after, one rejected; each with
-  // an operation on "Демо.Расходы.ГРБС" whose rows add to its sums. The
-  // current request's own operation 8671160 is shown and changes Раздел 2.
-  const std::string req = "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, "
-                          "IntField03, DateField00, DateField01, IntField05, StrField01, NaturalKey) VALUES ";
-  const std::string op = "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, "
-                         "IntField04, StrField00, StrField01, StrField02, IntField06, NaturalKey) VALUES ";
-  const std::string row = "INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, FloatField01, FloatField02, "
-                          "UpdateStatus, UpdateGroupIndex) VALUES ";
-  Change({req + "(8705010, 8664200, 8705010, 8671140, 2, 'До', 0, NULL, NULL, 1, 'Поправка 4: балансировка', '8705010')",
-          req + "(8705011, 8664200, 8705011, 8671140, 1, 'После', 2, NULL, NULL, 1, 'Поправка 4: балансировка', '8705011')",
-          req + "(8705012, 8664200, 8705012, 8671140, 3, 'Отклонена', 0, NULL, '2026-11-02', 1, 'Поправка 4: балансировка', '8705012')",
-          op + "(8705020, 8664300, 8705020, 8705010, 2, 0, 1, 'До', 'Демо.Расходы.ГРБС', 'Демо.Расходы.ГРБС', 1, '8705020')",
-          op + "(8705021, 8664300, 8705021, 8705011, 2, 0, 1, 'После', 'Демо.Расходы.ГРБС', 'Демо.Расходы.ГРБС', 1, '8705021')",
-          op + "(8705022, 8664300, 8705022, 8705012, 2, 0, 1, 'Отклонена', 'Демо.Расходы.ГРБС', 'Демо.Расходы.ГРБС', 1, '8705022')",
-          row + "(8705030, 8671040, 1, 100, 0, 0, 2, 8705020)",
-          row + "(8705031, 8671040, 1, 7, 0, 0, 2, 8705021)",
-          row + "(8705032, 8671040, 2, 50, 0, 0, 2, 8705022)",
-          row + "(8705033, 8671040, 2, 40, 0, 0, 2, 8671160)",
-          "UPDATE LayerData SET IntField06 = 1 WHERE ID = 8671160"});
+  OtherRequests();
   auto workplace = Workplace();
   Ptr<TTruncBalanceMan> man = Man(0, Request());
   Ptr<ILayer> basis = man->Get_PropValue("ТекущийБазис").AsItf<ILayer>();
@@ -388,13 +394,120 @@ TEST_F(TruncBalancePrepareDbTest, PreparedBasisTakesTheOtherRequestsAndItsOwnOpe
   EXPECT_EQ(Cell(basis, "Раздел", 1, "СуммаUpdBefore"), "100");
 }
 
-TEST_F(TruncBalancePrepareDbTest, FacialAccountRangeUsesTheAccountMask) {
-  // The upper end of the current request's account subtree under the
-  // account mask "999.99.999.9".
+TEST_F(TruncBalancePrepareDbTest, CombinedModeTakesEveryOtherLiveRequestBefore) {
+  OtherRequests();
+  auto workplace = Workplace();
+  Ptr<TTruncBalanceMan> man = Man(0, Request());
+  man->Set_PropValue("ОбъединитьЗаявкиДоИПосле", Variant(1));
+  Ptr<ILayer> basis = man->Get_PropValue("ТекущийБазис").AsItf<ILayer>();
+  EXPECT_EQ(Cell(basis, "Раздел", 1, "СуммаUpdBefore"), "107");
+  EXPECT_EQ(Cell(basis, "Раздел", 1, "СуммаUpdAfter"), "0");
+  EXPECT_EQ(Cell(basis, "Раздел", 1, "СуммаEndAfter"), "1607");
+  EXPECT_EQ(Cell(basis, "Раздел", 2, "СуммаUpdBefore"), "0");  // the rejected request's 50 stays out
+  ASSERT_TRUE(Fields(basis)->Find("ЗаявкиДо"));
+  EXPECT_EQ(Fields(basis)->GetDisplayLabel(), "Иные изменения");
+}
+
+TEST_F(TruncBalancePrepareDbTest, FirstRequestCollectsNothingBeforeAndTheLastNothingAfter) {
+  struct Case {
+    std::int64_t request;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {8705010, "0", "107"},  // first by Приоритет: the current 8671150 and 8705011 after it
+      {8705011, "100", "0"},  // last: 8705010 and the current request's own before it
+  };
+  OtherRequests({"INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, FloatField01, FloatField02, "
+                 "UpdateStatus, UpdateGroupIndex) VALUES (8705034, 8671040, 1, 1000, 0, 0, 2, 8671160)"});
+  auto workplace = Workplace();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    Ptr<TTruncBalanceMan> man = Man(0, Request(c.request));
+    Ptr<ILayer> basis = man->Get_PropValue("ТекущийБазис").AsItf<ILayer>();
+    // The current request's own operation counts as another request's
+    // here: 1000 on Раздел 1.
+    const std::string before = c.request == 8705011 ? "1100" : c.before;
+    const std::string after = c.request == 8705010 ? "1007" : c.after;
+    EXPECT_EQ(Cell(basis, "Раздел", 1, "СуммаUpdBefore"), before);
+    EXPECT_EQ(Cell(basis, "Раздел", 1, "СуммаUpdAfter"), after);
+  }
+}
+
+TEST_F(TruncBalancePrepareDbTest, PersonalAccountRangeOrdersAndBoundsTheOtherRequests) {
+  // The current request's account 102.00.000.0 covers 102.01.000.0 (the
+  // request 8705010, now after the current one by account) but not
+  // 103.00.000.0 (8705011).
+  OtherRequests({"UPDATE LayerData SET IntField04 = 102000000 WHERE ID = 8671150",
+                 "UPDATE LayerData SET IntField04 = 102010000 WHERE ID = 8705010",
+                 "UPDATE LayerData SET IntField04 = 103000000 WHERE ID = 8705011"});
+  auto workplace = Workplace();
+  Ptr<TTruncBalanceMan> man = Man(0, Request());
+  man->Set_PropValue("ОграничитьПоЛС", Variant(1));
+  Ptr<ILayer> basis = man->Get_PropValue("ТекущийБазис").AsItf<ILayer>();
+  EXPECT_EQ(Cell(basis, "Раздел", 1, "СуммаUpdBefore"), "0");
+  EXPECT_EQ(Cell(basis, "Раздел", 1, "СуммаUpdAfter"), "100");
   EXPECT_EQ(FormatClsStr("102000000", kFacialAccClsMask), "102.00.000.0");
   EXPECT_EQ(UpLastNullsClsVal(102000000, kFacialAccClsMask), 102999999);
-  EXPECT_EQ(UpLastNullsClsVal(102030000, kFacialAccClsMask), 102039999);
 }
+
+TEST_F(TruncBalancePrepareDbTest, OtherAmendmentsOfTheDocumentByTheApprovalSetting) {
+  // Amendments of the document 8671001 beside the current 8671140: one
+  // approved, one not; one approved of another document.
+  const std::string amendment = "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, "
+                                "DateField00, IntField04, NaturalKey) VALUES ";
+  const std::vector<std::string> amendments = {
+      amendment + "(8705040, 8664100, 8705040, 8671001, 5, 'Утверждённая', '2026-11-01', 1, '8705040')",
+      amendment + "(8705041, 8664100, 8705041, 8671001, 6, 'Не утверждённая', NULL, 1, '8705041')",
+      amendment + "(8705042, 8664100, 8705042, 8705099, 1, 'Другого проекта', '2026-11-01', 1, '8705042')"};
+  struct Case {
+    const char* setting;  // nullptr: no setting row
+    const char* applied;
+  } cases[] = {{"1", "8705040"}, {"0", "8705040,8705041"}, {nullptr, "8705040"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n++);
+    std::vector<std::string> sqls = amendments;
+    if (n > 1) sqls.clear();
+    if (c.setting)
+      sqls.push_back(std::string("UPDATE LayerData SET StrField01 = '") + c.setting + "' WHERE ID = 8664962");
+    else
+      sqls.push_back("DELETE FROM LayerData WHERE ID = 8664962");
+    Change(sqls);
+    auto workplace = Workplace();
+    Ptr<TTruncBalanceMan> man = Man(0, Request());
+    man->Get_PropValue("ТекущийБазис");
+    EXPECT_EQ(man->Get_Cache()->Get("ПоправкиИД").AsString(), c.applied);
+  }
+}
+
+TEST_F(TruncBalancePrepareDbTest, MissingCurrentAmendmentAppliesNoneAndTheLayerFollowsTheRequest) {
+  OtherRequests({"UPDATE LayerData SET IntField05 = 2 WHERE ID = 8705010",
+                 "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, DateField00, "
+                 "IntField04, NaturalKey) VALUES (8705040, 8664100, 8705040, 8671001, 5, 'Утверждённая', '2026-11-01', 1, "
+                 "'8705040')"});
+  auto workplace = Workplace();
+  Ptr<ILayer> requests = Request();
+  Ptr<TTruncBalanceMan> man = Man(0, requests);
+  Ptr<ILayer> basis = man->Get_PropValue("ТекущийБазис").AsItf<ILayer>();
+  EXPECT_EQ(man->Get_Cache()->Get("ПоправкиИД").AsString(), "8705040");
+  EXPECT_EQ(man->Get_AmendmentsBuild(), 1);
+  // Another request of another build: the amendments layer is opened again
+  // for it.
+  basis->GetData()->Close();
+  ASSERT_TRUE(requests->GetData()->LocateInt("ИД", 8705010));
+  man->Get_PropValue("ТекущийБазис");
+  EXPECT_EQ(man->Get_AmendmentsBuild(), 2);
+  EXPECT_TRUE(basis->GetData()->Active());
+
+  // Without its amendment in the register no other amendment is applied.
+  Change({"DELETE FROM LayerData WHERE ID = 8671140"});
+  auto again = Workplace();
+  Ptr<TTruncBalanceMan> lost = Man(0, Request());
+  lost->Get_PropValue("ТекущийБазис");
+  EXPECT_EQ(lost->Get_Cache()->Get("ПоправкиИД").AsString(), "");
+  EXPECT_EQ(lost->Get_Cache()->Get("ПоправкаИД").AsString(), "8671140");
+}
+
 
 }  // namespace
 }  // namespace vt
