@@ -362,11 +362,17 @@ TEST_F(TruncBalancePrepareDbTest, EmptySumsAddOnlyTitlesAndCountsAndAMissingSumS
 }
 
 TEST_F(TruncBalancePrepareDbTest, PreparedBasisTakesTheOtherRequestsAndItsOwnOperations) {
-  OtherRequests();
+  // A hidden operation of the request (Показать_Скрыть 0) is not merged.
+  OtherRequests({"INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, "
+                 "StrField00, StrField01, StrField02, IntField06, NaturalKey) VALUES (8705023, 8664300, 8705023, "
+                 "8671150, 2, 0, 4, 'Скрытая', 'Демо.Расходы.ГРБС', 'Демо.Расходы.ГРБС', 0, '8705023')",
+                 "INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, FloatField01, FloatField02, "
+                 "UpdateStatus, UpdateGroupIndex) VALUES (8705035, 8671040, 1, 9, 0, 0, 2, 8705023)"});
   auto workplace = Workplace();
   Ptr<TTruncBalanceMan> man = Man(0, Request());
   Ptr<ILayer> basis = man->Get_PropValue("ТекущийБазис").AsItf<ILayer>();
   ASSERT_TRUE(basis);
+  EXPECT_EQ(Cell(basis, "Раздел", 1, "СуммаUpd"), "0");
   EXPECT_EQ(basis->GetAlias(), "Демо.Расходы.ГРБС");
   struct Want {
     int section;
@@ -377,6 +383,11 @@ TEST_F(TruncBalancePrepareDbTest, PreparedBasisTakesTheOtherRequestsAndItsOwnOpe
       {1, "СуммаEndBefore", "1600"}, {1, "СуммаEnd", "1600"},      {1, "СуммаEndAfter", "1607"},
       {2, "СуммаUpd", "40"},         {2, "СуммаUpdBefore", "0"}, {2, "СуммаEnd", "340"},
       {2, "СуммаEndAfter", "340"},
+      // The lower basis "Демо.Расходы" (1.1 1000, 1.2 500, 2.1 300) in Dist.
+      {1, "СуммаDist", "1500"},      {1, "СуммаNotDist", "107"},   {2, "СуммаDist", "300"},
+      // Its own row, the rows of the requests before and after, the lower
+      // rows; of them from the lower basis.
+      {1, "Count", "5"},             {2, "Count", "3"},            {1, "CntRecFromNextBasis", "2"},
   };
   for (const Want& w : wants) EXPECT_EQ(Cell(basis, "Раздел", w.section, w.field), w.value) << w.section << " " << w.field;
   // The cursor is back on the basis being prepared.
