@@ -98,6 +98,30 @@ TEST(TruncBalanceOptionStrings, RoutinesGiveTheirTexts) {
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << "case " << n++;
 }
 
+// A table manager reduced to what the regrouping reads: no cursor (so no
+// lower basis), the operations list as given.
+class TRegroupManager : public TBaseObject, public virtual ITruncBalanceManItf {
+ public:
+  TRegroupManager(Ptr<ILayer> basis, Ptr<ILayer> opers) : basis_(std::move(basis)), opers_(std::move(opers)) {}
+  Ptr<ILayer> Get_Correction() override { return nullptr; }
+  Ptr<ILayer> Get_OpersList() override { return opers_; }
+  Ptr<ILayer> Get_BasisCurrent() override { return basis_; }
+  std::string Get_KeysMapping() override { return "Раздел=Раздел"; }
+  std::string Get_SumMapping() override { return kPrepSums; }
+  std::string Get_HiddenKeyFields() override { return ""; }
+  Ptr<ILayer> Get_OpersDescription() override { return nullptr; }
+  std::string Get_KeysMappingForGroup() override { return ""; }
+  std::string Get_SumsMappingForGroup() override { return kPrepSums; }
+  bool Get_IsUseFacialAccClsCondition() override { return false; }
+  bool Get_IsCombineAfterBeforeAction() override { return false; }
+  Variant Get_PropValue(const std::string& name) override {
+    return name == "КурсорПоБазисам" ? Variant() : TBaseObject::Get_PropValue(name);
+  }
+
+ private:
+  Ptr<ILayer> basis_, opers_;
+};
+
 // ---- Through the demo database ----------------------------------------------------------
 
 class TruncBalancePrepareDbTest : public layertest::TDemoManagerCase {
@@ -403,6 +427,29 @@ TEST_F(TruncBalancePrepareDbTest, PreparedBasisTakesTheOtherRequestsAndItsOwnOpe
   man->Get_PropValue("ТекущийБазис");
   EXPECT_EQ(basis->GetData()->RecordCount(), rows);
   EXPECT_EQ(Cell(basis, "Раздел", 1, "СуммаUpdBefore"), "100");
+}
+
+TEST_F(TruncBalancePrepareDbTest, RegroupingWithoutAListFilterVisitsTheShownOperationsAndRestoresTheList) {
+  OtherRequests();
+  Ptr<ILayer> basis = Open("Демо.Расходы.ГРБС");
+  Prepare(basis, Cursor(1), kPrepSums, false);
+  // The operations of the request, the list with no filter of its own.
+  Ptr<ILayer> opers = Open("РеестрПоправок.ПоправкиКЗакону.Операции", "$Layer.Заявка_ИД", Variant(std::int64_t{8671150}));
+  TStaticSet& list = *opers->GetData();
+  list.SetFilter("");
+  list.SetFiltered(false);
+  auto man = Make<TRegroupManager>(basis, opers);
+  Ptr<IController> c = CreateController(kPrepPrefix + "ГруппироватьДанныеОперацииКБазису");
+  ASSERT_TRUE(c);
+  c->Perform(NewParams({{"Модель", Variant(Ptr<IInterface>(static_cast<ITruncBalanceManItf*>(man.get())))}}).get());
+  EXPECT_EQ(Cell(basis, "Раздел", 2, "СуммаUpd"), "40");
+  EXPECT_EQ(Cell(basis, "Раздел", 2, "Count"), "2");
+  EXPECT_EQ(Cell(basis, "Раздел", 1, "СуммаUpd"), "null");
+  EXPECT_EQ(list.Filter(), "");
+  EXPECT_FALSE(list.Filtered());
+  // Without the model the controller names its class.
+  EXPECT_NE(ErrorOfPrep([&] { c->Perform(NewParams().get()); }).find("TGroupOperDataToBasisController"),
+            std::string::npos);
 }
 
 TEST_F(TruncBalancePrepareDbTest, CombinedModeTakesEveryOtherLiveRequestBefore) {
