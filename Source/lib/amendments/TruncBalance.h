@@ -19,6 +19,7 @@
 
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ObjectCache.h"
+#include "platform/automation/Dispatch.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/itf/EventedObject.h"
 #include "platform/itf/ObjectsBind.h"
