@@ -27,6 +27,7 @@
 #include "platform/automation/ProjectItem.h"
 #include "platform/automation/TypeLibrary.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Log.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
@@ -560,8 +561,20 @@ TEST_F(TruncBalancePrepareDbTest, MissingCurrentAmendmentAppliesNoneAndTheLayerF
   // Without its amendment in the register no other amendment is applied.
   Change({"DELETE FROM LayerData WHERE ID = 8671140"});
   auto again = Workplace();
+  std::vector<std::string> warnings;
+  ForceLayerLogLevel(llWarning);
+  SetLogSink([&](const std::string& text, int level, int) {
+    if (level == llWarning && text.find("Применение поправок к базису") != std::string::npos) warnings.push_back(text);
+  });
   Ptr<TTruncBalanceMan> lost = Man(0, Request());
   lost->Get_PropValue("ТекущийБазис");
+  SetLogSink(nullptr);
+  ForceLayerLogLevel(-1);
+  // One per basis prepared: the upper one and, merged into it, the lower.
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0], "Применение поправок к базису Демо.Расходы.ГРБС: поправка 8671140 не найдена в реестре "
+                         "поправок, иные поправки не применяются");
+  EXPECT_NE(warnings[1].find("базису Демо.Расходы:"), std::string::npos) << warnings[1];
   EXPECT_EQ(lost->Get_Cache()->Get("ПоправкиИД").AsString(), "");
   EXPECT_EQ(lost->Get_Cache()->Get("ПоправкаИД").AsString(), "8671140");
 }
