@@ -123,9 +123,14 @@ Options:
                     identifier of the register's requests): prints the chain
                     of bases of BASIS's basis type (level, alias, key and sum
                     mappings, hidden keys; "*" the current one) and the
-                    basis's mappings, then the basis rows (nothing is
-                    written); an alias outside the chains is an error naming
-                    the chains' bases
+                    basis's mappings, then the basis prepared as the table
+                    shows it (the other amendments and requests applied, the
+                    request's own operations grouped in): its keys, per sum
+                    the sum with its columns UpdBefore, EndBefore, Upd, End,
+                    UpdAfter, EndAfter (Dist, NotDist above a lower basis),
+                    then Count and ЗаписьВставлена (nothing is written); an
+                    alias outside the chains is an error naming the chains'
+                    bases
 With one ALIAS only:
   --record-links    list the links of the rows found
   --text TEMPLATE   print the template expanded with the layer's context

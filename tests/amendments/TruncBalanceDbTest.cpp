@@ -136,13 +136,15 @@ TEST_F(TruncBalanceDbTest, UnitListsItsControllersInOrderAndRegistersBothNamedOb
   std::vector<std::string> pending;
   for (const TPendingName& p : PendingNames())
     if (p.Unit == "uTruncBalanceTable") pending.push_back(p.Name + " " + p.ClassName);
-  ASSERT_EQ(pending.size(), 43u);
+  ASSERT_EQ(pending.size(), 41u);
   const std::string prefix = kTruncBalancePrefix;
   EXPECT_EQ(pending[0], prefix + "ПодготовитьПредаствление TPrepareTruncBalanceViewController");
-  EXPECT_EQ(pending[22], prefix + "ОперацияИдексация TIndexingOperController");
-  EXPECT_EQ(pending[29], prefix + "ОтразитьИзменияВПредыдущемБазисе FlipChangeToPrevBasisController");
-  EXPECT_EQ(pending[32], prefix + "ОбработкаВставкиЗАписиВСписокОпераций TInsertOpersController");
-  EXPECT_EQ(pending[42], prefix + "ОбновитьПолеПримечаниеВБазисе TRefreshNoteFieldController");
+  EXPECT_EQ(pending[20], prefix + "ОперацияИдексация TIndexingOperController");
+  EXPECT_EQ(pending[27], prefix + "ОтразитьИзменияВПредыдущемБазисе FlipChangeToPrevBasisController");
+  EXPECT_EQ(pending[30], prefix + "ОбработкаВставкиЗАписиВСписокОпераций TInsertOpersController");
+  EXPECT_EQ(pending[40], prefix + "ОбновитьПолеПримечаниеВБазисе TRefreshNoteFieldController");
+  for (const char* written : {"ПодготовитьСлой", "ГруппироватьДанныеОперацииКБазису"})
+    EXPECT_TRUE(CreateController(prefix + written)) << written;
 
   for (const char* name : {kBasisesCursorName, kTruncBalanceManName}) {
     SCOPED_TRACE(name);
@@ -400,7 +402,15 @@ TEST_F(TruncBalanceDbTest, ReadingABasisWithoutTheOperationDescriptionsIsRefused
   EXPECT_EQ(man->Get_KeysMapping(), "Раздел=Раздел");
 }
 
+// The moves themselves, over bases opened bare (the table's preparation
+// moves down and back by itself).
+struct TBarePreparation {
+  TBarePreparation() { SetPrepareBasisRoutine(nullptr); }
+  ~TBarePreparation() { SetPrepareBasisRoutine(&PrepareBasis); }
+};
+
 TEST_F(TruncBalanceDbTest, MovingDownConnectsTheUpperAndTheLowerBasis) {
+  TBarePreparation bare;
   Ptr<TTruncBalanceMan> man = Man(0);
   man->Get_PropValue("ТекущийБазис");
   EXPECT_EQ(man->Get_Link(), nullptr);
@@ -437,11 +447,21 @@ TEST_F(TruncBalanceDbTest, MovingDownConnectsTheUpperAndTheLowerBasis) {
 
 TEST_F(TruncBalanceDbTest, MissingLinkDescriptionStopsTheMoveDown) {
   Change("delete from LayerData where ID = 8671035");
+  {
+    TBarePreparation bare;
+    Ptr<TTruncBalanceMan> man = Man(0);
+    man->Get_PropValue("ТекущийБазис");
+    const std::string error = ErrorOfTruncBalance([&] { man->Get_PropValue("СледующийБазис"); });
+    EXPECT_NE(error.find("ConnectBasises"), std::string::npos) << error;
+    EXPECT_NE(error.find(kBasisesLinkName), std::string::npos) << error;
+  }
+  // Prepared, the upper basis merges its lower basis: the failing move down
+  // stops the preparation, and the cursor is back on the upper basis.
   Ptr<TTruncBalanceMan> man = Man(0);
-  man->Get_PropValue("ТекущийБазис");
-  const std::string error = ErrorOfTruncBalance([&] { man->Get_PropValue("СледующийБазис"); });
-  EXPECT_NE(error.find("ConnectBasises"), std::string::npos) << error;
+  const std::string error = ErrorOfTruncBalance([&] { man->Get_PropValue("ТекущийБазис"); });
   EXPECT_NE(error.find(kBasisesLinkName), std::string::npos) << error;
+  EXPECT_EQ(AliasOfBalance(man->Get_BasisCurrent()), "Демо.Расходы.ГРБС");
+  EXPECT_EQ(dynamic_cast<TBasisesCursorMan*>(man->Get_BasisesCursor().get())->Index(), 0);
 }
 
 TEST_F(TruncBalanceDbTest, ManagerEnumerationMovesNothingAndAnEmptyTypeAnswersNothing) {

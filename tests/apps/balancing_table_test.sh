@@ -3,7 +3,7 @@
 # --balancing-request R" builds the table's manager for the demo request
 # 8671150 as the screen does, moves down the expenditure chain to the basis
 # and prints the chain (the current basis marked), the basis's mappings
-# (its basis keys preferred) and its rows; a layer outside the chains, a
+# (its basis keys preferred) and the prepared basis; a layer outside the chains, a
 # request that does not exist and misused options are refused.
 # Usage: balancing_table_test.sh VANTOR WORKDIR
 set -u
@@ -24,9 +24,19 @@ expect "^basis: Демо\.Расходы \(balancing table of request 8671150\)$
 expect "^    1 Демо\.Расходы\.ГРБС  keys Раздел=Раздел  sums Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2  hidden -$"
 expect "^  \* 2 Демо\.Расходы  keys Раздел=Раздел,Статья=Статья  sums "
 expect "^basis mappings: keys Раздел=Раздел,Статья=Статья  sums Сумма=Сумма,Сумма1=Сумма1,Сумма2=Сумма2$"
-expect "^Раздел +Статья +Сумма +Сумма \(год 1\) +Сумма \(год 2\)$"
-expect "^1 +1 +1 000\.00 +1 100\.00 +1 200\.00$"
+# The basis prepared as the table shows it: keys, per sum its family, the
+# counts; the lowest basis has no Dist and NotDist.
+expect "^Раздел +Статья +Сумма +СуммаUpdBefore +СуммаEndBefore +СуммаUpd +СуммаEnd +СуммаUpdAfter +СуммаEndAfter +Сумма \(год 1\) +Сумма1UpdBefore .* Сумма2EndAfter +Count +ЗаписьВставлена$"
+expect "^1 +1 +1 000\.00 +0\.00 +1 000\.00 +0\.00 +1 000\.00 +0\.00 +1 000\.00 +1 100\.00 .* 1 200\.00 +1$"
 expect "^rows: 3$"
+echo "$out" | grep -q "СуммаDist" && fail "the lowest basis shows Dist columns"
+
+# The upper basis takes its lower basis's end sums into Dist: Раздел 1 of
+# "Демо.Расходы" holds 1 000 + 500, counted with its own row.
+out=$("$vantor" --db "$db" open Демо.Расходы.ГРБС --balancing-request 8671150) || fail "open the upper basis exited $?"
+expect "^Раздел +Сумма +СуммаUpdBefore +СуммаEndBefore +СуммаUpd +СуммаEnd +СуммаUpdAfter +СуммаEndAfter +СуммаDist +СуммаNotDist +Сумма \(год 1\) .* Count +ЗаписьВставлена$"
+expect "^1 +1 500\.00 +0\.00 +1 500\.00 +0\.00 +1 500\.00 +0\.00 +1 500\.00 +1 500\.00 +0\.00 +1 650\.00 .* 3$"
+expect "^2 +300\.00 +0\.00 +300\.00 +0\.00 +300\.00 +0\.00 +300\.00 +300\.00 +0\.00 .* 2$"
 
 out=$("$vantor" --db "$db" open НСИ.Организации --balancing-request 8671150 2>&1)
 [ $? -eq 1 ] || fail "a layer outside the chains is not exit 1"

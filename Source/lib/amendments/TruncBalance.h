@@ -19,6 +19,7 @@
 
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ObjectCache.h"
+#include "platform/automation/Dispatch.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/itf/EventedObject.h"
 #include "platform/itf/ObjectsBind.h"
@@ -132,6 +133,13 @@ class TTruncBalanceMan : public TEventedObject, public virtual ITruncBalanceManI
   // The amendment register layer, opened once by the preparation and kept.
   Ptr<ILayer> Get_AmendmentsLayer() const { return amendments_; }
   void Set_AmendmentsLayer(Ptr<ILayer> layer) { amendments_ = std::move(layer); }
+  // The build and the amendment the kept amendments layer was opened for.
+  std::int64_t Get_AmendmentsBuild() const { return amendmentsBuild_; }
+  std::int64_t Get_AmendmentsFor() const { return amendmentsFor_; }
+  void Set_AmendmentsKey(std::int64_t build, std::int64_t amendment) {
+    amendmentsBuild_ = build;
+    amendmentsFor_ = amendment;
+  }
 
   // The value of the parameter of the description of (operation type,
   // alias) in the descriptions layer: "Маппинг.Ключи" prefers
@@ -168,6 +176,7 @@ class TTruncBalanceMan : public TEventedObject, public virtual ITruncBalanceManI
   Ptr<IBasisesCursor> cursor_;
   std::string keysMapping_, sumMapping_, keysMappingForGroup_, sumsMappingForGroup_, hiddenKeyFields_;
   int basisType_ = 0;
+  std::int64_t amendmentsBuild_ = 0, amendmentsFor_ = 0;
   Ptr<IObjectsBind> link_;
   Ptr<IObjectCache> cache_;
   bool enableAfterBefore_ = false, combineAfterBefore_ = false, useFacialAccCls_ = false, interfaceFilter_ = false;
@@ -199,6 +208,59 @@ bool CreateTruncBalanceObject(const std::string& name, IParamValues* params, Ptr
 // preparation puts its own routine in. Nil puts the default back.
 using TPrepareBasisRoutine = std::function<void(TTruncBalanceMan& manager, const Ptr<ILayer>& basis)>;
 void SetPrepareBasisRoutine(TPrepareBasisRoutine routine);
+
+// ---- Basis preparation and its option strings ----------------------------------
+// Mappings are comma lists of A=B items (semicolons count as commas).
+
+// The right sides of the key items joined by ","; then ";H=V" per hidden
+// key item ("A=B,C=D" -> "B,D").
+std::string ParsingKeys(const std::string& keysMapping, const std::string& hiddenKeys = {});
+// "A=B,C=D" -> "A=Sum(B);C=Sum(D)".
+std::string ParsingSums(const std::string& sumMapping);
+// The names of the key items that are not hidden, joined by ","; then per
+// key item ";" + the item, or + the hidden item of its name.
+std::string GetKeysGroupMapping(const std::string& keysMapping, const std::string& hiddenKeys);
+// Items of a mapping: kind 0 names each followed by sep, kind 1
+// "N=Sum(N);", kind 2 "N=Sum(V);"; the last character dropped; any other
+// kind gives "".
+std::string GenerateMap(const std::vector<std::pair<std::string, std::string>>& items, int kind,
+                        const std::string& separator = ",");
+// "NUpd=Sum(V)" per sum item N=V, joined by ";".
+std::string PrepareSumMapping(const std::string& sumMapping);
+// Per sum name N: Format(nameFormat, N) + "=Sum(" + Format(valueFormat, N) + ")", joined by ";".
+std::string PrepareSumMappingEx(const std::string& mapping, const std::string& nameFormat,
+                                const std::string& valueFormat);
+// The keys and the End, EndBefore, EndAfter (and with a lower basis
+// NotDist) items of the grouping that recomputes a basis's end columns.
+std::string GetGroupMapping(const std::string& keysMapping, const std::string& sumMapping, bool hasLowerBasis);
+
+// The grouping of other requests' rows into the suffixed sum columns
+// ("UpdBefore", "UpdAfter") of a basis.
+std::string ActionGroupOptions(const std::string& keysMapping, const std::string& hiddenKeys,
+                               const std::string& sumMapping, const std::string& suffix);
+// The grouping of one operation's data into the Upd columns of a basis.
+std::string OperDataGroupOptions(const std::string& keysMapping, const std::string& hiddenKeys,
+                                 const std::string& sumMapping);
+// The grouping of a lower basis's end sums into the Dist columns (the
+// group key mapping when given, else the key mapping).
+std::string LowerBasisGroupOptions(const std::string& keysMapping, const std::string& keysMappingForGroup,
+                                   const std::string& sumsMappingForGroup);
+
+// The manager's preparation of a basis (installed by the unit's start-up as
+// the manager's preparation routine): a basis whose dataset is open is left
+// alone.
+void PrepareBasis(TTruncBalanceMan& manager, const Ptr<ILayer>& basis);
+// Merges the shown operations' data of the current request into the
+// manager's current basis and, with a lower basis, the lower basis's end
+// sums into its Dist columns.
+void RecalcSums(ITruncBalanceManItf& manager, bool withLowerBasis);
+// Recomputes the End columns of a prepared basis.
+void RecalcAllCalcSummsByGroup(ILayer& basis, const std::string& keysMapping, const std::string& sumMapping,
+                               bool hasLowerBasis);
+
+// The shared instances of "ПодготовитьСлой" and
+// "ГруппироватьДанныеОперацииКБазису" by class name; nil for any other.
+Ptr<IController> MakeTruncBalancePrepareController(const std::string& className);
 
 // Registers the unit's controllers (those whose classes exist) and the two
 // named objects.

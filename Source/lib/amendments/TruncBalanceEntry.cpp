@@ -34,22 +34,47 @@ Ptr<ILayer> BalanceEntryOpen(TLayersManager& m, const std::string& alias, const 
   return layer;
 }
 
-// The basis's own shown fields, in position order.
-std::vector<TField*> BalanceEntryColumns(ILayer& basis) {
-  std::vector<std::pair<int, TField*>> cols;
+// The columns of a prepared basis: its keys, then per sum the sum and its
+// family (before, current request, after, distributed, not distributed),
+// then "Count" and "ЗаписьВставлена"; each with its header (a generated
+// column's name, since it shares the sum's label).
+std::vector<std::pair<std::string, TField*>> BalanceEntryColumns(ILayer& basis, const std::string& keys,
+                                                                  const std::string& sums) {
+  std::vector<std::pair<std::string, TField*>> cols;
   TStaticSet& data = *basis.GetData();
-  Ptr<ILayerFieldsDescription> f = basis.GetDescription()->GetFieldsDescription();
-  for (f->First(); !f->GetEOF(); f->Next()) {
-    TField* field = data.FindField(f->GetFieldName());
-    if (!field || f->GetFieldType() == 14 || f->GetFieldType() == 19 || f->GetFieldRole() < 0 || f->GetId() < 0 ||
-        f->GetHidden() || f->GetHiddenColumn())
-      continue;
-    cols.emplace_back(f->GetFieldPosition(), field);
+  auto add = [&](const std::string& name, bool generated) {
+    if (TField* f = data.FindField(name))
+      cols.emplace_back(generated || f->DisplayLabel().empty() ? name : f->DisplayLabel(), f);
+  };
+  auto names = [](const std::string& mapping) {
+    std::vector<std::string> out;
+    for (const std::string& item : Split(ReplaceAll(mapping, ";", ","), ',', true, true)) {
+      const std::string name = Trim(item.substr(0, item.find('=')));
+      if (!name.empty()) out.push_back(name);
+    }
+    return out;
+  };
+  for (const std::string& k : names(keys)) add(k, false);
+  for (const std::string& s : names(sums)) {
+    add(s, false);
+    for (const char* suffix : {"UpdBefore", "EndBefore", "Upd", "End", "UpdAfter", "EndAfter", "Dist", "NotDist"})
+      add(s + suffix, true);
   }
-  std::stable_sort(cols.begin(), cols.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<TField*> out;
-  for (auto& c : cols) out.push_back(c.second);
-  return out;
+  add("Count", true);
+  add("ЗаписьВставлена", true);
+  return cols;
+}
+
+void SendBalanceRows(TStaticSet& data, const std::vector<std::pair<std::string, TField*>>& cols,
+                     VtLayerRowSink sink, void* context) {
+  for (const auto& c : cols) sink(0, c.first.c_str(), context);
+  for (data.First(); !data.Eof(); data.Next()) {
+    for (const auto& c : cols) {
+      const std::string text = c.second->IsNull() ? std::string() : c.second->DisplayText();
+      sink(1, text.c_str(), context);
+    }
+    sink(2, "", context);
+  }
 }
 
 }  // namespace
@@ -113,7 +138,8 @@ VT_EXPORT int VtBalancingTableOpen(void* project, int edition, const char* basis
       }
       sink(4, man->Get_KeysMapping().c_str(), context);
       sink(4, man->Get_SumMapping().c_str(), context);
-      SendFieldRows(*current->GetData(), BalanceEntryColumns(*current), sink, context);
+      SendBalanceRows(*current->GetData(),
+                      BalanceEntryColumns(*current, man->Get_KeysMapping(), man->Get_SumMapping()), sink, context);
     });
     return 0;
   } catch (const EBaseException& e) {

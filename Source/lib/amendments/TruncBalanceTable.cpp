@@ -37,7 +37,7 @@ const std::vector<TTruncBalanceControllerRow>& truncBalanceControllers() {
       {"СвязатьПредставлениеСМенеджеромТаблицы", "TConnectViewToTruncBalMan", nullptr},
       {"СвязатьОстаткиПоЛимитамСБазисом", "TConnectBalanceForLimitToBasis", nullptr},
       {"ПоказатьСкрытьОперации", "TShowOpersListController", [] { return MakeTruncBalanceGridController("TShowOpersListController"); }},
-      {"ПодготовитьСлой", "TPrepareTruncBalanceTable", nullptr},
+      {"ПодготовитьСлой", "TPrepareTruncBalanceTable", [] { return MakeTruncBalancePrepareController("TPrepareTruncBalanceTable"); }},
       {"ПодготовитьГридБазиса", "TPrepareBasisGridController", nullptr},
       {"ДетализироватьСумму", "TGetDetailSummController", nullptr},
       {"ПоказатьСкрытьОстатки", "TShowHiddenBalanceTableController", [] { return MakeTruncBalanceGridController("TShowHiddenBalanceTableController"); }},
@@ -47,7 +47,7 @@ const std::vector<TTruncBalanceControllerRow>& truncBalanceControllers() {
       {"СоздатьДатаСетОбщиеОстатки", "TCreateDataSetForGeneralBalanceController", nullptr},
       {"ПолучитьСледующийБазис", "TGetNextBasisController", nullptr},
       {"СвязатьСписокОперацийСДаннымиОпераций", "TConnectOpersListToDataOpers", nullptr},
-      {"ГруппироватьДанныеОперацииКБазису", "TGroupOperDataToBasisController", nullptr},
+      {"ГруппироватьДанныеОперацииКБазису", "TGroupOperDataToBasisController", [] { return MakeTruncBalancePrepareController("TGroupOperDataToBasisController"); }},
       {"БлокироватьКнопкуПоказаСпискаОпераций", "TEnableButtonShowOperList", nullptr},
       {"ДобавитьКнопкиОпераций", "TAddOpersButtonsController", nullptr},
       {"УдалитьКнопкиОпераций", "TDeleteOpersButtonsController", nullptr},
@@ -90,6 +90,7 @@ const std::vector<TTruncBalanceControllerRow>& truncBalanceControllers() {
 void RegisterTruncBalanceNames() {
   for (const TTruncBalanceControllerRow& row : truncBalanceControllers())
     if (row.Create) RegisterController(std::string(kTruncBalancePrefix) + row.Name, row.Create());
+  SetPrepareBasisRoutine(&PrepareBasis);
   ObjectFactory().RegisterFactory(kBasisesCursorName, Make<TBasisesCursorFactory>());
   ObjectFactory().RegisterFactory(kTruncBalanceManName, Make<TTruncBalanceManFactory>());
 }
