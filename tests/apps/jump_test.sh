@@ -153,4 +153,34 @@ out=$("$vantor" --db "$db" jump --list Нет.ТакогоСлоя) || fail "jum
 "$vantor" --db "$db" jump --list --scheme "$scheme" 2>/dev/null; [ $? -eq 2 ] || fail "jump --list --scheme accepted"
 "$vantor" jump --help | grep -q "^Usage: vantor --db PATH jump ALIAS " || fail "jump --help has no usage"
 "$vantor" jump --help | grep -q "^  --scheme NAME " || fail "--scheme missing from jump --help"
+
+# Rights and history on a fresh copy: the user's rights on each jump (the
+# economists send, the administrators and sidorova approve, only sidorova
+# rejects a request of this layer) refuse the others; every jump made
+# leaves a history row saved with the requests.
+db2="$dir/jump-rights-$$.fdb"
+rm -f "$db2"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$db2" "${db2%.fdb}.second.fdb"' EXIT
+demo_db_copy "$db2" || fail "no second copy of the demo database"
+ujump() { user=$1; shift; "$vantor" --db "$db2" --user "$user" jump Бюджет.Заявки --scheme "$scheme" "$@"; }
+history() { "$vantor" --db "$db2" open Платформа.Состояния.ИсторияПереходов; }
+ujump petrov --action "$send" --all >/dev/null || fail "start states exited $?"
+out=$(ujump petrov --action "$send" --all) || fail "petrov's sending exited $?"
+expect "^moved: 2, start states given: 0, not moved: 0$"
+out=$(history) || fail "history open exited $?"
+echo "$out"
+[ "$(echo "$out" | grep -c 'Черновик.*На рассмотрении.*petrov')" = 2 ] || fail "two history rows of the sending"
+out=$(ujump petrov --action Утвердить --where Номер=З-001 2>/dev/null)
+[ $? -eq 1 ] || fail "petrov approved"
+expect "^  Номер=З-001: На рассмотрении -> На рассмотрении, not moved"
+out=$(ujump ivanov --action Отклонение --where Номер=З-001 2>/dev/null)
+[ $? -eq 1 ] || fail "ivanov rejected a request of the layer"
+out=$(ujump sidorova --action Отклонение --where Номер=З-001) || fail "sidorova's rejection exited $?"
+expect "^  Номер=З-001: На рассмотрении -> Отклонён$"
+out=$(ujump ivanov --action Утвердить --where Номер=З-002) || fail "ivanov's approval exited $?"
+out=$(history) || fail "history open exited $?"
+echo "$out"
+echo "$out" | grep -q "З-001.*На рассмотрении.*Отклонён.*sidorova" || fail "no history row of the rejection"
+echo "$out" | grep -q "З-002.*На рассмотрении.*Утверждён.*ivanov" || fail "no history row of the approval"
+[ "$(echo "$out" | grep -c 'Демо\.СогласованиеЗаявок')" = 4 ] || fail "refused jumps left history rows"
 echo PASS
