@@ -370,6 +370,8 @@ void locks::TOnCreateDetailController::Perform(IParamValues* params) {
   Ptr<ILayer> detail = LkLayer(params, "Детализация");
   Ptr<ILayer> layer = LkLayer(params, kLayerParam);
   Ptr<ILayer> main = LkLayer(params, "ГлавныйСлой");
+  // The main layer's own bind names no main layer: the layer is its own.
+  if (!main) main = layer;
   Ptr<IObjectCache> cache = Query<IObjectCache>(LkItf(params->Get_Value("Кэш")));
   const std::string missing = std::string("Не удалось найти связь ") + locks::kAspectToLayerBind;
   Ptr<IObjectsBind> bind = LkBindOfDefinition();
