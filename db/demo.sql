@@ -3484,7 +3484,8 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntFiel
    ("Диспозиция": 0 who may make the jump, 1 who may not, 2 everybody).
    The demo requests: the economists and the administrators send drafts
    for review, the administrators and sidorova approve, and only sidorova
-   rejects a request of "Бюджет.Заявки" (a row for the jump in that layer).
+   rejects a request of "Бюджет.Заявки" (rows for the jump in that layer:
+   sidorova may, ivanov, an administrator, may not, nor the economists).
    Identifiers 8702000-8702999. */
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8702000, 'История переходов', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.ИсторияПереходов', 0);
@@ -3647,6 +3648,10 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01) VALUES 
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01) VALUES (8702411, 8702020, 8890302, 'sidorova', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField05, StrField01, IntField00, StrField00, IntField01)
   VALUES (8702421, 8702040, 8890101, 'Бюджет.Заявки', 8890303, 'sidorova', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField05, StrField01, IntField00, StrField00, IntField01)
+  VALUES (8702422, 8702040, 8890101, 'Бюджет.Заявки', 8890303, 'ivanov', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField05, StrField01, IntField00, StrField00, IntField01)
+  VALUES (8702431, 8702050, 8890101, 'Бюджет.Заявки', 8890303, 'Экономисты', 0);
 /* The request screen "Демо.Заявки" keeps its user's grid arrangement:
    after it is installed its grid loads the state saved under the branch
    "Слои", and before it is removed the grid saves it there; the request

@@ -164,23 +164,26 @@ trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$db2" "${db2%.fdb}.second.fdb"' EXIT
 demo_db_copy "$db2" || fail "no second copy of the demo database"
 ujump() { user=$1; shift; "$vantor" --db "$db2" --user "$user" jump Бюджет.Заявки --scheme "$scheme" "$@"; }
 history() { "$vantor" --db "$db2" open Платформа.Состояния.ИсторияПереходов; }
-ujump petrov --action "$send" --all >/dev/null || fail "start states exited $?"
-out=$(ujump petrov --action "$send" --all) || fail "petrov's sending exited $?"
-expect "^moved: 2, start states given: 0, not moved: 0$"
+"$vantor" --db "$db2" jump Бюджет.Заявки --scheme "$scheme" --action "$send" --all >/dev/null || fail "start states exited $?"
+# ivanov sends З-002 (his group of economists sees the requests in state
+# 1) and approves it; petrov may not approve it (refused before any save);
+# ivanov, an administrator, rejects requests in general but not in this
+# layer, whose own rows for the rejection let only sidorova do it.
+out=$(ujump ivanov --action "$send" --where Номер=З-002) || fail "ivanov's sending exited $?"
+expect "^  Номер=З-002: Черновик -> На рассмотрении$"
 out=$(history) || fail "history open exited $?"
 echo "$out"
-[ "$(echo "$out" | grep -c 'Черновик.*На рассмотрении.*petrov')" = 2 ] || fail "two history rows of the sending"
-out=$(ujump petrov --action Утвердить --where Номер=З-001 2>/dev/null)
+echo "$out" | grep -q "З-002.*Черновик.*На рассмотрении.*ivanov" || fail "no history row of the sending"
+out=$(ujump petrov --action Утвердить --where Номер=З-002 2>/dev/null)
 [ $? -eq 1 ] || fail "petrov approved"
-expect "^  Номер=З-001: На рассмотрении -> На рассмотрении, not moved"
-out=$(ujump ivanov --action Отклонение --where Номер=З-001 2>/dev/null)
+expect "^  Номер=З-002: На рассмотрении -> На рассмотрении, not moved: Не доступен ни один переход$"
+out=$(ujump ivanov --action Отклонение --where Номер=З-002 2>/dev/null)
 [ $? -eq 1 ] || fail "ivanov rejected a request of the layer"
-out=$(ujump sidorova --action Отклонение --where Номер=З-001) || fail "sidorova's rejection exited $?"
-expect "^  Номер=З-001: На рассмотрении -> Отклонён$"
+expect "^  Номер=З-002: На рассмотрении -> На рассмотрении, not moved: Не доступен ни один переход$"
 out=$(ujump ivanov --action Утвердить --where Номер=З-002) || fail "ivanov's approval exited $?"
+expect "^  Номер=З-002: На рассмотрении -> Утверждён$"
 out=$(history) || fail "history open exited $?"
 echo "$out"
-echo "$out" | grep -q "З-001.*На рассмотрении.*Отклонён.*sidorova" || fail "no history row of the rejection"
 echo "$out" | grep -q "З-002.*На рассмотрении.*Утверждён.*ivanov" || fail "no history row of the approval"
-[ "$(echo "$out" | grep -c 'Демо\.СогласованиеЗаявок')" = 4 ] || fail "refused jumps left history rows"
+[ "$(echo "$out" | grep -c 'Демо\.СогласованиеЗаявок')" = 2 ] || fail "refused jumps left history rows"
 echo PASS

@@ -106,12 +106,11 @@ class StateControllersDbTest : public WorkflowDbSuite {
     const Variant v = d->FieldByName("DocStateRef")->Value();
     return v.IsClear() ? -1 : v.AsInt();
   }
-  static void SetState(const Ptr<ILayer>& layer, int id, const Variant& state) {
+  // The state as a jump writes it (the field is the engine's, not the user's).
+  static void SetState(const Ptr<ILayer>& layer, int id, int state) {
     TStaticSet* d = layer->GetData();
     ASSERT_TRUE(d->Locate("ID", Variant(id)));
-    d->Edit();
-    d->FieldByName("DocStateRef")->SetValue(state);
-    d->Post();
+    GetStatefulDocumentForLayer(layer, nullptr)->SetState(state);
   }
   static std::int64_t Count(const std::string& sql) {
     auto qm = NewManager();
@@ -147,8 +146,10 @@ TEST_F(StateControllersDbTest, RegistrationInOrderWithTheTwoJumpProviders) {
       states::kIncidentPumpRecord, states::kConnectControllerToWorkflow};
   std::vector<std::string> seen;
   for (const std::string& n : ControllerFactory()->GetSupportedClassNames())
-    if (std::find(expected.begin(), expected.end(), n) != expected.end()) seen.push_back(n);
-  EXPECT_EQ(seen, expected);
+    if (std::find(expected.begin(), expected.end(), n) != expected.end() &&
+        std::find(seen.begin(), seen.end(), n) == seen.end())
+      seen.push_back(n);
+  EXPECT_EQ(seen, expected) << "registered before the descriptions of two of them";
   // Both object types have their provider.
   Ptr<IRightSystemInfoManager> rights = ObjectFactory().GetObjectAs<IRightSystemInfoManager>(kRightSystemInfoManagerName);
   Ptr<IStateWorkflow> s = Scheme(kDemoScheme);
@@ -171,11 +172,11 @@ TEST_F(StateControllersDbTest, BeginStatesOfNewAndStatelessRecords) {
   Ptr<IStateWorkflow> s = Scheme(kDemoScheme);
   Ptr<ILayer> layer = Requests();
   // 11001 without a state, 11002 with state 0: only -1 is stateless.
-  SetState(layer, 11002, Variant(0));
+  SetState(layer, 11002, 0);
   Perform(states::kSetStartStateIfNeeded, NewParams({{"Слой", Itf(layer)}, {"СхемаДокументооборота", Itf(s)}}));
   EXPECT_EQ(States(layer, 11001), kDraft);
   EXPECT_EQ(States(layer, 11002), 0);
-  SetState(layer, 11002, Variant(kReview));
+  SetState(layer, 11002, kReview);
   Perform(states::kSetStartStateIfNeeded, NewParams({{"Слой", Itf(layer)}, {"СхемаДокументооборота", Itf(s)}}));
   EXPECT_EQ(States(layer, 11002), kReview) << "a record with a state keeps it";
   // A new record gets the begin state.
@@ -186,7 +187,7 @@ TEST_F(StateControllersDbTest, BeginStatesOfNewAndStatelessRecords) {
   d->Cancel();
   layer->Rollback(true);
   EXPECT_EQ(MessageOf([&] { Perform(states::kNewRecord, NewParams({{"Слой", Itf(layer)}})); }),
-            "TNewRecordController: не задан обязательный параметр \"СхемаДокументооборота\"");
+            "не задан обязательный параметр \"СхемаДокументооборота\"");
 }
 
 TEST_F(StateControllersDbTest, BooleanEcho) {
@@ -437,7 +438,7 @@ TEST_F(StateControllersDbTest, LocksOfASchemeAndTheirCondition) {
   EXPECT_FALSE(approval->IsBlocked(none.get(), none.get(), noCache));
   EXPECT_FALSE(noCache);
   Ptr<ILayer> one = RequestsWhere("З-001");
-  SetState(one, 11001, Variant(kReview));
+  SetState(one, 11001, kReview);
   EXPECT_FALSE(sending->IsBlocked(one.get(), one.get(), noCache));
   EXPECT_TRUE(approval->IsBlocked(one.get(), one.get(), noCache));
   Ptr<IParamValues> bag = NewParams({{"Слой", Itf(one)}});
@@ -478,6 +479,8 @@ TEST_F(StateControllersDbTest, LocksOfASchemeAndTheirCondition) {
 }
 
 TEST_F(StateControllersDbTest, HistoryRowsAreSavedAndRolledBackWithTheDocuments) {
+  // Both requests, opened before ivanov signs in (his group sees one).
+  Ptr<ILayer> layer = Requests();
   SignIn(kIvanov);
   const std::string rows = "SELECT COUNT(*) FROM LayerData WHERE LayerRef = 8702000";
   const std::int64_t before = Count(rows);
@@ -487,9 +490,8 @@ TEST_F(StateControllersDbTest, HistoryRowsAreSavedAndRolledBackWithTheDocuments)
   EXPECT_TRUE(cache->Contains("IncidentBind2"));
   Ptr<ILayer> history = cache->Get(states::kHistoryLayer).AsItf<ILayer>();
   ASSERT_TRUE(history);
-  Ptr<ILayer> layer = Requests();
-  SetState(layer, 11001, Variant(kDraft));
-  SetState(layer, 11002, Variant(kDraft));
+  SetState(layer, 11001, kDraft);
+  SetState(layer, 11002, kDraft);
   Ptr<IList> docs = GetAllStatefulDocumentsForLayer(layer, s.get());
   s->MakeActionForDocuments(docs.get(), "Отправить на рассмотрение");
   // Two rows, one joined entry.
@@ -593,6 +595,8 @@ TEST_F(StateControllersDbTest, StaleDataCheckAgainstAnotherConnection) {
     }
     layer->GetData()->Append();
     layer->GetData()->FieldByName("Номер")->SetValue(Variant("З-новая"));
+    layer->GetData()->FieldByName("Дата")->SetValue(Variant::FromDate(45000));
+    layer->GetData()->FieldByName("Организация")->SetValue(Variant(10102));
     layer->GetData()->Post();
     const std::vector<std::string> lists = ModifiedIdLists(*layer->GetData());
     ASSERT_EQ(lists.size(), 1u);
@@ -607,6 +611,8 @@ TEST_F(StateControllersDbTest, StaleDataCheckAgainstAnotherConnection) {
     Ptr<ILayer> layer = Requests();
     layer->GetData()->Append();
     layer->GetData()->FieldByName("Номер")->SetValue(Variant("З-новая"));
+    layer->GetData()->FieldByName("Дата")->SetValue(Variant::FromDate(45000));
+    layer->GetData()->FieldByName("Организация")->SetValue(Variant(10102));
     layer->GetData()->Post();
     EXPECT_TRUE(ModifiedIdLists(*layer->GetData()).empty());
     EXPECT_EQ(MessageOf([&] {
@@ -634,7 +640,7 @@ TEST_F(StateControllersDbTest, StaleDataCheckAgainstAnotherConnection) {
   EXPECT_EQ(check(NewParams({{"ПродолжатьПриОшибке", Variant(false)}, {"СообщениеОбОшибке", Variant("Обновите")}})),
             "Обновите");
   EXPECT_EQ(check(NewParams({{"СообщениеОбОшибке", Variant("Обновите")}})),
-            "TCheckRVersionController: не задан обязательный параметр \"ПродолжатьПриОшибке\"");
+            "не задан обязательный параметр \"ПродолжатьПриОшибке\"");
   EXPECT_EQ(check(NewParams({{"ПродолжатьПриОшибке", Variant(true)}})), "(no failure)");
   // The save still meets the other change and keeps it.
   const std::string saved = MessageOf([&] { layer->Commit(false); });

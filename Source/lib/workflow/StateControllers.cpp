@@ -19,6 +19,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/QueryManager.h"
 #include "platform/db/SqlDialect.h"
@@ -31,46 +32,46 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kLayerEntry = "Слой";
-constexpr const char* kSchemeEntry = "СхемаСостояний";
-constexpr const char* kCacheEntry = "Кэш";
-constexpr const char* kAliasEntry = "АлиасСлоя";
-constexpr const char* kResultEntry = "Результат";
-constexpr const char* kShowHandbookModal = "Платформа.ПоказатьСправочникМодально";
-constexpr const char* kConnectControllerByName = "Платформа.ПодключитьКонтроллер";
-constexpr const char* kNoUsersService = "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис";
+constexpr const char* kScLayerEntry = "Слой";
+constexpr const char* kScSchemeEntry = "СхемаСостояний";
+constexpr const char* kScCacheEntry = "Кэш";
+constexpr const char* kScAliasEntry = "АлиасСлоя";
+constexpr const char* kScResultEntry = "Результат";
+constexpr const char* kScShowHandbookModal = "Платформа.ПоказатьСправочникМодально";
+constexpr const char* kScConnectControllerByName = "Платформа.ПодключитьКонтроллер";
+constexpr const char* kScNoUsersService = "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис";
 
 template <class T>
-Ptr<T> ItfOf(IParamValues* params, const char* name, const char* itf) {
+Ptr<T> ScItfOf(IParamValues* params, const char* name, const char* itf) {
   const Variant v = params->Get_Value(name);
   Ptr<T> p = v.IsInterface() ? v.AsItf<T>() : nullptr;
   if (!p) throw EVariantTypeCast("", "", std::string("Объект не поддерживает интерфейс ") + itf);
   return p;
 }
 
-Ptr<IStateWorkflow> SchemeOf(IParamValues* params, const char* name = kSchemeEntry) {
-  return ItfOf<IStateWorkflow>(params, name, "IStateWorkflow");
+Ptr<IStateWorkflow> ScSchemeOf(IParamValues* params, const char* name = kScSchemeEntry) {
+  return ScItfOf<IStateWorkflow>(params, name, "IStateWorkflow");
 }
-Ptr<ILayer> LayerOf(IParamValues* params, const char* name = kLayerEntry) {
-  return ItfOf<ILayer>(params, name, "ILayer");
+Ptr<ILayer> ScLayerOf(IParamValues* params, const char* name = kScLayerEntry) {
+  return ScItfOf<ILayer>(params, name, "ILayer");
 }
-Ptr<IObjectCache> CacheOf(IParamValues* params) { return ItfOf<IObjectCache>(params, kCacheEntry, "IObjectCache"); }
+Ptr<IObjectCache> ScCacheOf(IParamValues* params) { return ScItfOf<IObjectCache>(params, kScCacheEntry, "IObjectCache"); }
 
 // The text of an entry that may be a text or a boxed text.
-std::string TextOf(const Variant& v) {
+std::string ScTextOf(const Variant& v) {
   if (v.IsInterface()) return BoxedText(v);
   return v.IsClear() ? std::string() : v.AsString();
 }
 
-Ptr<IInterface> Boxed(const std::string& text) { return Ptr<IInterface>(Make<TStringValue>(text)); }
+Ptr<IInterface> ScBoxed(const std::string& text) { return Ptr<IInterface>(Make<TStringValue>(text)); }
 
-std::string AliasOfLayer(ILayer& layer) {
+std::string ScAliasOfLayer(ILayer& layer) {
   Ptr<ILayerDescription> d = layer.GetDescription();
   return d ? d->GetAlias() : std::string();
 }
 
 // The bind description of a name in the bind descriptions, nil when none.
-Ptr<IObjectsBindDef> BindDefNamed(const std::string& name) {
+Ptr<IObjectsBindDef> ScBindDefNamed(const std::string& name) {
   Ptr<ILayerEntityListEx> list = SystemEntityList(kObjectsBindDefAlias);
   Ptr<IObjectsBindDef> def;
   if (!list || !list->FindEntityAs<IObjectsBindDef>("Имя", {Variant(name)}, def)) return nullptr;
@@ -78,7 +79,7 @@ Ptr<IObjectsBindDef> BindDefNamed(const std::string& name) {
 }
 
 // Sets an end of the bind (its kind names the ends; letter case ignored).
-void SetObj(IObjectsBind& bind, const std::string& name, const Ptr<IInterface>& object) {
+void ScSetObj(IObjectsBind& bind, const std::string& name, const Ptr<IInterface>& object) {
   for (const std::string& end : bind.ObjectNames())
     if (SameText(end, name)) {
       bind.Set_Obj(end, object);
@@ -88,27 +89,27 @@ void SetObj(IObjectsBind& bind, const std::string& name, const Ptr<IInterface>& 
 
 // One aspect bind per jump of the scheme: the ends given, "Объект" the
 // jump, kept in the cache under prefix + index.
-void BindEveryJump(IInterface* sender, IStateWorkflow& scheme, IObjectCache& cache, const std::string& defName,
+void ScBindEveryJump(IInterface* sender, IStateWorkflow& scheme, IObjectCache& cache, const std::string& defName,
                    const std::string& prefix, const std::vector<std::pair<std::string, Ptr<IInterface>>>& ends,
                    const Ptr<IObjectsBindDef>& knownDef = nullptr) {
   Ptr<IList> jumps = scheme.GetJumps();
   for (int i = 0; jumps && i < jumps->Count(); ++i) {
     Ptr<IJump> jump = jumps->Get(i).AsItf<IJump>();
-    Ptr<IObjectsBindDef> def = knownDef ? knownDef : BindDefNamed(defName);
+    Ptr<IObjectsBindDef> def = knownDef ? knownDef : ScBindDefNamed(defName);
     if (!def) throw EBaseException(sender, "Perform", "Не удалось найти связь " + defName);
     Ptr<TStdObjectsBind> bind = TStdObjectsBind::Create(def.get());
-    for (const auto& [name, object] : ends) SetObj(*bind, name, name == "Объект" ? Ptr<IInterface>(jump) : object);
+    for (const auto& [name, object] : ends) ScSetObj(*bind, name, name == "Объект" ? Ptr<IInterface>(jump) : object);
     bind->Connect();
     cache.Put(prefix + std::to_string(i), Variant(Ptr<IInterface>(static_cast<IObjectsBind*>(bind.get()))), true);
   }
 }
 
-Ptr<IUserAndGroupsManager> UsersService() {
+Ptr<IUserAndGroupsManager> ScUsersService() {
   return ObjectFactory().GetObjectAs<IUserAndGroupsManager>(kUserAndGroupsManagerName);
 }
 
 // The local clock as a day number with the time of day.
-double NowAsDateTime() {
+double ScNowAsDateTime() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm tm{};
@@ -124,16 +125,16 @@ double NowAsDateTime() {
 // Set-up and small checks.
 
 void TNewRecordController::Perform(IParamValues* params) {
-  CheckRequiredParams("TNewRecordController", params, {kLayerEntry, kWfWorkflowParam});
-  Ptr<ILayer> layer = LayerOf(params);
-  Ptr<IStateWorkflow> scheme = SchemeOf(params, kWfWorkflowParam);
+  CheckRequiredParams("TNewRecordController", params, {kScLayerEntry, kWfWorkflowParam});
+  Ptr<ILayer> layer = ScLayerOf(params);
+  Ptr<IStateWorkflow> scheme = ScSchemeOf(params, kWfWorkflowParam);
   scheme->SetBeginState(GetStatefulDocumentForLayer(layer, scheme.get()));
 }
 
 void TSetStartStateIfNeeded::Perform(IParamValues* params) {
-  CheckRequiredParams("TSetStartStateIfNeeded", params, {kLayerEntry, kWfWorkflowParam});
-  Ptr<ILayer> layer = LayerOf(params);
-  Ptr<IStateWorkflow> scheme = SchemeOf(params, kWfWorkflowParam);
+  CheckRequiredParams("TSetStartStateIfNeeded", params, {kScLayerEntry, kWfWorkflowParam});
+  Ptr<ILayer> layer = ScLayerOf(params);
+  Ptr<IStateWorkflow> scheme = ScSchemeOf(params, kWfWorkflowParam);
   Ptr<IList> documents = GetAllStatefulDocumentsForLayer(layer, scheme.get());
   for (int i = 0; documents && i < documents->Count(); ++i) {
     Ptr<IStatefulDocument> d = documents->Get(i).AsItf<IStatefulDocument>();
@@ -143,15 +144,15 @@ void TSetStartStateIfNeeded::Perform(IParamValues* params) {
 
 void TReturnBoolValueController::Perform(IParamValues* params) {
   CheckRequiredParams("TReturnBoolValueController", params, {"Значение"});
-  params->Set_Value(kResultEntry, Variant(params->Get_Value("Значение").AsBool()));
+  params->Set_Value(kScResultEntry, Variant(params->Get_Value("Значение").AsBool()));
 }
 
 void THardCheckByFieldEquStr::Perform(IParamValues* params) {
   CheckRequiredParams("THardCheckByFieldEquStr", params, {"ИмяПоля", "Значение", "СУчетомРегистра", kWfDocumentsParam});
-  const std::string field = TextOf(params->Get_Value("ИмяПоля"));
-  const std::string expected = TextOf(params->Get_Value("Значение"));
+  const std::string field = ScTextOf(params->Get_Value("ИмяПоля"));
+  const std::string expected = ScTextOf(params->Get_Value("Значение"));
   const bool caseSensitive = params->Get_Value("СУчетомРегистра").AsBool();
-  Ptr<IList> contexts = ItfOf<IList>(params, kWfDocumentsParam, "IList");
+  Ptr<IList> contexts = ScItfOf<IList>(params, kWfDocumentsParam, "IList");
   for (int i = 0; i < contexts->Count(); ++i) {
     Ptr<IDocContext> context = contexts->Get(i).AsItf<IDocContext>();
     if (!context) continue;
@@ -166,22 +167,22 @@ void THardCheckByFieldEquStr::Perform(IParamValues* params) {
 }
 
 void TAddCheckDocStateRefController::Perform(IParamValues* params) {
-  CheckRequiredParams("TAddCheckDocStateRefController", params, {kCacheEntry, kSchemeEntry, kAliasEntry});
-  Ptr<IObjectCache> cache = CacheOf(params);
-  Ptr<IStateWorkflow> scheme = SchemeOf(params);
-  const std::string alias = TextOf(params->Get_Value(kAliasEntry));
-  BindEveryJump(this, *scheme, *cache, states::kCheckJumpBindDef, "CheckJumpBind",
-                {{kSchemeEntry, Ptr<IInterface>(scheme)}, {"Объект", nullptr}, {kAliasEntry, Boxed(alias)}});
+  CheckRequiredParams("TAddCheckDocStateRefController", params, {kScCacheEntry, kScSchemeEntry, kScAliasEntry});
+  Ptr<IObjectCache> cache = ScCacheOf(params);
+  Ptr<IStateWorkflow> scheme = ScSchemeOf(params);
+  const std::string alias = ScTextOf(params->Get_Value(kScAliasEntry));
+  ScBindEveryJump(this, *scheme, *cache, states::kCheckJumpBindDef, "CheckJumpBind",
+                {{kScSchemeEntry, Ptr<IInterface>(scheme)}, {"Объект", nullptr}, {kScAliasEntry, ScBoxed(alias)}});
 }
 
 void TConnectControllerToWorkflow::Perform(IParamValues* params) {
   CheckRequiredParams("TConnectControllerToWorkflow", params,
-                      {kSchemeEntry, "ОбъектПодключения", "ИмяТочкиПодключения", "ИмяОбработчика", "МаппингПараметров"});
-  Ptr<IStateWorkflow> scheme = SchemeOf(params);
-  const std::string target = TextOf(params->Get_Value("ОбъектПодключения"));
-  const std::string point = TextOf(params->Get_Value("ИмяТочкиПодключения"));
-  const std::string handler = TextOf(params->Get_Value("ИмяОбработчика"));
-  const std::string mapping = TextOf(params->Get_Value("МаппингПараметров"));
+                      {kScSchemeEntry, "ОбъектПодключения", "ИмяТочкиПодключения", "ИмяОбработчика", "МаппингПараметров"});
+  Ptr<IStateWorkflow> scheme = ScSchemeOf(params);
+  const std::string target = ScTextOf(params->Get_Value("ОбъектПодключения"));
+  const std::string point = ScTextOf(params->Get_Value("ИмяТочкиПодключения"));
+  const std::string handler = ScTextOf(params->Get_Value("ИмяОбработчика"));
+  const std::string mapping = ScTextOf(params->Get_Value("МаппингПараметров"));
   const std::string head = "Не удалось подключить контроллер к схеме состояний \"" + scheme->GetName() + "\": ";
   const std::size_t colon = target.find(':');
   if (colon == std::string::npos)
@@ -207,7 +208,7 @@ void TConnectControllerToWorkflow::Perform(IParamValues* params) {
                                      {"Объект", Variant(found)},
                                      {"ТипКонтроллера", Variant(handler)}});
   try {
-    Ptr<IController> connect = CreateController(kConnectControllerByName);
+    Ptr<IController> connect = CreateController(kScConnectControllerByName);
     connect->Perform(bag.get());
   } catch (const EBaseException& e) {
     throw EBaseException(this, "Perform", head + (e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage()));
@@ -242,12 +243,12 @@ std::string RVersionStatement(const std::string& table, const std::string& list)
 }
 
 void TCheckRVersionController::Perform(IParamValues* params) {
-  CheckRequiredParams("TCheckRVersionController", params, {kLayerEntry, "ПродолжатьПриОшибке"});
-  Ptr<ILayer> layer = LayerOf(params);
+  CheckRequiredParams("TCheckRVersionController", params, {kScLayerEntry, "ПродолжатьПриОшибке"});
+  Ptr<ILayer> layer = ScLayerOf(params);
   TStaticSet* data = layer->GetData();
   if (!data) throw EBaseException(this, "Perform", "У слоя нет данных");
   const std::string message = params->CheckValue("СообщениеОбОшибке")
-                                  ? TextOf(params->Get_Value("СообщениеОбОшибке"))
+                                  ? ScTextOf(params->Get_Value("СообщениеОбОшибке"))
                                   : std::string(states::kStaleDataMessage);
   const bool goOn = params->Get_Value("ПродолжатьПриОшибке").AsBool();
   data->DisableEvents();
@@ -272,9 +273,9 @@ void TCheckRVersionController::Perform(IParamValues* params) {
   for (const std::string& list : lists) {
     Ptr<TStaticSet> rows = Make<TStaticSet>();
     rows->SetQueryManager(Ptr<IInterface>(static_cast<IInterface*>(qm.get())));
-    rows->SetIndexFieldNames("ID");
     rows->SetSQL(RVersionStatement(table, list));
     rows->Open();
+    rows->SetIndexFieldNames("ID");
     TField* rowId = rows->FieldByName("ID");
     TField* rowVersion = rows->FieldByName("RVersion");
     TField* version = data->FieldByName("RVersion");
@@ -286,12 +287,9 @@ void TCheckRVersionController::Perform(IParamValues* params) {
       const long long b = local.IsClear() ? 0 : local.AsInt64();
       if (a == b) continue;
       allSame = false;
-      if (goOn) {
-        const Variant loaded = version->OldValue();
-        data->Edit();
-        version->SetValue(loaded);
-        data->Post();
-      }
+      // The record version is the engine's: the loaded value goes back
+      // into the record as it stands, still to be saved.
+      if (goOn) WriteStoredQuietly(*version, version->OldValue());
     }
   }
   if (!allSame && !goOn) throw EBaseException(this, "Perform", message);
@@ -302,16 +300,16 @@ void TCheckRVersionController::Perform(IParamValues* params) {
 
 namespace {
 
-const std::vector<std::string> kJumpRightNames = {"Разрешено", "Прикрепление", "Открепление", "Отклонение"};
+const std::vector<std::string> kScJumpRightNames = {"Разрешено", "Прикрепление", "Открепление", "Отклонение"};
 
-Ptr<IParamValues> BagOf(const Variant& object) {
+Ptr<IParamValues> ScBagOf(const Variant& object) {
   Ptr<IParamValues> bag = object.IsInterface() ? object.AsItf<IParamValues>() : nullptr;
   if (!bag) throw EVariantTypeCast("", "", "Объект не поддерживает интерфейс IParamValues");
   return bag;
 }
 
-Ptr<IWorkflowDef> SchemeMetadata(IInterface* sender, IParamValues& bag) {
-  Ptr<IStateWorkflow> scheme = SchemeOf(&bag);
+Ptr<IWorkflowDef> ScSchemeMetadata(IInterface* sender, IParamValues& bag) {
+  Ptr<IStateWorkflow> scheme = ScSchemeOf(&bag);
   Ptr<IWorkflowDef> def = FindWorkflowDef(scheme->GetName());
   if (!def)
     throw EBaseException(sender, "GetObjectId",
@@ -319,8 +317,8 @@ Ptr<IWorkflowDef> SchemeMetadata(IInterface* sender, IParamValues& bag) {
   return def;
 }
 
-int JumpIdOf(IParamValues& bag) {
-  Ptr<IJump> jump = ItfOf<IJump>(&bag, kWfJumpParam, "IJump");
+int ScJumpIdOf(IParamValues& bag) {
+  Ptr<IJump> jump = ScItfOf<IJump>(&bag, kWfJumpParam, "IJump");
   Ptr<IObjectWithId> withId = Query<IObjectWithId>(jump);
   if (!withId) throw EVariantTypeCast("", "", "Объект не поддерживает интерфейс IObjectWithId");
   return withId->GetId();
@@ -329,38 +327,38 @@ int JumpIdOf(IParamValues& bag) {
 }  // namespace
 
 TJumpRightSystemInfoProvider::TJumpRightSystemInfoProvider()
-    : TCommonRightSystemInfoProvider(states::kJumpRightsUserLayer, states::kJumpRightsGroupLayer, kJumpRightNames) {}
+    : TCommonRightSystemInfoProvider(states::kJumpRightsUserLayer, states::kJumpRightsGroupLayer, kScJumpRightNames) {}
 
 Ptr<IStringKeyMap> TJumpRightSystemInfoProvider::GetPrimaryKey(const Variant& object) {
-  Ptr<IParamValues> bag = BagOf(object);
-  SchemeMetadata(this, *bag);
+  Ptr<IParamValues> bag = ScBagOf(object);
+  ScSchemeMetadata(this, *bag);
   Ptr<IStringKeyMap> key(Make<TStringKeyMap>());
-  key->Put("ИДПерехода", Variant(Boxed(std::to_string(JumpIdOf(*bag)))));
+  key->Put("ИДПерехода", Variant(ScBoxed(std::to_string(ScJumpIdOf(*bag)))));
   return key;
 }
 
 Ptr<IList> TJumpRightSystemInfoProvider::GetObjectIds() { return Ptr<IList>(Make<TArrayList>()); }
 
 bool TJumpRightSystemInfoProvider::Supports(const Variant& object) {
-  Ptr<IParamValues> bag = BagOf(object);
-  Ptr<IList> jumps = SchemeMetadata(this, *bag)->GetJumps();
+  Ptr<IParamValues> bag = ScBagOf(object);
+  Ptr<IList> jumps = ScSchemeMetadata(this, *bag)->GetJumps();
   return jumps && jumps->Count() > 0;
 }
 
 TJumpInLayerRightSystemInfoProvider::TJumpInLayerRightSystemInfoProvider()
     : TCommonRightSystemInfoProvider(states::kJumpInLayerRightsUserLayer, states::kJumpInLayerRightsGroupLayer,
-                                     kJumpRightNames) {}
+                                     kScJumpRightNames) {}
 
 Ptr<IStringKeyMap> TJumpInLayerRightSystemInfoProvider::GetPrimaryKey(const Variant& object) {
-  Ptr<IParamValues> bag = BagOf(object);
-  const std::string alias = TextOf(bag->Get_Value(kAliasEntry));
-  Ptr<IWorkflowDef> def = SchemeMetadata(this, *bag);
+  Ptr<IParamValues> bag = ScBagOf(object);
+  const std::string alias = ScTextOf(bag->Get_Value(kScAliasEntry));
+  Ptr<IWorkflowDef> def = ScSchemeMetadata(this, *bag);
   Ptr<IEntity> record = Query<IEntity>(def);
   const std::int64_t schemeId = record ? record->Get_AttributeValue("ИД").AsInt64() : 0;
   Ptr<IStringKeyMap> key(Make<TStringKeyMap>());
-  key->Put("ИДСхемыСостояний", Variant(Boxed(std::to_string(schemeId))));
-  key->Put(kAliasEntry, Variant(Boxed(alias)));
-  Ptr<IJump> jump = ItfOf<IJump>(bag.get(), kWfJumpParam, "IJump");
+  key->Put("ИДСхемыСостояний", Variant(ScBoxed(std::to_string(schemeId))));
+  key->Put(kScAliasEntry, Variant(ScBoxed(alias)));
+  Ptr<IJump> jump = ScItfOf<IJump>(bag.get(), kWfJumpParam, "IJump");
   const std::string jumpName = jump->GetName();
   Ptr<ILayerEntityListEx> jumps = SystemEntityList(kJumpDefsAlias);
   std::string jumpId;
@@ -369,43 +367,44 @@ Ptr<IStringKeyMap> TJumpInLayerRightSystemInfoProvider::GetPrimaryKey(const Vari
     if (!row) continue;
     const Variant sid = row->Get_AttributeValue("ИДСхемы");
     if (sid.IsClear() || sid.AsInt64() != schemeId) continue;
-    if (SameText(TextOf(row->Get_AttributeValue("Название")), jumpName))
+    if (SameText(ScTextOf(row->Get_AttributeValue("Название")), jumpName))
       jumpId = row->Get_AttributeValue("ИД").AsString();
   }
   if (jumpId.empty())
     throw EBaseException(this, "GetPrimaryKey", "Не удалось найти метаданные для перехода: " + jumpName);
-  key->Put("ИДПерехода", Variant(Boxed(jumpId)));
+  key->Put("ИДПерехода", Variant(ScBoxed(jumpId)));
   return key;
 }
 
 Ptr<IList> TJumpInLayerRightSystemInfoProvider::GetObjectIds() { return Ptr<IList>(Make<TArrayList>()); }
 
 void TCheckRightByJump::Perform(IParamValues* params) {
-  CheckRequiredParams("TCheckRightByJump", params, {kSchemeEntry, kWfJumpParam, kAliasEntry});
+  CheckRequiredParams("TCheckRightByJump", params, {kScSchemeEntry, kWfJumpParam, kScAliasEntry});
   Ptr<IRightSystemInfoManager> rights =
       ObjectFactory().GetObjectAs<IRightSystemInfoManager>(kRightSystemInfoManagerName);
   if (!rights) throw EBaseException(this, "Perform", "Не зарегестирован классRightSystemInfoManager");
-  if (!UsersService()) throw EBaseException("", "GenerateRestrictionsByRights", kNoUsersService);
+  if (!ScUsersService()) throw EBaseException("", "GenerateRestrictionsByRights", kScNoUsersService);
   std::string login;
-  // A run for nobody (no user signed in) is not refused, as on the other
-  // roads that read rights.
-  if (!CurrentRightsUser("Perform", login)) {
-    params->Set_Value(kResultEntry, Variant(true));
+  // A run for nobody (no user signed in), or bound to a login the users
+  // layer does not know (the host refuses an unknown --user), is not
+  // refused, as on the other roads that read rights.
+  if (!CurrentRightsUser("Perform", login) || !ScUsersService()->UserExists(login)) {
+    params->Set_Value(kScResultEntry, Variant(true));
     return;
   }
   const Variant bag(Ptr<IInterface>(static_cast<IInterface*>(params)));
   const char* type = rights->Supports(states::kJumpInLayerObjectType, bag) ? states::kJumpInLayerObjectType
                                                                             : states::kJumpObjectType;
-  params->Set_Value(kResultEntry, Variant(rights->CheckRights(type, bag, login, states::kAllowedRight)));
+  params->Set_Value(kScResultEntry, Variant(rights->CheckRights(type, bag, login, states::kAllowedRight)));
 }
 
 void TConnectRightControllers::Perform(IParamValues* params) {
-  CheckRequiredParams("TConnectRightControllers", params, {kCacheEntry, kSchemeEntry, kAliasEntry});
-  Ptr<IObjectCache> cache = CacheOf(params);
-  Ptr<IStateWorkflow> scheme = SchemeOf(params);
-  const std::string alias = TextOf(params->Get_Value(kAliasEntry));
-  BindEveryJump(this, *scheme, *cache, states::kRightBindDef, "RightBind",
-                {{kSchemeEntry, Ptr<IInterface>(scheme)}, {"Объект", nullptr}, {kAliasEntry, Boxed(alias)}});
+  CheckRequiredParams("TConnectRightControllers", params, {kScCacheEntry, kScSchemeEntry, kScAliasEntry});
+  Ptr<IObjectCache> cache = ScCacheOf(params);
+  Ptr<IStateWorkflow> scheme = ScSchemeOf(params);
+  const std::string alias = ScTextOf(params->Get_Value(kScAliasEntry));
+  ScBindEveryJump(this, *scheme, *cache, states::kRightBindDef, "RightBind",
+                {{kScSchemeEntry, Ptr<IInterface>(scheme)}, {"Объект", nullptr}, {kScAliasEntry, ScBoxed(alias)}});
 }
 
 // ---------------------------------------------------------------------------
@@ -441,10 +440,10 @@ bool TCheckBlocked::IsBlocked(ILayer*, ILayer* mainLayer, bool&) {
 }
 
 void TCheckBlocked::Perform(IParamValues* params) {
-  CheckRequiredParams("TCheckBlocked", params, {kLayerEntry});
-  Ptr<ILayer> layer = LayerOf(params);
+  CheckRequiredParams("TCheckBlocked", params, {kScLayerEntry});
+  Ptr<ILayer> layer = ScLayerOf(params);
   bool noCache = false;
-  params->Set_Value(kResultEntry, Variant(IsBlocked(layer.get(), layer.get(), noCache)));
+  params->Set_Value(kScResultEntry, Variant(IsBlocked(layer.get(), layer.get(), noCache)));
 }
 
 void TCheckBlocked::DoFinalize() {
@@ -456,7 +455,7 @@ void TCheckBlocked::DoFinalize() {
 namespace {
 
 // A lock always in force with one field or action entry.
-Ptr<ILockInfo> StandardUnlock(const std::string& name, Ptr<IFieldInfo> field, Ptr<IActionInfo> action) {
+Ptr<ILockInfo> ScStandardUnlock(const std::string& name, Ptr<IFieldInfo> field, Ptr<IActionInfo> action) {
   Ptr<TArrayList> fields = Make<TArrayList>();
   Ptr<TArrayList> actions = Make<TArrayList>();
   if (field) fields->Add(Variant(Ptr<IInterface>(field)));
@@ -468,7 +467,7 @@ Ptr<ILockInfo> StandardUnlock(const std::string& name, Ptr<IFieldInfo> field, Pt
                                                                        static_cast<ILockController*>(ctrls.get())))));
 }
 
-Ptr<ILockInfo> CreateLockNamed(const std::string& name) {
+Ptr<ILockInfo> ScCreateLockNamed(const std::string& name) {
   Ptr<ILockInfo> lock;
   try {
     ObjectFactory().CreateObjectGetItf<ILockInfo>(name, lock);
@@ -478,7 +477,7 @@ Ptr<ILockInfo> CreateLockNamed(const std::string& name) {
   return lock;
 }
 
-void ConnectCondition(ILockInfo& lock, const Ptr<TCheckBlocked>& condition) {
+void ScConnectCondition(ILockInfo& lock, const Ptr<TCheckBlocked>& condition) {
   Ptr<IConnectionPoints> points = Query<IConnectionPoints>(lock.GetCtrls());
   if (points) points->ConnectController("БлокировкаСработала", Ptr<IController>(condition));
 }
@@ -486,21 +485,21 @@ void ConnectCondition(ILockInfo& lock, const Ptr<TCheckBlocked>& condition) {
 }  // namespace
 
 void TAddLocksMetaData::Perform(IParamValues* params) {
-  CheckRequiredParams("TAddLocksMetaData", params, {kSchemeEntry, "СхемаБлокировок", "Алиас", kCacheEntry, kLayerEntry});
-  Ptr<IStateWorkflow> scheme = SchemeOf(params);
-  Ptr<ILockSchema> schema = ItfOf<ILockSchema>(params, "СхемаБлокировок", "ILockSchema");
-  const std::string alias = TextOf(params->Get_Value("Алиас"));
-  LayerOf(params);
+  CheckRequiredParams("TAddLocksMetaData", params, {kScSchemeEntry, "СхемаБлокировок", "Алиас", kScCacheEntry, kScLayerEntry});
+  Ptr<IStateWorkflow> scheme = ScSchemeOf(params);
+  Ptr<ILockSchema> schema = ScItfOf<ILockSchema>(params, "СхемаБлокировок", "ILockSchema");
+  const std::string alias = ScTextOf(params->Get_Value("Алиас"));
+  ScLayerOf(params);
 
   Ptr<IStatefulDocument> fresh(Make<TMemoryLayerStatefulDocument>(alias, -1));
   scheme->SetBeginState(fresh);
   Ptr<IList> available = scheme->GetAvailableJumps(fresh);
   if (available && available->Count() > 0)
-    schema->AddLockInfo(StandardUnlock(states::kUnlockInsertIfLayerEmpty, nullptr,
+    schema->AddLockInfo(ScStandardUnlock(states::kUnlockInsertIfLayerEmpty, nullptr,
                                        Ptr<IActionInfo>(Make<TSimpleActionInfo>(1, 2, ""))),
                         Variant::Null());
   schema->AddLockInfo(
-      StandardUnlock(states::kUnlockDocStateRef, Ptr<IFieldInfo>(Make<TSimpleFieldInfo>(kDocStateField, 2)), nullptr),
+      ScStandardUnlock(states::kUnlockDocStateRef, Ptr<IFieldInfo>(Make<TSimpleFieldInfo>(kDocStateField, 2)), nullptr),
       Variant::Null());
 
   Ptr<IWorkflowDef> def = FindWorkflowDef(scheme->GetName());
@@ -536,11 +535,11 @@ void TAddLocksMetaData::Perform(IParamValues* params) {
 }
 
 void TAddLocksMetaData::addLocksForJump(IParamValues* params, IList* records, const Ptr<IJump>& jump) {
-  Ptr<IStateWorkflow> scheme = SchemeOf(params);
-  Ptr<ILockSchema> schema = ItfOf<ILockSchema>(params, "СхемаБлокировок", "ILockSchema");
-  Ptr<ILayer> layer = LayerOf(params);
+  Ptr<IStateWorkflow> scheme = ScSchemeOf(params);
+  Ptr<ILockSchema> schema = ScItfOf<ILockSchema>(params, "СхемаБлокировок", "ILockSchema");
+  Ptr<ILayer> layer = ScLayerOf(params);
   const bool available = jump->IsAvailable();
-  Ptr<TCheckBlocked> condition = Make<TCheckBlocked>(scheme, AliasOfLayer(*layer), jump);
+  Ptr<TCheckBlocked> condition = Make<TCheckBlocked>(scheme, ScAliasOfLayer(*layer), jump);
   for (int i = 0; records && i < records->Count(); ++i) {
     Ptr<ILocksForJumpDef> rec = records->Get(i).AsItf<ILocksForJumpDef>();
     Ptr<IEntity> row = Query<IEntity>(rec);
@@ -550,9 +549,9 @@ void TAddLocksMetaData::addLocksForJump(IParamValues* params, IList* records, co
     if (!JumpLockAdded(disposition, available, true)) continue;
     Ptr<ILockMetaRec> meta = rec->GetLock();
     const std::string name = meta ? meta->GetName() : std::string();
-    Ptr<ILockInfo> lock = name.empty() ? nullptr : CreateLockNamed(name);
+    Ptr<ILockInfo> lock = name.empty() ? nullptr : ScCreateLockNamed(name);
     if (!lock) throw EBaseException(this, "AddLocksForJump", "Не удалось создать блокировку под именем " + name);
-    ConnectCondition(*lock, condition);
+    ScConnectCondition(*lock, condition);
     schema->AddLockInfo(lock, Variant(rec->GetOrder()));
   }
 }
@@ -566,24 +565,24 @@ void TAddLocksMetaData::addCustomLocks(IParamValues* params, const Ptr<IJump>& j
   if (!bag->CheckValue(kWfLocksListParam)) return;
   Ptr<IList> locks = bag->Get_Value(kWfLocksListParam).AsItf<IList>();
   if (!locks) return;
-  Ptr<ILockSchema> schema = ItfOf<ILockSchema>(params, "СхемаБлокировок", "ILockSchema");
-  Ptr<TCheckBlocked> condition = Make<TCheckBlocked>(SchemeOf(params), AliasOfLayer(*LayerOf(params)), jump);
+  Ptr<ILockSchema> schema = ScItfOf<ILockSchema>(params, "СхемаБлокировок", "ILockSchema");
+  Ptr<TCheckBlocked> condition = Make<TCheckBlocked>(ScSchemeOf(params), ScAliasOfLayer(*ScLayerOf(params)), jump);
   for (int i = 0; i < locks->Count(); ++i) {
     Ptr<ILockInfo> lock = locks->Get(i).AsItf<ILockInfo>();
     if (!lock) continue;
-    ConnectCondition(*lock, condition);
+    ScConnectCondition(*lock, condition);
     schema->AddLockInfo(lock, Variant::Null());
   }
 }
 
 void TAddLockOnJumpController::Perform(IParamValues* params) {
   CheckRequiredParams("TAddLockOnJumpController", params,
-                      {kSchemeEntry, "СхемаБлокировок", "ИмяБлокировки", "ИмяПерехода", "Алиас"});
-  Ptr<IStateWorkflow> scheme = SchemeOf(params);
-  Ptr<ILockSchema> schema = ItfOf<ILockSchema>(params, "СхемаБлокировок", "ILockSchema");
-  const std::string lockName = TextOf(params->Get_Value("ИмяБлокировки"));
-  const std::string jumpName = TextOf(params->Get_Value("ИмяПерехода"));
-  const std::string alias = TextOf(params->Get_Value("Алиас"));
+                      {kScSchemeEntry, "СхемаБлокировок", "ИмяБлокировки", "ИмяПерехода", "Алиас"});
+  Ptr<IStateWorkflow> scheme = ScSchemeOf(params);
+  Ptr<ILockSchema> schema = ScItfOf<ILockSchema>(params, "СхемаБлокировок", "ILockSchema");
+  const std::string lockName = ScTextOf(params->Get_Value("ИмяБлокировки"));
+  const std::string jumpName = ScTextOf(params->Get_Value("ИмяПерехода"));
+  const std::string alias = ScTextOf(params->Get_Value("Алиас"));
   int disposition = 2;
   if (params->CheckValue("Диспозиция") && !params->Get_Value("Диспозиция").IsClear())
     disposition = params->Get_Value("Диспозиция").AsInt();
@@ -595,9 +594,9 @@ void TAddLockOnJumpController::Perform(IParamValues* params) {
     throw EBaseException(this, "Perform",
                          "Не найден переход с заданным именем \"" + jumpName + "\" в схеме \"" + scheme->GetName() + "\"");
   if (!JumpLockAdded(disposition, jump->IsAvailable(), false)) return;
-  Ptr<ILockInfo> lock = CreateLockNamed(lockName);
+  Ptr<ILockInfo> lock = ScCreateLockNamed(lockName);
   if (!lock) throw EBaseException(this, "Perform", "Не удалось создать блокировку под именем " + lockName);
-  ConnectCondition(*lock, Make<TCheckBlocked>(scheme, alias, jump));
+  ScConnectCondition(*lock, Make<TCheckBlocked>(scheme, alias, jump));
   const Variant order = params->CheckValue("Порядок") ? params->Get_Value("Порядок") : Variant::Null();
   schema->AddLockInfo(lock, order.IsEmpty() ? Variant::Null() : order);
 }
@@ -606,9 +605,9 @@ void TAddLockOnJumpController::Perform(IParamValues* params) {
 // Jump history.
 
 void TAddIncidentController::Perform(IParamValues* params) {
-  CheckRequiredParams("TAddIncidentController", params, {kCacheEntry, kSchemeEntry});
-  Ptr<IObjectCache> cache = CacheOf(params);
-  Ptr<IStateWorkflow> scheme = SchemeOf(params);
+  CheckRequiredParams("TAddIncidentController", params, {kScCacheEntry, kScSchemeEntry});
+  Ptr<IObjectCache> cache = ScCacheOf(params);
+  Ptr<IStateWorkflow> scheme = ScSchemeOf(params);
   Ptr<ILayer> history;
   try {
     ObjectFactory().CreateObjectGetItf<ILayer>(states::kHistoryLayer, history);
@@ -619,38 +618,38 @@ void TAddIncidentController::Perform(IParamValues* params) {
     throw EBaseException(this, "TAddIncidentController.Perform",
                          std::string("Не удалось создать слой под именем ") + states::kHistoryLayer);
   history->OpenEmpty();
-  Ptr<IObjectsBindDef> def = BindDefNamed(states::kIncidentBindDef);
+  Ptr<IObjectsBindDef> def = ScBindDefNamed(states::kIncidentBindDef);
   if (!def)
     throw EBaseException(this, "TAddIncidentController.Perform",
                          std::string("Не удалось найти связь ") + states::kIncidentBindDef);
-  Ptr<IUserAndGroupsManager> users = UsersService();
-  if (!users) throw EBaseException(this, "TAddIncidentController.Perform", kNoUsersService);
+  Ptr<IUserAndGroupsManager> users = ScUsersService();
+  if (!users) throw EBaseException(this, "TAddIncidentController.Perform", kScNoUsersService);
   std::string login;
   if (!CurrentRightsUser("TAddIncidentController.Perform", login)) login.clear();
-  BindEveryJump(this, *scheme, *cache, states::kIncidentBindDef, "IncidentBind",
+  ScBindEveryJump(this, *scheme, *cache, states::kIncidentBindDef, "IncidentBind",
                 {{"Объект", nullptr},
-                 {kLayerEntry, Ptr<IInterface>(history)},
-                 {kSchemeEntry, Ptr<IInterface>(scheme)},
-                 {"ЛогинПользователя", Boxed(login)}},
+                 {kScLayerEntry, Ptr<IInterface>(history)},
+                 {kScSchemeEntry, Ptr<IInterface>(scheme)},
+                 {"ЛогинПользователя", ScBoxed(login)}},
                 def);
   cache->Put(states::kHistoryLayer, Variant(Ptr<IInterface>(history)), true);
 }
 
 void TIncidentController::Perform(IParamValues* params) {
   CheckRequiredParams("TIncidentController", params,
-                      {kSchemeEntry, kWfJumpParam, kWfDocumentParam, kLayerEntry, "ЛогинПользователя"});
-  Ptr<IStateWorkflow> scheme = SchemeOf(params);
-  Ptr<IJump> jump = ItfOf<IJump>(params, kWfJumpParam, "IJump");
-  Ptr<IEntity> document = ItfOf<IEntity>(params, kWfDocumentParam, "IEntity");
-  Ptr<ILayer> history = LayerOf(params);
-  const std::string login = TextOf(params->Get_Value("ЛогинПользователя"));
+                      {kScSchemeEntry, kWfJumpParam, kWfDocumentParam, kScLayerEntry, "ЛогинПользователя"});
+  Ptr<IStateWorkflow> scheme = ScSchemeOf(params);
+  Ptr<IJump> jump = ScItfOf<IJump>(params, kWfJumpParam, "IJump");
+  Ptr<IEntity> document = ScItfOf<IEntity>(params, kWfDocumentParam, "IEntity");
+  Ptr<ILayer> history = ScLayerOf(params);
+  const std::string login = ScTextOf(params->Get_Value("ЛогинПользователя"));
   Ptr<IEntitySource> adapter = Query<IEntitySource>(document);
   ILayer* documentLayer = adapter ? adapter->Get_SourceObject() : nullptr;
   if (!documentLayer) throw EBaseException(this, "Perform", "Документ не связан со слоем");
   TStaticSet* data = documentLayer->GetData();
   std::string signature;
   if (data && data->FindField("_DSCheckInfo")) {
-    signature = TextOf(document->Get_AttributeValue("_DSCheckInfo"));
+    signature = ScTextOf(document->Get_AttributeValue("_DSCheckInfo"));
     document->Set_AttributeValue("_DSCheckInfo", Variant::Null());
   }
   int version = 0;
@@ -664,7 +663,7 @@ void TIncidentController::Perform(IParamValues* params) {
       }
     }
   }
-  const std::string naturalKey = TextOf(document->Get_AttributeValue("NaturalKey"));
+  const std::string naturalKey = ScTextOf(document->Get_AttributeValue("NaturalKey"));
   Ptr<IState> start = jump->GetStartState(), final = jump->GetFinalState();
   InsertIncidentRecord(scheme->GetName(), start ? start->GetName() : "", final ? final->GetName() : "", login,
                        *history, *documentLayer, version, signature, naturalKey);
@@ -679,20 +678,23 @@ void InsertIncidentRecord(const std::string& schemeName, const std::string& star
       if (TField* f = d->FindField("NaturalKey")) naturalKey = f->AsString();
   TStaticSet* rows = historyLayer.GetData();
   if (!rows) throw EBaseException("", "InsertIncidentRecord", "Слой истории переходов не открыт");
-  const double now = NowAsDateTime();
+  const double now = ScNowAsDateTime();
+  // The history is the engine's record: its fields are not the user's to
+  // change, so the row is written past their read-only flags.
   rows->Append();
-  rows->FieldByName("АлиасСлоя")->SetAsString(AliasOfLayer(documentLayer));
-  rows->FieldByName("Документ")->SetAsString(naturalKey);
-  rows->FieldByName("НазваниеСхемы")->SetAsString(schemeName);
-  rows->FieldByName("НазваниеНачальногоСостояния")->SetAsString(startStateName);
-  rows->FieldByName("НазваниеКонечногоСостояния")->SetAsString(finalStateName);
-  rows->FieldByName("ЛогинПользователя")->SetAsString(login);
-  rows->FieldByName("Дата")->SetAsFloat(now);
-  rows->FieldByName("ВерсияДокумента")->SetAsInteger(version);
-  if (!signatureText.empty()) rows->FieldByName("ЭЦПИнфо")->SetAsString(signatureText);
+  auto text = [&](const char* field, const std::string& value) { SetStoredText(*rows->FieldByName(field), value); };
+  text("АлиасСлоя", ScAliasOfLayer(documentLayer));
+  text("Документ", naturalKey);
+  text("НазваниеСхемы", schemeName);
+  text("НазваниеНачальногоСостояния", startStateName);
+  text("НазваниеКонечногоСостояния", finalStateName);
+  text("ЛогинПользователя", login);
+  SetStoredValue(*rows->FieldByName("Дата"), Variant(now));
+  SetStoredValue(*rows->FieldByName("ВерсияДокумента"), Variant(version));
+  if (!signatureText.empty()) text("ЭЦПИнфо", signatureText);
   rows->Post();
 
-  const std::string historyAlias = AliasOfLayer(historyLayer);
+  const std::string historyAlias = ScAliasOfLayer(historyLayer);
   Ptr<IVariables> context = documentLayer.GetContextParams();
   if (!context) throw EBaseException("", "InsertIncidentRecord", "У слоя документа нет контекста");
   Ptr<IVariables> joined;
@@ -707,13 +709,12 @@ void InsertIncidentRecord(const std::string& schemeName, const std::string& star
 }
 
 void TIncidentPumpRecordController::Perform(IParamValues* params) {
-  CheckRequiredParams("TIncidentPumpRecordController", params, {kLayerEntry});
-  TStaticSet* rows = LayerOf(params)->GetData();
+  CheckRequiredParams("TIncidentPumpRecordController", params, {kScLayerEntry});
+  TStaticSet* rows = ScLayerOf(params)->GetData();
   if (!rows || rows->IsEmpty()) return;
   const Variant date = rows->FieldByName("Дата")->Value();
   TField* copy = rows->FieldByName("ДатаФормат");
-  if (date.IsClear()) copy->Clear();
-  else copy->SetAsFloat(date.AsDouble());
+  WriteStoredQuietly(*copy, date.IsClear() ? Variant::Null() : Variant::FromDate(date.AsDouble()));
 }
 
 void TShowIncidentsClickController::Perform(IParamValues*) {
@@ -728,15 +729,15 @@ void TShowIncidentsClickController::Perform(IParamValues*) {
                          std::string("Не удалось создать слой под именем ") + states::kHistoryLayer);
   TStaticSet* data = layer_->GetData();
   Ptr<IVariables> context = CoVariables::Create();
-  context->SetValue("$Layer.АлиасСлоя", Variant(AliasOfLayer(*layer_)));
+  context->SetValue("$Layer.АлиасСлоя", Variant(ScAliasOfLayer(*layer_)));
   context->SetValue("$Layer.Документ", Variant(data->FieldByName("NaturalKey")->AsString()));
   const Variant v = data->FieldByName("LayerVersion")->Value();
   context->SetValue("$Layer.ВерсияДокумента", Variant(v.IsClear() ? 0 : v.AsInt()));
   history->Open(context, true);
   history_ = history;
-  Ptr<IParamValues> bag = NewParams({{kLayerEntry, Variant(Ptr<IInterface>(history))},
+  Ptr<IParamValues> bag = NewParams({{kScLayerEntry, Variant(Ptr<IInterface>(history))},
                                      {"Заголовок", Variant("История сделанных переходов")}});
-  CreateController(kShowHandbookModal)->Perform(bag.get());
+  CreateController(kScShowHandbookModal)->Perform(bag.get());
 }
 
 void TShowIncidentsClickController::DoFinalize() {
@@ -748,9 +749,9 @@ void TShowIncidentsClickController::DoFinalize() {
 // ---------------------------------------------------------------------------
 
 void SetUpSchemeForLayer(const Ptr<IStateWorkflow>& scheme, const std::string& alias, const Ptr<IInterface>& cache) {
-  Ptr<IParamValues> bag = NewParams({{kCacheEntry, Variant(cache)},
-                                     {kSchemeEntry, Variant(Ptr<IInterface>(scheme))},
-                                     {kAliasEntry, Variant(alias)}});
+  Ptr<IParamValues> bag = NewParams({{kScCacheEntry, Variant(cache)},
+                                     {kScSchemeEntry, Variant(Ptr<IInterface>(scheme))},
+                                     {kScAliasEntry, Variant(alias)}});
   CreateController(states::kConnectRightControllers)->Perform(bag.get());
   CreateController(states::kAddIncident)->Perform(bag.get());
 }
