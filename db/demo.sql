@@ -3477,6 +3477,192 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8890603, 88
    (the lock on the jump: ID, layer, ИД, lock, order, jump). */
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02) VALUES (8890701, 8890060, 8890701, 8890401, 8890301);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03) VALUES (8890801, 8890070, 8890801, 8810103, NULL, 8890301);
+/* Rights, locks and the history of jumps. The history of jumps
+   "Платформа.Состояния.ИсторияПереходов": one row per document and jump
+   (the document layer's alias and natural key, the scheme, the two
+   states, the user, the moment as a day number, the document's version,
+   the signature text of the jump), saved with the document's layer. The
+   right layers of jumps: a jump of a scheme for every layer ("ИДПерехода"
+   a jump's "ИД") and a jump for one layer (the scheme's "ИД", the layer's
+   alias, the jump); "Разрешено" says whether the jump may be made, the
+   other three are the attach rights (null refuses, 2 does not decide, 0
+   refuses, 1 grants). Rows for a jump in one layer, when any exist,
+   replace the rights on the jump in general. The three binds put on
+   every jump of a scheme by the state controllers: the jump control
+   (its checks come with the jump controllers), the right check on
+   "ПроверкаДоступностиПерехода" and the history writer on
+   "ПослеПерехода". A lock on a jump may say for whom it is added
+   ("Диспозиция": 0 who may make the jump, 1 who may not, 2 everybody).
+   The demo requests: the economists and the administrators send drafts
+   for review, the administrators and sidorova approve, and only sidorova
+   rejects a request of "Бюджет.Заявки" (rows for the jump in that layer:
+   sidorova may, ivanov, an administrator, may not, nor the economists).
+   Identifiers 8702000-8702999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8702000, 'История переходов', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.ИсторияПереходов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702001, 8702000, 'АлиасСлоя', 'Слой', 'StrField00', 3, 0, 255, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702002, 8702000, 'Документ', 'Документ', 'StrField01', 3, 0, 255, 20, 16);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702003, 8702000, 'НазваниеСхемы', 'Схема', 'StrField02', 3, 0, 255, 30, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702004, 8702000, 'НазваниеНачальногоСостояния', 'Из состояния', 'StrField03', 3, 0, 255, 40, 16);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702005, 8702000, 'НазваниеКонечногоСостояния', 'В состояние', 'StrField04', 3, 0, 255, 50, 16);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702006, 8702000, 'ЛогинПользователя', 'Пользователь', 'StrField05', 3, 0, 255, 60, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8702007, 8702000, 'Дата', 'Дата', 'FloatField00', 2, 0, NULL, 70, 12, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702008, 8702000, 'ВерсияДокумента', 'Версия', 'IntField00', 1, 0, NULL, 80, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702009, 8702000, 'ЭЦПИнфо', 'Подпись', 'StrField06', 3, 0, 255, 90, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8702010, 8702000, 'ДатаФормат', 'Дата перехода', 'DateField00', 5, 0, NULL, 100, 12, 1);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8702020, 'Права пользователей на переходы', 99000000, 'LayerData', 0, 0, 'Платформа.Права.ПраваПользователейНаПереходы', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8702030, 'Права групп на переходы', 99000000, 'LayerData', 0, 0, 'Платформа.Права.ПраваГруппНаПереходы', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8702040, 'Права пользователей на переходы для слоёв', 99000000, 'LayerData', 0, 0, 'Платформа.Права.ПраваПользователейНаПереходыДляСлоев', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8702050, 'Права групп на переходы для слоёв', 99000000, 'LayerData', 0, 0, 'Платформа.Права.ПраваГруппНаПереходыДляСлоев', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702021, 8702020, 'ИДПерехода', 'Переход', 'IntField00', 1, 1, NULL, 10, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702022, 8702020, 'ЛогинПользователя', 'Логин', 'StrField00', 3, 1, 255, 20, 16);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702023, 8702020, 'Разрешено', 'Разрешено', 'IntField01', 1, 0, NULL, 30, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702024, 8702020, 'Прикрепление', 'Прикрепление', 'IntField02', 1, 0, NULL, 40, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702025, 8702020, 'Открепление', 'Открепление', 'IntField03', 1, 0, NULL, 50, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702026, 8702020, 'Отклонение', 'Отклонение', 'IntField04', 1, 0, NULL, 60, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702031, 8702030, 'ИДПерехода', 'Переход', 'IntField00', 1, 1, NULL, 10, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702032, 8702030, 'ИмяГруппы', 'Группа', 'StrField00', 3, 1, 255, 20, 16);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702033, 8702030, 'Разрешено', 'Разрешено', 'IntField01', 1, 0, NULL, 30, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702034, 8702030, 'Прикрепление', 'Прикрепление', 'IntField02', 1, 0, NULL, 40, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702035, 8702030, 'Открепление', 'Открепление', 'IntField03', 1, 0, NULL, 50, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702036, 8702030, 'Отклонение', 'Отклонение', 'IntField04', 1, 0, NULL, 60, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702041, 8702040, 'ИДСхемыСостояний', 'Схема', 'IntField05', 1, 1, NULL, 10, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702042, 8702040, 'АлиасСлоя', 'Слой', 'StrField01', 3, 1, 255, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702043, 8702040, 'ИДПерехода', 'Переход', 'IntField00', 1, 1, NULL, 30, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702044, 8702040, 'ЛогинПользователя', 'Логин', 'StrField00', 3, 1, 255, 40, 16);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702045, 8702040, 'Разрешено', 'Разрешено', 'IntField01', 1, 0, NULL, 50, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702046, 8702040, 'Прикрепление', 'Прикрепление', 'IntField02', 1, 0, NULL, 60, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702047, 8702040, 'Открепление', 'Открепление', 'IntField03', 1, 0, NULL, 70, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702048, 8702040, 'Отклонение', 'Отклонение', 'IntField04', 1, 0, NULL, 80, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702051, 8702050, 'ИДСхемыСостояний', 'Схема', 'IntField05', 1, 1, NULL, 10, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702052, 8702050, 'АлиасСлоя', 'Слой', 'StrField01', 3, 1, 255, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702053, 8702050, 'ИДПерехода', 'Переход', 'IntField00', 1, 1, NULL, 30, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702054, 8702050, 'ИмяГруппы', 'Группа', 'StrField00', 3, 1, 255, 40, 16);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702055, 8702050, 'Разрешено', 'Разрешено', 'IntField01', 1, 0, NULL, 50, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702056, 8702050, 'Прикрепление', 'Прикрепление', 'IntField02', 1, 0, NULL, 60, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702057, 8702050, 'Открепление', 'Открепление', 'IntField03', 1, 0, NULL, 70, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702058, 8702050, 'Отклонение', 'Отклонение', 'IntField04', 1, 0, NULL, 80, 8);
+/* Whom a lock on a jump is added for. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8702060, 8890070, 'Диспозиция', 'Диспозиция', 'IntField04', 1, 0, NULL, 50, 8);
+/* The kinds of the binds on jumps and their objects. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8702101, 8150020, 8702101, 'Платформа.Состояния.СвязьСПереходом');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8702102, 8150040, 8702102, 8702101, 'Объект');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8702103, 8150040, 8702103, 8702101, 'СхемаСостояний');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8702104, 8150040, 8702104, 8702101, 'АлиасСлоя');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8702105, 8150020, 8702105, 'Платформа.Состояния.СвязьИсторииСПереходом');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8702106, 8150040, 8702106, 8702105, 'Объект');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8702107, 8150040, 8702107, 8702105, 'Слой');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8702108, 8150040, 8702108, 8702105, 'СхемаСостояний');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8702109, 8150040, 8702109, 8702105, 'ЛогинПользователя');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8702111, 37038, 8702111, 8702101, 'Платформа.Состояния.Аспекты.КонтрольНаПереходыВнутренний', 'Проверки перехода документа');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8702112, 37038, 8702112, 8702101, 'Платформа.Состояния.Права.АспектНаПереходыВнутренний', 'Право текущего пользователя на переход');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8702113, 37038, 8702113, 8702105, 'Платформа.Состояния.Аспекты.ЗаписьИстории', 'Строка истории переходов после перехода');
+/* The two controllers the binds call, with their parameters. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8702201, 99000300, 8702201, 'Платформа.Состояния.Права.Обработчик', 0, 0, '8702201');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8702202, 99000301, 8702202, 8702201, 'СхемаСостояний', 'Object', 0, 1, '8702202');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8702203, 99000301, 8702203, 8702201, 'Переход', 'Object', 0, 1, '8702203');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8702204, 99000301, 8702204, 8702201, 'АлиасСлоя', 'Object', 0, 1, '8702204');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8702205, 99000301, 8702205, 8702201, 'Результат', 'Boolean', 1, 0, '8702205');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8702211, 99000300, 8702211, 'Платформа.Состояния.ЗаписатьИсториюПереходов', 0, 0, '8702211');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8702212, 99000301, 8702212, 8702211, 'СхемаСостояний', 'Object', 0, 1, '8702212');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8702213, 99000301, 8702213, 8702211, 'Переход', 'Object', 0, 1, '8702213');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8702214, 99000301, 8702214, 8702211, 'Документ', 'Object', 0, 1, '8702214');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8702215, 99000301, 8702215, 8702211, 'Слой', 'Object', 0, 1, '8702215');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8702216, 99000301, 8702216, 8702211, 'ЛогинПользователя', 'Object', 0, 1, '8702216');
+/* What the binds connect: the jump's availability check asks the right,
+   the jump's "ПослеПерехода" writes the history row. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8702301, 8150000, 8702301, 8702112, 'Объект', 'ПроверкаДоступностиПерехода', 8702201);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8702311, 8240000, 8702311, 8702301, 8702202, 'Контейнер', 'СхемаСостояний', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8702312, 8240000, 8702312, 8702301, 8702203, 'Параметры', 'Переход', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8702313, 8240000, 8702313, 8702301, 8702204, 'Контейнер', 'АлиасСлоя', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8702314, 8240000, 8702314, 8702301, 8702205, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8702302, 8150000, 8702302, 8702113, 'Объект', 'ПослеПерехода', 8702211);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8702321, 8240000, 8702321, 8702302, 8702212, 'Контейнер', 'СхемаСостояний', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8702322, 8240000, 8702322, 8702302, 8702213, 'Параметры', 'Переход', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8702323, 8240000, 8702323, 8702302, 8702214, 'Параметры', 'Документ', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8702324, 8240000, 8702324, 8702302, 8702215, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8702325, 8240000, 8702325, 8702302, 8702216, 'Контейнер', 'ЛогинПользователя', 0);
+/* Jump rights of the demo scheme: ID, layer, jump, group or login,
+   "Разрешено" (and for one layer: the scheme, the layer). */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01) VALUES (8702401, 8702030, 8890301, 'Экономисты', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01) VALUES (8702402, 8702030, 8890301, 'Администраторы', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01) VALUES (8702403, 8702030, 8890302, 'Администраторы', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01) VALUES (8702404, 8702030, 8890303, 'Администраторы', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01) VALUES (8702411, 8702020, 8890302, 'sidorova', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField05, StrField01, IntField00, StrField00, IntField01)
+  VALUES (8702421, 8702040, 8890101, 'Бюджет.Заявки', 8890303, 'sidorova', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField05, StrField01, IntField00, StrField00, IntField01)
+  VALUES (8702422, 8702040, 8890101, 'Бюджет.Заявки', 8890303, 'ivanov', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField05, StrField01, IntField00, StrField00, IntField01)
+  VALUES (8702431, 8702050, 8890101, 'Бюджет.Заявки', 8890303, 'Экономисты', 0);
 /* The request screen "Демо.Заявки" keeps its user's grid arrangement:
    after it is installed its grid loads the state saved under the branch
    "Слои", and before it is removed the grid saves it there; the request

@@ -153,4 +153,37 @@ out=$("$vantor" --db "$db" jump --list Нет.ТакогоСлоя) || fail "jum
 "$vantor" --db "$db" jump --list --scheme "$scheme" 2>/dev/null; [ $? -eq 2 ] || fail "jump --list --scheme accepted"
 "$vantor" jump --help | grep -q "^Usage: vantor --db PATH jump ALIAS " || fail "jump --help has no usage"
 "$vantor" jump --help | grep -q "^  --scheme NAME " || fail "--scheme missing from jump --help"
+
+# Rights and history on a fresh copy: the user's rights on each jump (the
+# economists send, the administrators and sidorova approve, only sidorova
+# rejects a request of this layer) refuse the others; every jump made
+# leaves a history row saved with the requests.
+db2="$dir/jump-rights-$$.fdb"
+rm -f "$db2"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$db2" "${db2%.fdb}.second.fdb"' EXIT
+demo_db_copy "$db2" || fail "no second copy of the demo database"
+ujump() { user=$1; shift; "$vantor" --db "$db2" --user "$user" jump Бюджет.Заявки --scheme "$scheme" "$@"; }
+history() { "$vantor" --db "$db2" open Платформа.Состояния.ИсторияПереходов; }
+"$vantor" --db "$db2" jump Бюджет.Заявки --scheme "$scheme" --action "$send" --all >/dev/null || fail "start states exited $?"
+# ivanov sends З-002 (his group of economists sees the requests in state
+# 1) and approves it; petrov may not approve it (refused before any save);
+# ivanov, an administrator, rejects requests in general but not in this
+# layer, whose own rows for the rejection let only sidorova do it.
+out=$(ujump ivanov --action "$send" --where Номер=З-002) || fail "ivanov's sending exited $?"
+expect "^  Номер=З-002: Черновик -> На рассмотрении$"
+out=$(history) || fail "history open exited $?"
+echo "$out"
+echo "$out" | grep -q "З-002.*Черновик.*На рассмотрении.*ivanov" || fail "no history row of the sending"
+out=$(ujump petrov --action Утвердить --where Номер=З-002 2>/dev/null)
+[ $? -eq 1 ] || fail "petrov approved"
+expect "^  Номер=З-002: На рассмотрении -> На рассмотрении, not moved: Не доступен ни один переход$"
+out=$(ujump ivanov --action Отклонение --where Номер=З-002 2>/dev/null)
+[ $? -eq 1 ] || fail "ivanov rejected a request of the layer"
+expect "^  Номер=З-002: На рассмотрении -> На рассмотрении, not moved: Не доступен ни один переход$"
+out=$(ujump ivanov --action Утвердить --where Номер=З-002) || fail "ivanov's approval exited $?"
+expect "^  Номер=З-002: На рассмотрении -> Утверждён$"
+out=$(history) || fail "history open exited $?"
+echo "$out"
+echo "$out" | grep -q "З-002.*На рассмотрении.*Утверждён.*ivanov" || fail "no history row of the approval"
+[ "$(echo "$out" | grep -c 'Демо\.СогласованиеЗаявок')" = 2 ] || fail "refused jumps left history rows"
 echo PASS

@@ -206,11 +206,12 @@ TEST_F(RightSystemInfoDbTest, UnknownLoginsTypesAndServices) {
   // A user row decides before the groups are asked.
   EXPECT_TRUE(Check("Т.13\" or \"1\"=\"1", "PETROV"));
 
-  for (auto ask : {+[](IRightSystemInfoManager& r) { r.CheckRights("Переход", Variant("Т.1"), "ivanov", "Изменение"); },
-                   +[](IRightSystemInfoManager& r) { r.Supports("Переход", Variant("Т.1")); }}) {
+  // A type no provider serves (jumps have theirs since the state unit).
+  for (auto ask : {+[](IRightSystemInfoManager& r) { r.CheckRights("Кнопка", Variant("Т.1"), "ivanov", "Изменение"); },
+                   +[](IRightSystemInfoManager& r) { r.Supports("Кнопка", Variant("Т.1")); }}) {
     e = ErrorOf([&] { ask(*rights_); });
     EXPECT_EQ(e.method, "CheckRights");
-    EXPECT_EQ(e.bare, "Не удалось найти провайдер для типа защищаемого объекта Переход");
+    EXPECT_EQ(e.bare, "Не удалось найти провайдер для типа защищаемого объекта Кнопка");
   }
 
   e = ErrorOf([&] { users_->GetUserLoginById(7); });

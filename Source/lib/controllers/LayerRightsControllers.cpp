@@ -202,41 +202,6 @@ bool TLayerRightSystemInfoProvider::IsLayerMatch(ILayer* layer, const std::strin
 // ---------------------------------------------------------------------------
 // The restriction.
 
-namespace {
-
-// The login the project's rights information names; false without one.
-bool ProjectLogin(IUserAndGroupsManager& users, std::string& login) {
-  Ptr<TLayersManager> manager = FindLayersManager();
-  Ptr<IProject> project = manager ? manager->Project() : GetProjectItf();
-  Ptr<IRightInfo> info = project ? project->RightInfo() : nullptr;
-  if (!info) return false;
-  if (const std::int64_t id = info->UserID(); id != 0) {
-    login = users.GetUserLoginById(id);
-    return true;
-  }
-  login = info->Login();
-  if (login.empty()) login = users.GetCurrentUserLogin();
-  return true;
-}
-
-}  // namespace
-
-std::string CurrentRightsLogin(const char* method) {
-  Ptr<IUserAndGroupsManager> users = UsersService();
-  if (!users) throw EBaseException("uLayerControllers", method, kNoUsersService);
-  // The service keeps the first login it read; the project's rights
-  // information names the user of this moment.
-  std::string login;
-  if (ProjectLogin(*users, login)) return login;
-  return users->GetCurrentUserLogin();
-}
-
-bool CurrentRightsUser(const char* method, std::string& login) {
-  Ptr<IUserAndGroupsManager> users = UsersService();
-  if (!users) throw EBaseException("uLayerControllers", method, kNoUsersService);
-  return ProjectLogin(*users, login);
-}
-
 void GenerateRestrictionsByRights(IParamValues* params, const std::string& layerAlias, const std::string& userLogin,
                                   const std::string& operation) {
   Ptr<ILayersEntityManager> entities = ObjectFactory().GetObjectAs<ILayersEntityManager>("LayersEntityManager");

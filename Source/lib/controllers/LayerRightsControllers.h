@@ -93,13 +93,6 @@ class TLayerRightSystemInfoProvider : public TCommonRightSystemInfoProvider, pub
 void GenerateRestrictionsByRights(IParamValues* params, const std::string& layerAlias, const std::string& userLogin,
                                   const std::string& operation);
 
-// The login of the user the process runs for now, read on every call (the
-// user-and-group manager must be filed; its message otherwise, with method).
-std::string CurrentRightsLogin(const char* method);
-// The same; false when the process runs for nobody (the project carries no
-// rights information: no user has logged in).
-bool CurrentRightsUser(const char* method, std::string& login);
-
 // "Платформа.Слои.Права.ДобавитьПараметрыДляСлоя": "Параметры" (a bag or the
 // host's variables), "АлиасСлоя", optional "ТипПрав" ("Просмотр",
 // "Изменение" or "Использование"; any other leaves the bag as it is).

@@ -6,9 +6,11 @@
 
 #include "lib/foundation/ControllersDef.h"
 #include "lib/foundation/LayerItf.h"
+#include "lib/foundation/ObjectCache.h"
 #include "lib/layer/LayerLinkEntry.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
+#include "lib/workflow/StateControllers.h"
 #include "lib/workflow/StateDefs.h"
 #include "lib/workflow/StateWorkflow.h"
 #include "lib/workflow/StatefulDocuments.h"
@@ -79,6 +81,10 @@ int Jump(TLayersManager& manager, const std::string& alias, const std::vector<st
   const std::string layerAlias = layer->GetDescription()->GetAlias();
   if (!SchemeBindsLayer(schemeName, layerAlias))
     throw Exception("слой " + layerAlias + " не следует схеме состояний " + scheme->GetName());
+  // The rights of the user on the scheme's jumps and the jump history, as
+  // every road that jumps documents of the layer has them.
+  Ptr<TObjectCache> cache = Make<TObjectCache>();
+  SetUpSchemeForLayer(scheme, layerAlias, Ptr<IInterface>(static_cast<IObjectCache*>(cache.get())));
   Ptr<IList> documents = GetAllStatefulDocumentsForLayer(layer, scheme.get());
   line("layer: " + alias);
   line("scheme: " + scheme->GetName());

@@ -193,6 +193,13 @@ class TRightSchemaDefFactory : public TDynamicObjectFactory, public virtual ILay
   std::string GetComponentNameAttribute() override { return "Название"; }
 };
 
+// The login of the user the process runs for now, read on every call (the
+// user-and-group manager must be filed; its message otherwise, with method).
+std::string CurrentRightsLogin(const char* method);
+// The same; false when the process runs for nobody (the project carries no
+// rights information: no user has logged in).
+bool CurrentRightsUser(const char* method, std::string& login);
+
 void InitModule_uRightSystemInfo();
 
 }  // namespace vt
