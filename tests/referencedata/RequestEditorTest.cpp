@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <tuple>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "lib/referencedata/NormativeReferenceInfo.h"
 #include "lib/referencedata/RequestEditor.h"
 #include "lib/workflow/LockLayerCtrls.h"
+#include "lib/workflow/Locks.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/ObjectRefs.h"

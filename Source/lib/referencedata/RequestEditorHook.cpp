@@ -1,6 +1,7 @@
 // The preparation hook of a request's editor and the bookkeeping
 // controllers it connects.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "lib/dataaccess/UpdateQuery.h"
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/ControllerConnections.h"
+#include "lib/foundation/EntityItf.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ObjectCache.h"
@@ -23,6 +25,7 @@
 #include "lib/referencedata/NciRequestData.h"
 #include "lib/referencedata/NormativeReferenceInfo.h"
 #include "lib/referencedata/RequestEditor.h"
+#include "lib/workflow/LockLayerCtrls.h"
 #include "lib/workflow/Locks.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
@@ -236,6 +239,27 @@ void setEndRe(IObjectsBind& bind, const std::string& name, const Ptr<IInterface>
     }
 }
 
+// The schema's answer to an insertion or a deletion on the editor, asked
+// through the lock unit's registered check with the bind's values.
+class TNciSchemaActionCheck : public TBaseObject, public virtual IController {
+ public:
+  TNciSchemaActionCheck(Ptr<ILockSchema> schema, const char* check) : schema_(std::move(schema)), check_(check) {}
+  void Perform(IParamValues* params) override {
+    if (!params || !schema_ || !ControllerRegistered(check_)) return;
+    params->Set_Value("Модель", Variant(Ptr<IInterface>(schema_)));
+    params->Set_Value("Путь", Variant(std::string()));
+    if (!params->CheckValue("ГлавныйСлой")) params->Set_Value("ГлавныйСлой", params->Get_Value("Слой"));
+    CreateController(check_)->Perform(params);
+  }
+
+ protected:
+  void DoFinalize() override { schema_ = nullptr; }
+
+ private:
+  Ptr<ILockSchema> schema_;
+  const char* check_;
+};
+
 void bindSchema(IParamValues* params, ILockSchema* schema, ILayer* detail, const std::string& key) {
   Ptr<IObjectsBind> bind = Query<IObjectsBind>(ObjectFactory().CreateObject(locks::kAspectToLayerBind));
   if (!bind)
@@ -252,12 +276,19 @@ void bindSchema(IParamValues* params, ILockSchema* schema, ILayer* detail, const
   // check then answers from the schema.
   if (ControllerRegistered(locks::kPrepareLayer)) {
     Ptr<IObjectCache> cache(Make<TObjectCache>());
-    cache->Put("ГлавныйСлой", Variant(Ptr<IInterface>(detail)), false);
     Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(detail))},
                                        {"Модель", Variant(Ptr<IInterface>(schema))},
-                                       {"Кэш", Variant(Ptr<IInterface>(cache))}});
+                                       {"Кэш", Variant(Ptr<IInterface>(cache))},
+                                       {"Путь", Variant(std::string())},
+                                       {"ГлавныйСлой", Variant(Ptr<IInterface>(detail))}});
     CreateController(locks::kPrepareLayer)->Perform(bag.get());
   }
+  // Insertions and deletions ask the schema too.
+  Ptr<ILockSchema> kept(schema);
+  DisconnectControllerFromLayer(detail, "МожноВставить", CreateController(locks::kCanInsert));
+  DisconnectControllerFromLayer(detail, "МожноУдалить", CreateController(locks::kCanDelete));
+  detail->ConnectController("МожноВставить", Make<TNciSchemaActionCheck>(kept, locks::kCanInsert));
+  detail->ConnectController("МожноУдалить", Make<TNciSchemaActionCheck>(kept, locks::kCanDelete));
 }
 
 bool headerFieldEditable(ILayer* header, const char* field) {
