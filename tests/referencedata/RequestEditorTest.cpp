@@ -44,12 +44,12 @@
 namespace vt {
 namespace {
 
-constexpr const char* kTypes = "НСИ.ТипыУчреждений";
-constexpr const char* kPrograms = "НСИ.ГосПрограммы";
+constexpr const char* kEdTypes = "НСИ.ТипыУчреждений";
+constexpr const char* kEdPrograms = "НСИ.ГосПрограммы";
 
 // A third level under the activities, stages of an activity (a handbook
 // without a settings record), with one stage of activity 01.1.
-const char* const kStages[] = {
+const char* const kEdStages[] = {
     "insert into Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) values "
     "(8703100, 'Этапы мероприятий', 3, 'LayerData', 0, 0, 'НСИ.ГосПрограммы.Мероприятия.Этапы', 0)",
     "insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, "
@@ -106,6 +106,8 @@ class RequestEditorTest : public layertest::TDemoManagerCase {
   // new one of the alias (saved, as the document editor saves it).
   Ptr<ILayer> Header(int number, const std::string& alias = "") {
     Ptr<ILayer> h = Layer(kNciHeaderLayer);
+    // The document editor opens its header for changes.
+    h->SetEditMode(1);
     h->Open(CoVariables::Create(), true);
     TStaticSet& d = *h->GetData();
     if (!d.Locate(kNciRequestNumberField, Variant(number))) {
@@ -178,6 +180,7 @@ class RequestEditorTest : public layertest::TDemoManagerCase {
 TEST_F(RequestEditorTest, TheEditorIsPreparedWithColumnsControllersAndLocks) {
   Ptr<ILayer> header = Header(4);
   ASSERT_TRUE(HookConnected(*header));
+  EXPECT_TRUE(CanModify(*header, kNciRequestNumberField)) << "a request being written";
   Ptr<ILayer> editor = Editor(*header);
   TStaticSet& d = *editor->GetData();
   for (const char* f : {kNciRequestNoteField, kNciRequestAdminNoteField, kNciDecisionField, kNciRecordCaptionKeyField,
@@ -209,7 +212,7 @@ TEST_F(RequestEditorTest, TheEditorIsPreparedWithColumnsControllersAndLocks) {
       << "the schema's own edit check comes with the bind";
   // The schema of the request is kept in the header's context.
   Ptr<ILockSchema> schema =
-      Query<ILockSchema>(header->GetContextParams()->Value(std::string(kNciLockPrefix) + kTypes).AsInterface());
+      Query<ILockSchema>(header->GetContextParams()->Value(std::string(kNciLockPrefix) + kEdTypes).AsInterface());
   ASSERT_TRUE(schema);
   const std::vector<std::string> names = LockNames(*schema);
   for (const char* n : {kNciNaturalKeyLock, kNciLockAllActions, kNciUnlockAll, kNciUnlockInsertDelete})
@@ -220,7 +223,7 @@ TEST_F(RequestEditorTest, TheEditorIsPreparedWithColumnsControllersAndLocks) {
 }
 
 TEST_F(RequestEditorTest, OtherDetailsOnlyLoseTheFuidRestriction) {
-  Ptr<ILayer> programs = Layer(kPrograms);
+  Ptr<ILayer> programs = Layer(kEdPrograms);
   programs->Open(CoVariables::Create(), true);
   const int fields = programs->GetData()->FieldCount();
   for (const char* name : {"Мероприятия", "Изменения"}) {
@@ -240,9 +243,9 @@ TEST_F(RequestEditorTest, OtherDetailsOnlyLoseTheFuidRestriction) {
 }
 
 TEST_F(RequestEditorTest, AnEditorOutsideARequestGetsTheSaveGuardButNoLocks) {
-  Ptr<ILayer> owner = Layer(kTypes);
+  Ptr<ILayer> owner = Layer(kEdTypes);
   owner->Open(CoVariables::Create(), true);
-  Ptr<ILayer> editor = Layer(kTypes);
+  Ptr<ILayer> editor = Layer(kEdTypes);
   editor->Open(CoVariables::Create(), true);
   Ptr<IParamValues> bag = NewParams({{"ИмяДетализации", Variant(std::string(kNciEditorDetail))},
                                      {"Детализация", Variant(Ptr<IInterface>(editor))},
@@ -253,16 +256,16 @@ TEST_F(RequestEditorTest, AnEditorOutsideARequestGetsTheSaveGuardButNoLocks) {
   EXPECT_EQ(Listeners(*editor, "ПолучениеОграниченийДляСлоя", "TSendLayerUserRightToDetailLayer"), 0);
   EXPECT_EQ(Listeners(*editor, "НоваяЗапись", "TNCIOnNewRecordController"), 1);
   EXPECT_TRUE(editor->GetData()->FindField(kNciLockStatusPrimaryField));
-  for (const std::string& n : {std::string(kNciLockPrefix) + kTypes, std::string(kNciStatePrefix) + kTypes})
+  for (const std::string& n : {std::string(kNciLockPrefix) + kEdTypes, std::string(kNciStatePrefix) + kEdTypes})
     EXPECT_FALSE(owner->GetContextParams()->Has(n)) << n;
 }
 
 TEST_F(RequestEditorTest, ASecondEditorUnderOneHeaderReusesTheSchemaAndAddsNoUnlockTwice) {
   Ptr<ILayer> header = Header(4);
   Ptr<ILayer> editor = Editor(*header);
-  const std::string key = std::string(kNciLockPrefix) + kTypes;
+  const std::string key = std::string(kNciLockPrefix) + kEdTypes;
   Ptr<IInterface> first = header->GetContextParams()->Value(key).AsInterface();
-  Ptr<ILayer> second = Layer(kTypes);
+  Ptr<ILayer> second = Layer(kEdTypes);
   second->Open(CoVariables::Create(), true);
   Ptr<IParamValues> bag = NewParams({{"ИмяДетализации", Variant(std::string(kNciEditorDetail))},
                                      {"Детализация", Variant(Ptr<IInterface>(second))},
@@ -280,8 +283,8 @@ TEST_F(RequestEditorTest, SchemaNamesComeFromTheSettingsOrTheEmptyStandardSchema
   Ptr<IVariables> context = CoVariables::Create();
   Exec("update LayerData set StrField01 = 'Демо.БлокировкиЗаявок' where ID = 8678113");
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {kTypes, "Демо.БлокировкиЗаявок"},
-      {kPrograms, kNciEmptyLockSchema},
+      {kEdTypes, "Демо.БлокировкиЗаявок"},
+      {kEdPrograms, kNciEmptyLockSchema},
       {"НСИ.Организации", kNciEmptyLockSchema},  // no settings record
       {"x' or '1'='1", kNciEmptyLockSchema},
   };
@@ -292,9 +295,9 @@ TEST_F(RequestEditorTest, SchemaNamesComeFromTheSettingsOrTheEmptyStandardSchema
 }
 
 TEST_F(RequestEditorTest, NestedDetailsAreTheEditorsToo) {
-  for (const char* sql : kStages) Exec(sql);
+  for (const char* sql : kEdStages) Exec(sql);
   Restart();
-  Ptr<ILayer> header = Header(7, kPrograms);
+  Ptr<ILayer> header = Header(7, kEdPrograms);
   Ptr<ILayer> editor = Editor(*header);
   ASSERT_TRUE(editor->GetData()->Locate("Код", Variant("01")));
   Ptr<ILayer> activities = editor->GetDetail("Мероприятия");
@@ -329,7 +332,7 @@ TEST_F(RequestEditorTest, NestedDetailsAreTheEditorsToo) {
 // ---- Bookkeeping --------------------------------------------------------------------------
 
 TEST_F(RequestEditorTest, DeletedRecordStaysRequestedAndAnAddedOneThatIsDeletedVanishes) {
-  Ptr<ILayer> header = Header(8, kTypes);
+  Ptr<ILayer> header = Header(8, kEdTypes);
   Ptr<ILayer> editor = Editor(*header);
   TStaticSet& d = *editor->GetData();
   ASSERT_TRUE(d.Locate("Код", Variant("30")));
@@ -367,7 +370,7 @@ TEST_F(RequestEditorTest, AChangeRecordKeptForItsDetailsGoesWithTheLastOfThem) {
 }
 
 TEST_F(RequestEditorTest, ANewDetailRecordHasItsOwnerChainBeforeTypingAndItsKeyAfterPosting) {
-  Ptr<ILayer> header = Header(9, kPrograms);
+  Ptr<ILayer> header = Header(9, kEdPrograms);
   Ptr<ILayer> editor = Editor(*header);
   ASSERT_TRUE(editor->GetData()->Locate("Код", Variant("02")));
   Ptr<ILayer> activities = editor->GetDetail("Мероприятия");
@@ -383,7 +386,7 @@ TEST_F(RequestEditorTest, ANewDetailRecordHasItsOwnerChainBeforeTypingAndItsKeyA
 }
 
 TEST_F(RequestEditorTest, SideImageByDecision) {
-  Ptr<ILayer> types = Layer(kTypes);
+  Ptr<ILayer> types = Layer(kEdTypes);
   types->Open(CoVariables::Create(), true);
   TStaticSet& d = *types->GetData();
   NciAddDataSetField(d, kNciDecisionField, TFieldType::ftInteger);
@@ -405,8 +408,9 @@ TEST_F(RequestEditorTest, SideImageByDecision) {
 }
 
 TEST_F(RequestEditorTest, RightsOfADetailNeedTheUserService) {
-  Ptr<ILayer> types = Layer(kTypes);
-  Ptr<IParamValues> bag = NewParams({{"Контекст", Variant(Ptr<IInterface>(CoVariables::Create()))},
+  Ptr<ILayer> types = Layer(kEdTypes);
+  Ptr<IVariables> context = CoVariables::Create();
+  Ptr<IParamValues> bag = NewParams({{"Контекст", Variant(Ptr<IInterface>(context))},
                                      {"Слой", Variant(Ptr<IInterface>(types))}});
   Ptr<IInterface> users = ObjectFactory().GetObject(kUserAndGroupsManagerName);
   if (users) {
@@ -557,7 +561,7 @@ TEST_F(RequestEditorTest, KeyFieldsAreEditableOnANewRecordOnly) {
   // The lock's field entries: the key, once, also for a nested layer.
   Ptr<ILockInfo> lock(Make<TSimpleLockInfo>("k", 1, Ptr<IList>(Make<TArrayList>()), Ptr<IList>(Make<TArrayList>()),
                                             Ptr<IInterface>(Make<TLockCtrls>())));
-  AddLocksByDescr(Layer(kPrograms)->GetDescription().get(), "", *lock);
+  AddLocksByDescr(Layer(kEdPrograms)->GetDescription().get(), "", *lock);
   std::vector<std::string> names;
   for (int i = 0; i < lock->GetFieldCount(); ++i) names.push_back(lock->GetField(i)->GetFieldName());
   EXPECT_EQ(std::count(names.begin(), names.end(), "Код"), 1);
@@ -574,7 +578,7 @@ TEST_F(RequestEditorTest, TheUnitsNamesOfTheEditorAreRegistered) {
   for (const char* name : {kNciUndoMenuController, kNciUndoController})
     EXPECT_NE(CreateController(name).get(), CreateController(name).get()) << name;
   // The FUID filter is switched off by name.
-  Ptr<ILayer> types = Layer(kTypes);
+  Ptr<ILayer> types = Layer(kEdTypes);
   types->GetContextParams()->SetValue("$Layer.FUID", Variant(3));
   Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(types))}});
   CreateController(kNciDisableFuidController)->Perform(bag.get());

@@ -294,7 +294,8 @@ void bindSchema(IParamValues* params, ILockSchema* schema, ILayer* detail, const
 bool headerFieldEditable(ILayer* header, const char* field) {
   Ptr<ILayerCustomizerServices> s = Query<ILayerCustomizerServices>(header->GetCustomizer());
   TStaticSet* d = header->GetData();
-  return !s || !d || s->CanModifyField(field, d, true);
+  if (!d || !d->FindField(field)) return false;  // a header without the field
+  return !s || s->CanModifyField(field, d, true);
 }
 
 }  // namespace
@@ -698,8 +699,12 @@ void TSendLayerUserRightToDetailLayer::Perform(IParamValues* params) {
     if (Ptr<ILayer> l = Query<ILayer>(event->Get_Sender())) alias = l->GetAlias();
   if (alias.empty())
     if (Ptr<ILayer> l = layerOfRe(params->Get_Value("Слой"))) alias = l->GetAlias();
+  // A process that runs for nobody (no user signed in) has no rights to
+  // pass on.
+  std::string login;
+  if (alias.empty() || !CurrentRightsUser("GenerateRestrictionsByRights", login)) return;
   Ptr<IParamValues> out = NewParams();
-  GenerateRestrictionsByRights(out.get(), alias, users->GetCurrentUserLogin(), "Просмотр");
+  GenerateRestrictionsByRights(out.get(), alias, login, "Просмотр");
   if (out->CheckValue("Condition") && context) context->SetValue("Condition", out->Get_Value("Condition"));
 }
 
