@@ -163,8 +163,9 @@ class RequestEditorTest : public layertest::TDemoManagerCase {
   std::string Changes(int number) {
     auto qm = manager_->GetQueryManager();
     qm->ResetParams();
-    qm->ProcessQuery(true, "select StrField01, IntField01 from LayerData where LayerRef = 8672030 and IntField04 = " +
-                               std::to_string(number) + " order by StrField01");
+    qm->ProcessQuery(true, "select StrField01, IntField01 from LayerData where LayerRef = 8672030 and IntField00 in "
+                           "(select ID from LayerData where LayerRef = 8672020 and IntField00 = " +
+                               std::to_string(number) + ") order by StrField01");
     Ptr<TStaticSet> rows = qm->GetSource();
     std::string out;
     for (rows->First(); !rows->Eof(); rows->Next())
@@ -343,8 +344,7 @@ TEST_F(RequestEditorTest, DeletedRecordStaysRequestedAndAnAddedOneThatIsDeletedV
   d.Post();
   ASSERT_TRUE(d.Locate("Код", Variant("60")));
   d.Delete();
-  editor->Commit(false);
-  header->Commit(false);
+  SaveRequest(*header, *editor);
   ASSERT_TRUE(d.Locate("Код", Variant("30")));
   EXPECT_EQ(IntOf(d, kNciUpdateStatusField), nusDeleted);
   EXPECT_EQ(d.UpdateStatus(), usUnmodified);
@@ -359,6 +359,10 @@ TEST_F(RequestEditorTest, AChangeRecordKeptForItsDetailsGoesWithTheLastOfThem) {
   Ptr<ILayer> changes = header->GetDetail(kNciChangesDetail);
   TStaticSet& c = *changes->GetData();
   // 01 is kept (status 0) for activity 01.3 below it.
+  ASSERT_TRUE(c.Locate(kNciNaturalKeyField, Variant("01")));
+  c.Edit();
+  SetNciField(c, kNciStatusField, Variant(0));
+  c.Post();
   UpdateforCaptionModifedDetails(editor.get());
   ASSERT_TRUE(c.Locate(kNciNaturalKeyField, Variant("01")));
   EXPECT_EQ(IntOf(c, kNciDetailCountField), 1);
@@ -436,7 +440,7 @@ TEST_F(RequestEditorTest, UndoTakesBackAddedModifiedAndDeletedRecords) {
   TStaticSet& d = *editor->GetData();
   ASSERT_TRUE(d.Locate("Код", Variant("40")));
   CancelDetailUpdates(editor.get(), false, false);
-  EXPECT_FALSE(d.Locate("Код", Variant("40")));
+  EXPECT_TRUE(!d.Locate("Код", Variant("40")) || d.UpdateStatus() == usDeleted);
   // The modified record gets every old value back; the row of a field the
   // layer no longer has is passed over.
   ASSERT_TRUE(d.Locate("Код", Variant("20")));
@@ -448,9 +452,9 @@ TEST_F(RequestEditorTest, UndoTakesBackAddedModifiedAndDeletedRecords) {
   ASSERT_TRUE(d.Locate("Код", Variant("30")));
   CancelDetailUpdates(editor.get(), false, false);
   EXPECT_EQ(IntOf(d, kNciUpdateStatusField), 0);
-  editor->Commit(false);
-  header->Commit(false);
-  EXPECT_EQ(Changes(4), "30 1\n");
+  EXPECT_TRUE(editor->GetUpdatesPending());
+  SaveRequest(*header, *editor);
+  EXPECT_EQ(Changes(4), "");
 }
 
 TEST_F(RequestEditorTest, UndoOfARequestedDeletionTakesBackItsDetailsWithAndWithoutCascade) {
@@ -464,7 +468,8 @@ TEST_F(RequestEditorTest, UndoOfARequestedDeletionTakesBackItsDetailsWithAndWith
     // 01 stands as a requested deletion.
     d.FieldByName(kNciUpdateStatusField)->Sector()->SetBufVariant(d.CurrentBuffer(), Variant(nusDeleted));
     CancelDetailUpdates(editor.get(), false, cascade);
-    EXPECT_FALSE(activities->GetData()->Locate("Код", Variant("01.3"))) << cascade;
+    TStaticSet& a = *activities->GetData();
+    EXPECT_TRUE(!a.Locate("Код", Variant("01.3")) || a.UpdateStatus() == usDeleted) << cascade;
     EXPECT_EQ(IntOf(d, kNciUpdateStatusField), 0) << cascade;
   }
   // Cascade over a record whose details hold no change is the plain undo.

@@ -38,6 +38,8 @@ struct TRequestEdit {
 Ptr<ILayer> requestHeader(TLayersManager& manager, const TRequestEdit& e) {
   Ptr<ILayer> header;
   manager.CreateLayer(Variant(std::string(kNciHeaderLayer)), header);
+  // The document editor opens its header for changes; its details follow.
+  header->SetEditMode(1);
   header->Open(CoVariables::Create(), true);
   TStaticSet& d = *header->GetData();
   TField* number = d.FieldByName(kNciRequestNumberField);
@@ -162,8 +164,7 @@ int editInRequest(TLayersManager& manager, const TRequestEdit& e) {
     }
   }
   if (count == 0) return 0;
-  editor->Commit(false);
-  header->Commit(false);
+  SaveRequest(*header, *editor);
   return count;
 }
 

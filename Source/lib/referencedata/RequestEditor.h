@@ -177,6 +177,10 @@ class TNCIDestroyObjectInCacheController : public TBaseObject, public virtual IC
   void Perform(IParamValues* params) override;
 };
 
+// The save of a request: the editor's commit writes its change records,
+// then the header is saved with them and their field rows.
+void SaveRequest(ILayer& header, ILayer& editor);
+
 // ---- Undo ----------------------------------------------------------------------------------
 
 // Takes back the change records of the layer's records (all of them, or the

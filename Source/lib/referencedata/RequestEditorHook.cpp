@@ -622,6 +622,20 @@ void TCancelHistoryLayerUpdatesAfterError::Perform(IParamValues* params) {
   if (changes && changes->GetUpdatesPending()) changes->Rollback(false);
 }
 
+void SaveRequest(ILayer& header, ILayer& editor) {
+  // What the request already says (an undo's removals) is stored first: the
+  // editor's save guard takes back the change layer's pending updates.
+  Ptr<ILayer> changes = changesOfRe(&editor);
+  if (changes && changes->GetUpdatesPending()) changes->Commit(false);
+  // Then the editor alone: its save writes the change records that the
+  // header's save stores.
+  editor.Commit(true);
+  // The change records are stored before the header's save runs the
+  // editor's guard again.
+  if (changes && changes->GetUpdatesPending()) changes->Commit(false);
+  header.Commit(false);
+}
+
 // ---- System fields from the change records ----------------------------------------------
 
 void TAddCalcToPipeLineController::Perform(IParamValues* params) {

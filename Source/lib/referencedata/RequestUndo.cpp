@@ -112,6 +112,9 @@ void RollBackRecord(ILayer* layer) {
   Ptr<ILayer> changes = changesOfRu(layer);
   TStaticSet* c = changes ? changes->GetData() : nullptr;
   if (status == nusAdded) {
+    // The record's change record goes with it, whatever state the load
+    // left the record in.
+    if (c && c->Active() && locateChange(*c, layer)) c->Delete();
     d->Delete();
     return;
   }
@@ -149,6 +152,10 @@ void RollBackRecord(ILayer* layer) {
       d->SetUpdateStatus(usModified);
       quiet.Restore();
     }
+    // The change record goes now: the save that follows stores its
+    // removal before the editor's own save (whose guard would take back a
+    // removal made during it).
+    if (locateChange(*c, layer)) c->Delete();
     layer->FireEvent("ПослеПринятияИзменений",
                      NewParams({{"Слой", Variant(Ptr<IInterface>(layer))},
                                 {"НаборДанных", Variant(static_cast<IInterface*>(static_cast<IObject*>(d)))}})
