@@ -148,10 +148,14 @@ class TSetUpdateStatusForLayerRecord : public TBaseObject, public virtual IContr
  public:
   void Perform(IParamValues* params) override;
 };
+// On the editor's "ДоСохраненияИзменений": the change layer's leftovers of
+// a failed save go back.
 class TCancelHistoryLayerUpdatesAfterError : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;
 };
+// Context value of the editor while SaveRequest runs.
+inline constexpr const char* kNciSavingRequestVar = "НСИ.Заявки.СохранениеЗаявки";
 class TUpdateSystemFieldController : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;

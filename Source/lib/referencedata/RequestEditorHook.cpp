@@ -618,11 +618,23 @@ void TSetUpdateStatusForLayerRecord::Perform(IParamValues* params) {
 
 void TCancelHistoryLayerUpdatesAfterError::Perform(IParamValues* params) {
   Ptr<ILayer> layer = params ? layerOfRe(params->Get_Value("Слой")) : nullptr;
+  // While a request is being saved (SaveRequest) its change records are
+  // this save's own, not the leftovers of a failed one.
+  Ptr<IVariables> context = layer ? layer->GetContextParams() : nullptr;
+  if (context && context->Has(kNciSavingRequestVar)) return;
   Ptr<ILayer> changes = changesOfRe(layer.get());
   if (changes && changes->GetUpdatesPending()) changes->Rollback(false);
 }
 
 void SaveRequest(ILayer& header, ILayer& editor) {
+  Ptr<IVariables> context = editor.GetContextParams();
+  struct TSaving {
+    Ptr<IVariables> context;
+    ~TSaving() {
+      if (context) context->Remove(kNciSavingRequestVar);
+    }
+  } saving{context};
+  if (context) context->SetValue(kNciSavingRequestVar, Variant(1));
   // What the request already says (an undo's removals) is stored first: the
   // editor's save guard takes back the change layer's pending updates.
   Ptr<ILayer> changes = changesOfRe(&editor);
@@ -630,8 +642,9 @@ void SaveRequest(ILayer& header, ILayer& editor) {
   // Then the editor alone: its save writes the change records that the
   // header's save stores.
   editor.Commit(true);
-  // The change records are stored before the header's save runs the
-  // editor's guard again.
+  // The editor's save is its change records: its own rows are saved once
+  // they are written, and the header's save does not write them again.
+  if (editor.GetUpdatesPending()) editor.CommitDataUpdates();
   if (changes && changes->GetUpdatesPending()) changes->Commit(false);
   header.Commit(false);
 }
