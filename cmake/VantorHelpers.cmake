@@ -91,3 +91,14 @@ function(vantor_selective_archive target)
     set_property(GLOBAL PROPERTY VANTOR_PCH_OWNER ${target})
   endif()
 endfunction()
+
+# vantor_link_lock_unit(target): a test program that makes demo layers
+# through the manager with the behaviour unit's customizer gets the workflow
+# unit whole, so its registration routines (the lock unit's among them) run
+# at the manager's start as in the engine: a layer bound to a lock schema
+# (the requests) is prepared by the lock unit's controllers when customized.
+function(vantor_link_lock_unit target)
+  if(TARGET ${target} AND TARGET workflow)
+    target_link_libraries(${target} PRIVATE -Wl,--whole-archive workflow -Wl,--no-whole-archive)
+  endif()
+endfunction()

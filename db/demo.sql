@@ -8808,7 +8808,11 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    layer's edit check asks the schema field by field. "Бюджет.Заявки" carries
    the bind as an aspect of its layers-handbook record with the schema
    "Демо.БлокировкиЗаявокВРаботе": the organization of a request stays as it
-   was entered, everything else is free. Identifiers 8693500-8693599. */
+   was entered, everything else is free. The bind's other handlers answer
+   the layer's insert and delete questions, empty the record's cache when a
+   field changes, repaint the grids after a post and give each detail the
+   layer creates a bind of its own with the longer path.
+   Identifiers 8693500-8693699. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01, StrField02)
   VALUES (8693520, 8810000, 8693520, 1100, 200, NULL, 'Демо.Блокировки.ОрганизацияЗаявки', 'Организация заявки не изменяется', 'Бюджет.Заявки');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
@@ -8855,6 +8859,98 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8693551, 37035, 8693551, 8693550, 8693535, '', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8693552, 37033, 8693552, 8693551, 'Модель', '>Фабрика:Демо.БлокировкиЗаявокВРаботе');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8693560, 99000300, 8693560, 'Платформа.Блокировки.ОбработкаВставкиЗаписи', 0, 0, '8693560');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693561, 99000301, 8693561, 8693560, 'Слой', 'Object', 0, 1, '8693561');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693562, 99000301, 8693562, 8693560, 'Модель', 'Object', 0, 1, '8693562');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693563, 99000301, 8693563, 8693560, 'Путь', 'Object', 0, 0, '8693563');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693564, 99000301, 8693564, 8693560, 'ГлавныйСлой', 'Object', 0, 0, '8693564');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693565, 99000301, 8693565, 8693560, 'ВставкаРазрешена', 'Boolean', 1, 0, '8693565');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8693566, 8150000, 8693566, 8693535, 'Объект', 'МожноВставить', 8693560);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693567, 8240000, 8693567, 8693566, 8693561, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693568, 8240000, 8693568, 8693566, 8693562, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693569, 8240000, 8693569, 8693566, 8693563, 'Контейнер', 'Путь', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693660, 8240000, 8693660, 8693566, 8693564, 'Контейнер', 'ГлавныйСлой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693661, 8240000, 8693661, 8693566, 8693565, 'Параметры', 'ВставкаРазрешена', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8693570, 99000300, 8693570, 'Платформа.Блокировки.ОбработкаУдаленияЗаписи', 0, 0, '8693570');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693571, 99000301, 8693571, 8693570, 'Слой', 'Object', 0, 1, '8693571');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693572, 99000301, 8693572, 8693570, 'Модель', 'Object', 0, 1, '8693572');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693573, 99000301, 8693573, 8693570, 'Путь', 'Object', 0, 0, '8693573');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693574, 99000301, 8693574, 8693570, 'ГлавныйСлой', 'Object', 0, 0, '8693574');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693575, 99000301, 8693575, 8693570, 'УдалениеРазрешено', 'Boolean', 1, 0, '8693575');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8693576, 8150000, 8693576, 8693535, 'Объект', 'МожноУдалить', 8693570);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693577, 8240000, 8693577, 8693576, 8693571, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693578, 8240000, 8693578, 8693576, 8693572, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693579, 8240000, 8693579, 8693576, 8693573, 'Контейнер', 'Путь', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693670, 8240000, 8693670, 8693576, 8693574, 'Контейнер', 'ГлавныйСлой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693671, 8240000, 8693671, 8693576, 8693575, 'Параметры', 'УдалениеРазрешено', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8693580, 99000300, 8693580, 'Платформа.Блокировки.ОбновлениеБлокировокПоИзменению', 0, 0, '8693580');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693581, 99000301, 8693581, 8693580, 'Слой', 'Object', 0, 1, '8693581');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8693582, 8150000, 8693582, 8693535, 'Объект', 'ИзменениеЗначенияВПоле', 8693580);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693583, 8240000, 8693583, 8693582, 8693581, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8693584, 99000300, 8693584, 'Платформа.Блокировки.ПослеПоста', 0, 0, '8693584');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693585, 99000301, 8693585, 8693584, 'Слой', 'Object', 0, 1, '8693585');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8693586, 8150000, 8693586, 8693535, 'Объект', 'ПослеПринятияИзменений', 8693584);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693587, 8240000, 8693587, 8693586, 8693585, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8693590, 99000300, 8693590, 'Платформа.Блокировки.КонтроллерНаСозданиеДетализации', 0, 0, '8693590');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693591, 99000301, 8693591, 8693590, 'Слой', 'Object', 0, 1, '8693591');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693592, 99000301, 8693592, 8693590, 'Детализация', 'Object', 0, 1, '8693592');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693593, 99000301, 8693593, 8693590, 'Модель', 'Object', 0, 1, '8693593');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693594, 99000301, 8693594, 8693590, 'Кэш', 'Object', 0, 1, '8693594');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693595, 99000301, 8693595, 8693590, 'ГлавныйСлой', 'Object', 0, 0, '8693595');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8693596, 99000301, 8693596, 8693590, 'Путь', 'Object', 0, 0, '8693596');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8693597, 8150000, 8693597, 8693535, 'Объект', 'СозданиеДетализации', 8693590);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693610, 8240000, 8693610, 8693597, 8693591, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693611, 8240000, 8693611, 8693597, 8693592, 'Параметры', 'Детализация', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693612, 8240000, 8693612, 8693597, 8693593, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693613, 8240000, 8693613, 8693597, 8693594, 'Контейнер', 'Кэш', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693614, 8240000, 8693614, 8693597, 8693595, 'Контейнер', 'ГлавныйСлой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8693615, 8240000, 8693615, 8693597, 8693596, 'Контейнер', 'Путь', 0);
 
 /* The request's editor. The header "НСИ.Заявки.Заголовок" prepares its detail
    "Редактор" (the handbook under the request) through

@@ -76,4 +76,30 @@ echo "$err" | grep -q "поле Организация изменять нель
 after=$("$vantor" --db "$db" open Бюджет.Заявки --where Номер=З-001 2>&1)
 [ "$before" = "$after" ] || fail "locked row changed: $after"
 "$vantor" --db "$db" edit Бюджет.Заявки --where Номер=З-001 --set Сумма=5 >/dev/null 2>&1 || fail "free field refused"
+# The schema also answers insertion and deletion: a new request and a
+# deletion pass while it allows them, and are refused, with the rows left as
+# they were, once the organization lock also forbids them.
+"$vantor" --db "$db" edit Бюджет.Заявки --new --set Номер=З-009 --set Дата=01.03.2024 --set Организация=10102 >/dev/null 2>&1 ||
+  fail "a new request refused"
+"$vantor" --db "$db" edit Бюджет.Заявки --where Номер=З-009 --delete >/dev/null 2>&1 || fail "a deletion refused"
+. "$(dirname "$0")/fb_lock_helpers.sh"
+fb_env "$dir"
+mkdir -p "$VANTOR_FIREBIRD_DIR"
+trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "$VANTOR_FIREBIRD_DIR"' EXIT
+printf '%s\n' \
+  "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)
+     VALUES (8693900, 8810020, 8693900, 8693520, 1, 1, '');" \
+  "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)
+     VALUES (8693901, 8810020, 8693901, 8693520, 2, 1, '');" "commit;" |
+  FIREBIRD="$VANTOR_FIREBIRD_DIR" FIREBIRD_LOCK="$VANTOR_FIREBIRD_DIR/lock" FIREBIRD_TMP="$VANTOR_FIREBIRD_DIR/tmp" \
+    isql-fb -q -ch UTF8 -user SYSDBA "$db" || fail "isql exited $?"
+before=$("$vantor" --db "$db" open Бюджет.Заявки 2>&1)
+err=$("$vantor" --db "$db" edit Бюджет.Заявки --new --set Номер=З-010 --set Дата=01.03.2024 --set Организация=10102 2>&1 >/dev/null)
+[ $? -eq 1 ] || fail "a locked insertion passed"
+[ "$err" = "vantor: в слой Бюджет.Заявки добавлять записи нельзя" ] || fail "locked insertion: $err"
+err=$("$vantor" --db "$db" edit Бюджет.Заявки --where Номер=З-002 --delete 2>&1 >/dev/null)
+[ $? -eq 1 ] || fail "a locked deletion passed"
+[ "$err" = "vantor: запись З-002 слоя Бюджет.Заявки удалять нельзя" ] || fail "locked deletion: $err"
+after=$("$vantor" --db "$db" open Бюджет.Заявки 2>&1)
+[ "$before" = "$after" ] || fail "locked rows changed: $after"
 echo PASS

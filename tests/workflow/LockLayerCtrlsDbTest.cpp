@@ -118,6 +118,83 @@ TEST_F(LockLayerCtrlsDbTest, PreparedLayerAnswersFromTheSchemaAndCaches) {
   EXPECT_EQ(data->FieldByName(locks::kCtrlsCacheField)->AsString(), "");
 }
 
+// The demo binds "Демо.БлокировкиЗаявокВРаботе" to the requests: a layer made
+// by the manager is prepared by the bind, its organization is refused and
+// its other fields allowed through the layer's own customizer, insertion and
+// deletion are asked of the schema, a field change empties the cache and a
+// detail gets a bind of its own.
+TEST_F(LockLayerCtrlsDbTest, DemoBindAnswersTheRequestsLayer) {
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  TStaticSet* data = requests->GetData();
+  ASSERT_NE(data->FindField(locks::kCacheField), nullptr);
+  ASSERT_NE(data->FindField(locks::kCtrlsCacheField), nullptr);
+  EXPECT_EQ(EditChecks(*requests), 1);
+  ASSERT_TRUE(data->Locate("Номер", Variant(std::string("З-001"))));
+  EXPECT_FALSE(CanModify(*requests, "Организация"));
+  // The layer's own check answers the other fields free (the customizer
+  // adds the suite user's rights to them).
+  TCanModifyFieldController* check = nullptr;
+  Ptr<IControllerDelegate> d = requests->GetDelegate(locks::kCanModifyFieldEvent);
+  for (int i = 0; d && i < d->ListenerCount() && !check; ++i)
+    check = dynamic_cast<TCanModifyFieldController*>(d->GetListener(i).get());
+  ASSERT_NE(check, nullptr);
+  EXPECT_FALSE(check->PerformNative(requests.get(), "Организация", true));
+  for (const char* f : {"Номер", "Дата", "Состояние", "Сумма"}) EXPECT_TRUE(check->PerformNative(requests.get(), f, true)) << f;
+  EXPECT_NE(data->FieldByName(locks::kCacheField)->AsString().find('D'), std::string::npos);
+  EXPECT_EQ(data->UpdateStatus(), usUnmodified);
+  Ptr<ILayerCustomizerServices> s = Query<ILayerCustomizerServices>(requests->GetCustomizer());
+  EXPECT_TRUE(s->CanInsertRecords());
+  EXPECT_TRUE(s->CanDeleteRecords());
+  // A change of a field empties the record's cache through the bind.
+  ASSERT_NO_THROW(data->Edit());
+  ASSERT_NO_THROW(data->FieldByName("Сумма")->SetAsString("7"));
+  EXPECT_EQ(data->FieldByName(locks::kCacheField)->AsString(), "");
+  ASSERT_NO_THROW(EXPECT_FALSE(CanModify(*requests, "Организация")));
+  EXPECT_EQ(data->FieldByName(locks::kCacheField)->AsString(), "");  // not stored while editing
+  data->Cancel();
+  // The request lines hang on the requests: their layer got its own bind.
+  auto listeners = [](ILayer& layer, const char* event) {
+    Ptr<IControllerDelegate> d = layer.GetDelegate(event);
+    return d ? d->ListenerCount() : 0;
+  };
+  Ptr<ILayer> alone = Open("Бюджет.Заявки.Строки");
+  Ptr<ILayer> lines;
+  ASSERT_NO_THROW(lines = requests->GetDetail("Строки"));
+  ASSERT_TRUE(lines);
+  EXPECT_NE(lines->GetData()->FindField(locks::kCtrlsCacheField), nullptr);
+  EXPECT_EQ(EditChecks(*lines), 1);
+  for (const char* event : {"МожноВставить", "МожноУдалить", "ИзменениеЗначенияВПоле"})
+    EXPECT_EQ(listeners(*lines, event), listeners(*alone, event) + 1) << event;
+  ASSERT_NO_THROW(EXPECT_TRUE(Query<ILayerCustomizerServices>(lines->GetCustomizer())->CanInsertRecords()));
+}
+
+// The cache is the engine's note on a record: written in browse, edit and
+// insert alike, read-only or not, without marking the record changed.
+TEST_F(LockLayerCtrlsDbTest, CacheWritesMarkNothingChanged) {
+  Ptr<ILayer> requests = Open("Бюджет.Заявки");
+  TStaticSet* data = requests->GetData();
+  TField* cache = data->FieldByName(locks::kCacheField);
+  ASSERT_TRUE(cache->ReadOnly());
+  ASSERT_TRUE(data->Locate("Номер", Variant(std::string("З-002"))));
+  WriteCacheText(*cache, "EE");
+  EXPECT_EQ(cache->AsString(), "EE");
+  EXPECT_EQ(data->UpdateStatus(), usUnmodified);
+  data->Edit();
+  const bool modified = data->Modified();
+  WriteCacheText(*cache, "DD");
+  EXPECT_EQ(cache->AsString(), "DD");
+  EXPECT_EQ(data->Modified(), modified);
+  data->Cancel();
+  EXPECT_EQ(cache->AsString(), "EE");
+  data->Append();
+  const bool appended = data->Modified();
+  WriteCacheText(*cache, "X");
+  EXPECT_EQ(cache->AsString(), "X");
+  EXPECT_EQ(data->Modified(), appended);
+  data->Cancel();
+  EXPECT_FALSE(data->UpdatesPending());
+}
+
 // Field counts decide the kind of "LockCacheField".
 TEST_F(LockLayerCtrlsDbTest, CacheFieldSizeFollowsTheFieldCount) {
   for (const int count : {900, 896}) {

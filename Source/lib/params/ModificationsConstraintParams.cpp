@@ -22,6 +22,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/controls/ControlViews.h"
 #include "platform/grid/Inspector.h"
@@ -365,11 +366,11 @@ void ClearLockCache(TStaticSet* data) {
   TField* a = data->FindField("LockCacheField");
   TField* b = data->FindField("LockCacheFieldForControllers");
   if (!a && !b) return;
+  // The caches are the engine's notes on a record: emptied in the store,
+  // nothing marked changed.
   for (data->First(); !data->Eof(); data->Next()) {
-    data->Edit();
-    if (a) a->Clear();
-    if (b) b->Clear();
-    data->Post();
+    if (a) WriteStoredQuietly(*a, Variant());
+    if (b) WriteStoredQuietly(*b, Variant());
   }
 }
 

@@ -13,6 +13,7 @@
 #include "lib/foundation/LayerItf.h"
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/LayerServicesItf.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
 #include "platform/host/Dialogs.h"
@@ -845,7 +846,13 @@ void TRestoreFieldsValue::Perform(IParamValues* params) {
   for (int i = 0; data && i < data->FieldCount(); ++i) {
     TField* f = data->Fields(i);
     const std::string value = saved->CheckValue(f->FieldName()) ? saved->AsString(f->FieldName()) : std::string();
-    if (value != f->AsString()) f->SetAsString(value);
+    if (value == f->AsString()) continue;
+    // A field the user cannot change (the engine's notes on the record, as
+    // the lock caches) is given back in its store, marking nothing changed.
+    if (f->ReadOnly())
+      WriteStoredQuietly(*f, Variant(value));
+    else
+      f->SetAsString(value);
   }
 }
 

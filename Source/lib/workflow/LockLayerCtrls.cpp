@@ -7,6 +7,7 @@
 #include "lib/foundation/CoreEntities.h"
 #include "lib/foundation/EntityItf.h"
 #include "lib/foundation/LayerDescriptionItf.h"
+#include "lib/foundation/ObjectPaths.h"
 #include "lib/foundation/ObjectsBindDef.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/LayersManager.h"
@@ -370,6 +371,8 @@ void locks::TOnCreateDetailController::Perform(IParamValues* params) {
   Ptr<ILayer> detail = LkLayer(params, "Детализация");
   Ptr<ILayer> layer = LkLayer(params, kLayerParam);
   Ptr<ILayer> main = LkLayer(params, "ГлавныйСлой");
+  // The main layer's own bind names no main layer: the layer is its own.
+  if (!main) main = layer;
   Ptr<IObjectCache> cache = Query<IObjectCache>(LkItf(params->Get_Value("Кэш")));
   const std::string missing = std::string("Не удалось найти связь ") + locks::kAspectToLayerBind;
   Ptr<IObjectsBind> bind = LkBindOfDefinition();
@@ -384,6 +387,18 @@ void locks::TOnCreateDetailController::Perform(IParamValues* params) {
   LkSetEnd(*bind, "ГлавныйСлой", main ? Ptr<IInterface>(main) : nullptr);
   if (!bind->Connect()) throw EBaseException(this, "Perform", missing);
   LkSetEnd(*bind, "Путь", LkBoxed(path));
+  // The detail was customized before its master announced it, so the
+  // bind's preparation after customizing never reaches it: it is prepared
+  // here, with the bind's own cache.
+  Ptr<IObjectCache> detailCache = Query<IObjectCache>(LkItf(FindValueInObjects(Variant(Ptr<IInterface>(bind)), "Кэш")));
+  if (detail && detailCache) {
+    Ptr<IParamValues> prepare = NewParams({{kLayerParam, Variant(Ptr<IInterface>(detail))},
+                                           {"Модель", params->Get_Value("Модель")},
+                                           {"Кэш", Variant(Ptr<IInterface>(detailCache))},
+                                           {"Путь", Variant(LkBoxed(path))},
+                                           {"ГлавныйСлой", main ? Variant(Ptr<IInterface>(main)) : Variant()}});
+    Make<TAfterCustomizeLayerController>()->Perform(prepare.get());
+  }
 }
 
 // ---------------------------------------------------------------------------

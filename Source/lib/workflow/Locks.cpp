@@ -41,17 +41,7 @@ bool FieldActionSpeaksOf(IActionInfo& a, const std::string& path) {
 
 }  // namespace
 
-void WriteCacheText(TField& field, const std::string& text) {
-  TStaticSet* ds = field.DataSet();
-  if (!ds) return;
-  if (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert) {
-    SetStoredText(field, text);
-    return;
-  }
-  const TRecordBuffer b = ds->CurrentBuffer();
-  if (b == NoBuffer || !field.Sector()) return;
-  field.Sector()->SetBufVariant(b, Variant(text));
-}
+void WriteCacheText(TField& field, const std::string& text) { WriteStoredQuietly(field, Variant(text)); }
 
 // ---------------------------------------------------------------------------
 // Paths.

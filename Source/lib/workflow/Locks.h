@@ -23,9 +23,9 @@ namespace vt {
 
 class TField;
 
-// Writes a lock cache text of a record: in browse state straight into the
-// current record's store (the record is not marked changed, a read-only
-// field takes it), else into the record being edited.
+// Writes a lock cache text of a record straight into its store, in browse
+// state the current record, in edit or insert the record being edited:
+// nothing is marked changed, no event fires, a read-only field takes it.
 void WriteCacheText(TField& field, const std::string& text);
 
 // ---------------------------------------------------------------------------

@@ -39,4 +39,17 @@ inline void SetStoredText(TField& field, std::string_view text) {
   field.SetReadOnly(readOnly);
 }
 
+// Writes a value straight into the record's store: no read-only check, no
+// events, nothing marked changed. For the engine's own notes on a record
+// (the lock caches) and for giving back a value the user could not change.
+// In edit or insert the record being edited takes it, else the current
+// record; a field without a store of its own, or no record, takes nothing.
+inline void WriteStoredQuietly(TField& field, const Variant& value) {
+  TStaticSet* ds = field.DataSet();
+  if (!ds || !ds->Active() || !field.Sector()) return;
+  const TRecordBuffer b = ds->ActiveBuffer();
+  if (b == NoBuffer) return;
+  field.Sector()->SetBufVariant(b, value);
+}
+
 }  // namespace vt
