@@ -91,4 +91,10 @@ out=$(v edit НСИ.ГосПрограммы --request ,4 --where Код=01 --se
 out=$(v edit НСИ.ТипыУчреждений --request ,6 --where "Код=x' or '1'='1" --set Наименование=X 2>&1)
 [ $? -eq 1 ] || fail "a hostile --where matched"
 expect "no row"
+# The request's editor on screen: the header's grid over the tabs of its
+# details, "Справочник под заявкой" among them; the picture is not blank.
+png="$dir/request-edit-$$.png"
+out=$(QT_QPA_PLATFORM=offscreen v show layer --layer НСИ.Заявки.Заголовок --where НомерЗаявки=4 --png "$png" 2>&1) ||
+  fail "show of the request editor exited $?: $out"
+colours "the request editor"
 echo PASS
