@@ -12,6 +12,7 @@
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/screens/MasterDlg.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/controls/ControlViews.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Layout.h"
@@ -445,6 +446,24 @@ TEST_F(MasterLayerDb, SavedFieldValuesComeBack) {
   EXPECT_EQ(data->FieldByName("Номер")->AsString(), number);
   Perform(kMaster + "МастерПредставленияСлоя.ВосстановитьЗначенияПолей", bag.get());
   EXPECT_EQ(data->FieldByName("Номер")->AsString(), number);
+  data->Cancel();
+  // A read-only field the engine wrote meanwhile (the requests' lock cache)
+  // is given back too, in edit as in browse, marking nothing changed.
+  TField* cache = data->FindField("LockCacheField");
+  ASSERT_NE(cache, nullptr);
+  ASSERT_TRUE(cache->ReadOnly());
+  WriteStoredQuietly(*cache, Variant(std::string("E")));
+  Perform(kMaster + "МастерПредставленияСлоя.СохранитьЗначенияПолей", bag.get());
+  WriteStoredQuietly(*cache, Variant(std::string("DD")));
+  Perform(kMaster + "МастерПредставленияСлоя.ВосстановитьЗначенияПолей", bag.get());
+  EXPECT_EQ(cache->AsString(), "E");
+  EXPECT_EQ(data->UpdateStatus(), usUnmodified);
+  data->Edit();
+  const bool modified = data->Modified();
+  WriteStoredQuietly(*cache, Variant(std::string("DD")));
+  Perform(kMaster + "МастерПредставленияСлоя.ВосстановитьЗначенияПолей", bag.get());
+  EXPECT_EQ(cache->AsString(), "E");
+  EXPECT_EQ(data->Modified(), modified);
   data->Cancel();
 }
 
