@@ -398,12 +398,10 @@ TEST_F(LayersInterfaceDb, RegistrationListsTheNamesAndLeavesThePendingSlots) {
   std::vector<std::string> pending;
   for (const auto& n : PendingNames())
     if (n.Unit == "uLayersInterfaceControllers") pending.push_back(n.Name);
-  EXPECT_EQ(pending, (std::vector<std::string>{kPrefix + "ПроверитьИзменениеТаблицИПолей",
-                                               kPrefix + "ПроверитьИзменениеТаблицИПолейБезЗапроса",
-                                               kPrefix + "ПеренестиДанныеВСлое",
-                                               "Платформа.Контроллеры.Макросы_РаспаковатьАрхив",
+  EXPECT_EQ(pending, (std::vector<std::string>{"Платформа.Контроллеры.Макросы_РаспаковатьАрхив",
                                                "Платформа.Контроллеры.Макросы_СформироватьАрхив"}));
   for (const char* n : {"КонтроллерБлокировкиПоляИмяХранимогоСубТипа", "ПроверитьУникатьностьНатуральныхКлючей",
+                        "ПроверитьИзменениеТаблицИПолей", "ПроверитьИзменениеТаблицИПолейБезЗапроса", "ПеренестиДанныеВСлое",
                         "РедакторСсылок", "ПроверитьГлавноеПоле", "УстановитьЗначениеПользовательскогоТипа"})
     EXPECT_TRUE(ControllerRegistered(kPrefix + n)) << n;
   // The grid's paste handling is a class: a new instance per use.
