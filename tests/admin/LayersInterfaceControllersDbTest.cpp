@@ -398,12 +398,10 @@ TEST_F(LayersInterfaceDb, RegistrationListsTheNamesAndLeavesThePendingSlots) {
   std::vector<std::string> pending;
   for (const auto& n : PendingNames())
     if (n.Unit == "uLayersInterfaceControllers") pending.push_back(n.Name);
-  EXPECT_EQ(pending, (std::vector<std::string>{kPrefix + "ПроверитьИзменениеТаблицИПолей",
-                                               kPrefix + "ПроверитьИзменениеТаблицИПолейБезЗапроса",
-                                               kPrefix + "ПеренестиДанныеВСлое",
-                                               "Платформа.Контроллеры.Макросы_РаспаковатьАрхив",
+  EXPECT_EQ(pending, (std::vector<std::string>{"Платформа.Контроллеры.Макросы_РаспаковатьАрхив",
                                                "Платформа.Контроллеры.Макросы_СформироватьАрхив"}));
   for (const char* n : {"КонтроллерБлокировкиПоляИмяХранимогоСубТипа", "ПроверитьУникатьностьНатуральныхКлючей",
+                        "ПроверитьИзменениеТаблицИПолей", "ПроверитьИзменениеТаблицИПолейБезЗапроса", "ПеренестиДанныеВСлое",
                         "РедакторСсылок", "ПроверитьГлавноеПоле", "УстановитьЗначениеПользовательскогоТипа"})
     EXPECT_TRUE(ControllerRegistered(kPrefix + n)) << n;
   // The grid's paste handling is a class: a new instance per use.
@@ -753,6 +751,28 @@ TEST_F(LayersInterfaceDb, LinkEditorControllerGivenTheFieldsNeverCommits) {
     EXPECT_NE(std::string(e.what()).find("TLayersLinkEditor: Не удалось найти слой с алиасом Нет.Такого"),
               std::string::npos)
         << e.what();
+  }
+}
+
+// Given an alias, the controller opens the demo's layer record
+// ("Платформа.Слои.ОписанияСлоев" over the table of layers) and edits its
+// detail "Поля": the fields it loads are that layer's ("Плохой" is warned
+// about); OK without a change saves and answers OK, cancel answers cancel.
+TEST_F(LayersInterfaceDb, LinkEditorControllerGivenTheAliasEditsTheLayersFieldsDetail) {
+  for (const int answer : {mrOk, mrCancel}) {
+    ScriptedDialogs()->Reset();
+    ScriptedDialogs()->PushAnswer(mrOk);  // the warning on "Плохой"
+    ScriptedDialogs()->PushAnswer(answer);
+    Ptr<IParamValues> bag = NewParams({{"АлиасСлоя", Variant(std::string("Тест.Редактор.А"))}});
+    std::string error;
+    try {
+      Perform("РедакторСсылок", bag.get());
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, "") << answer;
+    EXPECT_EQ(bag->Get_Value("Результат").AsInt(), answer);
+    EXPECT_NE(Journal().find("Неправильный тип включения у записи слоя Плохой"), std::string::npos) << Journal();
   }
 }
 
