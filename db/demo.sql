@@ -208,11 +208,15 @@ INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (29103, 99000102, 'АлиасТипа', 'АлиасТипа', 'Alias', 3, 1, 255, 10, 20);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (99000103, 'Описания слоев', 99000000, 'LayerData', 0, 0, 'Платформа.Слои.ОписанияСлоев', 0);
+  VALUES (99000103, 'Описания слоев', 99000000, 'Vozadi', 0, 0, 'Платформа.Слои.ОписанияСлоев', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (29104, 99000103, 'Наименование', 'Наименование', 'StrField20', 3, 0, 255, 10, 20);
+  VALUES (29104, 99000103, 'Наименование', 'Наименование', 'Name', 3, 0, 255, 10, 20);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (29105, 99000103, 'АлиасСлоя', 'АлиасСлоя', 'StrField21', 3, 1, 255, 20, 20);
+  VALUES (29105, 99000103, 'АлиасСлоя', 'АлиасСлоя', 'Alias', 3, 1, 255, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8706001, 99000103, 'ТаблицаБД', 'ТаблицаБД', 'TableName', 3, 1, 255, 30, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, FieldPosition, Hidden)
+  VALUES (8706002, 99000103, 'Поля', 'Поля', NULL, 14, 5, 'Платформа.Слои.ОписанияПолей', 'СлойИД=ID', 40, 2);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (99000104, 'Регистры', 99000000, 'LayerData', 0, 0, 'Платформа.Слои.Регистры.Регистры', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
@@ -341,8 +345,6 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (29155, 99000116, 'АлиасСлоя', 'АлиасСлоя', 'StrField20', 3, 1, 255, 10, 20);
 INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
   VALUES (19101, 99000101, 'СостоянияЗаявки', 'Состояния заявки');
-INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
-  VALUES (19102, 99000103, 'Организации', 'НСИ.Организации');
 INSERT INTO LayerData (ID, LayerRef, IntField20, StrField20, StrField21, StrField22)
   VALUES (19103, 99000104, 1, 'Демо.Регистр', 'Демо.Регистр.Хранение', 'Сумма');
 INSERT INTO LayerData (ID, LayerRef, IntField20, IntField21, StrField20, StrField21, StrField22, IntField22)
@@ -4230,12 +4232,10 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8490092, 8240000, 8490092, 8490083, 8490080, 'Параметры', 'Индекс', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8490093, 8240000, 8490093, 8490083, 8490081, 'Параметры', 'Хинт', 1);
-INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
-  VALUES (8490060, 99000103, 'Сметы учреждений', 'Демо.Сметы');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04)
-  VALUES (8490061, 37035, 8490061, 8490060, 8490010, 'ТипСистемы=Толвар', 0, 2);
+  VALUES (8490061, 37035, 8490061, 8840020, 8490010, 'ТипСистемы=Толвар', 0, 2);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04)
-  VALUES (8490062, 37035, 8490062, 8490060, 8490010, 'ТипСистемы=Кельв', 0, 1);
+  VALUES (8490062, 37035, 8490062, 8840020, 8490010, 'ТипСистемы=Кельв', 0, 1);
 
 /* Results of constraint parameters (system data): the parameter
    descriptions "…Параметр.ВыпадающийСписок" (a pick list; the data-version
@@ -5931,14 +5931,14 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8960704, 89
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05) VALUES (8960801, 8960300, NULL, 104, 1020000, 121, NULL, 501);
 
 /* Call conditions of handler connections: the layers-handbook record of
-   "НСИ.Организации" (19102) connects "Платформа.ЗаписатьОбъект" twice to the
+   "НСИ.Организации" (1010) connects "Платформа.ЗаписатьОбъект" twice to the
    layer's "ПолучитьРасширенныйКонтекстСлоя"; each writes the context text
    "ВидОрганизации" only when its condition on the current record holds:
    "управление" for a name that holds "Управление", "департамент" for one
    that holds "Департамент" ("<<": one text inside the other). Identifiers
    8730000-8739999. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, StrField02)
-  VALUES (8730001, 8150000, 8730001, 19102, '', 'ПолучитьРасширенныйКонтекстСлоя', 8250080,
+  VALUES (8730001, 8150000, 8730001, 1010, '', 'ПолучитьРасширенныйКонтекстСлоя', 8250080,
           '%Параметры:Слой.Поле.Наименование << ''Управление''');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8730002, 8240000, 8730002, 8730001, 8250081, 'Параметры', 'ПараметрыКонтекста', 0);
@@ -5947,7 +5947,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8730004, 8240000, 8730004, 8730001, 8250083, 'Константа', 'управление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, StrField02)
-  VALUES (8730011, 8150000, 8730011, 19102, '', 'ПолучитьРасширенныйКонтекстСлоя', 8250080,
+  VALUES (8730011, 8150000, 8730011, 1010, '', 'ПолучитьРасширенныйКонтекстСлоя', 8250080,
           '%Параметры:Слой.Поле.Наименование << ''Департамент''');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8730012, 8240000, 8730012, 8730011, 8250081, 'Параметры', 'ПараметрыКонтекста', 0);
@@ -7437,8 +7437,6 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    "ДоПринятияИзменений", so that a row added under an operation whose keys
    a base row already has is refused on every road that posts it.
    Identifiers 8665200-8665229. */
-INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
-  VALUES (8665200, 99000103, 'Расходы', 'Демо.Расходы');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
   VALUES (8665201, 8150020, 8665201, 'Демо.Поправки.СвязьСоСлоем');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
@@ -7454,9 +7452,9 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8665207, 8240000, 8665207, 8665206, 8665205, 'Параметры', 'Слой', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04)
-  VALUES (8665208, 37035, 8665208, 8665200, 8665203, 'ТипСистемы=Толвар', 0, 2);
+  VALUES (8665208, 37035, 8665208, 8990000, 8665203, 'ТипСистемы=Толвар', 0, 2);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04)
-  VALUES (8665209, 37035, 8665209, 8665200, 8665203, 'ТипСистемы=Кельв', 0, 1);
+  VALUES (8665209, 37035, 8665209, 8990000, 8665203, 'ТипСистемы=Кельв', 0, 1);
 
 /* Summary forms. Three system layers describe them: the forms
    ("Платформа.СводныеФормы.ОписаниеСводныхФорм"), their sources with the
@@ -8695,8 +8693,6 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8687001, 1110, 'НомерСтроки', 'Номер строки', 'IntField05', 1, 0, 80, 6, 'max');
 UPDATE LayerData SET IntField05 = 1 WHERE ID IN (11101, 11103);
 UPDATE LayerData SET IntField05 = 2 WHERE ID IN (11102, 11104);
-INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
-  VALUES (8687010, 99000103, 'Строки бюджетной заявки', 'Бюджет.Заявки.Строки');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
   VALUES (8687011, 99000300, 8687011, 'Платформа.Слои.ПроставитьПоследнийНомерВЗаписиСлоя', 0, 0, '8687011');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
@@ -8708,7 +8704,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
   VALUES (8687015, 99000301, 8687015, 8687011, 'ПроверитьВсеЗаписи', 'Boolean', 0, 0, '8687015');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8687020, 8150000, 8687020, 8687010, '', 'ДоСохраненияИзменений', 8687011);
+  VALUES (8687020, 8150000, 8687020, 1110, '', 'ДоСохраненияИзменений', 8687011);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8687021, 8240000, 8687021, 8687020, 8687012, 'Параметры', 'Слой', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -9144,10 +9140,8 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8693546, 8240000, 8693546, 8693544, 8693542, 'Контейнер', 'Модель', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8693547, 8240000, 8693547, 8693544, 8693543, 'Контейнер', 'Кэш', 0);
-INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
-  VALUES (8693550, 99000103, 'Бюджетные заявки', 'Бюджет.Заявки');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04)
-  VALUES (8693551, 37035, 8693551, 8693550, 8693535, '', 0, 1);
+  VALUES (8693551, 37035, 8693551, 1100, 8693535, '', 0, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8693552, 37033, 8693552, 8693551, 'Модель', '>Фабрика:Демо.БлокировкиЗаявокВРаботе');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
@@ -9251,11 +9245,9 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    request's state. Request № 5 (no account) on the types of institutions
    was accepted on 15.01.2026: its editor takes no insertion, deletion or
    change. Identifiers 8703000-8703999. */
-INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
-  VALUES (8703000, 99000103, 'Заявки на изменение НСИ', 'НСИ.Заявки.Заголовок');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
   VALUES (8703001, 99000300, 8703001, 'НСИ.Заявки.ИнициализироватьИнтерфейсПользователя', 0, 0, '8703001');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8703002, 8150000, 8703002, 8703000, '', 'СозданиеДетализации', 8703001);
+  VALUES (8703002, 8150000, 8703002, 8672020, '', 'СозданиеДетализации', 8703001);
 INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, IntField01, NaturalKey, AcceptDate)
   VALUES (8703010, 8672020, NULL, 5, 'НСИ.ТипыУчреждений', 1, '5', '2026-01-15');

@@ -34,6 +34,12 @@ CREATE TABLE Vozadi (
   CreaterUser VARCHAR(31) DEFAULT CURRENT_USER,
   UpdateDate TIMESTAMP,
   UpdaterUser VARCHAR(31),
+  /* Written when the layer descriptions are saved as a layer of their own
+     ("Платформа.Слои.ОписанияСлоев" and its fields detail). */
+  ControlResult INTEGER,
+  ControlMessage VARCHAR(255),
+  LayerRef INTEGER,
+  NaturalKey VARCHAR(1024),
   CONSTRAINT PK_Vozadi PRIMARY KEY (ID)
 );
 CREATE INDEX IX_Vozadi_Alias ON Vozadi (Alias);
@@ -92,6 +98,9 @@ CREATE TABLE LayerFields (
   CreaterUser VARCHAR(31) DEFAULT CURRENT_USER,
   UpdateDate TIMESTAMP,
   UpdaterUser VARCHAR(31),
+  ControlResult INTEGER,
+  ControlMessage VARCHAR(255),
+  LayerRef INTEGER,
   CONSTRAINT PK_LayerFields PRIMARY KEY (ID)
 );
 CREATE INDEX IX_LayerFields_RecordIndex ON LayerFields (RecordIndex);

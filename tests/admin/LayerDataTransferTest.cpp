@@ -142,19 +142,10 @@ TEST(LayerDataTransferStatements, FittingColumns) {
 constexpr const char* kAlias = "Тест.Перенос";
 constexpr std::int64_t kLayerId = 8701200;
 
-// The layer descriptions as the editor saves them: "Платформа.Слои.ОписанияСлоев"
-// over the table of layers with its fields detail "Поля"; a test layer in
-// the shared table with three rows; two tables of its own to move it into.
+// Over the demo's layer descriptions ("Платформа.Слои.ОписанияСлоев" over
+// the table of layers with its fields detail "Поля"): a test layer in the
+// shared table with three rows; tables of its own to move it into.
 const char* const kSetupSql[] = {
-    "UPDATE Vozadi SET TableName='Vozadi' WHERE ID=99000103",
-    "UPDATE LayerFields SET DBName='Name' WHERE ID=29104",
-    "UPDATE LayerFields SET DBName='Alias' WHERE ID=29105",
-    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
-    "FieldPosition) VALUES (8701101, 99000103, 'ТаблицаБД', 'ТаблицаБД', 'TableName', 3, 1, 255, 30)",
-    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, "
-    "LinkedName, FieldPosition, Hidden) VALUES (8701102, 99000103, 'Поля', 'Поля', NULL, 14, 5, "
-    "'Платформа.Слои.ОписанияПолей', 'СлойИД=ID', 40, 2)",
-    "UPDATE Vozadi SET ReadOnly=0 WHERE ID=99000117",
     "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
     "VALUES (8701200, 'Перенос', 1, 'LayerData', 0, 0, 'Тест.Перенос', 0)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
@@ -179,10 +170,6 @@ const char* const kSetupSql[] = {
     "FieldPosition) VALUES (8701301, 8701300, 'Имя', 'Имя', 'StrField00', 3, 0, 20, 20)",
 };
 const char* const kDdl[] = {
-    // The save of a layer over a table of its own writes the check columns.
-    "ALTER TABLE Vozadi ADD ControlResult INTEGER, ADD ControlMessage VARCHAR(255), ADD LayerRef INTEGER, "
-    "ADD NaturalKey VARCHAR(1024)",
-    "ALTER TABLE LayerFields ADD ControlResult INTEGER, ADD ControlMessage VARCHAR(255), ADD LayerRef INTEGER",
     "CREATE TABLE TransferTarget (ID INTEGER NOT NULL PRIMARY KEY, IntField00 INTEGER, StrField00 VARCHAR(255), "
     "StrField01 VARCHAR(255), FloatField00 DOUBLE PRECISION)",
     "CREATE TABLE TransferNarrow (ID INTEGER NOT NULL PRIMARY KEY, IntField00 INTEGER, StrField00 VARCHAR(255), "

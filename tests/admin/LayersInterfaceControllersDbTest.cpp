@@ -754,5 +754,27 @@ TEST_F(LayersInterfaceDb, LinkEditorControllerGivenTheFieldsNeverCommits) {
   }
 }
 
+// Given an alias, the controller opens the demo's layer record
+// ("Платформа.Слои.ОписанияСлоев" over the table of layers) and edits its
+// detail "Поля": the fields it loads are that layer's ("Плохой" is warned
+// about); OK without a change saves and answers OK, cancel answers cancel.
+TEST_F(LayersInterfaceDb, LinkEditorControllerGivenTheAliasEditsTheLayersFieldsDetail) {
+  for (const int answer : {mrOk, mrCancel}) {
+    ScriptedDialogs()->Reset();
+    ScriptedDialogs()->PushAnswer(mrOk);  // the warning on "Плохой"
+    ScriptedDialogs()->PushAnswer(answer);
+    Ptr<IParamValues> bag = NewParams({{"АлиасСлоя", Variant(std::string("Тест.Редактор.А"))}});
+    std::string error;
+    try {
+      Perform("РедакторСсылок", bag.get());
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, "") << answer;
+    EXPECT_EQ(bag->Get_Value("Результат").AsInt(), answer);
+    EXPECT_NE(Journal().find("Неправильный тип включения у записи слоя Плохой"), std::string::npos) << Journal();
+  }
+}
+
 }  // namespace
 }  // namespace vt

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The manual data transfer through the host: run-script runs the controller
-# by its name over a layer whose descriptions are kept in the table of
-# layers, prints the bag with "Результат"; the statements show at
+# by its name over a layer of a plain demo database (its descriptions are
+# kept in the table of layers), prints the bag with "Результат"; the statements show at
 # --log-level 3; an unknown layer or field is one line and exit 1.
 # Usage: data_transfer_test.sh VANTOR WORKDIR
 set -u
@@ -17,20 +17,6 @@ fb_env "$dir"
 mkdir -p "$VANTOR_FIREBIRD_DIR"
 . "$(dirname "$0")/demo_db_copy.sh"
 demo_db_copy "$db" || fail "no copy of the demo database"
-sql() {
-  printf '%s\n' "$@" "commit;" |
-    FIREBIRD="$VANTOR_FIREBIRD_DIR" FIREBIRD_LOCK="$VANTOR_FIREBIRD_DIR/lock" FIREBIRD_TMP="$VANTOR_FIREBIRD_DIR/tmp" \
-      isql-fb -q -ch UTF8 -user SYSDBA "$db" || fail "isql exited $?"
-}
-# The layer descriptions over the table of layers with their fields detail.
-sql "ALTER TABLE Vozadi ADD ControlResult INTEGER, ADD ControlMessage VARCHAR(255), ADD LayerRef INTEGER, ADD NaturalKey VARCHAR(1024);" \
-  "ALTER TABLE LayerFields ADD ControlResult INTEGER, ADD ControlMessage VARCHAR(255), ADD LayerRef INTEGER;" \
-  "UPDATE Vozadi SET TableName='Vozadi' WHERE ID=99000103;" \
-  "UPDATE LayerFields SET DBName='Name' WHERE ID=29104;" \
-  "UPDATE LayerFields SET DBName='Alias' WHERE ID=29105;" \
-  "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition) VALUES (8701101, 99000103, 'ТаблицаБД', 'ТаблицаБД', 'TableName', 3, 1, 255, 30);" \
-  "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, FieldPosition, Hidden) VALUES (8701102, 99000103, 'Поля', 'Поля', NULL, 14, 5, 'Платформа.Слои.ОписанияПолей', 'СлойИД=ID', 40, 2);" \
-  "UPDATE Vozadi SET ReadOnly=0 WHERE ID=99000117;"
 
 name=Платформа.Слои.Интерфейс.ПеренестиДанныеВСлое
 out=$("$vantor" --db "$db" --log-level 3 --answer yes,yes run-script $name Алиас=Демо.ЛимитыПоВидам Поля=Лимит=FloatField01 2>&1) ||

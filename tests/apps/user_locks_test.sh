@@ -95,7 +95,7 @@ err=$(as ivanov locks toggle Бюджет.Заявки --where Номер=З-002
 # the document); petrov, who may not change them, may not lock them either.
 printf '%s\n' \
   "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField01, IntField03, IntField04)
-     VALUES (8499002, 37035, 8499002, 8693550, 8490010, 'ТипСистемы=Толвар', 0, 2);" "commit;" |
+     VALUES (8499002, 37035, 8499002, 1100, 8490010, 'ТипСистемы=Толвар', 0, 2);" "commit;" |
   FIREBIRD="$VANTOR_FIREBIRD_DIR" FIREBIRD_LOCK="$VANTOR_FIREBIRD_DIR/lock" FIREBIRD_TMP="$VANTOR_FIREBIRD_DIR/tmp" \
     isql-fb -q -ch UTF8 -user SYSDBA "$db" || fail "isql exited $?"
 err=$(as petrov locks toggle Бюджет.Заявки --where Номер=З-002 2>&1 >/dev/null)

@@ -332,13 +332,11 @@ TEST_F(RegistryExtensionsPasswordDbTest, LayersOutsideTheExtensionsAreLeftAlone)
   EXPECT_NE(ErrorOfK9DbTest([&] { Run(kApplyExtensionsController, {}); }).find("Слой"), std::string::npos);
 }
 
-TEST_F(RegistryExtensionsPasswordDbTest, LayerExtensionsApplyToDescriptionsAndAFailingLayerIsWarnedAbout) {
+TEST_F(RegistryExtensionsPasswordDbTest, LayerExtensionsApplyToDescriptionsAndAnUndescribedLayerIsSkipped) {
   Exec("INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
        "VALUES (8690900, 'Тестовый слой', 1, 'LayerData', 0, 0, 'Тест.К9.Слой', 0)");
   Exec("INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
        "FieldPosition, Width) VALUES (8690901, 8690900, 'Имя', 'Имя', 'StrField00', 3, 1, 50, 10, 20)");
-  Exec("INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21) VALUES (8690900, 99000103, 'Тест', 'Тест.К9.Слой')");
-  Exec("INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21) VALUES (8690898, 99000103, 'Нет', 'Тест.К9.Нет')");
   Exec("INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, IntField01) "
        "VALUES (8690902, 8150220, 'Тест.К9.Слой', 'Новое имя', 0, 10)");
   Exec("INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, IntField01) "
@@ -347,9 +345,8 @@ TEST_F(RegistryExtensionsPasswordDbTest, LayerExtensionsApplyToDescriptionsAndAF
   TSwapK9Controller warnings(kShowWarningController);
   Ptr<ILayer> descriptions = Open("Платформа.Слои.ОписанияСлоев");
   Run(kApplyExtensionsController, {{"Слой", Variant(Ptr<IInterface>(descriptions))}, {"ОтметитьИзменения", true}});
-  for (const char* id : {"8690903", "8690902", "8690898", "8690901", "8690900"})
-    Exec(std::string("DELETE FROM ") + (std::string(id) == "8690901" ? "LayerFields" : "LayerData") + " WHERE ID=" + id);
-  Exec("DELETE FROM LayerData WHERE ID=8690900");
+  for (const char* id : {"8690903", "8690902"}) Exec(std::string("DELETE FROM LayerData WHERE ID=") + id);
+  Exec("DELETE FROM LayerFields WHERE ID=8690901");
   Exec("DELETE FROM Vozadi WHERE ID=8690900");
   DropSystemDataExtensionCache();
   TStaticSet* d = descriptions->GetData();
@@ -358,13 +355,13 @@ TEST_F(RegistryExtensionsPasswordDbTest, LayerExtensionsApplyToDescriptionsAndAF
   EXPECT_EQ(d->FieldByName(kExtensionsModifiedField)->AsInteger(), 1);
   if (TField* nk = d->FindField("NaturalKey")) EXPECT_EQ(nk->AsString(), "Тест.К9.Слой");
   // Records without an extension are not touched.
-  ASSERT_TRUE(d->Locate("ID", Variant(19102)));
+  ASSERT_TRUE(d->Locate("ID", Variant(1010)));
   EXPECT_TRUE(d->FieldByName(kExtensionsModifiedField)->IsNull());
   EXPECT_FALSE(descriptions->GetUpdatesPending());
-  // The layer that cannot be made is reported, the walk went on.
-  ASSERT_EQ(warnings.counter->texts.size(), 1u);
-  EXPECT_EQ(warnings.counter->texts[0].rfind(std::string(kLayerCreateErrorPrefix) + "Тест.К9.Нет\r\n", 0), 0u)
-      << warnings.counter->texts[0];
+  // An extension of a layer that is not described names no record of the
+  // layers handbook (over the table of layers): nothing is made, nothing
+  // warned.
+  EXPECT_TRUE(warnings.counter->texts.empty());
 }
 
 TEST_F(RegistryExtensionsPasswordDbTest, FixPrioritiesMovesEqualOnesAboveTheGroupsHighest) {
@@ -421,7 +418,7 @@ TEST_F(RegistryExtensionsPasswordDbTest, ComponentNameOfALayerWithoutCaptionIsEm
   Run(kApplyExtensionsController, {{"Слой", Variant(Ptr<IInterface>(connections))}, {"ОтметитьИзменения", true}});
   TStaticSet* d = connections->GetData();
   ASSERT_TRUE(d->Locate("ИД", Variant(8690712)));
-  EXPECT_EQ(d->FieldByName("ИДЗаголовка")->AsInteger(), 8665200);
+  EXPECT_EQ(d->FieldByName("ИДЗаголовка")->AsInteger(), 8990000);
   EXPECT_EQ(d->FieldByName(kExtensionsModifiedField)->AsInteger(), 1);
   EXPECT_FALSE(connections->GetUpdatesPending());
 }
@@ -431,7 +428,6 @@ TEST_F(RegistryExtensionsPasswordDbTest, FieldDescriptionsOfAnExtendedLayerTakeI
        "VALUES (8690930, 'Тестовый слой полей', 1, 'LayerData', 0, 0, 'Тест.К9.Поля', 0)");
   Exec("INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
        "FieldPosition, Width) VALUES (8690931, 8690930, 'Имя', 'Имя', 'StrField00', 3, 1, 50, 10, 20)");
-  Exec("INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21) VALUES (8690930, 99000103, 'Поля', 'Тест.К9.Поля')");
   Exec("INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, IntField01) "
        "VALUES (8690932, 8150220, 'Тест.К9.Поля', 'Слой полей', 0, 10)");
   Exec("INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, IntField00, IntField01) "

@@ -858,7 +858,7 @@ TEST_F(GridDecorDb, NameSpaceFilterLooksForTheTypedTextInTheNamingAttribute) {
          {"ПутьКИнтерфейсу", Variant(std::string("Экран"))}});
     return ds.RecordCount();
   };
-  EXPECT_EQ(filter("Заявки"), 4);  // with the demo's entries of the requests, their lines and the change-request header
+  EXPECT_EQ(filter("Заявки"), 8);  // with the seven demo layers whose alias has it
   EXPECT_EQ(ds.Filter(), "(АлиасСлоя like \"*Заявки*\")");
   EXPECT_TRUE(ds.Filtered());
   EXPECT_EQ(filter("НСИ.\"Кав"), 1);
