@@ -67,8 +67,8 @@ std::vector<std::string> detailNamesRm(ILayer* layer) {
 bool replaceRm(TStaticSet& d, const char* name, const Variant& value) {
   TField* f = d.FindField(name);
   if (!f) return false;
-  const Variant have = f->Value();
-  if (have.IsClear() ? value.IsClear() : (!value.IsClear() && have.AsString() == value.AsString())) return false;
+  // Null and an empty text are the same absent value.
+  if (textOfRm(f->Value()) == textOfRm(value)) return false;
   if (d.State() != TDataSetState::dsEdit) d.Edit();
   f->SetValue(value);
   return true;
