@@ -706,7 +706,7 @@ TEST_F(RequestEditorTest, UpgradeFillsTheContextOfOldChangeRecordsByItsFlags) {
     return out;
   };
   const std::string stored = state();
-  ASSERT_EQ(stored, "0705,01.3 1 | 0705,01.3 0705,01.3 0705,01.3");
+  ASSERT_EQ(stored, "0705,01.3 1 | 0705,01.3 0705,01.3 0705,01.3 0705,01.3");
   auto upgrade = [&](std::vector<std::pair<std::string, Variant>> entries) {
     Ptr<IParamValues> bag = NewParams();
     for (auto& [k, v] : entries) bag->Set_Value(k, v);
@@ -719,19 +719,22 @@ TEST_F(RequestEditorTest, UpgradeFillsTheContextOfOldChangeRecordsByItsFlags) {
   Exec("update LayerData set StrField04 = NULL where ID = 8672142");
   Exec("update LayerData set StrField06 = NULL where LayerRef = 8672050 and IntField00 = 8672142");
   const std::string old = state();
-  EXPECT_EQ(old, "- 1 | - - -");
+  EXPECT_EQ(old, "- 1 | - - - -");
   // With the context switched off nothing is written.
   upgrade({{"КонтекстЗаголовка", Variant(false)}});
   EXPECT_EQ(state(), old);
   // The default fills the change record and its field rows.
   upgrade({});
   EXPECT_EQ(state(), stored);
-  // The version is replaced only when asked for.
-  Exec("update LayerData set LayerVersion = 7 where ID = 8672142");
+  // The version (of modified programme 01's change record 8672141) is
+  // replaced only when asked for, by the record's own (Null here).
+  auto version = [&] { return Count("select coalesce(LayerVersion, -1) from LayerData where ID = 8672141"); };
+  Exec("update LayerData set LayerVersion = 7 where ID = 8672141");
   upgrade({});
-  EXPECT_EQ(state(), "0705,01.3 7 | 0705,01.3 0705,01.3 0705,01.3");
-  upgrade({{"Версия", Variant(true)}});
+  EXPECT_EQ(version(), 7);
   EXPECT_EQ(state(), stored);
+  upgrade({{"Версия", Variant(true)}});
+  EXPECT_EQ(version(), -1);  // the handbook keeps no versions: Null
   // Headers given as "Слой": only theirs are visited.
   Exec("update LayerData set StrField04 = NULL where ID = 8672142");
   Ptr<ILayer> others = Layer(kNciHeaderLayer);

@@ -70,7 +70,11 @@ bool replaceRm(TStaticSet& d, const char* name, const Variant& value) {
   // Null and an empty text are the same absent value.
   if (textOfRm(f->Value()) == textOfRm(value)) return false;
   if (d.State() != TDataSetState::dsEdit) d.Edit();
+  // System columns (the version) are read-only to users, not to the upgrade.
+  const bool readOnly = f->ReadOnly();
+  f->SetReadOnly(false);
   f->SetValue(value);
+  f->SetReadOnly(readOnly);
   return true;
 }
 
@@ -93,6 +97,7 @@ void fillNecessaryFields(ILayer* editor, ILayer* owner, ILayer* changes, const s
   if (!ed || !ed->Active() || !cd || !cd->Active()) return;
   TField* status = ed->FindField(kNciUpdateStatusField);
   const std::vector<std::string> details = detailNamesRm(editor);
+  const std::string contextFields = NCIGetLayerContextFields(editor);
   for (ed->First(); !ed->Eof(); ed->Next()) {
     // Unchanged records and those whose stored record was not found stay out.
     const int s = status ? intOfRm(status->Value()) : 0;
@@ -101,8 +106,13 @@ void fillNecessaryFields(ILayer* editor, ILayer* owner, ILayer* changes, const s
       bool replaced = false;
       if (flags.version && ed->FindField(kNciLayerVersionField))
         replaced |= replaceRm(*cd, kNciLayerVersionField, ed->FieldByName(kNciLayerVersionField)->Value());
-      if (flags.context && ed->FindField(kNciRecordContextField))
-        replaced |= replaceRm(*cd, kNciCaptionContextField, ed->FieldByName(kNciRecordContextField)->Value());
+      if (flags.context && ed->FindField(kNciRecordContextField)) {
+        // A record added by the request has no stored context: it is the
+        // one its context fields give.
+        std::string context = textOfRm(ed->FieldByName(kNciRecordContextField)->Value());
+        if (context.empty()) context = NCIGetRecordContext(contextFields, *ed);
+        replaced |= replaceRm(*cd, kNciCaptionContextField, Variant(context));
+      }
       if (cd->State() == TDataSetState::dsEdit) cd->Post();
       if (replaced) {
         TField* version = cd->FindField(kNciLayerVersionField);
