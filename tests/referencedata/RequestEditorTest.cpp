@@ -651,6 +651,12 @@ TEST_F(RequestEditorTest, RefreshReadsTheDeepestConnectedLevelAgain) {
   EXPECT_EQ(journal, (std::vector<std::string>{"disconnect top", "connect top"}));
   EXPECT_TRUE(top->Connected());
   EXPECT_TRUE(types->GetData()->Active());
+  // The caller's parameters reopen the top bind's layer.
+  Ptr<IVariables> given = CoVariables::Create();
+  given->SetValue("НСИ.Тест.Метка", Variant(8703011));
+  CreateController("НСИ.Заявки.ОбновитьТекущуюДеталь")
+      ->Perform(NewParams({{"Связь", topLink}, {"Параметры", Variant(Ptr<IInterface>(given))}}).get());
+  EXPECT_TRUE(types->GetContextParams()->Has("НСИ.Тест.Метка"));
   // A connected level without a detail bind stands for the top bind.
   top->elements_->SetValue(kEdLevelEntry, Variant(Ptr<IInterface>(level)));
   level->Connect();
