@@ -3521,7 +3521,7 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (8702009, 8702000, 'ЭЦПИнфо', 'Подпись', 'StrField06', 3, 0, 255, 90, 20);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
-  VALUES (8702010, 8702000, 'ДатаФормат', 'Дата перехода', 'DateField00', 5, 0, NULL, 100, 12, 1);
+  VALUES (8702010, 8702000, 'ДатаФормат', 'Дата перехода', 'DateField00', 5, 0, NULL, 100, 12, 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8702020, 'Права пользователей на переходы', 99000000, 'LayerData', 0, 0, 'Платформа.Права.ПраваПользователейНаПереходы', 0);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
@@ -3665,6 +3665,23 @@ INSERT INTO LayerData (ID, LayerRef, IntField05, StrField01, IntField00, StrFiel
   VALUES (8702422, 8702040, 8890101, 'Бюджет.Заявки', 8890303, 'ivanov', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField05, StrField01, IntField00, StrField00, IntField01)
   VALUES (8702431, 8702050, 8890101, 'Бюджет.Заявки', 8890303, 'Экономисты', 0);
+/* The history of jumps fills its display copy of the date as its rows are
+   read: "Платформа.Состояния.ИсторияПереходовНаЗакачкуЗаписей" on
+   "ЗакачкаЗаписи" of the layer, connected by the layer's record in the
+   layers handbook (so the history is read through the layer's own query,
+   as a handbook, not from the shared cache of system layers).
+   Identifiers 8702432-8702439. */
+UPDATE Vozadi SET LayerType = 1 WHERE ID = 8702000;
+INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
+  VALUES (8702432, 99000103, 'История переходов', 'Платформа.Состояния.ИсторияПереходов');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8702433, 99000300, 8702433, 'Платформа.Состояния.ИсторияПереходовНаЗакачкуЗаписей', 0, 0, '8702433');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8702434, 99000301, 8702434, 8702433, 'Слой', 'Object', 0, 1, '8702434');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8702435, 8150000, 8702435, 8702432, '', 'ЗакачкаЗаписи', 8702433);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8702436, 8240000, 8702436, 8702435, 8702434, 'Параметры', 'Слой', 0);
 /* The request screen "Демо.Заявки" keeps its user's grid arrangement:
    after it is installed its grid loads the state saved under the branch
    "Слои", and before it is removed the grid saves it there; the request

@@ -42,6 +42,30 @@ echo "$out"
 expect "Было = На рассмотрении"
 expect "Стало = На рассмотрении"
 
+# The rights on jumps and the jump history hold on the script road as on
+# the host's jump: ivanov sends З-002, petrov may not approve it (the
+# request stays, no row), ivanov may; each saved jump leaves a history row with
+# its date copy.
+uapprove() {
+  user=$1; shift
+  "$vantor" --db "$db" --config "$cfg" --user "$user" run-script '%root%\Сценарии\Согласование' "$@" \
+    --layer Бюджет.Заявки --where Номер=З-002
+}
+out=$(uapprove ivanov "Действие=$send" --save) || fail "ivanov's sending exited $?"
+expect "Стало = На рассмотрении"
+out=$(uapprove petrov Действие=Утвердить --save) || fail "petrov's approval exited $?"
+expect "Стало = На рассмотрении"
+out=$(uapprove ivanov Действие=Утвердить --save) || fail "ivanov's approval exited $?"
+expect "Было = На рассмотрении"
+expect "Стало = Утверждён"
+out=$("$vantor" --db "$db" open Платформа.Состояния.ИсторияПереходов) || fail "history open exited $?"
+echo "$out"
+echo "$out" | grep "З-002" | grep -q "Черновик.*На рассмотрении.*ivanov" || fail "no history row of the sending"
+echo "$out" | grep "З-002" | grep -q "На рассмотрении.*Утверждён.*ivanov" || fail "no history row of the approval"
+[ "$(echo "$out" | grep -c 'З-002.*Демо\.СогласованиеЗаявок')" = 2 ] || fail "not two history rows of З-002"
+today=$(date +%d.%m.%Y)
+[ "$(echo "$out" | grep 'З-002' | grep -c "$today")" = 2 ] || fail "no date copy in the history rows"
+
 # A lock schema made by a script.
 out=$("$vantor" --db "$db" --config "$cfg" run-script '%root%\Сценарии\Блокировки' Порядок=3 Поле=Сумма Путь=Детали) ||
   fail "the lock macro exited $?"

@@ -650,5 +650,32 @@ TEST_F(StateControllersDbTest, StaleDataCheckAgainstAnotherConnection) {
   EXPECT_EQ(Count("SELECT CAST(FloatField00 AS INTEGER) FROM LayerData WHERE ID = 11002"), 42000);
 }
 
+TEST_F(StateControllersDbTest, ActionsSetTheirSchemeUpOnceForTheDocumentsLayer) {
+  // No set-up by hand: the action gives the rights and the history itself.
+  Ptr<ILayer> layer = Requests();
+  SignIn(kPetrov);
+  Ptr<IStateWorkflow> s = Scheme(kDemoScheme);
+  SetState(layer, 11001, kReview);
+  Ptr<IList> docs = GetAllStatefulDocumentsForLayer(layer, s.get());
+  s->MakeActionForDocuments(docs.get(), "Утвердить");
+  ASSERT_TRUE(layer->GetData()->Locate("ID", Variant(11001)));
+  EXPECT_EQ(layer->GetData()->FieldByName("DocStateRef")->Value().AsInt(), kReview) << "petrov may not approve";
+  ASSERT_TRUE(layer->GetContextParams()->Has("JoinedLayers") == false ||
+              layer->GetContextParams()->Value("JoinedLayers").AsItf<IVariables>()->Count() == 0);
+  SignIn(kIvanov);
+  s = Scheme(kDemoScheme);
+  SetState(layer, 11002, kDraft);
+  s->MakeActionForDocuments(GetAllStatefulDocumentsForLayer(layer, s.get()).get(), "Отправить на рассмотрение");
+  Ptr<IVariables> joined = layer->GetContextParams()->Value("JoinedLayers").AsItf<IVariables>();
+  ASSERT_TRUE(joined);
+  Ptr<ILayer> history = joined->Value(states::kHistoryLayer).AsItf<ILayer>();
+  ASSERT_TRUE(history);
+  EXPECT_EQ(history->GetData()->RecordCount(), 1) << "one row per jump made";
+  // The same scheme object again: set up once, so one more row, not two.
+  s->MakeActionForDocuments(GetAllStatefulDocumentsForLayer(layer, s.get()).get(), "Утвердить");
+  EXPECT_EQ(history->GetData()->RecordCount(), 1 + 2);
+  layer->Rollback(false);
+}
+
 }  // namespace
 }  // namespace vt::wftest

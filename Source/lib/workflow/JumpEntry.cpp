@@ -81,10 +81,8 @@ int Jump(TLayersManager& manager, const std::string& alias, const std::vector<st
   const std::string layerAlias = layer->GetDescription()->GetAlias();
   if (!SchemeBindsLayer(schemeName, layerAlias))
     throw Exception("слой " + layerAlias + " не следует схеме состояний " + scheme->GetName());
-  // The rights of the user on the scheme's jumps and the jump history, as
-  // every road that jumps documents of the layer has them.
-  Ptr<TObjectCache> cache = Make<TObjectCache>();
-  SetUpSchemeForLayer(scheme, layerAlias, Ptr<IInterface>(static_cast<IObjectCache*>(cache.get())));
+  // The rights on the scheme's jumps and the jump history come with the
+  // action itself, as on every road that moves documents.
   Ptr<IList> documents = GetAllStatefulDocumentsForLayer(layer, scheme.get());
   line("layer: " + alias);
   line("scheme: " + scheme->GetName());

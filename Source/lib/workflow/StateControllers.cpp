@@ -15,6 +15,7 @@
 #include "lib/workflow/LockDefs.h"
 #include "lib/workflow/Locks.h"
 #include "lib/workflow/StateDefs.h"
+#include "lib/workflow/StateWorkflow.h"
 #include "lib/workflow/StatefulDocuments.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
@@ -749,6 +750,11 @@ void TShowIncidentsClickController::DoFinalize() {
 // ---------------------------------------------------------------------------
 
 void SetUpSchemeForLayer(const Ptr<IStateWorkflow>& scheme, const std::string& alias, const Ptr<IInterface>& cache) {
+  // Marked, so that the actions of this scheme object do not set it up again.
+  if (auto* own = dynamic_cast<TStateWorkflow*>(scheme.get())) {
+    own->MarkSetUp(alias);
+    own->MarkSetUp("");
+  }
   Ptr<IParamValues> bag = NewParams({{kScCacheEntry, Variant(cache)},
                                      {kScSchemeEntry, Variant(Ptr<IInterface>(scheme))},
                                      {kScAliasEntry, Variant(alias)}});
@@ -756,7 +762,53 @@ void SetUpSchemeForLayer(const Ptr<IStateWorkflow>& scheme, const std::string& a
   CreateController(states::kAddIncident)->Perform(bag.get());
 }
 
+namespace {
+
+// The context variable of a document layer that keeps the set-ups made
+// for its documents alive as long as the layer (the history layer must
+// outlive the action: its rows are saved with the document's save).
+constexpr const char* kScSetUpsVariable = "WorkflowSetUps";
+
+// Every road that moves documents by an action (the host's jump, scripts,
+// screens' state buttons) gets the rights on the scheme's jumps for the
+// documents' layers and the jump history, once per scheme object and
+// layer alias.
+void SetUpSchemeForDocuments(TStateWorkflow& scheme, const std::vector<Ptr<IStatefulDocument>>& documents) {
+  const Ptr<IStateWorkflow> self(static_cast<IStateWorkflow*>(&scheme));
+  for (const Ptr<IStatefulDocument>& document : documents) {
+    const std::string alias = document->GetDocClassName();
+    if (!scheme.MarkSetUp(alias)) continue;
+    Ptr<TObjectCache> cache = Make<TObjectCache>();
+    const Ptr<IInterface> cacheItf(static_cast<IObjectCache*>(cache.get()));
+    if (scheme.MarkSetUp("")) {
+      SetUpSchemeForLayer(self, alias, cacheItf);
+    } else {
+      Ptr<IParamValues> bag = NewParams({{kScCacheEntry, Variant(cacheItf)},
+                                         {kScSchemeEntry, Variant(Ptr<IInterface>(self))},
+                                         {kScAliasEntry, Variant(alias)}});
+      CreateController(states::kConnectRightControllers)->Perform(bag.get());
+    }
+    Ptr<IEntitySource> source = Query<IEntitySource>(document);
+    ILayer* layer = source ? source->Get_SourceObject() : nullptr;
+    Ptr<IVariables> context = layer ? layer->GetContextParams() : nullptr;
+    if (!context) continue;
+    Ptr<IList> kept;
+    if (context->Has(kScSetUpsVariable)) {
+      const Variant v = context->Value(kScSetUpsVariable);
+      if (v.IsInterface()) kept = v.AsItf<IList>();
+    }
+    if (!kept) {
+      kept = Ptr<IList>(Make<TArrayList>());
+      context->SetValue(kScSetUpsVariable, Variant(Ptr<IInterface>(kept)));
+    }
+    kept->Add(Variant(cacheItf));
+  }
+}
+
+}  // namespace
+
 void InitModule_uStateControllers() {
+  SetSchemeSetUpHook(&SetUpSchemeForDocuments);
   RegisterController(states::kNewRecord, Make<TNewRecordController>());
   RegisterController(states::kAddCheckDocStateRef, Make<TAddCheckDocStateRefController>());
   RegisterController(states::kReturnBoolValue, Make<TReturnBoolValueController>());

@@ -13,6 +13,10 @@
 namespace vt {
 
 namespace {
+TSchemeSetUpHook gSchemeSetUp = nullptr;
+}  // namespace
+
+namespace {
 
 constexpr const char* kResult = "Результат";
 
@@ -409,6 +413,9 @@ void TAction::MakeMultiple(IList* documents) {
     }
   if (started) return;
 
+  // The rights on the jumps and the history for the documents' layers.
+  if (gSchemeSetUp) gSchemeSetUp(scheme("MakeMultiple"), docs);
+
   // 2. The action must be available.
   if (!IsAvailable())
     throw EBaseException(static_cast<IAction*>(this), "MakeMultiple", "Действие " + name_ + " не доступно");
@@ -583,6 +590,10 @@ void TAction::DoFinalize() {
 
 // ---------------------------------------------------------------------------
 // TStateWorkflow
+
+void SetSchemeSetUpHook(TSchemeSetUpHook hook) { gSchemeSetUp = hook; }
+
+std::string TStateWorkflow::UpperCaseKey(const std::string& alias) { return UpperCase(alias); }
 
 Ptr<TStateWorkflow> TStateWorkflow::Create(IWorkflowDef* def) {
   Ptr<TStateWorkflow> w = Make<TStateWorkflow>();

@@ -25,6 +25,8 @@
 // when it goes (an action kept longer then raises on use).
 
 #include <memory>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "lib/foundation/PropsAccessor.h"
@@ -240,6 +242,10 @@ class TStateWorkflow : public TPropsAccessible<TEventedObject>, public virtual I
   // Shared with the scheme's actions; cleared when the scheme goes.
   const std::shared_ptr<TStateWorkflow*>& Anchor() const { return anchor_; }
 
+  // Marks a layer alias (or "" for the scheme-wide part) as set up on this
+  // scheme object; answers whether it was not marked yet.
+  bool MarkSetUp(const std::string& alias) { return setUp_.insert(UpperCaseKey(alias)).second; }
+
   // "Состояние", "Переход" and "Действие" read as the scheme itself and
   // name an accessor of the states, jumps or actions by name.
   Variant Get_PropValue(const std::string& name) override;
@@ -259,10 +265,20 @@ class TStateWorkflow : public TPropsAccessible<TEventedObject>, public virtual I
 
   Ptr<IAction> actionOrRaise(const std::string& actionName, const char* method);
 
+  static std::string UpperCaseKey(const std::string& alias);
+
   std::string name_;
   Ptr<TArrayList> states_, jumps_, actions_;
   std::shared_ptr<TStateWorkflow*> anchor_;
+  std::set<std::string> setUp_;
 };
+
+// The set-up a scheme gives the layers of the documents its actions move
+// (the rights on its jumps, the jump history), made by the unit of the
+// state controllers and run on every road that moves documents by an
+// action, before the action's checks.
+using TSchemeSetUpHook = void (*)(TStateWorkflow& scheme, const std::vector<Ptr<IStatefulDocument>>& documents);
+void SetSchemeSetUpHook(TSchemeSetUpHook hook);
 
 // The states, jumps or actions of a scheme by name, for object paths.
 class TStateWorkflowPropsAccessor : public TInterfacedObject, public virtual IPropsAccessor {
