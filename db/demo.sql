@@ -3670,16 +3670,14 @@ INSERT INTO LayerData (ID, LayerRef, IntField05, StrField01, IntField00, StrFiel
    "ЗакачкаЗаписи" of the layer, connected by the layer's record in the
    layers handbook (so the history is read through the layer's own query,
    as a handbook, not from the shared cache of system layers).
-   Identifiers 8702432-8702439. */
+   Identifiers 8702433-8702439. */
 UPDATE Vozadi SET LayerType = 1 WHERE ID = 8702000;
-INSERT INTO LayerData (ID, LayerRef, StrField20, StrField21)
-  VALUES (8702432, 99000103, 'История переходов', 'Платформа.Состояния.ИсторияПереходов');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
   VALUES (8702433, 99000300, 8702433, 'Платформа.Состояния.ИсторияПереходовНаЗакачкуЗаписей', 0, 0, '8702433');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
   VALUES (8702434, 99000301, 8702434, 8702433, 'Слой', 'Object', 0, 1, '8702434');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8702435, 8150000, 8702435, 8702432, '', 'ЗакачкаЗаписи', 8702433);
+  VALUES (8702435, 8150000, 8702435, 8702000, '', 'ЗакачкаЗаписи', 8702433);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8702436, 8240000, 8702436, 8702435, 8702434, 'Параметры', 'Слой', 0);
 /* The request screen "Демо.Заявки" keeps its user's grid arrangement:
