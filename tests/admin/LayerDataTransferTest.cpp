@@ -218,7 +218,7 @@ class LayerDataTransferDb : public ::testing::Test {
   }
   void TearDown() override {
     ScriptedDialogs()->Reset();
-    descriptions_ = nullptr;
+    DropDescriptions();
     manager_ = nullptr;
     DropManager();
     project_ = nullptr;
@@ -245,7 +245,15 @@ class LayerDataTransferDb : public ::testing::Test {
   }
 
   // Opens the descriptions of the test layer; the fields detail follows.
+  // A layer with details is let go by finalizing it (its details refer
+  // back to it).
+  void DropDescriptions() {
+    if (descriptions_)
+      if (Ptr<IObject> o = Query<IObject>(descriptions_)) o->Finalize();
+    descriptions_ = nullptr;
+  }
   TStaticSet& Descriptions(const std::string& alias = kAlias) {
+    DropDescriptions();
     manager_->CreateLayer(Variant("Платформа.Слои.ОписанияСлоев"), 1, descriptions_);
     Ptr<IVariables> context = CoVariables::Create();
     context->SetValue("$Layer.АлиасСлоя", Variant(alias));
@@ -351,7 +359,7 @@ TEST_F(LayerDataTransferDb, KeepingOldRowsThenLeftoversAsk) {
   // The old description comes back; the rows left in the new table are
   // found: No skips the layer.
   manager_ = nullptr;
-  descriptions_ = nullptr;
+  DropDescriptions();
   DropManager();
   {
     auto qm = Make<TQueryManager>(Make<TDatabase>(dbtest::SettingsFor(path_)));
@@ -397,7 +405,7 @@ TEST_F(LayerDataTransferDb, YesToAllIsRememberedForTheNextSave) {
   EXPECT_EQ(Questions().size(), 2u);
   // The next save asks nothing: move yes, clear no.
   ScriptedDialogs()->Reset();
-  descriptions_ = nullptr;
+  DropDescriptions();
   manager_ = nullptr;
   DropManager();
   manager_ = GetLayersManager(project_);
@@ -481,7 +489,7 @@ TEST_F(LayerDataTransferDb, NothingToMoveAsksNothing) {
     d.Post();
     EXPECT_EQ(SaveChecked(), 0) << c.table;
     EXPECT_TRUE(Questions().empty()) << c.table;
-    descriptions_ = nullptr;
+    DropDescriptions();
   }
   EXPECT_EQ(Column("SELECT count(*) FROM LayerData WHERE LayerRef=8701200").at(0), "3");
 }
@@ -492,7 +500,7 @@ TEST_F(LayerDataTransferDb, HostileTableNameNeverReachesSql) {
     SetTable(table);
     const std::string e = ErrorOf([&] { SaveConnected(kCheckTableOrFieldChangeNoConfirmController); });
     EXPECT_NE(e, "<no error>") << table;
-    descriptions_ = nullptr;
+    DropDescriptions();
   }
   EXPECT_EQ(Column("SELECT count(*) FROM LayerData WHERE LayerRef=8701200").at(0), "3");
 }
