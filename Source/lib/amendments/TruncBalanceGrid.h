@@ -50,10 +50,15 @@ VT_TRUNC_BALANCE_CONTROLLER(TSetLinkActiveFldSumsController)
 
 #undef VT_TRUNC_BALANCE_CONTROLLER
 
-// The basis grid's preparation; its drawing routine is put on the grid's
-// title and sum columns.
-class TPrepareBasisGridController {
+// The basis grid's preparation ("…ПодготовитьГридБазиса"): its title
+// columns get AllSumGetText and StdCheckDrawInfo.
+class TPrepareBasisGridController : public TBaseObject, public virtual IController {
  public:
+  void Perform(IParamValues* params) override;
+  // The text of a title column's cell: the values of its family column for
+  // "Сумма", "Сумма1" and "Сумма2" ("0.00," each), one line per plan year;
+  // the line breaks stay when a year has no column.
+  static void AllSumGetText(TColumn* column, std::string& text);
   // A column that cannot be edited is drawn on the button face; a text
   // with "-" in red.
   static void StdCheckDrawInfo(TColumn* column, TCellDrawInfo& info);

@@ -5,6 +5,7 @@
 
 #include "lib/amendments/TruncBalance.h"
 #include "lib/amendments/TruncBalanceGrid.h"
+#include "lib/amendments/TruncBalanceView.h"
 #include "lib/amendments/TruncTableOperationFormView.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/ViewDef.h"
@@ -33,20 +34,20 @@ struct TTruncBalanceControllerRow {
 // In the order of registration.
 const std::vector<TTruncBalanceControllerRow>& truncBalanceControllers() {
   static const std::vector<TTruncBalanceControllerRow> rows = {
-      {"ПодготовитьПредаствление", "TPrepareTruncBalanceViewController", nullptr},
-      {"СвязатьПредставлениеСМенеджеромТаблицы", "TConnectViewToTruncBalMan", nullptr},
+      {"ПодготовитьПредаствление", "TPrepareTruncBalanceViewController", [] { return MakeTruncBalanceViewController("TPrepareTruncBalanceViewController"); }},
+      {"СвязатьПредставлениеСМенеджеромТаблицы", "TConnectViewToTruncBalMan", [] { return MakeTruncBalanceViewController("TConnectViewToTruncBalMan"); }},
       {"СвязатьОстаткиПоЛимитамСБазисом", "TConnectBalanceForLimitToBasis", nullptr},
       {"ПоказатьСкрытьОперации", "TShowOpersListController", [] { return MakeTruncBalanceGridController("TShowOpersListController"); }},
       {"ПодготовитьСлой", "TPrepareTruncBalanceTable", [] { return MakeTruncBalancePrepareController("TPrepareTruncBalanceTable"); }},
-      {"ПодготовитьГридБазиса", "TPrepareBasisGridController", nullptr},
-      {"ДетализироватьСумму", "TGetDetailSummController", nullptr},
+      {"ПодготовитьГридБазиса", "TPrepareBasisGridController", [] { return MakeTruncBalanceViewController("TPrepareBasisGridController"); }},
+      {"ДетализироватьСумму", "TGetDetailSummController", [] { return MakeTruncBalanceViewController("TGetDetailSummController"); }},
       {"ПоказатьСкрытьОстатки", "TShowHiddenBalanceTableController", [] { return MakeTruncBalanceGridController("TShowHiddenBalanceTableController"); }},
       {"ВычислитьОбщиеОстатки", "TCalcGeneralBalanceController", nullptr},
       {"ВычислитьОстаткиПоЛимитам", "TCalcBalanceOnLimitsController", nullptr},
       {"ПодготовитьОстаткиГрид", "TPrepareBalanceGridController", nullptr},
       {"СоздатьДатаСетОбщиеОстатки", "TCreateDataSetForGeneralBalanceController", nullptr},
-      {"ПолучитьСледующийБазис", "TGetNextBasisController", nullptr},
-      {"СвязатьСписокОперацийСДаннымиОпераций", "TConnectOpersListToDataOpers", nullptr},
+      {"ПолучитьСледующийБазис", "TGetNextBasisController", [] { return MakeTruncBalanceViewController("TGetNextBasisController"); }},
+      {"СвязатьСписокОперацийСДаннымиОпераций", "TConnectOpersListToDataOpers", [] { return MakeTruncBalanceViewController("TConnectOpersListToDataOpers"); }},
       {"ГруппироватьДанныеОперацииКБазису", "TGroupOperDataToBasisController", [] { return MakeTruncBalancePrepareController("TGroupOperDataToBasisController"); }},
       {"БлокироватьКнопкуПоказаСпискаОпераций", "TEnableButtonShowOperList", nullptr},
       {"ДобавитьКнопкиОпераций", "TAddOpersButtonsController", nullptr},
@@ -61,15 +62,15 @@ const std::vector<TTruncBalanceControllerRow>& truncBalanceControllers() {
       {"ОперацияИндексацияПоГодам", "TIndexingForYearOperController", nullptr},
       {"ОперацияРаспределениеСуммПоСтрокам", "TDistributionSumOperController", nullptr},
       {"ОперацияВыравниваниеСуммПоДетализации", "TEqualizeForDetailOperController", nullptr},
-      {"СвязатьДанныеОперацииСПредставлением", "TConnectViewToOperData", nullptr},
+      {"СвязатьДанныеОперацииСПредставлением", "TConnectViewToOperData", [] { return MakeTruncBalanceViewController("TConnectViewToOperData"); }},
       {"СвязатьДанныеОперацииСБазисом", "TConnectBasisToOperData", nullptr},
       {"ГруппироватьДанныеОперацииВБазис", "TGroupDataOperToBasisController", nullptr},
       {"ОтразитьИзменияВПредыдущемБазисе", "FlipChangeToPrevBasisController", nullptr},
       {"ОтразитьИзмененияБазисаВОбщихОстатках", "FlipChangeBasisToGeneralBalance", nullptr},
       {"ОтразитьИзмененияБазисаВОстаткахПоЛимитам", "FlipChangeBasisToBalanceForLimits", nullptr},
       {"ОбработкаВставкиЗАписиВСписокОпераций", "TInsertOpersController", nullptr},
-      {"БазисПолучитьИндексКартинки", "TGetIndexSidePictureForBasis", nullptr},
-      {"ПолучитьФильтрПоВыделеннымЗаписямБазиса", "TGetFilterRecordController", nullptr},
+      {"БазисПолучитьИндексКартинки", "TGetIndexSidePictureForBasis", [] { return MakeTruncBalanceViewController("TGetIndexSidePictureForBasis"); }},
+      {"ПолучитьФильтрПоВыделеннымЗаписямБазиса", "TGetFilterRecordController", [] { return MakeTruncBalanceViewController("TGetFilterRecordController"); }},
       {"НастроитьПредставленияСпискаОпераций", "TCustomizeOpersViewController", nullptr},
       {"ПересчитатьДанныеОперации", "TRecalcOperDataController", nullptr},
       {"ПоказатьФормуВводаДляИндексации", "TShowIndexesFormController", nullptr},

@@ -958,6 +958,10 @@ class TStaticSet : public TBaseObject {
   // An SQL text made of "[PumpData] {select}" sections is run section by
   // section on open, like the script.
   void SetQueryManager(Ptr<IInterface> manager) { queryManager_ = std::move(manager); }
+  // An object the dataset's owner keeps with it (a counted reference, nil
+  // when none); replacing or clearing it releases the one held before.
+  void SetTagObject(Ptr<IInterface> object) { tagObject_ = std::move(object); }
+  const Ptr<IInterface>& TagObject() const noexcept { return tagObject_; }
   const Ptr<IInterface>& QueryManager() const noexcept { return queryManager_; }
 
   // Memory held by the record store (bytes, approximate).
@@ -1119,6 +1123,7 @@ class TStaticSet : public TBaseObject {
   Ptr<IParamValues> sqlParams_;
   std::vector<std::string> script_;
   Ptr<IInterface> queryManager_;
+  Ptr<IInterface> tagObject_;
 };
 
 // Adds a stored (data) field to a dataset under the name; size 0 keeps the

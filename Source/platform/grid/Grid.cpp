@@ -352,7 +352,12 @@ class TDataSetModel : public QAbstractTableModel {
       case Qt::TextAlignmentRole: {
         TField* f = col->Field();
         // The tree's marks and indentation read from the left.
-        if (!f || col->IsNodeColumn()) return {};
+        if (col->IsNodeColumn()) return {};
+        if (col->Alignment >= 0) {
+          const Qt::Alignment h = col->Alignment == 1 ? Qt::AlignRight : col->Alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+          return QVariant(h | Qt::AlignVCenter);
+        }
+        if (!f) return {};
         switch (f->DataType()) {
           case TFieldType::ftInteger:
           case TFieldType::ftLargeint:
@@ -702,6 +707,12 @@ class TGridDelegate : public QStyledItemDelegate {
       painter->restore();
       if (drawn) return;
     }
+    if (!(grid_.Flags() & cgfFocusFrame) && (option.state & QStyle::State_HasFocus)) {
+      QStyleOptionViewItem unframed = option;
+      unframed.state &= ~QStyle::State_HasFocus;
+      QStyledItemDelegate::paint(painter, unframed, index);
+      return;
+    }
     QStyledItemDelegate::paint(painter, option, index);
   }
 
@@ -948,6 +959,8 @@ class TGridHeader : public QHeaderView {
       opt.text.clear();
       style()->drawControl(QStyle::CE_HeaderSection, &opt, &p, this);
       if (c->Title.Color != clDefault && c->Title.Color >= 0) p.fillRect(place.rect.adjusted(1, 1, -1, -1), colorOf(c->Title.Color));
+      else if ((grid_.Flags() & cgfSelectedTitle) && !place.blank && !place.band && c == grid_.SelectedColumn())
+        p.fillRect(place.rect.adjusted(1, 1, -1, -1), palette().color(QPalette::Midlight));
       if (place.blank) continue;
       QRect text = place.rect.adjusted(4, 0, -4, 0);
       if (place.band) text.setHeight(place.rect.height());
@@ -1225,6 +1238,13 @@ void TCoolGrid::SetOptions(unsigned options) {
   view_->setSelectionBehavior(options & (cgoRowSelect | cgoMultiSelect) ? QAbstractItemView::SelectRows
                                                                         : QAbstractItemView::SelectItems);
   updateFooter();
+}
+
+void TCoolGrid::SetFlags(unsigned flags) {
+  if (flags == flags_) return;
+  flags_ = flags;
+  view_->viewport()->update();
+  view_->horizontalHeader()->viewport()->update();
 }
 
 int TCoolGrid::RowHeight() const { return view_->verticalHeader()->defaultSectionSize(); }

@@ -96,6 +96,14 @@ enum TCoolGridOption : unsigned {
   cgoFixedRows = 1u << 28,     // the columns' fixed rows shown under the rows
 };
 
+// Grid flags (bits of Flags()): how the current cell and the selected
+// column are marked. Both are on for a new grid; owners that mark rows
+// themselves (the basis grid of the balancing table) clear them.
+enum TCoolGridFlag : unsigned {
+  cgfFocusFrame = 0x01,     // the current cell is framed
+  cgfSelectedTitle = 0x04,  // the selected column's title is lit
+};
+
 // Notifications of the grid (OnNotification codes).
 enum TCoolGridNotification : int {
   gnColumnDeselected = 0,  // no column is selected any more
@@ -207,6 +215,9 @@ class TColumn : public TTrackedObject {
   bool Fixed = false;
   // Long texts break into several lines of the cell.
   bool WordWrap = false;
+  // Where the cells' text stands: -1 by the field's type (numbers right),
+  // 0 left, 1 right, 2 centre.
+  int Alignment = -1;
   // The fields that go with this one: cleared with it (dependent fields)
   // and copied with it (copy fields), names joined by ";".
   std::string DependentFields;
@@ -336,6 +347,9 @@ class TCoolGrid : public TControlT<QFrame> {
   TStaticSet* DataSet() const { return dataSet_; }
   unsigned Options() const { return options_; }
   void SetOptions(unsigned options);
+  // TCoolGridFlag bits.
+  unsigned Flags() const { return flags_; }
+  void SetFlags(unsigned flags);
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool v) { readOnly_ = v; }
 
@@ -612,6 +626,7 @@ class TCoolGrid : public TControlT<QFrame> {
   TStaticSet* dataSet_ = nullptr;
   Ptr<TStaticSet> dataSetRef_;  // the bound dataset lives while the grid shows it
   unsigned options_ = cgoEditing | cgoAutoPost | cgoTitleSort;
+  unsigned flags_ = cgfFocusFrame | cgfSelectedTitle;
   bool readOnly_ = false;
   std::vector<std::unique_ptr<TColumn>> columns_;
   std::vector<TGroupingItem> grouping_;
