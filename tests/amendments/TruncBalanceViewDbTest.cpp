@@ -27,6 +27,7 @@
 #include "platform/controls/ObjectRefs.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
 #include "platform/host/Dialogs.h"
@@ -78,6 +79,9 @@ const char* const kViewTestSql[] = {
     "Width) VALUES (8710102, 8710100, 'CntRecFromNextBasis', 'Из нижнего', 'FloatField01', 2, 2, 20, 6)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, "
     "Width) VALUES (8710103, 8710100, 'ЗаписьВставлена', 'Вставлена', 'IntField00', 1, 2, 30, 6)",
+    "INSERT INTO LayerData (ID, LayerRef, FloatField00, FloatField01, IntField00) VALUES (8710191, 8710100, 2, 3, 0)",
+    "INSERT INTO LayerData (ID, LayerRef, FloatField00, FloatField01, IntField00) VALUES (8710192, 8710100, 2, 1, 1)",
+    "INSERT INTO LayerData (ID, LayerRef, FloatField00, FloatField01, IntField00) VALUES (8710193, 8710100, 1, 0, 0)",
 };
 
 // A bind whose ends are the names given; connecting does nothing else.
@@ -242,12 +246,11 @@ TEST_F(TruncBalanceViewDb, TitleColumnsStackThePlanYearsAndTheGridIsSetUp) {
   // A plain sum column keeps its own text; a year without a grid column
   // leaves its line empty.
   EXPECT_FALSE(grid->ColumnByFieldName("Сумма")->OnGetText);
-  for (int i = 0; i < grid->ColumnCount(); ++i)
-    if (grid->Columns(i)->FieldName == "Сумма1") {
-      grid->DeleteColumn(i);
-      break;
-    }
-  EXPECT_EQ(grid->ColumnByFieldName("КонечнаяСумма")->ViewText(), "2 234.50" + kCrLf + kCrLf + "3 000.00");
+  TCoolGrid* narrow = GridOver(data.get(), "Narrow");
+  narrow->ClearColumns();
+  for (const char* f : {"Сумма", "Сумма2", "КонечнаяСумма"}) narrow->AddColumn(f);
+  Run("ПодготовитьГридБазиса", {{"Грид", ObjectValue(narrow)}});
+  EXPECT_EQ(narrow->ColumnByFieldName("КонечнаяСумма")->ViewText(), "2 234.50" + kCrLf + kCrLf + "3 000.00");
   // Not a grid view.
   EXPECT_NE(ErrorOfView([&] { Run("ПодготовитьГридБазиса", {{"Грид", Variant("Грид")}}); }).find("Грид"),
             std::string::npos);
@@ -344,7 +347,7 @@ TEST_F(TruncBalanceViewDb, TheDetailControllerShowsTheChosenText) {
   EXPECT_EQ(run("8710001")->Get_Value("Результат").AsString(),
             "К исходным суммам не применяется ни одна утвержденная операция");
   std::vector<std::string> captions;
-  for (const auto& j : ScriptedDialogs()->Journal()) captions.push_back(j.caption);
+  for (const auto& j : ScriptedDialogs()->Journal()) captions.push_back(j.text);
   EXPECT_EQ(captions, (std::vector<std::string>{"Выберите сумму для детализации", "Выберите сумму для детализации",
                                                 "Детализация: Исходная сумма"}));
   // An item the dialog does not offer; a missing entry names the class.
@@ -467,15 +470,24 @@ TEST_F(TruncBalanceViewDb, SidePicturesTellHowARowCameIn) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    d.Append();
-    d.FieldByName("Count")->SetAsFloat(c.count);
-    d.FieldByName("CntRecFromNextBasis")->SetAsFloat(c.lower);
-    d.FieldByName("ЗаписьВставлена")->SetAsInteger(c.inserted);
-    if (c.stored)
-      d.FieldByName("ID")->SetAsInteger(8710190);
-    else
-      d.FieldByName("ID")->Clear();
-    d.Post();
+    bool found = false;
+    if (c.stored) {
+      for (d.First(); !d.Eof(); d.Next())
+        if (d.FieldByName("Count")->AsFloat() == c.count && d.FieldByName("CntRecFromNextBasis")->AsFloat() == c.lower) {
+          found = true;
+          break;
+        }
+      ASSERT_TRUE(found);
+      ASSERT_FALSE(d.FieldByName("ID")->IsNull());
+    } else {
+      d.Append();
+      d.FieldByName("Count")->SetAsFloat(c.count);
+      d.FieldByName("CntRecFromNextBasis")->SetAsFloat(c.lower);
+      d.FieldByName("ЗаписьВставлена")->SetAsInteger(c.inserted);
+      // A row an operation put in has no stored identifier.
+      WriteStoredQuietly(*d.FieldByName("ID"), Variant::Null());
+      ASSERT_TRUE(d.FieldByName("ID")->IsNull());
+    }
     Ptr<IParamValues> bag = Run("БазисПолучитьИндексКартинки", {{"КоллекцияКартинок", Variant()},
                                                                  {"Слой", Variant(Ptr<IInterface>(basis))}});
     if (c.index < 0) {
@@ -485,6 +497,7 @@ TEST_F(TruncBalanceViewDb, SidePicturesTellHowARowCameIn) {
       EXPECT_EQ(bag->Get_Value("Индекс").AsInt(), c.index);
       EXPECT_EQ(bag->Get_Value("Хинт").AsString(), c.hint);
     }
+    if (!c.stored) d.Cancel();
   }
 }
 
@@ -494,6 +507,7 @@ TEST_F(TruncBalanceViewDb, ASelectionRestrictsTheLowerBasesAndIsPassedDown) {
   Ptr<ILayer> lowest = Open("Демо.Расходы");
   TCoolGrid* upperGrid = GridOver(upper->GetData(), "Upper");
   TCoolGrid* lowerGrid = GridOver(lower->GetData(), "Lower");
+  upperGrid->SetOptions(upperGrid->Options() | cgoMultiSelect);
   auto sections = [](const Ptr<ILayer>& layer) {
     std::vector<std::string> out;
     TStaticSet& d = *layer->GetData();
