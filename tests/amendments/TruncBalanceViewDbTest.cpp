@@ -218,11 +218,12 @@ TEST_F(TruncBalanceViewDb, TitleColumnsStackThePlanYearsAndTheGridIsSetUp) {
   TCoolGrid* grid = GridOver(data.get());
   grid->CreateDefaultColumns();
   grid->SetOptions(grid->Options() | cgoMultiAssign);
+  grid->SetFlags(grid->Flags() | cgfFocusFrame | cgfSelectedTitle | 0x02);
   for (TColumn* c : grid->ActiveColumns()) c->Title.Options |= ctoFieldColumn;
   Run("ПодготовитьГридБазиса", {{"Грид", ObjectValue(grid)}});
 
   EXPECT_FALSE(grid->Options() & cgoMultiAssign);
-  EXPECT_EQ(grid->Flags() & (cgfFocusFrame | cgfSelectedTitle), 0u);
+  EXPECT_EQ(grid->Flags(), 0x02u) << "other bits stay";
   EXPECT_FALSE(grid->ColumnByFieldName("FacialAccCls")->Visible());
   for (TColumn* c : grid->ActiveColumns()) EXPECT_FALSE(c->Title.Options & ctoFieldColumn) << c->FieldName;
   // A year whose family column is missing keeps its line.

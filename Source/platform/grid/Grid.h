@@ -97,8 +97,9 @@ enum TCoolGridOption : unsigned {
 };
 
 // Grid flags (bits of Flags()): how the current cell and the selected
-// column are marked. Both are on for a new grid; owners that mark rows
-// themselves (the basis grid of the balancing table) clear them.
+// column are marked. A new grid frames its current cell and does not light
+// the selected title; owners that mark rows themselves (the basis grid of
+// the balancing table) clear both.
 enum TCoolGridFlag : unsigned {
   cgfFocusFrame = 0x01,     // the current cell is framed
   cgfSelectedTitle = 0x04,  // the selected column's title is lit
@@ -626,7 +627,7 @@ class TCoolGrid : public TControlT<QFrame> {
   TStaticSet* dataSet_ = nullptr;
   Ptr<TStaticSet> dataSetRef_;  // the bound dataset lives while the grid shows it
   unsigned options_ = cgoEditing | cgoAutoPost | cgoTitleSort;
-  unsigned flags_ = cgfFocusFrame | cgfSelectedTitle;
+  unsigned flags_ = cgfFocusFrame;
   bool readOnly_ = false;
   std::vector<std::unique_ptr<TColumn>> columns_;
   std::vector<TGroupingItem> grouping_;
