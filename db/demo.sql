@@ -210,7 +210,7 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (99000103, 'Описания слоев', 99000000, 'Vozadi', 0, 0, 'Платформа.Слои.ОписанияСлоев', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (29104, 99000103, 'Наименование', 'Наименование', 'Name', 3, 0, 255, 10, 20);
+  VALUES (29104, 99000103, 'Наименование', 'Наименование', 'Name', 3, 0, 255, 10, 35);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (29105, 99000103, 'АлиасСлоя', 'АлиасСлоя', 'Alias', 3, 1, 255, 20, 20);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)

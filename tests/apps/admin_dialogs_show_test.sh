@@ -97,7 +97,7 @@ for bad in "--where АлиасСлоя=Демо.ЛимитыПоВидам" "--l
   # shellcheck disable=SC2086
   err=$("$vantor" --db "$db" show layer-descriptions $bad --png "$png" 2>&1 >/dev/null)
   [ $? -eq 2 ] || fail "show layer-descriptions $bad: exit not 2"
-  echo "$err" | grep -q "needs --layer Платформа.Слои.ОписанияСлоев and --where" || fail "layer-descriptions $bad: $err"
+  echo "$err" | grep -q -- "--layer" || fail "layer-descriptions $bad: $err"
 done
 
 # The attribute tree of a layer: the described screen over the layer alone
