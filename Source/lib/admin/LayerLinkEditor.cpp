@@ -167,11 +167,11 @@ TfrmLayersLinkEditor::TfrmLayersLinkEditor() {
   SetCaption("Редактор ссылок");
   SetBorderStyle(bsSingle);
   SetPosition(poDesktopCenter);
-  SetBounds(0, 0, 809, 327 + 30);
+  SetBounds(0, 0, 900, 327 + 30);
   tlbStandart = NewControl<TToolBar>(this, "tlbStandart");
   tlbStandart->SetFlat(true);
   tlbStandart->SetShowCaptions(true);
-  tlbStandart->SetBounds(0, 0, 809, 28);
+  tlbStandart->SetBounds(0, 0, 900, 28);
   btOK = NewControl<TToolButton>(tlbStandart, "btOK");
   btOK->SetCaption("OK");
   btOK->SetBounds(2, 2, 60, 24);
@@ -223,7 +223,7 @@ TfrmLayersLinkEditor::TfrmLayersLinkEditor() {
   GroupBox1->SetBounds(0, 30, 400, 327);
   GroupBox2 = NewControl<TGroupBox>(this, "GroupBox2");
   GroupBox2->SetCaption("Поля в связи");
-  GroupBox2->SetBounds(404, 30, 405, 327);
+  GroupBox2->SetBounds(404, 30, 496, 327);
   auto pickColumn = [](TColumn* c, const std::vector<std::string>& captions) {
     c->ReadOnly = true;
     c->ButtonStyle = cbsDropDown;
@@ -252,10 +252,10 @@ TfrmLayersLinkEditor::TfrmLayersLinkEditor() {
   cgLinks->AddColumn("Alias", "Алиас", 130)->ButtonStyle = cbsDropDown;
   cgLinks->SetDataSet(ssLinks.get());
   cgFields = NewControl<TCoolGrid>(GroupBox2, "cgFields");
-  cgFields->SetBounds(6, 18, 393, 300);
-  cgFields->AddColumn("Source", "Поле связанного слоя", 125)->ButtonStyle = cbsDropDown;
-  cgFields->AddColumn("TargetField", "Поле текущего слоя / значение", 165)->ButtonStyle = cbsDropDown;
-  pickColumn(cgFields->AddColumn("MatchType", "Тип связи", 80), kMatchTypes);
+  cgFields->SetBounds(6, 18, 484, 300);
+  cgFields->AddColumn("Source", "Поле связанного слоя", 150)->ButtonStyle = cbsDropDown;
+  cgFields->AddColumn("TargetField", "Поле текущего слоя / значение", 210)->ButtonStyle = cbsDropDown;
+  pickColumn(cgFields->AddColumn("MatchType", "Тип связи", 100), kMatchTypes);
   cgFields->SetDataSet(ssFields.get());
   // Ctrl+Alt+K adds the key fields of the linked layer.
   cgFields->OnKeyDown = [this](TControl*, int& key, unsigned shift) {
