@@ -210,7 +210,7 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (99000103, 'Описания слоев', 99000000, 'Vozadi', 0, 0, 'Платформа.Слои.ОписанияСлоев', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (29104, 99000103, 'Наименование', 'Наименование', 'Name', 3, 0, 255, 10, 20);
+  VALUES (29104, 99000103, 'Наименование', 'Наименование', 'Name', 3, 0, 255, 10, 35);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (29105, 99000103, 'АлиасСлоя', 'АлиасСлоя', 'Alias', 3, 1, 255, 20, 20);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
@@ -9251,3 +9251,154 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8693614, 8240000, 8693614, 8693597, 8693595, 'Контейнер', 'ГлавныйСлой', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8693615, 8240000, 8693615, 8693597, 8693596, 'Контейнер', 'Путь', 0);
+
+/* The layer-description editor ("vantor show layer-descriptions --layer
+   Платформа.Слои.ОписанияСлоев --where АлиасСлоя=ALIAS"): the editor binds
+   "Платформа.Слои.Интерфейс.АспектКСлою" to its fields detail ("Объект",
+   the field descriptions of "Платформа.Слои.ОписанияПолей", and
+   "ГлавныйСлой", the layer records) through
+   "Платформа.Слои.Интерфейс.ПодключитьАспектКДетализации". The bind's
+   handlers tune the field grid once it is set up (the check box of the
+   natural key, the drop-downs of the database columns, classifiers,
+   dereference handlers, dereferenced fields and inclusion types, the paste
+   handling), clear the attributes a changed role or type locks and fill the
+   mask and the applied-type code as fields change, and check the natural
+   keys and the main fields before the descriptions are saved. Only the
+   editor's fields detail carries the bind: other roads over the field
+   descriptions are left alone. Identifiers 8708000-8708999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8708001, 8150020, 8708001, 'Платформа.Слои.Интерфейс.СвязьОписанийПолейСоСлоем');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8708002, 8150040, 8708002, 8708001, 'Объект');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8708003, 8150040, 8708003, 8708001, 'ГлавныйСлой');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8708010, 37038, 8708010, 8708001, 'Платформа.Слои.Интерфейс.АспектКСлою', 'Настройка и проверки описаний полей в редакторе описаний слоёв');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8708100, 99000300, 8708100, 'Платформа.Слои.Интерфейс.НастроитьПолеНатуральныйКлюч', 0, 0, '8708100');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708101, 99000301, 8708101, 8708100, 'Грид', 'Object', 0, 1, '8708101');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8708110, 99000300, 8708110, 'Платформа.Слои.Интерфейс.НастроитьПолеИмениСубТипа', 0, 0, '8708110');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708111, 99000301, 8708111, 8708110, 'Грид', 'Object', 0, 1, '8708111');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8708120, 99000300, 8708120, 'Платформа.Слои.Интерфейс.НастроитьПолеОбработчикаРазыменовок', 0, 0, '8708120');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708121, 99000301, 8708121, 8708120, 'Грид', 'Object', 0, 1, '8708121');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8708130, 99000300, 8708130, 'Платформа.Слои.Интерфейс.НастроитьПолеТипРазыменовок', 0, 0, '8708130');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708131, 99000301, 8708131, 8708130, 'Грид', 'Object', 0, 1, '8708131');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8708140, 99000300, 8708140, 'Платформа.Слои.Интерфейс.НастроитьПолеТипВключения', 0, 0, '8708140');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708141, 99000301, 8708141, 8708140, 'Грид', 'Object', 0, 1, '8708141');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8708150, 99000300, 8708150, 'Платформа.Слои.Интерфейс.НастроитьГридДляПолейСлоя', 0, 0, '8708150');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708151, 99000301, 8708151, 8708150, 'Грид', 'Object', 0, 1, '8708151');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8708160, 99000300, 8708160, 'Платформа.Слои.Интерфейс.НастроитьСписокИменПолейБД', 0, 0, '8708160');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708161, 99000301, 8708161, 8708160, 'Грид', 'Object', 0, 1, '8708161');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708162, 99000301, 8708162, 8708160, 'Слой', 'Object', 0, 1, '8708162');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708163, 99000301, 8708163, 8708160, 'ГлавныйСлой', 'Object', 0, 1, '8708163');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708164, 99000301, 8708164, 8708160, 'Кэш', 'Object', 0, 0, '8708164');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8708170, 99000300, 8708170, 'Платформа.Слои.Интерфейс.ОчиститьНередактируемыеПоля', 0, 0, '8708170');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708171, 99000301, 8708171, 8708170, 'Слой', 'Object', 0, 1, '8708171');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708172, 99000301, 8708172, 8708170, 'ИмяПоля', 'String', 0, 1, '8708172');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8708180, 99000300, 8708180, 'Платформа.Слои.Интерфейс.УстановитьМаскуПоКлассификатору', 0, 0, '8708180');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708181, 99000301, 8708181, 8708180, 'Слой', 'Object', 0, 1, '8708181');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708182, 99000301, 8708182, 8708180, 'Поле', 'Object', 0, 1, '8708182');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708183, 99000301, 8708183, 8708180, 'ИмяПоля', 'String', 0, 1, '8708183');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8708190, 99000300, 8708190, 'Платформа.Слои.Интерфейс.УстановитьЗначениеПользовательскогоТипа', 0, 0, '8708190');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708191, 99000301, 8708191, 8708190, 'Слой', 'Object', 0, 1, '8708191');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708192, 99000301, 8708192, 8708190, 'Поле', 'Object', 0, 1, '8708192');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708193, 99000301, 8708193, 8708190, 'ИмяПоля', 'String', 0, 1, '8708193');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8708200, 99000300, 8708200, 'Платформа.Слои.Интерфейс.ПроверитьУникатьностьНатуральныхКлючей', 0, 0, '8708200');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708201, 99000301, 8708201, 8708200, 'Слой', 'Object', 0, 1, '8708201');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8708210, 99000300, 8708210, 'Платформа.Слои.Интерфейс.ПроверитьГлавноеПоле', 0, 0, '8708210');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8708211, 99000301, 8708211, 8708210, 'Слой', 'Object', 0, 1, '8708211');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8708300, 8150000, 8708300, 8708010, 'Объект', 'ПослеНастройкиГрида', 8708100);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708301, 8240000, 8708301, 8708300, 8708101, 'Параметры', 'Грид', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8708310, 8150000, 8708310, 8708010, 'Объект', 'ПослеНастройкиГрида', 8708110);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708311, 8240000, 8708311, 8708310, 8708111, 'Параметры', 'Грид', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8708320, 8150000, 8708320, 8708010, 'Объект', 'ПослеНастройкиГрида', 8708120);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708321, 8240000, 8708321, 8708320, 8708121, 'Параметры', 'Грид', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8708330, 8150000, 8708330, 8708010, 'Объект', 'ПослеНастройкиГрида', 8708130);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708331, 8240000, 8708331, 8708330, 8708131, 'Параметры', 'Грид', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8708340, 8150000, 8708340, 8708010, 'Объект', 'ПослеНастройкиГрида', 8708140);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708341, 8240000, 8708341, 8708340, 8708141, 'Параметры', 'Грид', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8708350, 8150000, 8708350, 8708010, 'Объект', 'ПослеНастройкиГрида', 8708150);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708351, 8240000, 8708351, 8708350, 8708151, 'Параметры', 'Грид', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8708360, 8150000, 8708360, 8708010, 'Объект', 'ПослеНастройкиГрида', 8708160);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708361, 8240000, 8708361, 8708360, 8708161, 'Параметры', 'Грид', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708362, 8240000, 8708362, 8708360, 8708162, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708363, 8240000, 8708363, 8708360, 8708163, 'Контейнер', 'ГлавныйСлой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708364, 8240000, 8708364, 8708360, 8708164, 'Контейнер', 'Кэш', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8708370, 8150000, 8708370, 8708010, 'Объект', 'ИзменениеЗначенияВПоле', 8708170);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708371, 8240000, 8708371, 8708370, 8708171, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708372, 8240000, 8708372, 8708370, 8708172, 'Параметры', 'ИмяПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8708380, 8150000, 8708380, 8708010, 'Объект', 'ИзменениеЗначенияВПоле', 8708180);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708381, 8240000, 8708381, 8708380, 8708181, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708382, 8240000, 8708382, 8708380, 8708182, 'Параметры', 'Поле', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708383, 8240000, 8708383, 8708380, 8708183, 'Параметры', 'ИмяПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8708390, 8150000, 8708390, 8708010, 'Объект', 'ИзменениеЗначенияВПоле', 8708190);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708391, 8240000, 8708391, 8708390, 8708191, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708392, 8240000, 8708392, 8708390, 8708192, 'Параметры', 'Поле', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708393, 8240000, 8708393, 8708390, 8708193, 'Параметры', 'ИмяПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8708400, 8150000, 8708400, 8708010, 'Объект', 'ДоСохраненияИзменений', 8708200);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708401, 8240000, 8708401, 8708400, 8708201, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8708410, 8150000, 8708410, 8708010, 'Объект', 'ДоСохраненияИзменений', 8708210);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8708411, 8240000, 8708411, 8708410, 8708211, 'Параметры', 'Слой', 0);

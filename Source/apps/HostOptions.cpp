@@ -404,6 +404,13 @@ Built-in screens over a layer:
                     the link editor "Редактор ссылок" over the field
                     descriptions of layer ALIAS, in memory only; with
                     --answer ok prints the links as they would be written
+  show layer-descriptions --layer Платформа.Слои.ОписанияСлоев
+       --where АлиасСлоя=ALIAS
+                    the layer-description editor: the layer records found
+                    over their field descriptions, the field grid tuned by
+                    the aspect of the fields detail; prints the number of
+                    fields and the tuned columns; --answer ok saves and
+                    prints "saved: yes"
 The server edition (--edition server) has no screens.
 )TXT"},
     {"versions", "a layer's data versions; copy an assembly; register versions",

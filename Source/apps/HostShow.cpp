@@ -537,7 +537,8 @@ constexpr BuiltInForm kBuiltInForms[] = {
     {"group-formula", "Редактор формул условной группировки (--fields FIELD)", "--layer Платформа.Слои.ОписанияПолей"},
     {"formula", "Редактор формул (--fields FIELD)", "--layer Платформа.Слои.ОписанияПолей"},
     {"take-from", "Получить данные из слоя (--fields FIELD)", "--layer Платформа.Слои.ОписанияПолей"},
-    {"link-editor", "Редактор ссылок", "--layer ALIAS"}};
+    {"link-editor", "Редактор ссылок", "--layer ALIAS"},
+    {"layer-descriptions", "Редактор описаний слоёв (--where АлиасСлоя=ALIAS)", "--layer Платформа.Слои.ОписанияСлоев"}};
 
 // The kinds of names that are no screen of their own, listed only with
 // --all: an element view and a layer.
@@ -907,6 +908,13 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
                  "--where or --fields\nTry 'vantor --help'.\n";
     return 2;
   }
+  // The layer-description editor over the layer records found by --where.
+  const bool descrEditor = SameText(name, "layer-descriptions");
+  if (descrEditor && (!SameText(o.layer, "Платформа.Слои.ОписанияСлоев") || o.where.empty() || !o.fields.empty())) {
+    std::cerr << "vantor: show layer-descriptions needs --layer Платформа.Слои.ОписанияСлоев and --where "
+                 "АлиасСлоя=ALIAS (the layer records edited) and takes no --fields\nTry 'vantor --help'.\n";
+    return 2;
+  }
   if (fieldDialog && (!SameText(o.layer, "Платформа.Слои.ОписанияПолей") || o.where.empty() ||
                       o.fields.find(',') != std::string::npos)) {
     std::cerr << "vantor: show " << name << " needs --layer Платформа.Слои.ОписанияПолей and --where СлойИД=N (the "
@@ -921,7 +929,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   }
   if (!o.ctx.empty() && (builtIn || layerEditor || docLinks || request || layerView || layerSums || recordLinks || handbook ||
                          bkStructure || organisations || fieldHandbook || userHandbook || passwordDialog ||
-                         fieldDialog || linkEditor)) {
+                         fieldDialog || linkEditor || descrEditor)) {
     std::cerr << "vantor: show " << name << " is a built-in form and takes no --ctx (only a user interface's layer "
               << "does)\nTry 'vantor --help'.\n";
     return 2;
@@ -1171,7 +1179,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     project = nullptr;  // closes the connection
     return ShowOutcome(rc, error, ctx);
   }
-  if (passwordDialog || fieldDialog || linkEditor) {
+  if (passwordDialog || fieldDialog || linkEditor || descrEditor) {
     auto showAdmin = reinterpret_cast<VtShowAdminDialogFn>(dlsym(vantorHandle, "VtShowAdminDialog"));
     if (!showAdmin) {
       std::cerr << "vantor: the Vantor library has no administration dialog entry point\n";

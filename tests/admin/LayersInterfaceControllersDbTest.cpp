@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,8 +15,10 @@
 
 #include "lib/admin/LayerLinkEditor.h"
 #include "lib/admin/LayersInterfaceControllers.h"
+#include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ObjectCache.h"
+#include "lib/layer/LayerServicesItf.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/ObjectRefs.h"
@@ -26,6 +29,7 @@
 #include "platform/host/Dialogs.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
+#include "platform/itf/ObjectsBind.h"
 #include "support/DemoManagerCase.h"
 
 namespace vt {
@@ -588,25 +592,67 @@ TEST_F(LayersInterfaceDb, DatabaseColumnsListedOnceAndOnlyForKnownTables) {
   EXPECT_THROW(Perform("НастроитьСписокИменПолейБД", b.get()), std::exception);
 }
 
-TEST_F(LayersInterfaceDb, AspectOfTheFieldsDetailNeedsItsConnection) {
+// The aspect of the fields detail: each performance binds the demo's
+// "Платформа.Слои.Интерфейс.АспектКСлою" under a new key of the cache; the
+// bind's handlers tune the grid the layer sets up, clear an attribute the
+// new type locks and refuse to save repeated natural keys. Another layer
+// gets nothing.
+TEST_F(LayersInterfaceDb, AspectOfTheFieldsDetailTunesAndChecksIt) {
   auto cache = Make<TObjectCache>();
   const Variant cacheValue(Ptr<IInterface>(static_cast<IObjectCache*>(cache.get())));
   Ptr<ILayer> other = Layer("Демо.ЛимитыПоВидам");
   other->Open(nullptr, true);
-  // Another layer: nothing to bind.
   Ptr<IParamValues> o = NewParams({{"Слой", Itf(other)}, {"Кэш", cacheValue}, {"ГлавныйСлой", Itf(other)}});
   EXPECT_NO_THROW(Perform("ПодключитьАспектКДетализации", o.get()));
-  // The demo has no such connection: the framework's error names it.
-  Ptr<IParamValues> f = NewParams({{"Слой", Itf(Fields(8700200))}, {"Кэш", cacheValue}, {"ГлавныйСлой", Itf(other)}});
-  try {
+  EXPECT_FALSE(o->CheckValue("КлючСвязи"));
+  Ptr<ILayer> fields = Fields(8700200);
+  TStaticSet& ds = *fields->GetData();
+  std::vector<std::string> keys;
+  for (int i = 0; i < 2; ++i) {
+    Ptr<IParamValues> f = NewParams({{"Слой", Itf(fields)}, {"Кэш", cacheValue}, {"ГлавныйСлой", Itf(other)}});
     Perform("ПодключитьАспектКДетализации", f.get());
-    FAIL();
-  } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("Не удалось найти связь Платформа.Слои.Интерфейс.АспектКСлою"),
-              std::string::npos)
-        << e.what();
+    ASSERT_TRUE(f->CheckValue("КлючСвязи"));
+    keys.push_back(f->Get_Value("КлючСвязи").AsString());
+    EXPECT_EQ(keys.back().rfind("DetailBind", 0), 0u) << keys.back();
+    EXPECT_TRUE(cache->Contains(keys.back()));
   }
-  EXPECT_EQ(cache->Get_Count(), 0);
+  EXPECT_NE(keys[0], keys[1]);
+  // The grid the layer sets up is tuned.
+  TCoolGrid grid;
+  grid.SetDataSet(&ds);
+  Ptr<ILayerCustomizerServices> services = Query<ILayerCustomizerServices>(fields->GetCustomizer());
+  ASSERT_TRUE(services);
+  services->CustomizeGrid(grid);
+  ASSERT_TRUE(grid.ColumnByFieldName("НатуральныйКлюч"));
+  EXPECT_TRUE(grid.ColumnByFieldName("НатуральныйКлюч")->Options & coCheckBox);
+  ASSERT_TRUE(grid.ColumnByFieldName("ИмяСубТипа"));
+  EXPECT_TRUE(static_cast<bool>(grid.ColumnByFieldName("ИмяСубТипа")->OnDropDownList));
+  EXPECT_EQ(grid.ColumnByFieldName("ОбработчикРазыменовок")->PickList.front(), "Очистить");
+  grid.SetDataSet(nullptr);
+  // A type that locks the mask clears it.
+  ASSERT_TRUE(Go(ds, "Имя"));
+  ds.Edit();
+  ds.FieldByName("Маска")->SetAsString("##");
+  ds.FieldByName("ТипПоля")->SetAsInteger(8);
+  EXPECT_TRUE(ds.FieldByName("Маска")->IsNull());
+  ds.Cancel();
+  // Repeated natural keys are not saved.
+  for (const char* name : {"Код", "Имя"}) {
+    ASSERT_TRUE(Go(ds, name));
+    ds.Edit();
+    ds.FieldByName("НатуральныйКлюч")->SetAsInteger(3);
+    ds.Post();
+  }
+  try {
+    fields->Commit(true);
+    ADD_FAILURE() << "saved";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find(kDuplicateNaturalKeys), std::string::npos) << e.what();
+  }
+  fields->Rollback(true);
+  for (const auto& key : keys)
+    if (Ptr<IObjectsBind> bind = Query<IObjectsBind>(cache->Get(key).AsInterface())) bind->Clear();
+  cache->Clear();
   // A missing entry: the required-parameter error names the class.
   Ptr<IParamValues> none = NewParams({{"Слой", Itf(other)}});
   try {
@@ -774,6 +820,302 @@ TEST_F(LayersInterfaceDb, LinkEditorControllerGivenTheAliasEditsTheLayersFieldsD
     EXPECT_EQ(bag->Get_Value("Результат").AsInt(), answer);
     EXPECT_NE(Journal().find("Неправильный тип включения у записи слоя Плохой"), std::string::npos) << Journal();
   }
+}
+
+
+// The fields grid of a link: the linked layer gives the source list, the
+// working copy's fields that are no links the target list; an unknown alias
+// gives none.
+TEST_F(LayersInterfaceDb, LinkedLayerFillsThePickLists) {
+  Ptr<ILayer> fields = Fields(8700200);
+  TfrmLayersLinkEditor form;
+  ScriptedDialogs()->SetAnswerer([](const TDialogRecord& r) { return SafeAnswer(r.buttons); });
+  form.Init(fields);
+  TStaticSet& l = *form.Links();
+  struct Case {
+    const char* link;
+    bool linked;
+    std::vector<std::string> sources;
+  } cases[] = {{"Хозяин", true, {"К1", "К2"}}, {"Свободная", false, {}}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(l.LocateText("LinkName", c.link));
+    form.ShowLinkFields();
+    EXPECT_EQ(static_cast<bool>(form.LinkedLayer()), c.linked) << c.link;
+    EXPECT_EQ(form.SourceList(), c.sources) << c.link;
+    EXPECT_EQ(form.TargetList(), (std::vector<std::string>{"Имя", "Код", "КодВида", "Свободная", "Сирота"})) << c.link;
+  }
+  // The alias as the description spells it.
+  ASSERT_TRUE(l.LocateText("LinkName", "Вид"));
+  l.Edit();
+  l.FieldByName("Alias")->SetAsString("нси.видырасходов");
+  l.Post();
+  form.ShowLinkFields();
+  ASSERT_TRUE(form.LinkedLayer());
+  EXPECT_EQ(l.FieldByName("Alias")->AsString(), "НСИ.ВидыРасходов");
+  EXPECT_FALSE(form.SourceList().empty());
+}
+
+// Key fields: a taken name gets "_" until it is free; each source field is
+// listed once; a new object link with an alias brings the linked layer's
+// natural keys in.
+TEST_F(LayersInterfaceDb, LinkedFieldsAndKeyFieldsAreAddedOnce) {
+  Ptr<ILayer> fields = Fields(8700200);
+  TfrmLayersLinkEditor form;
+  ScriptedDialogs()->SetAnswerer([](const TDialogRecord& r) { return SafeAnswer(r.buttons); });
+  form.Init(fields);
+  TStaticSet& c = *form.FieldsCopy();
+  for (const char* taken : {"К1", "К1_"}) {
+    c.Append();
+    c.FieldByName("ID")->SetAsInteger(form.NewTempID());
+    c.FieldByName("ИмяПоля")->SetAsString(taken);
+    c.FieldByName("РольПоля")->SetAsInteger(2);
+    c.Post();
+  }
+  TStaticSet& l = *form.Links();
+  ASSERT_TRUE(l.LocateText("LinkName", "Хозяин"));
+  form.ShowLinkFields();
+  ASSERT_TRUE(form.LinkedLayer());
+  Ptr<ILayerDescription> d = form.LinkedLayer()->GetDescription();
+  TStaticSet& lf = *d->GetFieldsDescription()->GetData();
+  ASSERT_TRUE(lf.LocateText("FieldName", "К1"));
+  EXPECT_TRUE(form.AddLinkedField(lf, 0));
+  EXPECT_FALSE(form.AddLinkedField(lf, 0));
+  EXPECT_EQ(FieldRows(form), "0:К1>К1__;");
+  ASSERT_TRUE(c.LocateText("ИмяПоля", "К1__"));
+  EXPECT_EQ(c.FieldByName("ГлавноеПолеИД")->AsInteger(), 8700205);
+  EXPECT_EQ(c.FieldByName("ТипРазыменовки")->AsString(), "К1");
+  EXPECT_EQ(c.FieldByName("ТипВключения")->AsInteger(), 1);
+  EXPECT_EQ(c.FieldByName("ТипПоля")->AsInteger(), 1);
+  EXPECT_LT(c.FieldByName("ID")->AsInteger(), 0);
+  form.AddAllKeyFields(*form.LinkedLayer(), true);
+  EXPECT_EQ(FieldRows(form), "0:К1>К1__;0:К2>К2;");
+  // A new object link: the keys come with the alias.
+  l.Append();
+  l.FieldByName("LinkName")->SetAsString("НоваяСсылка");
+  l.FieldByName("LinkType")->SetAsInteger(0);
+  l.FieldByName("Alias")->SetAsString("Тест.Редактор.Б");
+  l.Post();
+  const int link = l.FieldByName("ID")->AsInteger();
+  form.ShowLinkFields();
+  EXPECT_EQ(FieldRows(form), "0:К1>К1___;0:К2>К2_;");
+  ASSERT_TRUE(c.LocateText("ИмяПоля", "К2_"));
+  EXPECT_EQ(c.FieldByName("ГлавноеПолеИД")->AsInteger(), link);
+  ASSERT_TRUE(c.LocateText("ИмяПоля", "НоваяСсылка"));
+  EXPECT_EQ(c.FieldByName("ТипПоля")->AsInteger(), 13);
+  EXPECT_EQ(c.FieldByName("ИмяСубТипа")->AsString(), "Тест.Редактор.Б");
+}
+
+// Editing the fields grid: a key row re-binds when its target changes (the
+// dialog's own description goes, a field with another main field asks
+// first), a source copies the linked field's type, filter rows rebuild the
+// link's list, a deleted key row takes its description along.
+TEST_F(LayersInterfaceDb, FieldsRowsRebindTheirDescriptions) {
+  Ptr<ILayer> fields = Fields(8700200);
+  TfrmLayersLinkEditor form;
+  ScriptedDialogs()->SetAnswerer([](const TDialogRecord& r) { return SafeAnswer(r.buttons); });
+  form.Init(fields);
+  TStaticSet& l = *form.Links();
+  TStaticSet& f = *form.Fields();
+  TStaticSet& c = *form.FieldsCopy();
+  ASSERT_TRUE(l.LocateText("LinkName", "Хозяин"));
+  form.ShowLinkFields();
+  form.AddAllKeyFields(*form.LinkedLayer(), true);
+  ASSERT_TRUE(f.LocateText("TargetField", "К1"));
+  const int own = f.FieldByName("ID")->AsInteger();
+  // К1 now fills "Код": "Код" is bound, the dialog's own К1 is gone.
+  f.Edit();
+  f.FieldByName("TargetField")->SetAsString("Код");
+  f.Post();
+  EXPECT_EQ(f.FieldByName("ID")->AsInteger(), 8700201);
+  ASSERT_TRUE(c.LocateText("ИмяПоля", "Код"));
+  EXPECT_EQ(c.FieldByName("ГлавноеПолеИД")->AsInteger(), 8700205);
+  EXPECT_EQ(c.FieldByName("ТипРазыменовки")->AsString(), "К1");
+  EXPECT_FALSE(c.LocateInt("ID", own) && c.UpdateStatus() != usDeleted);
+  // "КодВида" has another main field: No keeps the row as it was.
+  ScriptedDialogs()->Reset();
+  ScriptedDialogs()->PushAnswer(mrNo);
+  f.Edit();
+  f.FieldByName("TargetField")->SetAsString("КодВида");
+  f.Post();
+  EXPECT_NE(Journal().find("Для поля КодВида уже задано другое главное поле. Заменить"), std::string::npos) << Journal();
+  EXPECT_EQ(f.FieldByName("TargetField")->AsString(), "Код");
+  EXPECT_EQ(f.FieldByName("ID")->AsInteger(), 8700201);
+  ASSERT_TRUE(c.LocateText("ИмяПоля", "КодВида"));
+  EXPECT_EQ(c.FieldByName("ГлавноеПолеИД")->AsInteger(), 8877101);
+  // A new dereference row: its description takes the source field's type.
+  ScriptedDialogs()->SetAnswerer([](const TDialogRecord& r) { return SafeAnswer(r.buttons); });
+  f.Append();
+  f.FieldByName("MatchType")->SetAsInteger(1);
+  f.FieldByName("Source")->SetAsString("К2");
+  f.FieldByName("TargetField")->SetAsString("ВторойКлюч");
+  f.Post();
+  ASSERT_TRUE(c.LocateText("ИмяПоля", "ВторойКлюч"));
+  EXPECT_EQ(c.FieldByName("ТипПоля")->AsInteger(), 1);
+  EXPECT_EQ(c.FieldByName("РольПоля")->AsInteger(), 4);
+  EXPECT_EQ(c.FieldByName("ГлавноеПолеИД")->AsInteger(), 8700205);
+  const int second = c.FieldByName("ID")->AsInteger();
+  // A source the linked layer lacks: a description without a type gets 1
+  // and the source as its caption.
+  f.Append();
+  f.FieldByName("MatchType")->SetAsInteger(0);
+  f.FieldByName("Source")->SetAsString("Нет");
+  f.FieldByName("TargetField")->SetAsString("Третий");
+  f.Post();
+  ASSERT_TRUE(c.LocateText("ИмяПоля", "Третий"));
+  EXPECT_EQ(c.FieldByName("ТипПоля")->AsInteger(), 1);
+  EXPECT_EQ(c.FieldByName("НазваниеКолонки")->AsString(), "Нет");
+  EXPECT_EQ(c.FieldByName("РольПоля")->AsInteger(), 1);
+  // Filter rows: the owner link's list is rebuilt (a later item of a
+  // source wins), and no description is left for a value.
+  for (const char* target : {"4", "5"}) {
+    f.Append();
+    f.FieldByName("MatchType")->SetAsInteger(2);
+    f.FieldByName("Source")->SetAsString("К2");
+    f.FieldByName("TargetField")->SetAsString(target);
+    f.Post();
+  }
+  EXPECT_FALSE(c.LocateText("ИмяПоля", "5") && c.UpdateStatus() != usDeleted);
+  EXPECT_EQ(l.FieldByName("Filter")->AsString(), "К2=5");
+  ASSERT_TRUE(c.LocateText("ИмяПоля", "Хозяин"));
+  EXPECT_EQ(c.FieldByName("Формула")->AsString(), "@К2=5");
+  // Deleting the dereference row deletes its description.
+  ASSERT_TRUE(f.LocateText("TargetField", "ВторойКлюч"));
+  f.Delete();
+  EXPECT_FALSE(c.LocateInt("ID", second) && c.UpdateStatus() != usDeleted);
+  EXPECT_EQ(l.FieldByName("Filter")->AsString(), "К2=5");
+}
+
+// --- the cell editors ------------------------------------------------------------
+
+// The dereferenced-field drop-down: the fields of the layer the main field
+// refers to; for a detail the reference fields of the detail pointing back
+// (values bound: a hostile alias finds nothing); nothing without a main
+// field or sub-type.
+TEST_F(LayersInterfaceDb, DereferencedFieldDropDownListsTheLinkedLayersFields) {
+  auto ds = Make<TStaticSet>();
+  for (const char* n : {"ТипПоля", "ГлавноеПолеИД"}) ds->AddFieldDef(n, TFieldType::ftInteger);
+  for (const char* n : {"ГлавноеПолеИмя", "ИмяСубТипа", "СлойАлиас", "ТипРазыменовки"})
+    ds->AddFieldDef(n, TFieldType::ftString, 255);
+  ds->Open();
+  TCoolGrid grid;
+  grid.AddColumn("ТипРазыменовки");
+  grid.SetDataSet(ds.get());
+  Ptr<IParamValues> bag = NewParams({{"Грид", ObjectValue(&grid)}});
+  Perform("НастроитьПолеТипРазыменовок", bag.get());
+  TColumn* col = grid.ColumnByFieldName("ТипРазыменовки");
+  ASSERT_TRUE(col->OnDropDownList);
+  struct Case {
+    int type;
+    Variant mainId;
+    std::string mainName, subType, captionAlias;
+    std::vector<std::string> list;
+  } cases[] = {
+      {1, Variant(8877101), "Вид", "", "", {}},  // filled below: the kinds' fields
+      {1, Variant(), "", "", "", {}},
+      {1, Variant(8877102), "КодВида", "", "", {}},  // not a reference
+      {14, Variant(), "", "Тест.Редактор.А", "тест.редактор.б", {"Плохой", "Хозяин"}},
+      {14, Variant(), "", "Тест.Редактор.А", "x') or (1=1", {}},
+  };
+  // The described fields of the kinds of expenses, read as the drop-down
+  // reads them.
+  {
+    Ptr<TStaticSet> kf = Make<TStaticSet>();
+    kf->SetQueryManager(Ptr<IInterface>(static_cast<IInterface*>(manager_->GetQueryManager().get())));
+    kf->SetSQL("[PumpData]{select FieldName from LayerFields where RecordIndex = 1000}");
+    kf->Open();
+    for (kf->First(); !kf->Eof(); kf->Next()) cases[0].list.push_back(kf->Fields(0)->AsString());
+    std::sort(cases[0].list.begin(), cases[0].list.end());
+    ASSERT_GE(cases[0].list.size(), 3u);
+  }
+  for (const Case& c : cases) {
+    ds->EmptyDataSet();
+    ds->Append();
+    ds->FieldByName("ТипПоля")->SetAsInteger(c.type);
+    ds->FieldByName("ГлавноеПолеИД")->SetValue(c.mainId);
+    if (!c.mainName.empty()) ds->FieldByName("ГлавноеПолеИмя")->SetAsString(c.mainName);
+    if (!c.subType.empty()) ds->FieldByName("ИмяСубТипа")->SetAsString(c.subType);
+    if (!c.captionAlias.empty()) ds->FieldByName("СлойАлиас")->SetAsString(c.captionAlias);
+    ds->Post();
+    std::vector<std::string> list = {"прежний"};
+    col->OnDropDownList(col, list);
+    std::sort(list.begin(), list.end());
+    EXPECT_EQ(list, c.list) << c.type << " " << c.mainName << " " << c.captionAlias;
+  }
+  grid.SetDataSet(nullptr);
+}
+
+// Layer choice: only for reference and detail fields; OK stores the alias
+// of the layer the handbook stands on (an unknown value leaves it on a
+// layer that exists), Cancel changes nothing.
+TEST_F(LayersInterfaceDb, LayerChoiceStoresTheChosenAlias) {
+  auto ds = DescrSet();
+  struct Case {
+    int type, answer;
+    const char* cell;
+    bool changed;
+  } cases[] = {{6, mrOk, "ИмяСубТипа", false},
+               {13, mrCancel, "ИмяСубТипа", false},
+               {13, mrOk, "ИмяСубТипа", true},
+               {14, mrOk, "ИмяХранимогоСправочника", true}};
+  for (const Case& c : cases) {
+    ds->EmptyDataSet();
+    ds->Append();
+    ds->FieldByName("ТипПоля")->SetAsInteger(c.type);
+    ds->FieldByName(c.cell)->SetAsString("Нет.Такого");
+    ds->Post();
+    ScriptedDialogs()->Reset();
+    ScriptedDialogs()->SetAnswerer([&](const TDialogRecord&) { return c.answer; });
+    Ptr<IParamValues> bag = NewParams(
+        {{"ИмяПоля", Variant(std::string(c.cell))}, {"ДатаСет", Variant(Ptr<IInterface>(static_cast<IObject*>(ds.get())))}});
+    Perform("ПоказатьФормуРедактирования", bag.get());
+    EXPECT_TRUE(bag->Get_Value("ОбработчикСработал").AsBool());
+    const std::string value = ds->FieldByName(c.cell)->AsString();
+    EXPECT_EQ(value != "Нет.Такого", c.changed) << c.type << " " << value;
+    EXPECT_EQ(Journal().find("Выбор слоя") != std::string::npos, c.type != 6) << Journal();
+    if (c.changed) {
+      EXPECT_FALSE(value.empty());
+      EXPECT_NE(manager_->GetLayerIDByAlias(value, true), -1) << value;
+    }
+    if (ds->State() != TDataSetState::dsBrowse) ds->Post();
+  }
+}
+
+// Take-from and conditional grouping: each opens its editor over the
+// current record; Cancel, and OK with the formula unchanged, leave the
+// record untouched; without "Слой" the class is named.
+TEST_F(LayersInterfaceDb, TakeFromAndConditionalGroupEditorsKeepUnchangedRecords) {
+  Ptr<ILayer> fields = Fields(8686100);
+  TStaticSet& ds = *fields->GetData();
+  ASSERT_TRUE(Go(ds, "Группа"));
+  const std::string formula = ds.FieldByName("Формула")->AsString();
+  struct Case {
+    const char* name;
+    const char* caption;
+    int answer;
+  } cases[] = {{"ПоказатьРедакторУсловныхГруппировок", "Редактор формул условной группировки", mrOk},
+               {"ПоказатьРедакторУсловныхГруппировок", "Редактор формул условной группировки", mrCancel},
+               {"ПоказатьРедакторВзятьИз", "Получить данные из слоя", mrCancel}};
+  for (const Case& c : cases) {
+    ScriptedDialogs()->Reset();
+    ScriptedDialogs()->SetAnswerer([&](const TDialogRecord& r) {
+      return r.type == TMsgDlgType::Custom ? c.answer : SafeAnswer(r.buttons);
+    });
+    Ptr<IParamValues> bag = NewParams({{"Слой", Itf(fields)}});
+    Perform(c.name, bag.get());
+    EXPECT_NE(Journal().find(c.caption), std::string::npos) << c.name << "\n" << Journal();
+    EXPECT_FALSE(ds.UpdatesPending()) << c.name;
+    EXPECT_EQ(ds.FieldByName("Формула")->AsString(), formula) << c.name;
+    Ptr<IParamValues> none = NewParams({});
+    try {
+      Perform(c.name, none.get());
+      ADD_FAILURE() << c.name;
+    } catch (const std::exception& e) {
+      const std::string cls = std::string(c.name) == "ПоказатьРедакторВзятьИз" ? "TShowFormGetInController"
+                                                                                 : "TShowFormConventionalGroupController";
+      EXPECT_NE(std::string(e.what()).find(cls), std::string::npos) << e.what();
+    }
+  }
+  ScriptedDialogs()->Reset();
 }
 
 }  // namespace

@@ -79,6 +79,27 @@ err=$("$vantor" --db "$db" show link-editor --png "$png" 2>&1 >/dev/null)
 [ $? -eq 2 ] || fail "show link-editor without --layer: exit not 2"
 echo "$err" | grep -q "needs --layer ALIAS" || fail "show link-editor without --layer: $err"
 
+# The layer-description editor: the layer record over its field
+# descriptions; the aspect of the fields detail tunes the field grid.
+D=Платформа.Слои.ОписанияСлоев
+out=$("$vantor" --db "$db" show layer-descriptions --layer $D --where АлиасСлоя=Демо.ЛимитыПоВидам --png "$png" \
+  --tree) || fail "show layer-descriptions exited $?"
+echo "$out"
+expect "^TfrmLayerDescrEditor frmLayerDescrEditor \"Редактор описаний слоёв\" "
+expect "^fields: 4$"
+expect "^drop-down: .*ИмяСубТипа"
+expect "^drop-down: .*ИмяПоляБД"
+expect "^drop-down: .*ТипВключения"
+expect "^check box: НатуральныйКлюч$"
+expect "^saved: no$"
+colours "the layer-description editor"
+for bad in "--where АлиасСлоя=Демо.ЛимитыПоВидам" "--layer $L --where СлойИД=8686100" "--layer $D"; do
+  # shellcheck disable=SC2086
+  err=$("$vantor" --db "$db" show layer-descriptions $bad --png "$png" 2>&1 >/dev/null)
+  [ $? -eq 2 ] || fail "show layer-descriptions $bad: exit not 2"
+  echo "$err" | grep -q -- "--layer" || fail "layer-descriptions $bad: $err"
+done
+
 # The attribute tree of a layer: the described screen over the layer alone
 # takes its alias, its fields and ten levels of details.
 T=Платформа.Интерфейсы.ДеревоПолей.Интерфейс

@@ -242,6 +242,9 @@ for name in $names; do
       case $needs in *"--fields FIELD"*) set -- "$@" --fields Организация ;; esac ;;
     # The dialogs over a layer's field descriptions: the demo take-from layer.
     *"--layer Платформа.Слои.ОписанияПолей"*) set -- "$@" --layer Платформа.Слои.ОписанияПолей --where СлойИД=8686100 ;;
+    # The layer-description editor: the layer record of the demo limits.
+    *"--layer Платформа.Слои.ОписанияСлоев"*)
+      set -- "$@" --layer Платформа.Слои.ОписанияСлоев --where АлиасСлоя=Демо.ЛимитыПоВидам ;;
   esac
   err=$("$vantor" --db "$db" "$@" 2>&1 >/dev/null); rc=$?
   if [ $rc -eq 2 ]; then

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lib/admin/FormulaGetInForm.h"
+#include "lib/admin/LayerDescrEditor.h"
 #include "lib/admin/LayerLinkEditor.h"
 #include "lib/admin/LayersInterfaceControllers.h"
 #include "platform/host/Variables.h"
@@ -21,6 +22,8 @@
 #include "platform/controls/Forms.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/grid/Grid.h"
+#include "lib/handbooks/LayerView.h"
 #include "platform/host/ModalForms.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
@@ -106,12 +109,17 @@ VT_EXPORT int VtShowAdminDialog(void* project, int edition, const char* name, co
     const std::string n = name ? name : "", alias = layerAlias ? layerAlias : "", field = fieldName ? fieldName : "";
     const bool password = SameText(n, "password");
     const bool links = SameText(n, "link-editor");
-    if (!password && !links && !SameText(n, "natural-key") && !SameText(n, "group-formula") && !SameText(n, "formula") &&
+    const bool descriptions = SameText(n, "layer-descriptions");
+    if (descriptions && !SameText(alias, kLayersDescrAlias)) {
+      CopyEntryError(error, errorSize, n + " needs --layer " + std::string(kLayersDescrAlias));
+      return -1;
+    }
+    if (!password && !links && !descriptions && !SameText(n, "natural-key") && !SameText(n, "group-formula") && !SameText(n, "formula") &&
         !SameText(n, "take-from")) {
       CopyEntryError(error, errorSize, "unknown administration dialog: " + n);
       return -1;
     }
-    if (!password && !links && !SameText(alias, kFieldDescriptionsAlias)) {
+    if (!password && !links && !descriptions && !SameText(alias, kFieldDescriptionsAlias)) {
       CopyEntryError(error, errorSize, n + " needs --layer " + std::string(kFieldDescriptionsAlias));
       return -1;
     }
@@ -160,6 +168,39 @@ VT_EXPORT int VtShowAdminDialog(void* project, int edition, const char* name, co
                " " + l->FieldByName("Alias")->AsString() +
                (l->FieldByName("Filter")->AsString().empty() ? std::string() : " [" + l->FieldByName("Filter")->AsString() + "]"));
         }
+        return;
+      }
+      if (descriptions) {
+        // The layer records found with their fields; the field grid as the
+        // aspect of the fields detail tuned it.
+        Ptr<ILayer> layers =
+            OpenLayerWhere(manager, alias, EntryTexts(whereFields, whereCount), EntryTexts(whereValues, whereCount));
+        TStaticSet* data = layers->GetData();
+        if (!data || data->IsEmpty()) throw Exception("В слое " + alias + " не найдено ни одной записи");
+        auto letGo = [&] {
+          if (Ptr<IObject> o = Query<IObject>(layers)) o->Finalize();
+        };
+        try {
+          TfrmLayerDescrEditor form;
+          form.Init(layers);
+          std::string lists, boxes;
+          TCoolGrid* grid = form.FieldsView->cgLayerView;
+          for (int i = 0; i < grid->ColumnCount(); ++i) {
+            TColumn* c = grid->Columns(i);
+            if (c->Options & coCheckBox) boxes += (boxes.empty() ? "" : ", ") + c->FieldName;
+            else if (c->ButtonStyle == cbsDropDown) lists += (lists.empty() ? "" : ", ") + c->FieldName;
+          }
+          line("fields: " + std::to_string(form.Fields()->GetData()->RecordCount()));
+          line("drop-down: " + lists);
+          line("check box: " + boxes);
+          rc = show(form);
+          line(std::string("saved: ") + (form.Saved() ? "yes" : "no"));
+          form.Release();
+        } catch (...) {
+          letGo();
+          throw;
+        }
+        letGo();
         return;
       }
       Ptr<ILayer> layer =

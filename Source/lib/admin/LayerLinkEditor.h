@@ -65,6 +65,21 @@ class TfrmLayersLinkEditor : public TForm {
   // fields go too. Fields that stay lose their main field.
   void DeleteLinkRow();
 
+  // The layer the current link points at (nil without one), and the pick
+  // lists of the fields grid: the linked layer's fields ("Source") and the
+  // working copy's fields that are no links ("TargetField").
+  const Ptr<ILayer>& LinkedLayer() const { return linkedLayer_; }
+  void FillFieldsLists();
+  const std::vector<std::string>& SourceList() const;
+  const std::vector<std::string>& TargetList() const;
+  // Adds the field the linked layer's field descriptions stand on as a key
+  // field of the current link (a new description named like it, "_"
+  // appended while the name is taken); false when the grid lists it.
+  bool AddLinkedField(TStaticSet& linkedFields, int matchType);
+  // Adds the key fields of the linked layer (natural keys, owner and
+  // context fields, and the fields of a keyed reference).
+  void AddAllKeyFields(ILayer& linked, bool ownKind);
+
   TStaticSet* FieldsCopy() const { return fieldsCopy_.get(); }
   TStaticSet* Links() const { return ssLinks.get(); }
   TStaticSet* Fields() const { return ssFields.get(); }
@@ -78,17 +93,41 @@ class TfrmLayersLinkEditor : public TForm {
 
  private:
   void makeCopy(TStaticSet& source);
+  Ptr<ILayer> createLinkedLayer(const std::string& alias);
+  void onFieldsOperation(TStaticSet& ds, int operation, bool after);
+  void onFieldsChange(TField& field);
+  // The fields-row handlers: a changed target or source, a posted row, a
+  // row about to go and one gone.
+  void targetChanged();
+  void sourceChanged();
+  void postFieldsRow();
+  void deleteFieldsRow();
+  // Binds a key or dereference row to the description named target; false
+  // when the user keeps the field's other main field.
+  bool bindKeyRow(const std::string& target, const char* question);
+  // Releases a description the row no longer names: a record of the
+  // dialog's own goes, another loses its main field.
+  void releaseDescription(const Variant& id);
+  // The filter and auto-fill lists of the current link from the fields
+  // grid, written into the link row and the working copy.
+  void rebuildLinkLists();
+  bool locateCopyName(const std::string& name);
+  int appendCopy();
+  TStaticSet* linkedFieldsData() const;
+  void addMainFieldChoice(TStaticSet& layerData);
   void addLinkRow();
   bool locateCopy(const Variant& id);
   void removeFieldsRows(bool deleteDescriptions);
   void writeLinkColumns(int id, const std::string& name, const Variant& type, const std::string& alias,
                         const std::string& filter, const std::string& deref);
 
-  Ptr<ILayer> layer_;
+  Ptr<ILayer> layer_, linkedLayer_;
   Ptr<TStaticSet> fieldsCopy_, ssLinks, ssFields;
   std::vector<std::string> aliases_;
   int nextTempId_ = 1;
-  bool loadingLinks_ = false, fillingFields_ = false;
+  bool loadingLinks_ = false, fillingFields_ = false, inFieldsHandler_ = false;
+  std::string previousTarget_;
+  bool handbookUsed_ = false;
 };
 
 }  // namespace vt

@@ -704,6 +704,16 @@ void TLayersLinkEditor::Perform(IParamValues* params) {
   Ptr<ILayer> fields;
   bool opened = false;
   Ptr<ILayer> owner;
+  // The layer records opened here go with their details, whatever happens.
+  struct TOwnerGuard {
+    Ptr<ILayer>& owner;
+    Ptr<ILayer>& fields;
+    ~TOwnerGuard() {
+      fields = nullptr;
+      if (owner)
+        if (Ptr<IObject> o = Query<IObject>(owner)) o->Finalize();
+    }
+  } guard{owner, fields};
   if (ParamPresent(params, "ОписаниеПолей")) {
     fields = DescrLayerOf(params, "ОписаниеПолей");
   } else {
