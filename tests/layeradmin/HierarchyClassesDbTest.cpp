@@ -512,6 +512,37 @@ TEST_F(HierarchyClassesDbTest, EveryDemoDescriptionLoads) {
   ASSERT_TRUE(formula);
   EXPECT_EQ(formula->Formula(), "ВидРасходов * 1000 + Код");
   EXPECT_EQ(sets_[2]->IndexFieldNames(), "Код");
+
+  // The scripts read the demo's plan: its rows in the caption, the lines
+  // of the plan in version 2 (ID 8160103) and the subkinds of its kind.
+  for (auto& set : sets_) set->SetQueryManager(Qm());
+  sets_[0]->Open();
+  EXPECT_EQ(sets_[0]->RecordCount(), 5);
+  ASSERT_TRUE(sets_[0]->LocateInt("ID", 8160103));
+  EXPECT_EQ(grids_[0]->ColumnByFieldName("DocStateRef")->PickList,
+            (std::vector<std::string>{"Черновик", "Отправлена", "Утверждена"}));
+  sets_[1]->GetSQLParams()->Set_Value("MasterID", Variant(8160103LL));
+  sets_[1]->Open();
+  EXPECT_EQ(sets_[1]->RecordCount(), 2);
+  EXPECT_EQ(sets_[1]->FieldByName("Мероприятие")->AsString(), "Зарплата первого полугодия");
+  sets_[2]->GetSQLParams()->Set_Value("ВидРасходов", sets_[0]->FieldByName("ВидРасходов")->Value());
+  sets_[2]->Open();
+  EXPECT_EQ(sets_[2]->RecordCount(), 2);
+  EXPECT_EQ(sets_[2]->FieldByName("Наименование")->AsString(), "Оклады");
+  // The version 1 rows are locked with their details, but not the
+  // reporting column.
+  ASSERT_TRUE(sets_[0]->LocateInt("ID", 8160101));
+  EXPECT_TRUE(caption.Locks()->DeleteLock());
+  EXPECT_TRUE(caption.Locks()->FieldLock("Год"));
+  EXPECT_FALSE(caption.Locks()->FieldLock("Отчетность"));
+  EXPECT_TRUE(levels_[1]->Locks()->InsertLock());
+  ASSERT_TRUE(sets_[0]->LocateInt("ID", 8160103));
+  EXPECT_FALSE(caption.Locks()->DeleteLock());
+  EXPECT_FALSE(levels_[1]->Locks()->InsertLock());
+  if (const char* dir = std::getenv("G5_PNG")) {
+    for (int i = 0; i < 3; ++i) grids_[i]->SetBounds(0, i * 100, 900, 100);
+    form_->SaveToPng(std::string(dir) + "/levels.png");
+  }
 }
 
 }  // namespace
