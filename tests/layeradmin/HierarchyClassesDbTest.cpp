@@ -539,10 +539,6 @@ TEST_F(HierarchyClassesDbTest, EveryDemoDescriptionLoads) {
   ASSERT_TRUE(sets_[0]->LocateInt("ID", 8160103));
   EXPECT_FALSE(caption.Locks()->DeleteLock());
   EXPECT_FALSE(levels_[1]->Locks()->InsertLock());
-  if (const char* dir = std::getenv("G5_PNG")) {
-    for (int i = 0; i < 3; ++i) grids_[i]->SetBounds(0, i * 100, 900, 100);
-    form_->SaveToPng(std::string(dir) + "/levels.png");
-  }
 }
 
 }  // namespace

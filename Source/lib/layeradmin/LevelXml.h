@@ -30,7 +30,7 @@
 //
 //   <Grid Editing="True" MultiSelect="True" ShowFooter="True" TitleSort="True">
 //     <Column FieldName="Мероприятие" Caption="Мероприятие" Width="240"/>
-//     <Column FieldName="Сумма" Width="110" Summary="Sum" DisplayFormat="# ##0.00" ReadOnly="True"/>
+//     <Column FieldName="Сумма" Width="110" Summary="Sum" DisplayFormat=",0.00" ReadOnly="True"/>
 //   </Grid>
 //
 //   Grid      Editing, MultiSelect, RowSelect, ShowFooter, AutoPost,
