@@ -119,6 +119,15 @@ std::string HierarchyClassesDbTest::path_;
 std::string HierarchyClassesDbTest::registryFile_;
 Ptr<IProject> HierarchyClassesDbTest::project_;
 
+// A handbook kind of the test: counts how it is synchronized.
+class THBLinkedFieldInfo : public TLinkedFieldInfo {
+ public:
+  void SynchronizeValues(TStaticSet&) override { ++Plain; }
+  void FullSynchronizeValues(TStaticSet&) override { ++Full; }
+  int Plain = 0, Full = 0;
+};
+class TOtherLinkedInfo : public THBLinkedFieldInfo {};
+
 const std::string kStreamHead =
     "VTDATASET 1\nID:I\tGUID:S\tName:S\tDetailCount:I\tInterface:S\tDetailPosition:I\tCaptionID:I\tMasterField:S\t"
     "DetailField:S\tState_DetNumber:I\n";
@@ -148,8 +157,8 @@ TEST_F(HierarchyClassesDbTest, TheDemoLevelTableFromTheRegistry) {
 }
 
 TEST_F(HierarchyClassesDbTest, DetailListsHoldTheRowsFound) {
-  // DetailCount 3 over two detail rows: two Ids, in DetailPosition order;
-  // DetailCount 1 over them: the first. Column names in other letter case.
+  // DetailCount 3 over two detail rows: two Ids, in DetailPosition order,
+  // none repeated; the stream's column names in other letter case.
   const std::string stream =
       "VTDATASET 1\nid:I\tguid:S\tname:S\tdetailcount:I\tinterface:S\tdetailposition:I\tcaptionid:I\tmasterfield:S\t"
       "detailfield:S\tstate_detnumber:I\n"
@@ -445,6 +454,25 @@ TEST_F(HierarchyClassesDbTest, APeriodColumnNeedsTheHandbookCollection) {
   level.SetGridColumns();
   EXPECT_EQ(ErrorOf([&] { level.CreateEnums(nullptr); }),
             "TSingleViewInfo.CreateEnums: Не возможно получить IHandbookCollection");
+}
+
+TEST_F(HierarchyClassesDbTest, HandbookLinksAreSynchronized) {
+  // Only the handbook kinds, by their class names: true synchronizes the
+  // current record, false every record.
+  factory_.RegisterLinkedFieldInfo("HandBook", [] { return Ptr<TLinkedFieldInfo>(Make<THBLinkedFieldInfo>()); });
+  factory_.RegisterLinkedFieldInfo("Other", [] { return Ptr<TLinkedFieldInfo>(Make<TOtherLinkedInfo>()); });
+  TSingleViewInfo& level = MakeLevel(1);
+  Load(level, Level("<LinkedFields><LinkedField Type=\"handbook\" ParentName=\"A\"/>"
+                    "<LinkedField Type=\"Other\" ParentName=\"B\"/></LinkedFields>"));
+  auto* hb = dynamic_cast<THBLinkedFieldInfo*>(level.FindLinkedField("A"));
+  auto* other = dynamic_cast<THBLinkedFieldInfo*>(level.FindLinkedField("B"));
+  ASSERT_TRUE(hb && other);
+  level.SynchronizeValuesLinkedFields(true);
+  level.SynchronizeValuesLinkedFields(false);
+  level.SynchronizeValuesLinkedFields(false);
+  EXPECT_EQ(hb->Plain, 1);
+  EXPECT_EQ(hb->Full, 2);
+  EXPECT_EQ(other->Plain + other->Full, 0);
 }
 
 TEST_F(HierarchyClassesDbTest, DetailButtons) {
