@@ -192,6 +192,15 @@ int RunPendingNames(LoadedLibrary& vantor, LoadedLibrary& layers) {
       &rows);
   if (n < 0) throw HostError("the pending names could not be listed");
   AddPendingComponentClasses(layers, rows);
+  // The layer-administration library's own names still to come.
+  if (auto own = reinterpret_cast<VtPendingNamesFn>(dlsym(layers.handle, "VtPendingNames")); own && own != pending) {
+    if (own(
+            [](const char* unit, const char* name, const char* className, void* ctx) {
+              static_cast<std::vector<std::vector<std::string>>*>(ctx)->push_back({unit, name, className});
+            },
+            &rows) < 0)
+      throw HostError("the pending names of the layer-administration library could not be listed");
+  }
   std::cout << "pending names: " << rows.size() << "\n";
   vt::host::PrintTable({"Unit", "Name", "Class"}, rows, std::cout);
   return 0;

@@ -51,6 +51,8 @@ uStateControllers|Платформа.Состояния.ДобавитьКноп
 uNormativeReferenceInfo|НСИ.Заявки.ПередатьОграничениеПоЛицевомуСчету|TSendLayerFacialCLSToDetailLayer
 liblayers|mirvel.TaxLayers|TaxLayers
 liblayers|mirvel.TaxLayerTasks|TaxLayerTasks
+uHierarchical|HandBook|THBLinkedFieldInfo
+uLayerTasks|ExecuterUser|TTaskExecuterUserLinkedFieldInfo
 EOF
 # The layer-administration library answers for its own classes: the ones
 # it serves are not pending.

@@ -5,6 +5,7 @@
 #include "lib/com/LibraryEntry.h"
 
 #include "lib/com/ComProbe.h"
+#include "lib/layer/PendingNamesEntry.h"
 #include "lib/layeradmin/ComServer.h"
 #include "lib/layeradmin/LayerHandBook.h"
 #include "lib/layeradmin/LayersLinear.h"
@@ -33,6 +34,31 @@ void RegisterComClasses(vt::la::TComServer& server) {
 }  // namespace
 
 VT_EXPORT const char* VtLibraryServerName() { return kServerName; }
+
+// The names the library's own tables still leave out for want of a class:
+// the linked-field kinds the hierarchical form and the layer tasks form add
+// to the factory their interface descriptions name kinds in.
+VT_EXPORT int VtPendingNames(VtPendingNameSink sink, void* context) {
+  static const struct {
+    const char* unit;
+    const char* name;
+    const char* className;
+  } kRows[] = {{"uHierarchical", "Organization", "TOrgLinkedFieldInfo"},
+               {"uHierarchical", "FacialAcc", "TFacialLinkedFieldInfo"},
+               {"uHierarchical", "BuhOperationCls", "TBuhOpLinkedField"},
+               {"uHierarchical", "BudTree", "TBudTreeLinkedFieldInfo"},
+               {"uHierarchical", "Cls", "TClsLinkedFieldInfo"},
+               {"uHierarchical", "HandBook", "THBLinkedFieldInfo"},
+               {"uLayerTasks", "Layer", "TLayerLinkedInfo"},
+               {"uLayerTasks", "User", "TUserLinkedFieldInfo"},
+               {"uLayerTasks", "ExecuterUser", "TTaskExecuterUserLinkedFieldInfo"}};
+  int n = 0;
+  for (const auto& r : kRows) {
+    if (sink) sink(r.unit, r.name, r.className, context);
+    ++n;
+  }
+  return n;
+}
 
 VT_EXPORT int VtLibraryInitialize() {
   return vt::RunLibraryStart(kServerName, g_started, [] {
