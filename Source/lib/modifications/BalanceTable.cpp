@@ -19,6 +19,7 @@
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/modifications/BalancePivotForm.h"
+#include "lib/modifications/ModificationHelpers.h"
 #include "lib/workflow/LockLayerCtrls.h"
 #include "lib/workflow/Locks.h"
 #include "platform/controls/ControlViews.h"
@@ -47,7 +48,6 @@ constexpr const char* kBalUnlockAll = "Платформа.Блокировки.�
 constexpr const char* kBalUnlockInsertDelete = "Платформа.Блокировки.Стандартные.РазблокироватьВставкуУдаление";
 constexpr const char* kBalLockFired = "БлокировкаСработала";
 constexpr int kBalLockOrder = 2147483647;
-constexpr const char* kBalNodeColumnSuffix = "_AutoGroupDataNote";
 constexpr const char* kBalFictiveHint = "Фиктивная запись";
 constexpr unsigned kBalNodeColumnTitleOverSub = 1u << 11;
 // Option 27 of the grid's set: a position the grid of this platform leaves
@@ -61,6 +61,11 @@ Ptr<ILayer> BalLayerParam(IParamValues* params, const char* name) {
   const Variant v = params->Get_Value(name);
   if (v.IsClear() || v.IsNull()) return nullptr;
   return ItfCast<ILayer>(v, "ILayer");
+}
+
+bool BalGone(ILayer* layer) {
+  Ptr<IObject> o = Query<IObject>(layer);
+  return !layer || (o && o->Finalized());
 }
 
 TStaticSet& BalDataOf(ILayer& layer, const char* place) {
@@ -93,14 +98,25 @@ void BalPutInt(TSector* s, TRecordBuffer b, std::int64_t v) {
 std::string BalKeyText(const TSector* s, TRecordBuffer b) { return s && !s->BufIsNull(b) ? s->GetBufString(b) : std::string(); }
 
 // Buffers of the records a dataset holds (deleted ones left out), in its
-// natural order, whatever its view shows.
+// natural order, whatever its view shows. While a record is being edited
+// the view cannot be reset without posting it: the records of the current
+// view are taken then (a child is edited with its group open, so the
+// group's rows are all in view).
 std::vector<TRecordBuffer> BalAllRecords(TStaticSet& data) {
   std::vector<TRecordBuffer> out;
+  auto take = [&] {
+    const int n = data.VisibleCount();
+    out.reserve(static_cast<std::size_t>(n));
+    const TRecordBuffer* bufs = data.VisibleBuffers();
+    for (int i = 0; i < n; ++i)
+      if (data.UpdateStatusOf(bufs[i]) != usDeleted) out.push_back(bufs[i]);
+  };
+  if (data.State() != TDataSetState::dsBrowse) {
+    take();
+    return out;
+  }
   TViewScope scope(data);
-  const int n = data.VisibleCount();
-  out.reserve(static_cast<std::size_t>(n));
-  const TRecordBuffer* bufs = data.VisibleBuffers();
-  for (int i = 0; i < n; ++i) out.push_back(bufs[i]);
+  take();
   return out;
 }
 
@@ -160,16 +176,17 @@ struct TBalProgressSteps {
   Ptr<IProgress> progress;
 };
 
-// Sum of every sum over a group's live children, and the group's remainder
-// row. The record being edited counts with its edit values.
+// Sums of every sum over the live children of each group (of one group
+// when only is set), with the group's remainder row, in one pass. The
+// record being edited counts with its edit values.
 struct TBalGroupSums {
   std::vector<double> Sums;
   TRecordBuffer Remainder = NoBuffer;
 };
 
-TBalGroupSums BalChildrenSums(TStaticSet& data, std::int64_t group, const std::vector<TSector*>& sums) {
-  TBalGroupSums out;
-  out.Sums.assign(sums.size(), 0.0);
+std::map<std::int64_t, TBalGroupSums> BalChildrenSums(TStaticSet& data, const std::vector<TSector*>& sums,
+                                                       const std::int64_t* only) {
+  std::map<std::int64_t, TBalGroupSums> out;
   TRelation& rel = data.Relation();
   TSector* g = rel.FindSector(kBalGroup);
   TSector* st = rel.FindSector(kBalStatus);
@@ -178,13 +195,17 @@ TBalGroupSums BalChildrenSums(TStaticSet& data, std::int64_t group, const std::v
   const TRecordBuffer active = data.ActiveBuffer();
   const bool editing = data.State() == TDataSetState::dsEdit;
   for (TRecordBuffer b : BalAllRecords(data)) {
-    if (g->BufIsNull(b) || g->GetBufInt64(b) != group) continue;
+    if (g->BufIsNull(b)) continue;
+    const std::int64_t group = g->GetBufInt64(b);
+    if (only && group != *only) continue;
+    TBalGroupSums& gs = out[group];
+    if (gs.Sums.empty()) gs.Sums.assign(sums.size(), 0.0);
     const std::int64_t status = BalIntAt(st, b);
-    if (status == kBalRemainder && out.Remainder == NoBuffer) out.Remainder = b;
-    if (status != kBalChild || data.UpdateStatusOf(b) == usDeleted) continue;
+    if (status == kBalRemainder && gs.Remainder == NoBuffer) gs.Remainder = b;
+    if (status != kBalChild) continue;
     const TRecordBuffer read = editing && b == current && active != NoBuffer ? active : b;
     for (std::size_t i = 0; i < sums.size(); ++i)
-      if (sums[i] && !sums[i]->BufIsNull(read)) out.Sums[i] += sums[i]->GetBufFloat(read);
+      if (sums[i] && !sums[i]->BufIsNull(read)) gs.Sums[i] += sums[i]->GetBufFloat(read);
   }
   return out;
 }
@@ -264,24 +285,14 @@ void TBalanceTableReCalcSumFields::Perform(IParamValues* params) {
     sectors.push_back(rel.FindSector(s.Right));
     caches.push_back(rel.FindSector(s.Left + kBalCacheSuffix));
   }
-  // The groups to set right: the edited row's, or after a post or a
-  // deletion every group (a deleted row is no longer in hand).
-  std::vector<std::int64_t> groups;
-  if (fieldChange) {
-    groups.push_back(BalIntAt(g, data.ActiveBuffer()));
-  } else {
-    std::map<std::int64_t, bool> seen;
-    for (TRecordBuffer b : BalAllRecords(data))
-      if (BalIntAt(st, b) == kBalRemainder && !g->BufIsNull(b) && !seen[g->GetBufInt64(b)]) {
-        seen[g->GetBufInt64(b)] = true;
-        groups.push_back(g->GetBufInt64(b));
-      }
-  }
+  // The edited row's group, or after a post or a deletion every group (a
+  // deleted row is no longer in hand), in one pass.
+  std::int64_t edited = 0;
+  if (fieldChange) edited = BalIntAt(g, data.ActiveBuffer());
   data.DisableControls();
   data.DisableEvents({1, 2, 3, 4, 5});
   try {
-    for (std::int64_t group : groups) {
-      const TBalGroupSums sums = BalChildrenSums(data, group, sectors);
+    for (const auto& [group, sums] : BalChildrenSums(data, sectors, fieldChange ? &edited : nullptr)) {
       if (sums.Remainder == NoBuffer) continue;
       for (std::size_t i : which) {
         if (!sectors[i] || !caches[i]) continue;
@@ -358,8 +369,10 @@ void TInitBalanceInterface::bindLayers(IParamValues* params) {
   Ptr<ILayer> src = BalLayerParam(params, "Слой");
   Ptr<ILayer> spl = BalLayerParam(params, "Расщепление");
   if (!src || !spl) throw EBaseException(kBalInitClass, "Perform", "не заданы слой-источник и слой расщепления");
-  source_ = src->GetLayerStub();
-  split_ = spl->GetLayerStub();
+  // A layer already finalized binds as a gone one.
+  source_ = BalGone(src.get()) ? nullptr : src->GetLayerStub();
+  split_ = BalGone(spl.get()) ? nullptr : spl->GetLayerStub();
+  bound_ = true;
 }
 
 void TInitBalanceInterface::initCall(IParamValues* params) {
@@ -411,7 +424,7 @@ void TInitBalanceInterface::loadConfigurationData() {
     settings_ = s;
   }
   Ptr<ILayer> src = source();
-  if (!src)
+  if (!src || BalGone(src.get()))
     throw EBaseException(kBalInitClass, "Инициализация интерфейса расщепления",
                          "Внутренняя ошибка системы расщепления. Сбросте \"Кэш\" обновите \"Интерфейс\"");
   Ptr<ILayerDescription> d = src->GetDescription();
@@ -539,7 +552,22 @@ void TInitBalanceInterface::performLayer(ILayer& spl, const Ptr<ILockSchema>& sc
   BalEnsureField(data, kBalVisible, 1);
   if (schema) createLocks(spl, schema);
   ReopenWithRows(data, *copy);
-  if (first) data.GroupData(nullptr, "Поле_Статус= 0;Статус_в_группе= 2;Поле_Видимость= 0;Поле_Состояние= -1");
+  // A first preparation makes every row a hidden child (written quietly:
+  // nothing of the layer's own changes).
+  if (first) {
+    TRelation& rel = data.Relation();
+    TSector* fict = rel.FindSector(kBalFictive);
+    TSector* st = rel.FindSector(kBalStatus);
+    TSector* vis = rel.FindSector(kBalVisible);
+    TSector* state = rel.FindSector(kBalState);
+    for (TRecordBuffer b : BalAllRecords(data)) {
+      BalPutInt(fict, b, 0);
+      BalPutInt(st, b, kBalChild);
+      BalPutInt(vis, b, 0);
+      BalPutInt(state, b, -1);
+    }
+    rel.Touch();
+  }
 }
 
 void TInitBalanceInterface::loadBalanceData() {
@@ -914,7 +942,7 @@ void TInitBalanceInterface::performGrid(TCoolGrid& grid) {
 // current before.
 
 void TInitBalanceInterface::eventCall(IParamValues* params) {
-  if (!split() || !source()) {
+  if (!bound_) {
     bindLayers(params);
     loadConfigurationData();
     buildFieldsCache();

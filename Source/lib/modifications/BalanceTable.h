@@ -156,6 +156,7 @@ class TInitBalanceInterface : public TBaseObject, public virtual IController {
   Ptr<ILayer> example_;
   Ptr<ILayer> settings_;
   TCoolGrid* grid_ = nullptr;
+  bool bound_ = false;
   std::vector<TNamedField> srcCls_;    // list 1
   std::vector<TNamedField> splitCls_;  // list 2
   std::vector<TBalanceMapItem> sums_;  // list 3 (name = left, field = right)
