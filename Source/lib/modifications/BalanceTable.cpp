@@ -358,7 +358,7 @@ void TInitBalanceInterface::DoFinalize() {
 
 void TInitBalanceInterface::Perform(IParamValues* params) {
   if (params->CheckValue("ТипСобытия") && !params->Get_Value("ТипСобытия").IsClear() &&
-      !params->Get_Value("ТипСобытия").IsNull() && params->Get_Value("ТипСобытия").AsInteger() == 2)
+      !params->Get_Value("ТипСобытия").IsNull() && params->Get_Value("ТипСобытия").AsInt() == 2)
     eventCall(params);
   else
     initCall(params);
