@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "lib/foundation/LayerDescriptionItf.h"
+#include "lib/foundation/ObjectPaths.h"
 #include "lib/foundation/ObjectsBindDef.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/LayerFieldTypes.h"
@@ -782,6 +783,13 @@ void TInitBalanceInterface::createLocks(ILayer& spl, const Ptr<ILockSchema>& sch
   for (const std::string& end : bind->ObjectNames())
     if (SameText(end, "Модель")) bind->Set_Obj(end, Ptr<IInterface>(static_cast<IObject*>(schema.get())));
   spl.AddAspect(Ptr<IInterface>(static_cast<IAspect*>(bind.get())));
+  // The layer was customized before the bind came: it is prepared here, with
+  // the bind's own cache, as its preparation after customizing would.
+  const Variant cache = FindValueInObjects(Variant(Ptr<IInterface>(static_cast<IAspect*>(bind.get()))), "Кэш");
+  Ptr<IParamValues> prepare = NewParams({{"Слой", Variant(Ptr<IInterface>(&spl))},
+                                         {"Модель", Variant(Ptr<IInterface>(static_cast<IObject*>(schema.get())))},
+                                         {"Кэш", cache}});
+  CreateController(locks::kPrepareLayer)->Perform(prepare.get());
 }
 
 // ---------------------------------------------------------------------------
