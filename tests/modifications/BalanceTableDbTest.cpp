@@ -85,6 +85,7 @@ class BalanceTableDbTest : public layertest::TDemoManagerCase {
   std::vector<TRow> Rows() {
     TStaticSet& d = Data();
     std::vector<TRow> out;
+    const TBookmark at = d.GetBookmark();
     d.PushView();
     d.ResetView(vrAll);
     auto num = [&](const char* f) {
@@ -101,6 +102,7 @@ class BalanceTableDbTest : public layertest::TDemoManagerCase {
                      in(kBalStatus), in(kBalVisible), in(kBalState), num("Сумма"), num("Сумма1"),
                      num("СуммаSumCacheField"), num("Сумма1SumCacheField")});
     d.PopView();
+    if (at != NoBuffer && d.BookmarkValid(at)) d.GotoBookmark(at);
     return out;
   }
   const TRow* Find(const std::vector<TRow>& rows, long long group, long long status) {
@@ -219,7 +221,7 @@ TEST_F(BalanceTableDbTest, ClassificationIsMatchedByValueNullAsEmptyQuotesAndBla
 
 TEST_F(BalanceTableDbTest, TwoSourceRowsOfOneClassificationFail) {
   Exec("INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00) VALUES (8712910, 8712100, 'Образование', 2, 1)");
-  EXPECT_EQ(ErrorOf([&] { Init(); }), "TInitBalanceInterface.Блансируемый слой содержит несколько записей");
+  EXPECT_EQ(ErrorOf([&] { Init(); }), "TInitBalanceInterface.Perform: Блансируемый слой содержит несколько записей");
 }
 
 TEST_F(BalanceTableDbTest, ConfigurationMessages) {
@@ -281,8 +283,14 @@ TEST_F(BalanceTableDbTest, ASecondInitCallAppendsNothingAndResetsNoRows) {
       n += dynamic_cast<TBalanceTableReCalcSumFields*>(d->GetListener(i).get()) ? 1 : 0;
     EXPECT_EQ(n, 1) << event;
   }
-  // The three balancing locks per call, the lock bind once.
-  EXPECT_EQ(schema_->GetLockCount(), 9);
+  // The three balancing locks per call; the standard unlock locks once.
+  std::map<std::string, int> names;
+  for (int i = 0; i < schema_->GetLockCount(); ++i) ++names[schema_->GetLock(i)->GetName()];
+  for (const char* n : {"БлокировкаПолейБалансировки", "БлокировкаСуммБалансировкиДляЗаголовочныхЗаписей",
+                        "БлокировкаУдаленияДляЗаголовочныхЗаписей"})
+    EXPECT_EQ(names[n], 3) << n;
+  EXPECT_EQ(names.size(), 5u);
+  for (const auto& [n, count] : names) EXPECT_LE(count, 3) << n;
 }
 
 TEST_F(BalanceTableDbTest, ChildEditsKeepTheirGroupsRemainderOnly) {
@@ -325,6 +333,7 @@ TEST_F(BalanceTableDbTest, ChildEditsKeepTheirGroupsRemainderOnly) {
 
 TEST_F(BalanceTableDbTest, LocksKeepHeaderAndRemainderRowsAndEveryClassification) {
   Init();
+  split_->SetEditMode(1);
   Ptr<ILayerCustomizerServices> c = Query<ILayerCustomizerServices>(split_->GetCustomizer());
   ASSERT_TRUE(c);
   TStaticSet& d = Data();

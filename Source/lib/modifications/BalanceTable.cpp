@@ -80,7 +80,8 @@ TStaticSet& BalDataOf(ILayer& layer, const char* place) {
 TRecordBuffer BalRecordInHand(TStaticSet& data) {
   const TRecordBuffer probe = data.SetReadBuffer(NoBuffer);
   data.SetReadBuffer(probe);
-  return probe != NoBuffer ? probe : data.ActiveBuffer();
+  if (probe != NoBuffer) return probe;
+  return data.State() == TDataSetState::dsBrowse ? data.CurrentBuffer() : data.ActiveBuffer();
 }
 
 // Integer value of a sector in a buffer; fallback for a null value.
@@ -146,7 +147,10 @@ void BalEnsureField(TStaticSet& data, const std::string& name, int type) {
   a.FieldRole = -1;
   a.Hidden = true;
   TField* f = CreateLayerField(data, a);
-  if (f) f->SetVisible(false);
+  if (f) {
+    f->SetVisible(false);
+    f->SetReadOnly(false);
+  }
 }
 
 Ptr<IProgress> BalProjectProgress() {
@@ -537,6 +541,8 @@ void TInitBalanceInterface::performLayer(ILayer& spl, const Ptr<ILockSchema>& sc
   copy->Open();
   if (data.Active()) {
     data.CheckBrowseMode();
+    // Every row, the ones the grid's filter hides too.
+    data.ResetView(vrAll);
     copy->PumpData(data, usUnmodified);
     data.Close();
   }
@@ -633,7 +639,7 @@ void TInitBalanceInterface::loadBalanceData() {
   std::unordered_map<std::string, int> seen;
   for (TRecordBuffer b : sourceRows)
     if (++seen[keyOf(srcCls, b)] > 1)
-      throw EBaseException(kBalInitClass, "Блансируемый слой содержит несколько записей", "");
+      throw EBaseException(kBalInitClass, "Perform", "Блансируемый слой содержит несколько записей");
 
   srcData.BeginUpdate();
   srcData.DisableControls();
@@ -777,15 +783,20 @@ void TInitBalanceInterface::createLocks(ILayer& spl, const Ptr<ILockSchema>& sch
   // aspect (it does not keep the layer alive). The bind is given no
   // "ГлавныйСлой": a main bind without one counts its own layer, and naming
   // the layer there would tie the layer to itself.
-  Ptr<IObjectsBindDef> def = FindObjectsBindDef(locks::kAspectToLayerBind);
-  if (!def) return;
-  Ptr<TStdObjectsBind> bind = TStdObjectsBind::Create(def.get());
+  Ptr<IObjectsBind> bind;
+  try {
+    if (!ObjectFactory().CreateObjectGetItf<IObjectsBind>(locks::kAspectToLayerBind, bind)) bind = nullptr;
+  } catch (const std::exception&) {
+    bind = nullptr;
+  }
+  if (!bind) return;
+  spl.AddAspect(Ptr<IInterface>(Query<IEventedObject>(bind)));
   for (const std::string& end : bind->ObjectNames())
     if (SameText(end, "Модель")) bind->Set_Obj(end, Ptr<IInterface>(static_cast<IObject*>(schema.get())));
-  spl.AddAspect(Ptr<IInterface>(static_cast<IAspect*>(bind.get())));
+  bind->Connect();
   // The layer was customized before the bind came: it is prepared here, with
   // the bind's own cache, as its preparation after customizing would.
-  const Variant cache = FindValueInObjects(Variant(Ptr<IInterface>(static_cast<IAspect*>(bind.get()))), "Кэш");
+  const Variant cache = FindValueInObjects(Variant(Ptr<IInterface>(bind)), "Кэш");
   Ptr<IParamValues> prepare = NewParams({{"Слой", Variant(Ptr<IInterface>(&spl))},
                                          {"Модель", Variant(Ptr<IInterface>(static_cast<IObject*>(schema.get())))},
                                          {"Кэш", cache}});
