@@ -22,7 +22,15 @@ expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 out=$("$vantor" --db "$db" show Демо.Расщепление --layer Демо.Расщепление.Источник --png "$png" --tree) ||
   fail "show exited $?: $out"
 echo "$out"
-EXPECTATIONS
+# Headers (a node, the source's totals) and remainders (what is left to
+# distribute); the children stay hidden under their closed headers.
+expect "^grid grid: [0-9]+ columns, 6 rows$"
+expect "^  \|  \| Раздел \| Статья \| Получатель \| Сумма, руб\. \| Сумма на второй год, руб\. \|"
+expect "^  \| ▸  \| Образование \| 1 \|  \| 1 000\.00 \| 1 200\.00 \|"
+expect "^  \|    \| Образование \| 1 \|  \| 250\.00 \| 0\.00 \|"
+expect "^  \|    \| Образование \| 2 \|  \| 500\.00 \| 500\.00 \|"
+expect "^  \|    \| Здравоохранение \| 1 \|  \| 0\.00 \| 50\.00 \|"
+expect "widths: Поле_Состояниеfix=45, Раздел="
 c=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${c:-0}" -ge 8 ] || fail "the screen looks blank ($c colours)"
 [ -s "$png" ] || fail "no PNG written"

@@ -50,7 +50,6 @@ constexpr const char* kBalUnlockInsertDelete = "Платформа.Блокир�
 constexpr const char* kBalLockFired = "БлокировкаСработала";
 constexpr int kBalLockOrder = 2147483647;
 constexpr const char* kBalFictiveHint = "Фиктивная запись";
-constexpr unsigned kBalNodeColumnTitleOverSub = 1u << 11;
 // Option 27 of the grid's set: a position the grid of this platform leaves
 // unnamed (its named bits are 0-6, 9, 23 and 28).
 constexpr unsigned kBalGridOption27 = 1u << 27;
@@ -928,8 +927,9 @@ void TInitBalanceInterface::performGrid(TCoolGrid& grid) {
     c->Title.Options = 0;
   }
   TNodeColumn* node = grid.AddNodeColumn(kBalStateFix, "", 45);
+  // Options 0 and 7 cleared. Option 11 is left off: in this grid it is
+  // coTitleOverSubColumns, which would hide the node column's own cells.
   node->Options &= ~(coEditable | coHidden);
-  node->Options |= kBalNodeColumnTitleOverSub;
   node->Summary.Kind = skCount;
   node->Summary.DisplayFormat = "Записей: %s";
   node->Tag = 0;
