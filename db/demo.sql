@@ -9402,3 +9402,150 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8708410, 8150000, 8708410, 8708010, 'Объект', 'ДоСохраненияИзменений', 8708210);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8708411, 8240000, 8708411, 8708410, 8708211, 'Параметры', 'Слой', 0);
+/* Layer balancing (splitting). "Платформа.Балансировка.Настройки" holds one
+   row per source layer: the sum mapping, the classification mapping and the
+   splitting fields (splitting field = source field). The demo source
+   "Демо.Расщепление.Источник" has two classification fields (Раздел,
+   Статья) and two sums; "Демо.Расщепление.Строки" splits them by
+   recipient (Получатель). The screen "Демо.Расщепление" (the table editor
+   with its grid) opens both layers, hands the splitting layer to the grid
+   and runs "Платформа.Балансировка.ИнициализироватьИнтерфейс" with the
+   schema "Демо.Расщепление.СхемаБлокировок"; the splitting layer's events
+   run the balancing controllers: a post turns a fictive row into a new one,
+   a move of the cursor keeps the current row, an insert first leaves a
+   header row and then takes its group from the row that was current.
+   Identifiers 8712000-8712999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8712000, 'Настройки балансировки слоев', 99000000, 'LayerData', 0, 0, 'Платформа.Балансировка.Настройки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8712001, 8712000, 'АлиасИсточника', 'Слой-источник', 'StrField00', 3, 1, 255, 10, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8712002, 8712000, 'МаппингСумм', 'Маппинг сумм', 'StrField01', 3, 0, 1000, 20, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8712003, 8712000, 'МаппингКлассификации', 'Маппинг классификации', 'StrField02', 3, 0, 1000, 30, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8712004, 8712000, 'ПоляРасщепления', 'Поля расщепления', 'StrField03', 3, 0, 1000, 40, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8712005, 8712000, 'ПримерРасщепления', 'Слой-пример', 'StrField04', 3, 0, 255, 50, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8712006, 8712000, 'ПоляРасщепленияИсточник', 'Поля расщепления примера', 'StrField05', 3, 0, 1000, 60, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8712007, 8712000, 'МаппингСуммИсточник', 'Маппинг сумм примера', 'StrField06', 3, 0, 1000, 70, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8712008, 8712000, 'МаппингКлассификацииИсточник', 'Маппинг классификации примера', 'StrField07', 3, 0, 1000, 80, 30);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8712100, 'Суммы к расщеплению', 1, 'LayerData', 0, 0, 'Демо.Расщепление.Источник', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8712101, 8712100, 'Раздел', 'Раздел', 'StrField00', 3, 1, 100, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8712102, 8712100, 'Статья', 'Статья', 'IntField00', 1, 1, NULL, 20, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8712103, 8712100, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 30, 14);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8712104, 8712100, 'Сумма1', 'Сумма на второй год, руб.', 'FloatField01', 2, 2, 'sum', '# ##0.00', 40, 14);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8712200, 'Расщепление сумм по получателям', 1, 'LayerData', 0, 0, 'Демо.Расщепление.Строки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8712201, 8712200, 'Раздел', 'Раздел', 'StrField00', 3, 1, 100, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8712202, 8712200, 'Статья', 'Статья', 'IntField00', 1, 1, NULL, 20, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8712203, 8712200, 'Получатель', 'Получатель', 'StrField01', 3, 1, 255, 30, 24);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8712204, 8712200, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 40, 14);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8712205, 8712200, 'Сумма1', 'Сумма на второй год, руб.', 'FloatField01', 2, 2, 'sum', '# ##0.00', 50, 14);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03, NaturalKey)
+  VALUES (8712010, 8712000, 'Демо.Расщепление.Источник', 'Сумма=Сумма;Сумма1=Сумма1', 'Раздел=Раздел;Статья=Статья', 'Получатель', 'Демо.Расщепление.Источник');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, FloatField01)
+  VALUES (8712111, 8712100, 'Образование', 1, 1000.00, 1200.00);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, FloatField01)
+  VALUES (8712112, 8712100, 'Образование', 2, 500.00, 500.00);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, FloatField00, FloatField01)
+  VALUES (8712113, 8712100, 'Здравоохранение', 1, 800.00, 900.00);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, StrField01, FloatField00, FloatField01)
+  VALUES (8712211, 8712200, 'Образование', 1, 'Школа № 1', 400.00, 600.00);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, StrField01, FloatField00, FloatField01)
+  VALUES (8712212, 8712200, 'Образование', 1, 'Школа № 2', 350.00, 600.00);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, StrField01, FloatField00, FloatField01)
+  VALUES (8712213, 8712200, 'Здравоохранение', 1, 'Поликлиника', 800.00, 850.00);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8712300, 8810030, 8712300, 'Демо.Расщепление.СхемаБлокировок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8712400, 37031, 8712400, 'Демо.Расщепление', 8250004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8712401, 37032, 8712401, 8712400, 'Слой', '"Демо.Расщепление.Источник"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8712402, 37032, 8712402, 8712400, 'Расщепление', '"Демо.Расщепление.Строки"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8712403, 37032, 8712403, 8712400, 'СхемаБлокировок', '"System.LockSchemas"."Демо.Расщепление.СхемаБлокировок"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8712404, 37033, 8712404, 8712400, 'Заголовок', 'Расщепление сумм по получателям');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8712410, 99000300, 8712410, 'Платформа.Балансировка.ИнициализироватьИнтерфейс', 0, 0, '8712410');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8712411, 99000301, 8712411, 8712410, 'Слой', 'Object', 0, 1, '8712411');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8712412, 99000301, 8712412, 8712410, 'Расщепление', 'Object', 0, 1, '8712412');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8712413, 99000301, 8712413, 8712410, 'Грид', 'Object', 0, 0, '8712413');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8712414, 99000301, 8712414, 8712410, 'СхемаБлокировок', 'Object', 0, 0, '8712414');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8712415, 99000301, 8712415, 8712410, 'ТипСобытия', 'Integer', 0, 0, '8712415');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8712420, 99000300, 8712420, 'Платформа.Балансировка.ПослеПоста', 0, 0, '8712420');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8712421, 99000301, 8712421, 8712420, 'Слой', 'Object', 0, 1, '8712421');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8712425, 99000300, 8712425, 'Платформа.Балансировка.ОбработатьСмещениеКурсора', 0, 0, '8712425');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8712426, 99000301, 8712426, 8712425, 'Слой', 'Object', 0, 1, '8712426');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8712430, 99000300, 8712430, 'Платформа.Балансировка.ОбработатьСобытие', 0, 0, '8712430');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8712431, 99000301, 8712431, 8712430, 'Слой', 'Object', 0, 1, '8712431');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8712440, 99000302, 8712440, 8712400, 8350001, 'ОткрытьСлой', 40, '8712440');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8712441, 99000303, 8712441, 8712440, 8350002, 'Контейнер', 'Слой', 0, '8712441');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8712442, 99000302, 8712442, 8712400, 8350001, 'ОткрытьРасщепление', 35, '8712442');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8712443, 99000303, 8712443, 8712442, 8350002, 'Контейнер', 'Расщепление', 0, '8712443');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8712444, 99000302, 8712444, 8712400, 8350003, 'ДанныеВГрид', 30, '8712444');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8712445, 99000303, 8712445, 8712444, 8350004, 'Контейнер', 'Представление.grid', 0, '8712445');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8712446, 99000303, 8712446, 8712444, 8350005, 'Контейнер', 'Расщепление', 0, '8712446');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8712447, 99000302, 8712447, 8712400, 8712410, 'Расщепление', 20, '8712447');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8712448, 99000303, 8712448, 8712447, 8712411, 'Контейнер', 'Слой', 0, '8712448');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8712449, 99000303, 8712449, 8712447, 8712412, 'Контейнер', 'Расщепление', 0, '8712449');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8712450, 99000303, 8712450, 8712447, 8712413, 'Контейнер', 'Представление.grid', 0, '8712450');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8712451, 99000303, 8712451, 8712447, 8712414, 'Контейнер', 'СхемаБлокировок', 0, '8712451');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8712460, 8150000, 8712460, 8712400, 'Расщепление', 'ПослеПринятияИзменений', 8712420);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8712461, 8240000, 8712461, 8712460, 8712421, 'Контейнер', 'Расщепление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8712462, 8150000, 8712462, 8712400, 'Расщепление', 'СмещениеКурсора', 8712425);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8712463, 8240000, 8712463, 8712462, 8712426, 'Контейнер', 'Расщепление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8712464, 8150000, 8712464, 8712400, 'Расщепление', 'ДоВставкиЗаписи', 8712430);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8712465, 8240000, 8712465, 8712464, 8712431, 'Контейнер', 'Расщепление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8712466, 8150000, 8712466, 8712400, 'Расщепление', 'ПослеВставкиЗаписи', 8712410);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8712467, 8240000, 8712467, 8712466, 8712411, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8712468, 8240000, 8712468, 8712466, 8712412, 'Контейнер', 'Расщепление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8712469, 8240000, 8712469, 8712466, 8712415, 'Константа', '2', 0);

@@ -125,9 +125,9 @@ Ptr<TLayersManager> ManagerOfBP(ILayer* like) {
   return m;
 }
 
-// Reopens a closed dataset without reading its layer again and pumps the
-// rows in as unchanged rows.
-void ReopenWithRowsBP(TStaticSet& ds, TStaticSet& rows) {
+}  // namespace
+
+void ReopenWithRows(TStaticSet& ds, TStaticSet& rows) {
   const Ptr<IInterface> qm = ds.QueryManager();
   ds.SetQueryManager(nullptr);
   try {
@@ -139,6 +139,8 @@ void ReopenWithRowsBP(TStaticSet& ds, TStaticSet& rows) {
   ds.SetQueryManager(qm);
   ds.PumpData(rows, usUnmodified);
 }
+
+namespace {
 
 // ---- preparation of the table ---------------------------------------------------------------
 
@@ -257,7 +259,7 @@ class TPrepareBalancePivotFormTable : public TBaseObject, public virtual IContro
       for (const char* suffix : {"Dist", "NotDist"})
         if (TField* f = data->FindField(n + suffix)) f->SetReadOnly(false);
     if (data->Active()) data->Close();
-    ReopenWithRowsBP(*data, *saved);
+    ReopenWithRows(*data, *saved);
     data->First();
   }
 };

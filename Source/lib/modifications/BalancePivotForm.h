@@ -23,6 +23,7 @@
 namespace vt {
 
 struct ILayerFieldsDescription;
+class TStaticSet;
 
 inline constexpr const char* kBalancePivotUnit = "uBalancePivotForm";
 
@@ -80,6 +81,10 @@ std::vector<std::string> BalancePivotPrepareFilter(const std::vector<std::string
 // filter in its context the first time; nothing without a layer.
 void SetFilterOnSourceLayer(ILayer* form, ILayer& table, const std::string& keyMapping,
                             const std::string& primaryMapping);
+
+// Reopens a closed layer dataset without reading its layer again and pumps
+// the rows in as unchanged rows.
+void ReopenWithRows(TStaticSet& ds, TStaticSet& rows);
 
 void InitModule_uBalancePivotForm();
 

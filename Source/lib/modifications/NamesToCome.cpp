@@ -9,11 +9,6 @@ namespace vt {
 
 namespace {
 const bool kNamesToComeModifications = (SetPendingNamesTable({
-    {"uBalanceTable", "Платформа.Балансировка.ИнициализироватьИнтерфейс", "TInitBalanceInterface"},
-    {"uBalanceTable", "Платформа.Балансировка.ПослеПоста", "TBalanceTableOnPost"},
-    {"uBalanceTable", "Платформа.Балансировка.ОбработатьСмещениеКурсора", "TBalanceTableOnScroll"},
-    {"uBalanceTable", "Платформа.Балансировка.Расщепить", "TBalanceTableBalanceSummFields"},
-    {"uBalanceTable", "Платформа.Балансировка.ОбработатьСобытие", "TBalanceTableBeforeOperation"},
 }), true);
 }  // namespace
 
