@@ -645,7 +645,7 @@ TEST_F(LayerDataTransferDb, FieldExtensionIsAddedUnderTheGoverningDescriptor) {
 TEST_F(LayerDataTransferDb, DescriptorFieldOnASharedColumnIsOfferedAFreeOne) {
   const std::string question =
       "Копирование данных: Поле IntField00 занято полем слоя, добавленным через дескриптор. Заменить поле бд в "
-      "дескрипторе на INTFIELD01 и перенести данные?";
+      "дескрипторе на CONTROLRESULT и перенести данные?";
   struct Case {
     const char* name;
     unsigned answersBefore;
@@ -683,12 +683,12 @@ TEST_F(LayerDataTransferDb, DescriptorFieldOnASharedColumnIsOfferedAFreeOne) {
     ASSERT_EQ(Questions().size(), c.questions) << c.name;
     if (c.questions && c.name != std::string("remembered no, then refused")) EXPECT_EQ(Questions()[0], question) << c.name;
     if (c.replaced) {
-      EXPECT_EQ(changed, "Код=INTFIELD01") << c.name;
+      EXPECT_EQ(changed, "Код=CONTROLRESULT") << c.name;
       EXPECT_EQ(oldMapping, "Код=IntField00") << c.name;
       // The field's description follows (the test layer's own field list).
       ASSERT_EQ(statements.Items.size(), 1u) << c.name;
       EXPECT_EQ(statements.Items[0].Text, "UPDATE LAYERFIELDS SET DBNAME=? WHERE ID=?") << c.name;
-      EXPECT_EQ(statements.Items[0].Values.at(0).AsString(), "INTFIELD01") << c.name;
+      EXPECT_EQ(statements.Items[0].Values.at(0).AsString(), "CONTROLRESULT") << c.name;
     } else {
       EXPECT_TRUE(changed.empty()) << c.name;
       EXPECT_TRUE(statements.Items.empty()) << c.name;
@@ -701,19 +701,27 @@ TEST_F(LayerDataTransferDb, DescriptorFieldOnASharedColumnIsOfferedAFreeOne) {
 // nothing is moved.
 TEST_F(LayerDataTransferDb, NewLayerDescriptionIsSavedAndChecked) {
   const std::string alias = "Тест.Перенос.Новый";
+  // Data fields of the descriptions are read-only to users: written past the flag.
+  auto write = [](TStaticSet& ds, const char* name, const Variant& v) {
+    TField* field = ds.FieldByName(name);
+    const bool readOnly = field->ReadOnly();
+    field->SetReadOnly(false);
+    field->SetValue(v);
+    field->SetReadOnly(readOnly);
+  };
   TStaticSet& d = Descriptions(alias, false);
   d.Append();
-  d.FieldByName("Наименование")->SetValue(Variant(std::string("Новый")));
-  d.FieldByName("АлиасСлоя")->SetValue(Variant(alias));
-  d.FieldByName("ТаблицаБД")->SetValue(Variant(std::string("LayerData")));
+  write(d, "Наименование", Variant(std::string("Новый")));
+  write(d, "АлиасСлоя", Variant(alias));
+  write(d, "ТаблицаБД", Variant(std::string("LayerData")));
   d.Post();
   TStaticSet& f = Fields();
   for (const char* name : {"Первое", "Второе"}) {
     f.Append();
-    f.FieldByName("ИмяПоля")->SetValue(Variant(std::string(name)));
-    f.FieldByName("ИмяПоляБД")->SetValue(Variant(std::string("IntField07")));
-    f.FieldByName("ТипПоля")->SetValue(Variant(1));
-    f.FieldByName("РольПоля")->SetValue(Variant(2));
+    write(f, "ИмяПоля", Variant(std::string(name)));
+    write(f, "ИмяПоляБД", Variant(std::string("IntField07")));
+    write(f, "ТипПоля", Variant(1));
+    write(f, "РольПоля", Variant(2));
     f.Post();
   }
   EXPECT_EQ(ErrorOf([&] { SaveConnected(kCheckTableOrFieldChangeNoConfirmController); }),
@@ -721,7 +729,7 @@ TEST_F(LayerDataTransferDb, NewLayerDescriptionIsSavedAndChecked) {
   EXPECT_TRUE(Column("SELECT ID FROM Vozadi WHERE Alias='Тест.Перенос.Новый'").empty());
   ASSERT_TRUE(f.Locate("ИмяПоля", Variant(std::string("Второе")), loCaseInsensitive));
   f.Edit();
-  f.FieldByName("ИмяПоляБД")->SetValue(Variant(std::string("IntField08")));
+  write(f, "ИмяПоляБД", Variant(std::string("IntField08")));
   f.Post();
   descriptions_->Commit(false);
   EXPECT_TRUE(Questions().empty());

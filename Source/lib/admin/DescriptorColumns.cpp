@@ -48,6 +48,23 @@ Variant ExtValue(TStaticSet& ds, const char* name) {
 }
 std::string ExtText(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
 
+// Writes a field of a descriptor row past its read-only flag (the data
+// fields of these system layers are read-only to users); nothing when the
+// layer has no such field.
+void ExtWrite(TStaticSet& ds, const char* name, const Variant& value) {
+  TField* f = ds.FindField(name);
+  if (!f) return;
+  const bool readOnly = f->ReadOnly();
+  f->SetReadOnly(false);
+  try {
+    f->SetValue(value);
+  } catch (...) {
+    f->SetReadOnly(readOnly);
+    throw;
+  }
+  f->SetReadOnly(readOnly);
+}
+
 // A layer opened through the layers manager for one look-up and finalized
 // afterwards (a layer with details is let go only so: they refer back to it).
 class TLookupLayer {
@@ -177,12 +194,11 @@ bool AddChangeFieldToDescriptor(const std::string& alias, const std::string& fie
       Ptr<ILayerCustomizerEx> customizer = Query<ILayerCustomizerEx>(descriptors->GetCustomizer());
       if (!customizer) throw Exception("Дескрипторы блоков: у слоя нет настройщика с генератором");
       d.Append();
-      d.FieldByName("ИД")->SetValue(Variant(static_cast<long long>(customizer->GetGenValue("G_Shared", 1))));
-      d.FieldByName("Имя")->SetValue(Variant(own));
-      for (const char* text : {"Описание", "МаркетинговоеНазвание"})
-        if (TField* f = d.FindField(text)) f->SetValue(Variant(prefix));
-      d.FieldByName("ОбластьПрименения")->SetValue(Variant(1));
-      if (TField* f = d.FindField("Версия")) f->SetValue(Variant("1.0." + ExtToday()));
+      ExtWrite(d, "ИД", Variant(static_cast<long long>(customizer->GetGenValue("G_Shared", 1))));
+      ExtWrite(d, "Имя", Variant(own));
+      for (const char* text : {"Описание", "МаркетинговоеНазвание"}) ExtWrite(d, text, Variant(prefix));
+      ExtWrite(d, "ОбластьПрименения", Variant(1));
+      ExtWrite(d, "Версия", Variant("1.0." + ExtToday()));
       d.Post();
       const Variant id = ExtValue(d, "ИД");
       descriptors->Commit(false);
@@ -201,8 +217,8 @@ bool AddChangeFieldToDescriptor(const std::string& alias, const std::string& fie
       found = SameText(ExtText(ExtValue(l, "LAYERALIAS")), alias) && ExtKey(ExtValue(l, "ИДЗаголовка")) == ExtKey(descriptor);
     if (!found) {
       l.Append();
-      l.FieldByName("LAYERALIAS")->SetValue(Variant(alias));
-      if (TField* f = l.FindField("ИДЗаголовка")) f->SetValue(descriptor);
+      ExtWrite(l, "LAYERALIAS", Variant(alias));
+      ExtWrite(l, "ИДЗаголовка", descriptor);
       l.Post();
       layers.Layer()->Commit(false);
     }
@@ -214,9 +230,9 @@ bool AddChangeFieldToDescriptor(const std::string& alias, const std::string& fie
         ExtKey(ExtValue(f, "ИДЗаголовка")) == ExtKey(descriptor))
       return true;
   f.Append();
-  f.FieldByName("LAYERALIAS")->SetValue(Variant(alias));
-  f.FieldByName("FIELDNAME")->SetValue(Variant(fieldName));
-  if (TField* h = f.FindField("ИДЗаголовка")) h->SetValue(descriptor);
+  ExtWrite(f, "LAYERALIAS", Variant(alias));
+  ExtWrite(f, "FIELDNAME", Variant(fieldName));
+  ExtWrite(f, "ИДЗаголовка", descriptor);
   f.Post();
   return true;
 }
@@ -236,7 +252,7 @@ bool GetDescriptorFieldReplacementFromDataEx(const std::string& alias, const std
                  ExtQuoted(fieldName) + ". Слой: " + alias + " Старое значение: " + ExtQuoted(ExtText(db->AsVariant())) +
                  ". Новое значение: " + columns);
     d->Edit();
-    db->SetValue(Variant(columns));
+    ExtWrite(*d, "DBNAME", Variant(columns));
     d->Post();
     names = names.empty() ? descriptor : names + "," + descriptor;
     if (off.IsClear() || off.AsInt() == 0) enabled = true;
