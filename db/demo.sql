@@ -2160,6 +2160,31 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, IntFiel
    field description keeps its own (a transfer changes the description). */
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField05, IntField00)
   VALUES (8701010, 8150240, 'Демо.ЛимитыПоВидам', 'Лимит', 'FloatField00', 1);
+/* The block "Демо" extends the component "Демо.ЛимитыПоВидам" with a
+   disabled connection of "Платформа.Слои.ЗадатьОписаниеПоля" that passes
+   the field "Лимит" ("Имя") and its column ("ИмяПоляБД"); a data transfer
+   that moves the field changes that column too. The controller is
+   described with its two parameters. The layer and field extensions name
+   the descriptor they belong to ("ИДЗаголовка"), as a transfer that adds a
+   field extension to a descriptor writes it. Identifiers 8709000-8709099. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8709020, 8150220, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField06', 1, 0, NULL, 50, 8, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8709021, 8150240, 'ИДЗаголовка', 'ИДЗаголовка', 'IntField06', 1, 0, NULL, 140, 8, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8709000, 99000300, 8709000, 'Платформа.Слои.ЗадатьОписаниеПоля', 0, 0, '8709000');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8709001, 99000301, 8709001, 8709000, 'Имя', 'String', 0, 1, '8709001');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8709002, 99000301, 8709002, 8709000, 'ИмяПоляБД', 'String', 0, 0, '8709002');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8709010, 8150140, 8709010, 8151020, 'Демо.ЛимитыПоВидам');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8709011, 8150000, 8709011, 8709010, '', 'ПослеОткрытияДанныхСлоя', 8709000, 1, 1, 100);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8709012, 8240000, 8709012, 8709011, 8709001, 'Константа', 'Лимит', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8709013, 8240000, 8709013, 8709011, 8709002, 'Константа', 'FloatField00', 0);
 /* The log of the data transfer: one row per message ("Время" yyyymmdd). */
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8701000, 'События синхронизации', 99000000, 'SyncEvents', 0, 0, 'Платформа.Синхронизация.События', 0);

@@ -164,6 +164,9 @@ const char* const kSetupSql[] = {
     "VALUES (8701213, 8701200, 3, 'три', NULL, NULL)",
     "INSERT INTO DelRecIndexes (ID, TABLEID, RECORDID) VALUES (8701221, 174, 8701211)",
     "INSERT INTO DelRecIndexes (ID, TABLEID, RECORDID) VALUES (8701222, 174, 1)",
+    // Block descriptors: a customer's one governing "Тест." and the default "Квилл".
+    "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01) VALUES (8709100, 8150100, 8709100, 'Тест', 1)",
+    "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01) VALUES (8709101, 8150100, 8709101, 'Квилл', 0)",
     "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
     "VALUES (8701300, 'Пустой', 1, 'LayerData', 0, 0, 'Тест.Перенос.Пустой', 0)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
@@ -252,14 +255,14 @@ class LayerDataTransferDb : public ::testing::Test {
       if (Ptr<IObject> o = Query<IObject>(descriptions_)) o->Finalize();
     descriptions_ = nullptr;
   }
-  TStaticSet& Descriptions(const std::string& alias = kAlias) {
+  TStaticSet& Descriptions(const std::string& alias = kAlias, bool described = true) {
     DropDescriptions();
     manager_->CreateLayer(Variant("Платформа.Слои.ОписанияСлоев"), 1, descriptions_);
     Ptr<IVariables> context = CoVariables::Create();
     context->SetValue("$Layer.АлиасСлоя", Variant(alias));
     descriptions_->Open(context, false);
     TStaticSet* d = descriptions_->GetData();
-    EXPECT_TRUE(d->Locate("АлиасСлоя", Variant(alias), loCaseInsensitive));
+    EXPECT_EQ(d->Locate("АлиасСлоя", Variant(alias), loCaseInsensitive), described);
     return *d;
   }
   TStaticSet& Fields() { return *descriptions_->GetDetail("Поля")->GetData(); }
@@ -530,12 +533,45 @@ TEST_F(LayerDataTransferDb, DescriptorColumnsFollowAndLog) {
   EXPECT_EQ(ErrorOf([&] { UpdateDBFieldsInLayerDescription("Нет.Такого", "A=B", false, result, statements); }),
             "Не найдено описание слоя Нет.Такого");
   // The only extension of Лимит is disabled: the field description gets the statement.
+  // The demo block "Демо" passes the column of Лимит to "Платформа.Слои.ЗадатьОписаниеПоля"
+  // in a connection of its component extension: that parameter row follows first.
   UpdateDBFieldsInLayerDescription("Демо.ЛимитыПоВидам", "Лимит=FloatField01", false, result, statements);
-  ASSERT_EQ(statements.Items.size(), 1u);
-  EXPECT_EQ(statements.Items[0].Text, "UPDATE LAYERFIELDS SET DBNAME=? WHERE ID=?");
+  ASSERT_EQ(statements.Items.size(), 2u);
+  EXPECT_EQ(statements.Items[0].Text, "UPDATE LayerData SET StrField01=? WHERE ID in(?)");
   EXPECT_EQ(statements.Items[0].Values.at(0).AsString(), "FloatField01");
-  EXPECT_EQ(statements.Items[0].Values.at(1).AsInt(), 8877103);
-  EXPECT_EQ(result, "Обновлено описание слоя Демо.ЛимитыПоВидам");
+  EXPECT_EQ(statements.Items[0].Values.at(1).AsInt(), 8709013);
+  EXPECT_EQ(statements.Items[1].Text, "UPDATE LAYERFIELDS SET DBNAME=? WHERE ID=?");
+  EXPECT_EQ(statements.Items[1].Values.at(0).AsString(), "FloatField01");
+  EXPECT_EQ(statements.Items[1].Values.at(1).AsInt(), 8877103);
+  EXPECT_EQ(result, "Обновлено описание слоя Демо.ЛимитыПоВидам,  дескрипторы блоков Демо");
+  EXPECT_EQ(Column("SELECT EventText FROM SyncEvents"),
+            (std::vector<std::string>{"В дескрипторе Демо заменено полеБД в задании описания поля. Имя поля: \"Лимит\". "
+                                      "Слой: Демо.ЛимитыПоВидам Старое значение: \"FloatField00\". Новое значение: "
+                                      "FloatField01"}));
+  {
+    Ptr<TImplQueryManager> qm = manager_->GetQueryManager();
+    for (const TBoundSql& sql : statements.Items) {
+      qm->ResetParams();
+      for (const Variant& v : sql.Values) qm->CheckParamData("", v.IsString() ? TDbFieldType::String : TDbFieldType::Integer, 255, v);
+      qm->ProcessQuery(false, sql.Text);
+    }
+  }
+  EXPECT_EQ(Column("SELECT StrField01 FROM LayerData WHERE ID IN (8709012, 8709013) ORDER BY ID"),
+            (std::vector<std::string>{"Лимит", "FloatField01"}));
+  EXPECT_EQ(Column("SELECT DBName FROM LayerFields WHERE ID=8877103").at(0), "FloatField01");
+  // Another field of the layer, or a name only like it, finds no parameter row.
+  for (const char* field : {"КодВида", "Лими_", "Лимит%"}) {
+    statements.Clear();
+    std::string ids, names;
+    GetDescriptorFieldReplacementIDs("Демо.ЛимитыПоВидам", field, "X", ids, names);
+    EXPECT_EQ(ids, "") << field;
+    EXPECT_EQ(names, "") << field;
+  }
+  {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->ProcessQuery(false, "DELETE FROM SyncEvents");
+  }
   // An enabled extension that carries the field is changed at once and logged.
   {
     auto qm = manager_->GetQueryManager();
@@ -551,6 +587,156 @@ TEST_F(LayerDataTransferDb, DescriptorColumnsFollowAndLog) {
   EXPECT_EQ(log[0],
             "В дескрипторе UNKNOWN заменено поле БД в расширенном описании поля. Имя поля: \"Наименование\". Слой: "
             "НСИ.ВидыРасходов Старое значение: \"FloatField00\". Новое значение: StrField09");
+}
+
+// Adding a field extension when none carries the field: under the
+// customer's descriptor of the governing block (made once), under "Квилл"
+// without a governing block, never under a customer's block.
+TEST_F(LayerDataTransferDb, FieldExtensionIsAddedUnderTheGoverningDescriptor) {
+  struct Case {
+    const char* alias;
+    const char* field;
+    const char* descriptor;  // "" when nothing is added
+  };
+  const std::vector<Case> cases = {
+      {"Демо.ЛимитыПоВидам", "КодВида", "Клиентский.Демо"},
+      {"Демо.ЛимитыПоВидам", "Лимит", "Клиентский.Демо"},
+      {"Одиночный", "Поле", "Квилл"},
+      {"Нет.Такого.Слоя", "Поле", "Квилл"},
+      {"Тест.Перенос", "Имя", ""},
+  };
+  for (const Case& c : cases) {
+    std::string names;
+    EXPECT_EQ(GetDescriptorFieldReplacementFromDataEx(c.alias, c.field, "IntField09", names, true), *c.descriptor != 0)
+        << c.alias << " " << c.field;
+    EXPECT_EQ(names, c.descriptor) << c.alias << " " << c.field;
+  }
+  // Without adding, nothing is made.
+  std::string names;
+  EXPECT_FALSE(GetDescriptorFieldReplacementFromDataEx("Тест.Перенос", "Код", "IntField09", names, false));
+  // A customer's descriptor, version "1.0." + today as YYYYMMDD.
+  const auto made = Column("SELECT IntField00, IntField01, substring(StrField01 from 1 for 4), char_length(StrField01) "
+                           "FROM LayerData WHERE LayerRef=8150100 AND StrField00='Клиентский.Демо'");
+  ASSERT_EQ(made.size(), 1u);
+  const std::string id = made[0].substr(0, made[0].find('|'));
+  EXPECT_EQ(made[0].substr(made[0].find('|')), "|1|1.0.|12");
+  EXPECT_EQ(Column("SELECT StrField00, StrField01, StrField05, IntField06 FROM LayerData WHERE LayerRef=8150240 AND "
+                   "IntField06 IS NOT NULL ORDER BY ID"),
+            (std::vector<std::string>{"Демо.ЛимитыПоВидам|КодВида|IntField09|" + id,
+                                      "Демо.ЛимитыПоВидам|Лимит|IntField09|" + id, "Одиночный|Поле|IntField09|8709101",
+                                      "Нет.Такого.Слоя|Поле|IntField09|8709101"}));
+  EXPECT_EQ(Column("SELECT StrField00, IntField06 FROM LayerData WHERE LayerRef=8150220 AND IntField06 IS NOT NULL "
+                   "ORDER BY ID"),
+            (std::vector<std::string>{"Демо.ЛимитыПоВидам|" + id, "Одиночный|8709101", "Нет.Такого.Слоя|8709101"}));
+  EXPECT_EQ(Column("SELECT EventText FROM SyncEvents ORDER BY ID").at(0),
+            "В дескрипторе Клиентский.Демо заменено поле БД в расширенном описании поля. Имя поля: \"КодВида\". Слой: "
+            "Демо.ЛимитыПоВидам Старое значение: \"\". Новое значение: IntField09");
+  // The extension now carries the field: the description is left alone.
+  TTransferStatements statements;
+  std::string result;
+  UpdateDBFieldsInLayerDescription("Демо.ЛимитыПоВидам", "КодВида=IntField08", true, result, statements);
+  EXPECT_TRUE(statements.Items.empty());
+  EXPECT_EQ(result, " дескрипторы блоков Клиентский.Демо");
+}
+
+// A field that came through a descriptor (the saved descriptions do not
+// hold it) and shares a column is offered a free column of the table; the
+// answers are remembered in bits 256 (yes) and 512 (no).
+TEST_F(LayerDataTransferDb, DescriptorFieldOnASharedColumnIsOfferedAFreeOne) {
+  const std::string question =
+      "Копирование данных: Поле IntField00 занято полем слоя, добавленным через дескриптор. Заменить поле бд в "
+      "дескрипторе на CONTROLRESULT и перенести данные?";
+  struct Case {
+    const char* name;
+    unsigned answersBefore;
+    std::vector<int> dialog;
+    bool silent;
+    bool replaced;
+    unsigned answersAfter;
+    std::size_t questions;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"yes", 0, {mrYes}, false, true, 0, 1, ""},
+      {"yes to all", 0, {mrYesToAll}, false, true, tabDescriptorYes, 1, ""},
+      {"remembered yes", tabDescriptorYes, {}, false, true, tabDescriptorYes, 0, ""},
+      {"silent", 0, {}, true, true, 0, 0, ""},
+      {"no to all, then kept anyway", 0, {mrNoToAll, mrYes}, false, false, tabDescriptorNo, 2, ""},
+      {"remembered no, then refused", tabDescriptorNo, {mrNo}, false, false, tabDescriptorNo, 1,
+       "Поле БД IntField00 используется в нескольких полях слоя:\n\rКод,Сумма"},
+      {"cancel", 0, {mrCancel}, false, false, 0, 1, "Изменение описания слоёв отменено"},
+  };
+  for (const Case& c : cases) {
+    ScriptedDialogs()->Reset();
+    for (int a : c.dialog) ScriptedDialogs()->PushAnswer(a);
+    TTransferStatements statements;
+    unsigned answers = c.answersBefore;
+    std::string changed, oldMapping;
+    bool replaced = false;
+    const std::string e = ErrorOf([&] {
+      replaced = PerformCheckFieldDuplicateUsage(kAlias, "Сумма=IntField00", nullptr, c.silent, statements, answers,
+                                                 changed, oldMapping);
+    });
+    EXPECT_EQ(e, c.error.empty() ? "<no error>" : c.error) << c.name;
+    EXPECT_EQ(replaced, c.replaced) << c.name;
+    EXPECT_EQ(answers, c.answersAfter) << c.name;
+    ASSERT_EQ(Questions().size(), c.questions) << c.name;
+    if (c.questions && c.name != std::string("remembered no, then refused")) EXPECT_EQ(Questions()[0], question) << c.name;
+    if (c.replaced) {
+      EXPECT_EQ(changed, "Код=CONTROLRESULT") << c.name;
+      EXPECT_EQ(oldMapping, "Код=IntField00") << c.name;
+      // The field's description follows (the test layer's own field list).
+      ASSERT_EQ(statements.Items.size(), 1u) << c.name;
+      EXPECT_EQ(statements.Items[0].Text, "UPDATE LAYERFIELDS SET DBNAME=? WHERE ID=?") << c.name;
+      EXPECT_EQ(statements.Items[0].Values.at(0).AsString(), "CONTROLRESULT") << c.name;
+    } else {
+      EXPECT_TRUE(changed.empty()) << c.name;
+      EXPECT_TRUE(statements.Items.empty()) << c.name;
+    }
+  }
+}
+
+// The description of a layer that does not exist yet is saved with the
+// silent check connected: its saved fields are checked for shared columns,
+// nothing is moved.
+TEST_F(LayerDataTransferDb, NewLayerDescriptionIsSavedAndChecked) {
+  const std::string alias = "Тест.Перенос.Новый";
+  // Data fields of the descriptions are read-only to users: written past the flag.
+  auto write = [](TStaticSet& ds, const char* name, const Variant& v) {
+    TField* field = ds.FieldByName(name);
+    const bool readOnly = field->ReadOnly();
+    field->SetReadOnly(false);
+    field->SetValue(v);
+    field->SetReadOnly(readOnly);
+  };
+  TStaticSet& d = Descriptions(alias, false);
+  d.Append();
+  write(d, "Наименование", Variant(std::string("Новый")));
+  write(d, "АлиасСлоя", Variant(alias));
+  write(d, "ТаблицаБД", Variant(std::string("LayerData")));
+  d.Post();
+  TStaticSet& f = Fields();
+  for (const char* name : {"Первое", "Второе"}) {
+    f.Append();
+    write(f, "ИмяПоля", Variant(std::string(name)));
+    write(f, "ИмяПоляБД", Variant(std::string("IntField07")));
+    write(f, "ТипПоля", Variant(1));
+    write(f, "РольПоля", Variant(2));
+    f.Post();
+  }
+  EXPECT_EQ(ErrorOf([&] { SaveConnected(kCheckTableOrFieldChangeNoConfirmController); }),
+            "Поле БД IntField07 используется в нескольких полях слоя:\n\rПервое,Второе");
+  EXPECT_TRUE(Column("SELECT ID FROM Vozadi WHERE Alias='Тест.Перенос.Новый'").empty());
+  ASSERT_TRUE(f.Locate("ИмяПоля", Variant(std::string("Второе")), loCaseInsensitive));
+  f.Edit();
+  write(f, "ИмяПоляБД", Variant(std::string("IntField08")));
+  f.Post();
+  descriptions_->Commit(false);
+  EXPECT_TRUE(Questions().empty());
+  const auto id = Column("SELECT ID FROM Vozadi WHERE Alias='Тест.Перенос.Новый'");
+  ASSERT_EQ(id.size(), 1u);
+  EXPECT_EQ(Column("SELECT FieldName, DBName FROM LayerFields WHERE RecordIndex=" + id[0] + " ORDER BY DBName"),
+            (std::vector<std::string>{"Первое|IntField07", "Второе|IntField08"}));
 }
 
 TEST_F(LayerDataTransferDb, LogRowStaysAfterACancelledSave) {

@@ -592,9 +592,12 @@ bool BuildDescriptions(const std::string& alias, TStaticSet* saved, TTransferFie
   return true;
 }
 
-void WriteSavedColumns(TStaticSet* saved, const std::string& fieldName, const std::string& columns,
+// Writes the new columns of a field into its saved description and adds
+// the statement; false when the saved descriptions do not hold the field.
+bool WriteSavedColumns(TStaticSet* saved, const std::string& fieldName, const std::string& columns,
                        TTransferStatements& statements) {
-  if (!saved || !saved->Active()) return;
+  if (!saved || !saved->Active()) return false;
+  bool found = false;
   saved->PushView();
   try {
     saved->ResetView(vrAll);
@@ -603,12 +606,48 @@ void WriteSavedColumns(TStaticSet* saved, const std::string& fieldName, const st
       saved->FieldByName("ИмяПоляБД")->SetValue(Variant(columns));
       saved->Post();
       statements.Add("UPDATE LayerFields SET DBName=? WHERE ID=?", {Variant(columns), Value(*saved, "ID")});
+      found = true;
     }
   } catch (...) {
     saved->PopView();
     throw;
   }
   saved->PopView();
+  return found;
+}
+
+// Whether the saved descriptions of the layer (owner: its record, 0 when
+// not known yet) hold the field with this very column text.
+bool SavedHolds(TStaticSet* saved, std::int64_t owner, const std::string& fieldName, const std::string& columns) {
+  if (!saved || !saved->Active()) return false;
+  bool found = false;
+  saved->PushView();
+  try {
+    saved->ResetView(vrAll);
+    saved->SetUpdateRecordTypes(rtAllButDeleted);
+    TField* layer = saved->FindField("СлойИД");
+    for (saved->First(); !saved->Eof() && !found; saved->Next())
+      found = (!owner || !layer || layer->IsNull() || layer->AsVariant().AsInt64() == owner) &&
+              SameText(Text(Value(*saved, "ИмяПоля")), fieldName) &&
+              SameText(ReplaceAll(Trim(Text(Value(*saved, "ИмяПоляБД"))), " ", ""), ReplaceAll(columns, " ", ""));
+  } catch (...) {
+    saved->PopView();
+    throw;
+  }
+  saved->PopView();
+  return found;
+}
+
+// The first column of the table, in column order, that is not used and
+// fits the field at its size divided by divisor; "" when none.
+std::string FindReplacementColumn(const std::vector<TDbColumn>& shape, const std::vector<std::string>& used,
+                                  const TTransferField& f, int divisor) {
+  const int minSize = f.FieldSize / std::max(divisor, 1);
+  for (const auto& col : shape)
+    if (std::find(used.begin(), used.end(), UpperCase(col.Name)) == used.end() &&
+        DBFieldFitsForLayerField(col.Name, static_cast<int>(col.FieldType), col.Size, f.FieldType, minSize))
+      return col.Name;
+  return {};
 }
 
 }  // namespace
@@ -643,14 +682,7 @@ void FindMissingFields(const std::string& alias, const std::string& newTable, TS
     for (std::string& c : cols) {
       if (has(c)) continue;
       missingList.push_back(c);
-      const int minSize = f.FieldSize / static_cast<int>(cols.size());
-      std::string repl;
-      for (const auto& col : shape)
-        if (std::find(used.begin(), used.end(), UpperCase(col.Name)) == used.end() &&
-            DBFieldFitsForLayerField(col.Name, static_cast<int>(col.FieldType), col.Size, f.FieldType, minSize)) {
-          repl = col.Name;
-          break;
-        }
+      const std::string repl = FindReplacementColumn(shape, used, f, static_cast<int>(cols.size()));
       if (repl.empty()) {
         unresolved.push_back(f.FieldName);
         continue;
@@ -676,7 +708,12 @@ void FindMissingFields(const std::string& alias, const std::string& newTable, TS
         const std::string oldItem = f.FieldName + "=" + ReplaceAll(of ? of->DBName : before, ",", "+");
         oldMapping = oldMapping.empty() ? oldItem : oldMapping + "," + oldItem;
       }
-      WriteSavedColumns(fieldsDetail, f.FieldName, f.DBName, statements);
+      // A field the saved descriptions lack came through a descriptor: the
+      // descriptor's parameter rows follow.
+      if (!WriteSavedColumns(fieldsDetail, f.FieldName, f.DBName, statements)) {
+        std::string names;
+        AddDescriptorParamStatements(alias, f.FieldName, f.DBName, names, statements);
+      }
       replaced.push_back(f.FieldName);
     }
   }
@@ -686,12 +723,14 @@ void FindMissingFields(const std::string& alias, const std::string& newTable, TS
                     missing);
 }
 
-void PerformCheckFieldDuplicateUsage(const std::string& alias, const std::string& newMapping,
-                                     TStaticSet* fieldsDetail, bool silent) {
+bool PerformCheckFieldDuplicateUsage(const std::string& alias, const std::string& newMapping,
+                                     TStaticSet* fieldsDetail, bool silent, TTransferStatements& statements,
+                                     unsigned& answers, std::string& changed, std::string& oldMapping) {
   TTransferFields newFields, oldFields;
   std::string cachedTable;
   std::int64_t layerId = 0;
-  if (!BuildDescriptions(alias, fieldsDetail, newFields, oldFields, cachedTable, layerId)) {
+  const bool described = BuildDescriptions(alias, fieldsDetail, newFields, oldFields, cachedTable, layerId);
+  if (!described) {
     // A layer not described yet: its saved fields are all there is.
     newFields.clear();
     if (fieldsDetail && fieldsDetail->Active()) {
@@ -713,10 +752,33 @@ void PerformCheckFieldDuplicateUsage(const std::string& alias, const std::string
     }
   }
   ApplyFieldMapping(newFields, newMapping, true);
+  std::vector<std::string> used;
+  for (const auto& f : newFields)
+    if (f.FieldRole >= 0 && f.FieldRole <= 2)
+      for (const std::string& c : Columns(f.DBName)) used.push_back(UpperCase(c));
+  // The shape of the layer's table, read once when a descriptor's field
+  // needs a replacement (errors swallowed: no replacement then).
+  std::vector<TDbColumn> shape;
+  bool shapeRead = false;
+  auto tableShape = [&]() -> const std::vector<TDbColumn>& {
+    if (!shapeRead && described && IsTransferableTable(cachedTable)) {
+      shapeRead = true;
+      try {
+        Ptr<TImplQueryManager> qm = ManagerQueries();
+        shape = TableShape(*qm, DatabaseSqlNamer(qm)(cachedTable, ""));
+      } catch (const std::exception&) {
+        shape.clear();
+      }
+    }
+    return shape;
+  };
+  std::vector<std::string> replacedItems;
   std::set<std::string> reported;
-  for (const auto& f : newFields) {
+  for (auto& f : newFields) {
     if (f.FieldRole != 1 && f.FieldRole != 2) continue;
-    for (const std::string& x : Columns(f.DBName)) {
+    std::vector<std::string> cols = Columns(f.DBName);
+    bool fieldReplaced = false;
+    for (std::string& x : cols) {
       std::vector<std::string> names;
       for (const auto& g : newFields) {
         if (g.FieldRole != 1 && g.FieldRole != 2) continue;
@@ -726,14 +788,55 @@ void PerformCheckFieldDuplicateUsage(const std::string& alias, const std::string
                                 }) == names.end())
             names.push_back(g.FieldName);
       }
-      if (names.size() < 2 || !reported.insert(UpperCase(x)).second) continue;
+      if (names.size() < 2) continue;
+      if (SavedHolds(fieldsDetail, layerId, f.FieldName, f.DBName)) {
+        // A saved field keeps its column when every other field on it came
+        // through a descriptor: those are moved when their turn comes.
+        bool otherSaved = false;
+        for (const auto& g : newFields)
+          if (!SameText(g.FieldName, f.FieldName) && (g.FieldRole == 1 || g.FieldRole == 2) &&
+              std::find_if(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, g.FieldName); }) !=
+                  names.end() &&
+              SavedHolds(fieldsDetail, layerId, g.FieldName, g.DBName))
+            otherSaved = true;
+        if (!otherSaved) continue;
+      } else {
+        // A field added through a descriptor gets a free column of its own.
+        const std::string r = FindReplacementColumn(tableShape(), used, f, 1);
+        if (!r.empty()) {
+          const bool yes = silent || Ask("Поле " + x + " занято полем слоя, добавленным через дескриптор. Заменить поле бд в "
+                                         "дескрипторе на " + r + " и перенести данные?",
+                                         kCopyCaption, kFiveButtons, tabDescriptorYes, tabDescriptorNo, answers);
+          if (yes) {
+            used.push_back(UpperCase(r));
+            x = r;
+            fieldReplaced = true;
+            continue;
+          }
+        }
+      }
+      if (!reported.insert(UpperCase(x)).second) continue;
       const std::string message = "Поле БД " + x + " используется в нескольких полях слоя:" + kLfCr + JoinItems(names, ",");
       if (silent) throw Exception(message);
       if (MessageDlg(message + kCrLf + "Все равно сохранить?", TMsgDlgType::Confirmation, mbYesNo,
                      "Дублирование полей") != mrYes)
         throw Exception(message);
     }
+    if (fieldReplaced) {
+      const std::string item = f.FieldName + "=" + JoinItems(cols, "+");
+      changed = changed.empty() ? item : changed + "," + item;
+      const std::string oldItem = f.FieldName + "=" + ReplaceAll(f.DBName, ",", "+");
+      oldMapping = oldMapping.empty() ? oldItem : oldMapping + "," + oldItem;
+      f.DBName = JoinItems(cols, ",");
+      replacedItems.push_back(item);
+    }
   }
+  // The descriptors follow the new columns.
+  for (const std::string& item : replacedItems) {
+    std::string text;
+    UpdateDBFieldsInLayerDescription(alias, item, false, text, statements);
+  }
+  return !replacedItems.empty();
 }
 
 bool PerformInternalLayerDataTransfer(const std::string& alias, const std::string& newTableIn,
@@ -870,7 +973,10 @@ void TCopyDataOnTableOrFieldChangeController::Perform(IParamValues* params) {
           UpdateDBFieldsInLayerDescription(alias, forced, false, text, statements);
         }
       }
-      if (columnInfo) PerformCheckFieldDuplicateUsage(alias, newMapping, fields, silent);
+      // A descriptor's field moved off a shared column is a column change.
+      if (columnInfo &&
+          PerformCheckFieldDuplicateUsage(alias, newMapping, fields, silent, statements, answers, changed, oldMapping))
+        columnsChanged = true;
 
       if (!tableChanged && !columnsChanged) continue;
       const std::string sourceTable = tableChanged ? previousTable : table;

@@ -124,9 +124,14 @@ bool PerformInternalLayerDataTransfer(const std::string& alias, const std::strin
 void FindMissingFields(const std::string& alias, const std::string& newTable, TStaticSet* fieldsDetail,
                        std::string& newMapping, std::string& oldMapping, TTransferStatements& statements,
                        std::string& missing);
-// One column must not hold two different fields of the layer.
-void PerformCheckFieldDuplicateUsage(const std::string& alias, const std::string& newMapping,
-                                     TStaticSet* fieldsDetail, bool silent);
+// One column must not hold two different fields of the layer. A field that
+// came through a block descriptor is offered a free column instead (bits
+// 256/512 of the remembered answers); its item joins changed and its old
+// columns oldMapping, and the descriptors' statements join statements.
+// True when such a field got a new column.
+bool PerformCheckFieldDuplicateUsage(const std::string& alias, const std::string& newMapping,
+                                     TStaticSet* fieldsDetail, bool silent, TTransferStatements& statements,
+                                     unsigned& answers, std::string& changed, std::string& oldMapping);
 // The confirmation box of the transfer.
 int TransferMessageDialog(const std::string& text, const std::string& caption, unsigned buttons);
 
