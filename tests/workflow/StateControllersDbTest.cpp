@@ -656,6 +656,7 @@ TEST_F(StateControllersDbTest, RequestsUnderReviewAreLockedThroughTheirLockBind)
   // The layer the manager makes gets the locks of the scheme's jumps in the
   // schema of its lock bind: the approval's lock is in force under review.
   Exec("UPDATE LayerData SET DocStateRef = 8890202 WHERE ID = 11001");
+  Exec("UPDATE LayerData SET DocStateRef = NULL WHERE ID = 11002");
   Ptr<ILayer> review = RequestsWhere("З-001");
   auto* layer = dynamic_cast<TLayer*>(review.get());
   ASSERT_TRUE(layer);
@@ -663,8 +664,12 @@ TEST_F(StateControllersDbTest, RequestsUnderReviewAreLockedThroughTheirLockBind)
   EXPECT_TRUE(layer->CanModifyField("DocStateRef", true)) << "the state stays the jump's to write";
   const std::size_t answers = review->GetData()->FieldByName(locks::kCtrlsCacheField)->AsString().size();
   EXPECT_GT(answers, 2u) << "one answer per lock of the schema";
-  // Customized again, the layer keeps the same locks, not twice as many.
+  // Customized and opened again, the layer keeps the same locks, not twice
+  // as many.
   review->Customize(review->GetLayerOptions());
+  Ptr<IVariables> context = CoVariables::Create();
+  context->SetValue("$Layer.Номер", Variant("З-001"));
+  review->Open(context, false);
   Perform(locks::kFieldChange, NewParams({{"Слой", Itf(review)}}));
   EXPECT_FALSE(layer->CanModifyField("Сумма", true));
   EXPECT_EQ(review->GetData()->FieldByName(locks::kCtrlsCacheField)->AsString().size(), answers);
