@@ -3501,9 +3501,10 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8890602, 88
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8890603, 8890050, 8890503, 8890303);
 /* The sending of a request has handlers of its own for "Бюджет.Заявки"
    (ID, layer, ИД, layer link, jump); a request under review is locked
-   (the lock on the jump: ID, layer, ИД, lock, order, jump). */
+   for those who may approve it (the lock on the approval, which starts
+   in "На рассмотрении": ID, layer, ИД, lock, order, jump). */
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02) VALUES (8890701, 8890060, 8890701, 8890401, 8890301);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03) VALUES (8890801, 8890070, 8890801, 8810103, NULL, 8890301);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03) VALUES (8890801, 8890070, 8890801, 8810103, NULL, 8890302);
 /* Rights, locks and the history of jumps. The history of jumps
    "Платформа.Состояния.ИсторияПереходов": one row per document and jump
    (the document layer's alias and natural key, the scheme, the two
@@ -9574,3 +9575,54 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8712468, 8240000, 8712468, 8712466, 8712412, 'Контейнер', 'Расщепление', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8712469, 8240000, 8712469, 8712466, 8712415, 'Константа', '2', 0);
+/* The locks on the jumps of "Демо.СогласованиеЗаявок" join the lock schema
+   of "Бюджет.Заявки": its lock bind (the aspect of the layer's record in the
+   layers handbook) keeps the scheme in its cache ("Кэш.СхемаСостояний") and,
+   once the layer is customized, connects the rights on the scheme's jumps
+   for the layer ("Платформа.Состояния.Права.ПодключитьОбработчики") and
+   then adds the locks of the jumps to the bind's schema, the one its details
+   share ("Платформа.Состояния.ДобавитьБлокировкиКСхеме"). A lock is added
+   as its disposition says for the user of the run, and is in force while
+   the request stands in its jump's start state. Identifiers 8707000-8707099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8707001, 37033, 8707001, 8693551, 'Кэш.СхемаСостояний', '>Фабрика:Демо.СогласованиеЗаявок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8707010, 99000300, 8707010, 'Платформа.Состояния.Права.ПодключитьОбработчики', 0, 0, '8707010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8707011, 99000301, 8707011, 8707010, 'Кэш', 'Object', 0, 1, '8707011');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8707012, 99000301, 8707012, 8707010, 'СхемаСостояний', 'Object', 0, 1, '8707012');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8707013, 99000301, 8707013, 8707010, 'АлиасСлоя', 'String', 0, 1, '8707013');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8707020, 99000300, 8707020, 'Платформа.Состояния.ДобавитьБлокировкиКСхеме', 0, 0, '8707020');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8707021, 99000301, 8707021, 8707020, 'СхемаСостояний', 'Object', 0, 1, '8707021');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8707022, 99000301, 8707022, 8707020, 'СхемаБлокировок', 'Object', 0, 1, '8707022');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8707023, 99000301, 8707023, 8707020, 'Алиас', 'String', 0, 1, '8707023');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8707024, 99000301, 8707024, 8707020, 'Кэш', 'Object', 0, 1, '8707024');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8707025, 99000301, 8707025, 8707020, 'Слой', 'Object', 0, 1, '8707025');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8707030, 8150000, 8707030, 8693551, 'Объект', 'ПослеНастройкиСлоя', 8707010);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8707031, 8240000, 8707031, 8707030, 8707011, 'Контейнер', 'Кэш', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8707032, 8240000, 8707032, 8707030, 8707012, 'Контейнер', 'Кэш.СхемаСостояний', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8707033, 8240000, 8707033, 8707030, 8707013, 'Константа', 'Бюджет.Заявки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8707040, 8150000, 8707040, 8693551, 'Объект', 'ПослеНастройкиСлоя', 8707020);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8707041, 8240000, 8707041, 8707040, 8707021, 'Контейнер', 'Кэш.СхемаСостояний', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8707042, 8240000, 8707042, 8707040, 8707022, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8707043, 8240000, 8707043, 8707040, 8707023, 'Константа', 'Бюджет.Заявки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8707044, 8240000, 8707044, 8707040, 8707024, 'Контейнер', 'Кэш', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8707045, 8240000, 8707045, 8707040, 8707025, 'Параметры', 'Слой', 0);

@@ -77,8 +77,8 @@ after=$("$vantor" --db "$db" open Бюджет.Заявки --where Номер=�
 [ "$before" = "$after" ] || fail "locked row changed: $after"
 "$vantor" --db "$db" edit Бюджет.Заявки --where Номер=З-001 --set Сумма=5 >/dev/null 2>&1 || fail "free field refused"
 # The schema also answers insertion and deletion: a new request and a
-# deletion pass while it allows them, and are refused, with the rows left as
-# they were, once the organization lock also forbids them.
+# deletion pass while it allows them; once the organization lock also
+# forbids them the deletion is refused, with the rows left as they were.
 "$vantor" --db "$db" edit Бюджет.Заявки --new --set Номер=З-009 --set Дата=01.03.2024 --set Организация=10102 >/dev/null 2>&1 ||
   fail "a new request refused"
 "$vantor" --db "$db" edit Бюджет.Заявки --where Номер=З-009 --delete >/dev/null 2>&1 || fail "a deletion refused"
@@ -93,10 +93,12 @@ printf '%s\n' \
      VALUES (8693901, 8810020, 8693901, 8693520, 2, 1, '');" "commit;" |
   FIREBIRD="$VANTOR_FIREBIRD_DIR" FIREBIRD_LOCK="$VANTOR_FIREBIRD_DIR/lock" FIREBIRD_TMP="$VANTOR_FIREBIRD_DIR/tmp" \
     isql-fb -q -ch UTF8 -user SYSDBA "$db" || fail "isql exited $?"
+# The insertion still passes: the requests follow a workflow whose start
+# state has a jump, and its standard unlock of insertions stands before
+# every lock of the schema.
+"$vantor" --db "$db" edit Бюджет.Заявки --new --set Номер=З-010 --set Дата=01.03.2024 --set Организация=10102 >/dev/null 2>&1 ||
+  fail "the workflow's insertion unlock did not hold"
 before=$("$vantor" --db "$db" open Бюджет.Заявки 2>&1)
-err=$("$vantor" --db "$db" edit Бюджет.Заявки --new --set Номер=З-010 --set Дата=01.03.2024 --set Организация=10102 2>&1 >/dev/null)
-[ $? -eq 1 ] || fail "a locked insertion passed"
-[ "$err" = "vantor: в слой Бюджет.Заявки добавлять записи нельзя" ] || fail "locked insertion: $err"
 err=$("$vantor" --db "$db" edit Бюджет.Заявки --where Номер=З-002 --delete 2>&1 >/dev/null)
 [ $? -eq 1 ] || fail "a locked deletion passed"
 [ "$err" = "vantor: запись З-002 слоя Бюджет.Заявки удалять нельзя" ] || fail "locked deletion: $err"

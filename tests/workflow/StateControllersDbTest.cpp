@@ -13,6 +13,8 @@
 
 #include "lib/foundation/ObjectCache.h"
 #include "lib/foundation/UserAndGroupsItf.h"
+#include "lib/layer/Layer.h"
+#include "lib/workflow/LockLayerCtrls.h"
 #include "lib/workflow/RightSystemInfo.h"
 #include "lib/workflow/StateControllers.h"
 #include "platform/dataset/StaticSet.h"
@@ -648,6 +650,36 @@ TEST_F(StateControllersDbTest, StaleDataCheckAgainstAnotherConnection) {
   layer->Rollback(false);
   EXPECT_EQ(Count("SELECT CAST(FloatField00 AS INTEGER) FROM LayerData WHERE ID = 11001"), 99);
   EXPECT_EQ(Count("SELECT CAST(FloatField00 AS INTEGER) FROM LayerData WHERE ID = 11002"), 42000);
+}
+
+TEST_F(StateControllersDbTest, RequestsUnderReviewAreLockedThroughTheirLockBind) {
+  // The layer the manager makes gets the locks of the scheme's jumps in the
+  // schema of its lock bind: the approval's lock is in force under review.
+  Exec("UPDATE LayerData SET DocStateRef = 8890202 WHERE ID = 11001");
+  Exec("UPDATE LayerData SET DocStateRef = NULL WHERE ID = 11002");
+  Ptr<ILayer> review = RequestsWhere("З-001");
+  auto* layer = dynamic_cast<TLayer*>(review.get());
+  ASSERT_TRUE(layer);
+  EXPECT_FALSE(layer->CanModifyField("Сумма", true));
+  EXPECT_TRUE(layer->CanModifyField("DocStateRef", true)) << "the state stays the jump's to write";
+  const std::size_t answers = review->GetData()->FieldByName(locks::kCtrlsCacheField)->AsString().size();
+  EXPECT_GT(answers, 2u) << "one answer per lock of the schema";
+  // Customized and opened again, the layer keeps the same locks, not twice
+  // as many.
+  review->Customize(review->GetLayerOptions());
+  Ptr<IVariables> context = CoVariables::Create();
+  context->SetValue("$Layer.Номер", Variant("З-001"));
+  review->Open(context, false);
+  Perform(locks::kFieldChange, NewParams({{"Слой", Itf(review)}}));
+  EXPECT_FALSE(layer->CanModifyField("Сумма", true));
+  EXPECT_EQ(review->GetData()->FieldByName(locks::kCtrlsCacheField)->AsString().size(), answers);
+  // A request without a state and a draft are free.
+  Ptr<ILayer> none = RequestsWhere("З-002");
+  EXPECT_TRUE(dynamic_cast<TLayer*>(none.get())->CanModifyField("Сумма", true));
+  Exec("UPDATE LayerData SET DocStateRef = 8890201 WHERE ID = 11001");
+  Ptr<ILayer> draft = RequestsWhere("З-001");
+  EXPECT_TRUE(dynamic_cast<TLayer*>(draft.get())->CanModifyField("Сумма", true));
+  Exec("UPDATE LayerData SET DocStateRef = NULL WHERE ID = 11001");
 }
 
 TEST_F(StateControllersDbTest, ActionsSetTheirSchemeUpOnceForTheDocumentsLayer) {

@@ -134,9 +134,12 @@ TEST_F(StateMetadataDbTest, LocksOnAJump) {
   Ptr<IJumpLocksDef> perLayer = Query<IJumpLocksDef>(Record<IJumpInDocClassDef>(kJumpInDocClassDefsAlias, "ИД", 8899195));
   ASSERT_TRUE(perLayer);
   EXPECT_EQ(perLayer->GetLocks(true)->Count(), 0);
-  // The demo's sending of a request is locked.
+  // The demo's approval of a request is locked (so a request under review
+  // is); its sending is not.
+  Ptr<IJumpLocksDef> approval = Query<IJumpLocksDef>(Record<IJumpDef>(kJumpDefsAlias, "ИД", 8890302));
+  EXPECT_EQ(DefNames(approval->GetLocks(false)), (std::vector<std::string>{"Демо.Блокировки.ЗаявкаНеИзменяется"}));
   Ptr<IJumpLocksDef> send = Query<IJumpLocksDef>(Record<IJumpDef>(kJumpDefsAlias, "ИД", 8890301));
-  EXPECT_EQ(DefNames(send->GetLocks(false)), (std::vector<std::string>{"Демо.Блокировки.ЗаявкаНеИзменяется"}));
+  EXPECT_EQ(send->GetLocks(false)->Count(), 0);
 }
 
 TEST_F(StateMetadataDbTest, GettersOfMissingReferencesFailWithTheirMessages) {

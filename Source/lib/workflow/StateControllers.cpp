@@ -491,6 +491,12 @@ void TAddLocksMetaData::Perform(IParamValues* params) {
   Ptr<ILockSchema> schema = ScItfOf<ILockSchema>(params, "СхемаБлокировок", "ILockSchema");
   const std::string alias = ScTextOf(params->Get_Value("Алиас"));
   ScLayerOf(params);
+  // A layer customized again fires its set-up again: the schema it shares
+  // with its details gets the locks of a class once.
+  Ptr<IObjectCache> cache = ScCacheOf(params);
+  const std::string mark = std::string(states::kJumpLocksMark) + alias;
+  if (cache->Contains(mark) && cache->Get(mark).AsInterface().get() == Ptr<IInterface>(schema).get()) return;
+  cache->Put(mark, Variant(Ptr<IInterface>(schema)), false);
 
   Ptr<IStatefulDocument> fresh(Make<TMemoryLayerStatefulDocument>(alias, -1));
   scheme->SetBeginState(fresh);

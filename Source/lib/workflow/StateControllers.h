@@ -58,6 +58,9 @@ inline constexpr const char* kAllowedRight = "Разрешено";
 inline constexpr const char* kUnlockDocStateRef = "UnlockDocStateRef";
 inline constexpr const char* kUnlockInsertIfLayerEmpty = "UnlockInsertIfLayerEmpty";
 inline constexpr int kStandardUnlockOrder = 1050;
+// The name under which "Кэш" keeps the lock schema that got the locks of
+// the jumps for a class (the class's alias follows).
+inline constexpr const char* kJumpLocksMark = "JumpLocks.";
 
 inline constexpr const char* kStaleDataMessage =
     "Одна или более записей были изменены с другого рабочего места. Необходимо обновить страницу";
