@@ -3,6 +3,8 @@
 
 #include "lib/amendments/TruncTableLimits.h"
 
+#include <QPointer>
+#include <QWidget>
 #include <string>
 #include <utility>
 #include <vector>
@@ -275,12 +277,16 @@ C* controlOfLimits(const Ptr<IView>& view) {
   return vc ? dynamic_cast<C*>(vc->Get_Control()) : nullptr;
 }
 
+// Holds the grid's view and the button itself, not the button's view: the
+// view's click delegate holds this controller, and a reference back would
+// keep both alive when the screen goes without removing the grid.
 class TShowHideLimitsGridController : public TBaseObject, public virtual IController {
  public:
-  TShowHideLimitsGridController(Ptr<IView> grid, Ptr<IView> button) : grid_(std::move(grid)), button_(std::move(button)) {}
+  TShowHideLimitsGridController(Ptr<IView> grid, const Ptr<IView>& button)
+      : grid_(std::move(grid)), button_(widgetOfLimits(button)) {}
   void Perform(IParamValues*) override {
     auto* grid = controlOfLimits<TControl>(grid_);
-    auto* button = controlOfLimits<TToolButton>(button_);
+    auto* button = button_ ? dynamic_cast<TToolButton*>(TControl::ExactOf(button_.data())) : nullptr;
     if (!grid) return;
     TControl* area = grid->Parent() ? static_cast<TControl*>(grid->Parent()) : grid;
     if (area->Height() < 2) {
@@ -295,12 +301,18 @@ class TShowHideLimitsGridController : public TBaseObject, public virtual IContro
 
  protected:
   void DoFinalize() override {
-    grid_ = button_ = nullptr;
+    grid_ = nullptr;
+    button_ = nullptr;
     TBaseObject::DoFinalize();
   }
 
  private:
-  Ptr<IView> grid_, button_;
+  static QPointer<QWidget> widgetOfLimits(const Ptr<IView>& view) {
+    auto* c = controlOfLimits<TControl>(view);
+    return QPointer<QWidget>(c ? c->Widget() : nullptr);
+  }
+  Ptr<IView> grid_;
+  QPointer<QWidget> button_;
 };
 
 struct TLimitsViewParts {
