@@ -9286,7 +9286,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8711011, 37021, 8711011, 'Демо.ТаблицаПоправок.Верх', 38001);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
-  VALUES (8711012, 37021, 8711012, 'Демо.ТаблицаПоправок.Инструменты', 38002);
+  VALUES (8711012, 37021, 8711012, 'Демо.ТаблицаПоправок.Инструменты', 38001);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
   VALUES (8711030, 37001, 8711030, 'Демо.ТаблицаПоправок.Представление', 1, 8711010, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
@@ -9297,54 +9297,54 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntFiel
   VALUES (8711033, 37004, 8711033, 'Инструменты', 8711030, 38018, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
   VALUES (8711034, 37005, 8711034, 8711032, 8550003, ',списокчек,');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10)
-  VALUES (8711020, 37022, 8711020, 8711010, 'Верх', 1, 'TPanel', 'Фабрика', 8711011, 38005, NULL, 30);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10)
-  VALUES (8711021, 37022, 8711021, 8711010, 'grid', 0, '', 'Представление', NULL, 38009, NULL, NULL);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10)
-  VALUES (8711022, 37022, 8711022, 8711010, 'ОстаткиОбласть', 2, '', '', NULL, 38006, NULL, NULL);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10)
-  VALUES (8711023, 37022, 8711023, 8711011, 'Инструменты', 1, '', 'Представление', 8711012, 38009, NULL, NULL);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10)
-  VALUES (8711024, 37022, 8711024, 8711011, 'ВыборГода', 0, '', 'Представление', NULL, 38008, 220, NULL);
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10)
-  VALUES (8711025, 37022, 8711025, 8711011, 'ОбластьКнопок', 2, '', '', NULL, 38007, 60, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8711020, 37022, 8711020, 8711010, 'Верх', 1, 'TPanel', 'Фабрика', 8711011, 38005, NULL, 56, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8711021, 37022, 8711021, 8711010, 'grid', 0, '', 'Представление', NULL, 38009, 1400, 420, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8711022, 37022, 8711022, 8711010, 'ОстаткиОбласть', 2, '', '', NULL, 38006, NULL, NULL, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8711023, 37022, 8711023, 8711011, 'Инструменты', 1, '', 'Представление', 8711012, 38009, NULL, NULL, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8711024, 37022, 8711024, 8711011, 'ВыборГода', 0, '', 'Представление', NULL, 38005, NULL, 24, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8711025, 37022, 8711025, 8711011, 'ОбластьКнопок', 2, '', '', NULL, 38007, 180, NULL, 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8711050, 37043, 8711050, 'Демо.ТаблицаПоправок.Кнопки', 1);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (8711051, 37044, 8711051, 8711050, 'Кнопка_ДобавитьПоправку', 'Заявка +', 'Добавить заявку', -1, 0, 0, 10);
+  VALUES (8711051, 37044, 8711051, 8711050, 'Кнопка_ДобавитьПоправку', '+З', 'Добавить заявку', -1, 0, 0, 10);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (8711052, 37044, 8711052, 8711050, 'Кнопка_УдалитьПоправку', 'Заявка −', 'Удалить заявку', -1, 0, 0, 20);
+  VALUES (8711052, 37044, 8711052, 8711050, 'Кнопка_УдалитьПоправку', '−З', 'Удалить заявку', -1, 0, 0, 20);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (8711053, 37044, 8711053, 8711050, 'Кнопка_ПоправкаВлево', '◀ Заявка', 'Переместить заявку влево', -1, 0, 0, 30);
+  VALUES (8711053, 37044, 8711053, 8711050, 'Кнопка_ПоправкаВлево', '◀З', 'Переместить заявку влево', -1, 0, 0, 30);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (8711054, 37044, 8711054, 8711050, 'Кнопка_ПоправкаВправо', 'Заявка ▶', 'Переместить заявку вправо', -1, 0, 0, 40);
+  VALUES (8711054, 37044, 8711054, 8711050, 'Кнопка_ПоправкаВправо', 'З▶', 'Переместить заявку вправо', -1, 0, 0, 40);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (8711055, 37044, 8711055, 8711050, 'Кнопка_ПринятьПоправку', 'Принять', 'Принять поправку', -1, 0, 0, 50);
+  VALUES (8711055, 37044, 8711055, 8711050, 'Кнопка_ПринятьПоправку', '✓П', 'Принять поправку', -1, 0, 0, 50);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (8711056, 37044, 8711056, 8711050, 'Кнопка_ОтменитьПоправку', 'Отклонить', 'Отменить принятие поправки', -1, 0, 0, 60);
+  VALUES (8711056, 37044, 8711056, 8711050, 'Кнопка_ОтменитьПоправку', '✗П', 'Отменить принятие поправки', -1, 0, 0, 60);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (8711057, 37044, 8711057, 8711050, 'Кнопка_ДобавитьОперацию', 'Операция +', 'Добавить операцию', -1, 0, 0, 70);
+  VALUES (8711057, 37044, 8711057, 8711050, 'Кнопка_ДобавитьОперацию', '+О', 'Добавить операцию', -1, 0, 0, 70);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (8711058, 37044, 8711058, 8711050, 'Кнопка_ДобавитьОперациюИндексации', 'Индексация +', 'Добавить операцию индексации', -1, 0, 0, 80);
+  VALUES (8711058, 37044, 8711058, 8711050, 'Кнопка_ДобавитьОперациюИндексации', '+И', 'Добавить операцию индексации', -1, 0, 0, 80);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (8711059, 37044, 8711059, 8711050, 'Кнопка_ОперацияИндексации', 'Индексация', 'Пересчитать операцию индексации', -1, 0, 0, 90);
+  VALUES (8711059, 37044, 8711059, 8711050, 'Кнопка_ОперацияИндексации', '%', 'Пересчитать операцию индексации', -1, 0, 0, 90);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (8711060, 37044, 8711060, 8711050, 'Кнопка_УдалитьОперацию', 'Операция −', 'Удалить операцию', -1, 0, 0, 100);
+  VALUES (8711060, 37044, 8711060, 8711050, 'Кнопка_УдалитьОперацию', '−О', 'Удалить операцию', -1, 0, 0, 100);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (8711061, 37044, 8711061, 8711050, 'Кнопка_ОперацияВлево', '◀ Операция', 'Переместить операцию влево', -1, 0, 0, 110);
+  VALUES (8711061, 37044, 8711061, 8711050, 'Кнопка_ОперацияВлево', '◀О', 'Переместить операцию влево', -1, 0, 0, 110);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (8711062, 37044, 8711062, 8711050, 'Кнопка_ОперацияВправо', 'Операция ▶', 'Переместить операцию вправо', -1, 0, 0, 120);
+  VALUES (8711062, 37044, 8711062, 8711050, 'Кнопка_ОперацияВправо', 'О▶', 'Переместить операцию вправо', -1, 0, 0, 120);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (8711063, 37044, 8711063, 8711050, 'Кнопка_ОбновитьДанныеОперации', 'Обновить', 'Обновить данные операции', -1, 0, 0, 130);
+  VALUES (8711063, 37044, 8711063, 8711050, 'Кнопка_ОбновитьДанныеОперации', '↻', 'Обновить данные операции', -1, 0, 0, 130);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (8711064, 37044, 8711064, 8711050, 'Кнопка_ДетализацияВниз', 'Вниз', 'Детализация вниз', -1, 0, 0, 140);
+  VALUES (8711064, 37044, 8711064, 8711050, 'Кнопка_ДетализацияВниз', '▼', 'Детализация вниз', -1, 0, 0, 140);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (8711065, 37044, 8711065, 8711050, 'Кнопка_ДетализацияВверх', 'Вверх', 'Детализация вверх', -1, 0, 0, 150);
+  VALUES (8711065, 37044, 8711065, 8711050, 'Кнопка_ДетализацияВверх', '▲', 'Детализация вверх', -1, 0, 0, 150);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (8711066, 37044, 8711066, 8711050, 'Кнопка_ПринятьЗаявку', 'Утвердить', 'Утвердить заявку', -1, 0, 0, 160);
+  VALUES (8711066, 37044, 8711066, 8711050, 'Кнопка_ПринятьЗаявку', '✓З', 'Утвердить заявку', -1, 0, 0, 160);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
-  VALUES (8711067, 37044, 8711067, 8711050, 'Кнопка_ОтменитьЗаявку', 'Отозвать', 'Отменить утверждение заявки', -1, 0, 0, 170);
+  VALUES (8711067, 37044, 8711067, 8711050, 'Кнопка_ОтменитьЗаявку', '✗З', 'Отменить утверждение заявки', -1, 0, 0, 170);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8711040, 37031, 8711040, 'Демо.ТаблицаПоправок', 8711030);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
@@ -9354,19 +9354,11 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
   VALUES (8711102, 37032, 8711102, 8711040, 'ОбщиеОстатки', '"Демо.ОбщиеОстатки"', 0, 0, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8711103, 37032, 8711103, 8711040, 'Кнопки', '"System.ToolBars.Демо.ТаблицаПоправок.Кнопки"', 0, 0, 'Фабрика');
+  VALUES (8711103, 37032, 8711103, 8711040, 'ПоляСумм', 'Сумма,Сумма1,Сумма2', 10, 0, 'Константа');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8711104, 37032, 8711104, 8711040, 'ПоляСумм', 'Сумма,Сумма1,Сумма2', 10, 0, 'Константа');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8711105, 37032, 8711105, 8711040, 'СкрытыеПоля', '', 10, 0, 'Константа');
+  VALUES (8711104, 37032, 8711104, 8711040, 'СкрытыеПоля', '', 10, 0, 'Константа');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8711110, 37033, 8711110, 8711040, 'Заголовок', 'Таблица поправок');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
-  VALUES (8711111, 37033, 8711111, 8711040, 'Представление.Заголовок', 'Таблица поправок');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
-  VALUES (8711112, 37033, 8711112, 8711040, 'Представление.Ширина', '1500');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
-  VALUES (8711113, 37033, 8711113, 8711040, 'Представление.Высота', '560');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
   VALUES (8711120, 99000300, 8711120, 'РеестрПоправок.ТаблицаПоправок.УстановитьСелекторГода', 0, 0, '8711120');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
@@ -9528,11 +9520,11 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8711244, 99000303, 8711244, 8711239, 8711145, 'Контейнер', 'СкрытыеПоля', 0, '8711244');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8711245, 99000302, 8711245, 8711040, 8350003, 'ТаблицаВГрид', 150, '8711245');
+  VALUES (8711245, 99000302, 8711245, 8711040, 8675005, 'ТаблицаВГрид', 150, '8711245');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711246, 99000303, 8711246, 8711245, 8350004, 'Контейнер', 'Представление.grid', 0, '8711246');
+  VALUES (8711246, 99000303, 8711246, 8711245, 8675006, 'Контейнер', 'Представление.grid', 0, '8711246');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711247, 99000303, 8711247, 8711245, 8350005, 'Контейнер', 'Таблица', 0, '8711247');
+  VALUES (8711247, 99000303, 8711247, 8711245, 8675007, 'Контейнер', 'Таблица', 0, '8711247');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
   VALUES (8711248, 99000302, 8711248, 8711040, 8711150, 'ПодготовитьГрид', 140, '8711248');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
@@ -9550,9 +9542,9 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8711255, 99000303, 8711255, 8711254, 8711161, 'Контейнер', 'Представление.grid', 0, '8711255');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8711256, 99000302, 8711256, 8711040, 8450330, 'Кнопки', 120, '8711256');
+  VALUES (8711256, 99000302, 8711256, 8711040, 8450330, 'Кнопки', 175, '8711256');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711257, 99000303, 8711257, 8711256, 8450331, 'Контейнер', 'Кнопки', 0, '8711257');
+  VALUES (8711257, 99000303, 8711257, 8711256, 8450331, 'Фабрика', '"System.ToolBars.Демо.ТаблицаПоправок.Кнопки"', 0, '8711257');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8711258, 99000303, 8711258, 8711256, 8450332, 'Контейнер', 'Представление.Инструменты', 0, '8711258');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
@@ -9570,11 +9562,11 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8711265, 99000303, 8711265, 8711259, 8711176, 'Контейнер', 'ОстаткиГрид', 1, '8711265');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8711266, 99000302, 8711266, 8711040, 8350003, 'ОстаткиВГрид', 100, '8711266');
+  VALUES (8711266, 99000302, 8711266, 8711040, 8675005, 'ОстаткиВГрид', 100, '8711266');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711267, 99000303, 8711267, 8711266, 8350004, 'Контейнер', 'ОстаткиГрид', 0, '8711267');
+  VALUES (8711267, 99000303, 8711267, 8711266, 8675006, 'Контейнер', 'ОстаткиГрид', 0, '8711267');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711268, 99000303, 8711268, 8711266, 8350005, 'Контейнер', 'ОбщиеОстатки', 0, '8711268');
+  VALUES (8711268, 99000303, 8711268, 8711266, 8675007, 'Контейнер', 'ОбщиеОстатки', 0, '8711268');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
   VALUES (8711269, 99000302, 8711269, 8711040, 8711180, 'ОбновитьКнопки', 90, '8711269');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
@@ -9584,39 +9576,39 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8711272, 99000303, 8711272, 8711269, 8711183, 'Контейнер', 'Слой', 0, '8711272');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711273, 99000303, 8711273, 8711269, 8711184, 'Контейнер', 'Кнопки.Элемент[Кнопка_ДобавитьПоправку]', 0, '8711273');
+  VALUES (8711273, 99000303, 8711273, 8711269, 8711184, 'Контейнер', 'Представление.Инструменты.Кнопка_ДобавитьПоправку', 0, '8711273');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711274, 99000303, 8711274, 8711269, 8711185, 'Контейнер', 'Кнопки.Элемент[Кнопка_УдалитьПоправку]', 0, '8711274');
+  VALUES (8711274, 99000303, 8711274, 8711269, 8711185, 'Контейнер', 'Представление.Инструменты.Кнопка_УдалитьПоправку', 0, '8711274');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711275, 99000303, 8711275, 8711269, 8711186, 'Контейнер', 'Кнопки.Элемент[Кнопка_ПоправкаВлево]', 0, '8711275');
+  VALUES (8711275, 99000303, 8711275, 8711269, 8711186, 'Контейнер', 'Представление.Инструменты.Кнопка_ПоправкаВлево', 0, '8711275');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711276, 99000303, 8711276, 8711269, 8711187, 'Контейнер', 'Кнопки.Элемент[Кнопка_ПоправкаВправо]', 0, '8711276');
+  VALUES (8711276, 99000303, 8711276, 8711269, 8711187, 'Контейнер', 'Представление.Инструменты.Кнопка_ПоправкаВправо', 0, '8711276');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711277, 99000303, 8711277, 8711269, 8711188, 'Контейнер', 'Кнопки.Элемент[Кнопка_ПринятьПоправку]', 0, '8711277');
+  VALUES (8711277, 99000303, 8711277, 8711269, 8711188, 'Контейнер', 'Представление.Инструменты.Кнопка_ПринятьПоправку', 0, '8711277');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711278, 99000303, 8711278, 8711269, 8711189, 'Контейнер', 'Кнопки.Элемент[Кнопка_ОтменитьПоправку]', 0, '8711278');
+  VALUES (8711278, 99000303, 8711278, 8711269, 8711189, 'Контейнер', 'Представление.Инструменты.Кнопка_ОтменитьПоправку', 0, '8711278');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711279, 99000303, 8711279, 8711269, 8711190, 'Контейнер', 'Кнопки.Элемент[Кнопка_ДобавитьОперацию]', 0, '8711279');
+  VALUES (8711279, 99000303, 8711279, 8711269, 8711190, 'Контейнер', 'Представление.Инструменты.Кнопка_ДобавитьОперацию', 0, '8711279');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711280, 99000303, 8711280, 8711269, 8711191, 'Контейнер', 'Кнопки.Элемент[Кнопка_ДобавитьОперациюИндексации]', 0, '8711280');
+  VALUES (8711280, 99000303, 8711280, 8711269, 8711191, 'Контейнер', 'Представление.Инструменты.Кнопка_ДобавитьОперациюИндексации', 0, '8711280');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711281, 99000303, 8711281, 8711269, 8711192, 'Контейнер', 'Кнопки.Элемент[Кнопка_ОперацияИндексации]', 0, '8711281');
+  VALUES (8711281, 99000303, 8711281, 8711269, 8711192, 'Контейнер', 'Представление.Инструменты.Кнопка_ОперацияИндексации', 0, '8711281');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711282, 99000303, 8711282, 8711269, 8711193, 'Контейнер', 'Кнопки.Элемент[Кнопка_УдалитьОперацию]', 0, '8711282');
+  VALUES (8711282, 99000303, 8711282, 8711269, 8711193, 'Контейнер', 'Представление.Инструменты.Кнопка_УдалитьОперацию', 0, '8711282');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711283, 99000303, 8711283, 8711269, 8711194, 'Контейнер', 'Кнопки.Элемент[Кнопка_ОперацияВлево]', 0, '8711283');
+  VALUES (8711283, 99000303, 8711283, 8711269, 8711194, 'Контейнер', 'Представление.Инструменты.Кнопка_ОперацияВлево', 0, '8711283');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711284, 99000303, 8711284, 8711269, 8711195, 'Контейнер', 'Кнопки.Элемент[Кнопка_ОперацияВправо]', 0, '8711284');
+  VALUES (8711284, 99000303, 8711284, 8711269, 8711195, 'Контейнер', 'Представление.Инструменты.Кнопка_ОперацияВправо', 0, '8711284');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711285, 99000303, 8711285, 8711269, 8711196, 'Контейнер', 'Кнопки.Элемент[Кнопка_ОбновитьДанныеОперации]', 0, '8711285');
+  VALUES (8711285, 99000303, 8711285, 8711269, 8711196, 'Контейнер', 'Представление.Инструменты.Кнопка_ОбновитьДанныеОперации', 0, '8711285');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711286, 99000303, 8711286, 8711269, 8711197, 'Контейнер', 'Кнопки.Элемент[Кнопка_ДетализацияВниз]', 0, '8711286');
+  VALUES (8711286, 99000303, 8711286, 8711269, 8711197, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВниз', 0, '8711286');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711287, 99000303, 8711287, 8711269, 8711198, 'Контейнер', 'Кнопки.Элемент[Кнопка_ДетализацияВверх]', 0, '8711287');
+  VALUES (8711287, 99000303, 8711287, 8711269, 8711198, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВверх', 0, '8711287');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711288, 99000303, 8711288, 8711269, 8711199, 'Контейнер', 'Кнопки.Элемент[Кнопка_ПринятьЗаявку]', 0, '8711288');
+  VALUES (8711288, 99000303, 8711288, 8711269, 8711199, 'Контейнер', 'Представление.Инструменты.Кнопка_ПринятьЗаявку', 0, '8711288');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711289, 99000303, 8711289, 8711269, 8711200, 'Контейнер', 'Кнопки.Элемент[Кнопка_ОтменитьЗаявку]', 0, '8711289');
+  VALUES (8711289, 99000303, 8711289, 8711269, 8711200, 'Контейнер', 'Представление.Инструменты.Кнопка_ОтменитьЗаявку', 0, '8711289');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8711350, 8150000, 8711350, 8711040, 'Представление.grid', 'ИзменениеНастроекКолонок', 8711180);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
@@ -9626,36 +9618,36 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8711353, 8240000, 8711353, 8711350, 8711183, 'Контейнер', 'Слой', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8711354, 8240000, 8711354, 8711350, 8711184, 'Контейнер', 'Кнопки.Элемент[Кнопка_ДобавитьПоправку]', 0);
+  VALUES (8711354, 8240000, 8711354, 8711350, 8711184, 'Контейнер', 'Представление.Инструменты.Кнопка_ДобавитьПоправку', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8711355, 8240000, 8711355, 8711350, 8711185, 'Контейнер', 'Кнопки.Элемент[Кнопка_УдалитьПоправку]', 0);
+  VALUES (8711355, 8240000, 8711355, 8711350, 8711185, 'Контейнер', 'Представление.Инструменты.Кнопка_УдалитьПоправку', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8711356, 8240000, 8711356, 8711350, 8711186, 'Контейнер', 'Кнопки.Элемент[Кнопка_ПоправкаВлево]', 0);
+  VALUES (8711356, 8240000, 8711356, 8711350, 8711186, 'Контейнер', 'Представление.Инструменты.Кнопка_ПоправкаВлево', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8711357, 8240000, 8711357, 8711350, 8711187, 'Контейнер', 'Кнопки.Элемент[Кнопка_ПоправкаВправо]', 0);
+  VALUES (8711357, 8240000, 8711357, 8711350, 8711187, 'Контейнер', 'Представление.Инструменты.Кнопка_ПоправкаВправо', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8711358, 8240000, 8711358, 8711350, 8711188, 'Контейнер', 'Кнопки.Элемент[Кнопка_ПринятьПоправку]', 0);
+  VALUES (8711358, 8240000, 8711358, 8711350, 8711188, 'Контейнер', 'Представление.Инструменты.Кнопка_ПринятьПоправку', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8711359, 8240000, 8711359, 8711350, 8711189, 'Контейнер', 'Кнопки.Элемент[Кнопка_ОтменитьПоправку]', 0);
+  VALUES (8711359, 8240000, 8711359, 8711350, 8711189, 'Контейнер', 'Представление.Инструменты.Кнопка_ОтменитьПоправку', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8711360, 8240000, 8711360, 8711350, 8711190, 'Контейнер', 'Кнопки.Элемент[Кнопка_ДобавитьОперацию]', 0);
+  VALUES (8711360, 8240000, 8711360, 8711350, 8711190, 'Контейнер', 'Представление.Инструменты.Кнопка_ДобавитьОперацию', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8711361, 8240000, 8711361, 8711350, 8711191, 'Контейнер', 'Кнопки.Элемент[Кнопка_ДобавитьОперациюИндексации]', 0);
+  VALUES (8711361, 8240000, 8711361, 8711350, 8711191, 'Контейнер', 'Представление.Инструменты.Кнопка_ДобавитьОперациюИндексации', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8711362, 8240000, 8711362, 8711350, 8711192, 'Контейнер', 'Кнопки.Элемент[Кнопка_ОперацияИндексации]', 0);
+  VALUES (8711362, 8240000, 8711362, 8711350, 8711192, 'Контейнер', 'Представление.Инструменты.Кнопка_ОперацияИндексации', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8711363, 8240000, 8711363, 8711350, 8711193, 'Контейнер', 'Кнопки.Элемент[Кнопка_УдалитьОперацию]', 0);
+  VALUES (8711363, 8240000, 8711363, 8711350, 8711193, 'Контейнер', 'Представление.Инструменты.Кнопка_УдалитьОперацию', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8711364, 8240000, 8711364, 8711350, 8711194, 'Контейнер', 'Кнопки.Элемент[Кнопка_ОперацияВлево]', 0);
+  VALUES (8711364, 8240000, 8711364, 8711350, 8711194, 'Контейнер', 'Представление.Инструменты.Кнопка_ОперацияВлево', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8711365, 8240000, 8711365, 8711350, 8711195, 'Контейнер', 'Кнопки.Элемент[Кнопка_ОперацияВправо]', 0);
+  VALUES (8711365, 8240000, 8711365, 8711350, 8711195, 'Контейнер', 'Представление.Инструменты.Кнопка_ОперацияВправо', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8711366, 8240000, 8711366, 8711350, 8711196, 'Контейнер', 'Кнопки.Элемент[Кнопка_ОбновитьДанныеОперации]', 0);
+  VALUES (8711366, 8240000, 8711366, 8711350, 8711196, 'Контейнер', 'Представление.Инструменты.Кнопка_ОбновитьДанныеОперации', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8711367, 8240000, 8711367, 8711350, 8711197, 'Контейнер', 'Кнопки.Элемент[Кнопка_ДетализацияВниз]', 0);
+  VALUES (8711367, 8240000, 8711367, 8711350, 8711197, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВниз', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8711368, 8240000, 8711368, 8711350, 8711198, 'Контейнер', 'Кнопки.Элемент[Кнопка_ДетализацияВверх]', 0);
+  VALUES (8711368, 8240000, 8711368, 8711350, 8711198, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВверх', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8711369, 8240000, 8711369, 8711350, 8711199, 'Контейнер', 'Кнопки.Элемент[Кнопка_ПринятьЗаявку]', 0);
+  VALUES (8711369, 8240000, 8711369, 8711350, 8711199, 'Контейнер', 'Представление.Инструменты.Кнопка_ПринятьЗаявку', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
-  VALUES (8711370, 8240000, 8711370, 8711350, 8711200, 'Контейнер', 'Кнопки.Элемент[Кнопка_ОтменитьЗаявку]', 0);
+  VALUES (8711370, 8240000, 8711370, 8711350, 8711200, 'Контейнер', 'Представление.Инструменты.Кнопка_ОтменитьЗаявку', 0);

@@ -134,7 +134,8 @@ class TruncTableGridDbTest : public layertest::TDemoManagerCase {
     Run("ПрименитьПоправки", {{kTruncRequestsParam, ItfOfTruncGrid(requests_)},
                               {kTruncTableParam, ItfOfTruncGrid(table_)},
                               {kTruncBindingsParam, ItfOfTruncGrid(bindings_)},
-                              {kTruncShownSumsParam, Variant(sums)}});
+                              {kTruncShownSumsParam, Variant(sums)},
+                              {kTruncHiddenFieldsParam, Variant(std::string())}});
   }
   static Ptr<IParamValues> Run(const std::string& name, std::initializer_list<std::pair<std::string, Variant>> values) {
     Ptr<IParamValues> bag = NewParams(values);

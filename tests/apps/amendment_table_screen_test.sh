@@ -33,14 +33,14 @@ out=$("$vantor" --db "$db" --config "$config" show $screen --layer $requests --w
   fail "show --tree exited $?: $out"
 echo "$out"
 # The tool bar with the table's buttons and those of the limits.
-expect "Заявка \+"
-expect "Операция ▶"
+expect "Кнопка_ДобавитьПоправку"
+expect "Кнопка_ОперацияВправо"
 expect "buttonLimits"
 expect "buttonRefresh"
 # The grid: the request blocks by name, the year columns by their labels.
 expect "Первая"
 expect "Четвёртая"
-expect "CoolGridLimits"
+expect "Остатки"
 # No system column is shown.
 reject "UpdateGroupIndex"
 reject "CreaterUser"

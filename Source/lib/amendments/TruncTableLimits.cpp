@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,16 +131,27 @@ void TTruncTableLimitManager::ApplyModifsToLayer(const Ptr<ILayer>& layer) {
   TStaticSet* m = modifs_->GetData();
   if (!m || !m->Active()) return;
   // The project: the requests' own "Проект_ИД"; requests that do not carry
-  // it belong to the amendment of their caption, whose project it is.
+  // it take the project of their amendment ("Поправка_ИД") in the register.
   TField* projectField = m->FindField("Проект_ИД");
-  Variant project = Variant::Null();
-  if (projectField) {
-    project = projectField->Value();
-  } else if (Ptr<ILayer> caption = modifs_->GetCaption()) {
-    TStaticSet* cd = caption->GetData();
-    TField* f = cd && cd->Active() && !cd->IsEmpty() ? cd->FindField("Проект_ИД") : nullptr;
-    if (f) project = f->Value();
+  TField* amendmentField = projectField ? nullptr : m->FindField("Поправка_ИД");
+  std::map<std::string, Variant> projectOfAmendment;
+  if (amendmentField) {
+    Ptr<ILayer> amendments = layerByAliasLimits("РеестрПоправок.ПоправкиКЗакону.Поправки");
+    amendments->Open(nullptr, false);
+    TStaticSet& a = *amendments->GetData();
+    for (a.First(); !a.Eof(); a.Next())
+      projectOfAmendment[a.FieldByName("ИД")->AsString()] = a.FieldByName("Проект_ИД")->Value();
   }
+  auto projectOfCurrent = [&]() -> Variant {
+    if (projectField) return projectField->Value();
+    if (!amendmentField) return Variant::Null();
+    auto it = projectOfAmendment.find(amendmentField->AsString());
+    return it == projectOfAmendment.end() ? Variant::Null() : it->second;
+  };
+  if (m->IsEmpty()) return;
+  const Variant project = projectOfCurrent();
+  // Without a project there is nothing of it to apply.
+  if (project.IsClear()) return;
   std::vector<std::string> ids;
   m->DisableControls();
   const TBookmark back = m->IsEmpty() ? TBookmark() : m->GetBookmark();
@@ -147,7 +159,7 @@ void TTruncTableLimitManager::ApplyModifsToLayer(const Ptr<ILayer>& layer) {
     TField* accept = m->FindField("AcceptDate");
     TField* id = m->FindField("ИД");
     for (m->First(); !m->Eof(); m->Next()) {
-      if (projectField && !(projectField->Value() == project)) continue;
+      if (!(projectOfCurrent() == project)) continue;
       if (accept && id && !accept->IsNull()) ids.push_back(id->AsString());
     }
   } catch (...) {
@@ -341,6 +353,9 @@ Ptr<ILayoutControl> layoutOfLimits(const Ptr<IView>& view, IObject* sender, cons
 Ptr<IView> appendButtonLimits(TLimitsViewParts& p, IObject* sender, const char* name, TToolButtonStyle style,
                               int image, const char* hint, const Ptr<IController>& click) {
   auto* button = NewControl<TToolButton>(p.owner);
+  // A caption too: the picture alone says nothing without the screen's
+  // image list.
+  button->SetCaption("Обновить остатки");
   button->SetStyle(style);
   button->SetHint(hint);
   button->SetShowHint(true);
@@ -358,6 +373,7 @@ Ptr<IView> appendButtonLimits(TLimitsViewParts& p, IObject* sender, const char* 
 Ptr<IView> AppendButtonShowLimits(TLimitsViewParts& p, IObject* sender, const Ptr<IView>& grid) {
   // The controller needs the button's view, made first.
   auto* button = NewControl<TToolButton>(p.owner);
+  button->SetCaption("Остатки");
   button->SetStyle(tbsCheck);
   button->SetHint("показать/скрыть остатки");
   button->SetShowHint(true);
