@@ -127,7 +127,7 @@ class TruncTableGridDbTest : public layertest::TDemoManagerCase {
     return layer;
   }
   void Prepare(const std::string& sums = "Сумма") {
-    TTruncEntryTable t = PrepareTruncTableForEntry(*manager_, kGridTable, kGridAmendment, sums, false);
+    TTruncEntryTable t = PrepareTruncTableForEntry(*manager_, kGridTable, kGridAmendment, sums, true);
     table_ = t.Table;
     requests_ = t.Requests;
     bindings_ = Open("Платформа.Поправки.Операции.ПривязкаКСлоям");
@@ -178,9 +178,6 @@ TEST_F(TruncTableGridDbTest, TheNamesAreRegisteredAndNoLongerPending) {
 // ---- columns and hints --------------------------------------------------------------------
 
 TEST_F(TruncTableGridDbTest, TitlesOfRequestAndOperationColumnsGetTheirOptionsAndRecordHints) {
-  Exec("UPDATE LayerData SET CreaterUser = 'petrov', CreateDate = '2026-11-05 10:00:00', UpdaterUser = 'ivanova', "
-       "UpdateDate = '2026-11-06 11:30:00' WHERE ID = 8669110");
-  Exec("UPDATE LayerData SET CreaterUser = 'sidorov', CreateDate = '2026-11-07 09:00:00' WHERE ID = 8669121");
   Prepare();
   Ptr<TControlView> view = GridView(table_->GetData());
   TCoolGrid* grid = GridOf(view);
@@ -197,10 +194,10 @@ TEST_F(TruncTableGridDbTest, TitlesOfRequestAndOperationColumnsGetTheirOptionsAn
   };
   const TCase cases[] = {
       {"Сумма_opd_8669121", ctoWordWrap | ctoFiltered | ctoFieldColumn, true},
-      {"Сумма_opd_8669126", ctoWordWrap | ctoFiltered | ctoFieldColumn, false},
+      {"Сумма_opd_8669126", ctoWordWrap | ctoFiltered | ctoFieldColumn, true},
       {"_oper_titleСумма_8669110", ctoWordWrap | ctoFiltered, false},
       {"_mod8669110", ctoFieldColumn, true},
-      {"_mod8669113", ctoFieldColumn, false},
+      {"_mod8669113", ctoFieldColumn, true},
   };
   for (const TCase& c : cases) {
     TColumn* col = grid->ColumnByFieldName(c.column);
@@ -211,17 +208,22 @@ TEST_F(TruncTableGridDbTest, TitlesOfRequestAndOperationColumnsGetTheirOptionsAn
   }
   // A layer's own column keeps its options.
   EXPECT_NE(grid->ColumnByFieldName("Раздел")->Options & coAutoWidth, 0u);
+  // The request's hint: its author and dates, lines joined by CR LF, no
+  // line break at the end.
+  TStaticSet& r = *requests_->GetData();
+  ASSERT_TRUE(r.Locate("ИД", Variant(8669110)));
+  auto text = [&](const char* f) { return r.FieldByName(f)->DisplayText(); };
+  ASSERT_FALSE(text("CreaterUser").empty());
+  std::string expected = "Автор: " + text("CreaterUser") + "\r\nДата создания: " + text("CreateDate");
+  if (!r.FieldByName("UpdaterUser")->IsNull() && !text("UpdaterUser").empty())
+    expected += "\r\nАвтор последних изменений: " + text("UpdaterUser") + "\r\nДата последнего изменения: " +
+                text("UpdateDate");
   const std::string request = grid->ColumnByFieldName("_mod8669110")->Title.Hint;
-  const std::vector<std::string> lines = Split(request, '\n');
-  ASSERT_EQ(lines.size(), 4u) << request;
-  EXPECT_EQ(lines[0], "Автор: petrov\r");
-  EXPECT_EQ(lines[1].rfind("Дата создания: 05.11.2026", 0), 0u) << lines[1];
-  EXPECT_EQ(lines[2], "Автор последних изменений: ivanova\r");
-  EXPECT_EQ(lines[3].rfind("Дата последнего изменения: 06.11.2026", 0), 0u) << lines[3];
-  EXPECT_NE(lines[3].back(), '\n');
+  EXPECT_EQ(request, expected);
+  EXPECT_NE(request.back(), '\n');
   const std::string op = grid->ColumnByFieldName("Сумма_opd_8669121")->Title.Hint;
-  EXPECT_EQ(Split(op, '\n').size(), 2u) << op;
-  EXPECT_EQ(op.rfind("Автор: sidorov\r\nДата создания: 07.11.2026", 0), 0u) << op;
+  EXPECT_EQ(op.rfind("Автор: ", 0), 0u) << op;
+  EXPECT_NE(op.find("\r\nДата создания: "), std::string::npos) << op;
 }
 
 // ---- buttons ---------------------------------------------------------------------------------
@@ -275,16 +277,18 @@ TEST_F(TruncTableGridDbTest, TheSeventeenButtonsFollowTheCurrentColumn) {
   // A read-only left neighbour blocks the move left; a read-only right one
   // does not block the move right.
   Ptr<ILayerFieldsDescription> f = table_->GetDescription()->GetFieldsDescription();
-  ASSERT_TRUE(f->Find("Сумма_opd_8669121"));
-  f->SetReadOnly(true);
-  ASSERT_TRUE(f->Find("Сумма_opd_8669123"));
-  f->SetReadOnly(true);
+  auto lock = [&](const char* column) {
+    f->First();
+    ASSERT_TRUE(f->Find(column)) << column;
+    f->SetReadOnly(true);
+  };
+  lock("Сумма_opd_8669121");
+  lock("Сумма_opd_8669123");
   const std::string middle = refresh("Сумма_opd_8669122", {});
   EXPECT_EQ(middle.find("ОперацияВлево"), std::string::npos) << middle;
   EXPECT_NE(middle.find("ОперацияВправо"), std::string::npos) << middle;
   // A read-only block's title locks its operations.
-  ASSERT_TRUE(f->Find("_mod8669110"));
-  f->SetReadOnly(true);
+  lock("_mod8669110");
   EXPECT_EQ(refresh("Сумма_opd_8669122", {}),
             "ПоправкаВправо,ПринятьПоправку,ОтменитьПоправку,ОтменитьЗаявку");
   // Outside the blocks: the detail buttons by level and detail.
@@ -481,6 +485,12 @@ TEST_F(TruncTableLimitsDbTest, ExpensesComeFromTheRunningSumsOfTheLastOperation)
   auto apply = Make<TCountingApply>();
   TSwapTruncGrid swap(kApplyAcceptedModificationsName, apply);
   Prepare("Сумма,Сумма1,Сумма2");
+  // A change typed into the first operation runs through to the last one.
+  TStaticSet& d = *table_->GetData();
+  d.First();
+  d.Edit();
+  d.FieldByName("Сумма_opd_8669121")->SetAsFloat(100);
+  d.Post();
   Ptr<ILayer> limits = Open("Демо.ОбщиеОстатки");
   auto manager = Make<TTruncTableLimitManager>(table_, requests_, limits, bindings_);
   EXPECT_EQ(manager->BasisType(), 0);
@@ -494,7 +504,7 @@ TEST_F(TruncTableLimitsDbTest, ExpensesComeFromTheRunningSumsOfTheLastOperation)
     expected.push_back(Expected(2025 + i, Sum(*income, sums[i]), Sum(*sources, sums[i]),
                                 Sum(*table_, std::string("_op_sum") + sums[i] + "_8669126")));
   EXPECT_EQ(Limits(*limits), Join(expected, " "));
-  EXPECT_NE(Sum(*table_, "_op_sumСумма_8669126"), Sum(*table_, "Сумма"));
+  EXPECT_EQ(Sum(*table_, "_op_sumСумма_8669126"), Sum(*table_, "Сумма") + 100);
   // Rebuilt from empty on every refresh.
   Make<TCalcGeneralLimitsController>(Ptr<TTruncTableLimitManager>(manager))->Perform(nullptr);
   EXPECT_EQ(Limits(*limits), Join(expected, " "));

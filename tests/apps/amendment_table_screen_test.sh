@@ -40,7 +40,7 @@ expect "buttonRefresh"
 # The grid: the request blocks by name, the year columns by their labels.
 expect "Первая"
 expect "Четвёртая"
-expect "Остатки"
+expect "CoolGridLimits"
 # No system column is shown.
 reject "UpdateGroupIndex"
 reject "CreaterUser"

@@ -356,6 +356,7 @@ Ptr<IView> appendButtonLimits(TLimitsViewParts& p, IObject* sender, const char* 
   // A caption too: the picture alone says nothing without the screen's
   // image list.
   button->SetCaption("Обновить остатки");
+  button->SetName(name);
   button->SetStyle(style);
   button->SetHint(hint);
   button->SetShowHint(true);
@@ -374,6 +375,7 @@ Ptr<IView> AppendButtonShowLimits(TLimitsViewParts& p, IObject* sender, const Pt
   // The controller needs the button's view, made first.
   auto* button = NewControl<TToolButton>(p.owner);
   button->SetCaption("Остатки");
+  button->SetName(kLimitsButtonName);
   button->SetStyle(tbsCheck);
   button->SetHint("показать/скрыть остатки");
   button->SetShowHint(true);
@@ -398,7 +400,7 @@ class TAddLimitsGridController : public TBaseObject, public virtual IController 
     CheckRequiredParams("TAddLimitsGridController", params,
                         {"Представление", kTruncRequestsParam, kTruncTableParam, "ОбщиеОстатки", "Операции"});
     TLimitsViewParts p = partsOfLimitsView(params);
-    auto* grid = NewControl<TCoolGrid>(p.owner);
+    auto* grid = NewControl<TCoolGrid>(p.owner, kLimitsGridName);
     Ptr<IView> gridView = Make<TCoolGridView>(grid, true);
     gridView->Set_Name(kLimitsGridName);
     p.views->AddView(gridView);
