@@ -41,7 +41,10 @@ expect "buttonRefresh"
 expect "Первая"
 expect "Четвёртая"
 expect "CoolGridLimits"
-# No system column is shown.
+# No system column is shown in the table's grid.
+out=$(echo "$out" | sed -n '/^grid grid:/,/widths:/p')
+expect "Заявка №1; Основание: Первая"
 reject "UpdateGroupIndex"
 reject "CreaterUser"
+reject "Автор"
 echo PASS

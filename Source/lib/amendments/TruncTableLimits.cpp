@@ -357,6 +357,7 @@ Ptr<IView> appendButtonLimits(TLimitsViewParts& p, IObject* sender, const char* 
   // image list.
   button->SetCaption("Обновить остатки");
   button->SetName(name);
+  button->SetWidth(button->Widget()->sizeHint().width());
   button->SetStyle(style);
   button->SetHint(hint);
   button->SetShowHint(true);
@@ -376,6 +377,7 @@ Ptr<IView> AppendButtonShowLimits(TLimitsViewParts& p, IObject* sender, const Pt
   auto* button = NewControl<TToolButton>(p.owner);
   button->SetCaption("Остатки");
   button->SetName(kLimitsButtonName);
+  button->SetWidth(button->Widget()->sizeHint().width());
   button->SetStyle(tbsCheck);
   button->SetHint("показать/скрыть остатки");
   button->SetShowHint(true);
