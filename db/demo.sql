@@ -9470,145 +9470,149 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
   VALUES (8711200, 99000301, 8711200, 8711180, 'Кнопка_ОтменитьЗаявку', 'Object', 0, 0, '8711200');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8711220, 99000302, 8711220, 8711040, 8350001, 'ОткрытьТаблицу', 200, '8711220');
+  VALUES (8711220, 99000302, 8711220, 8711040, 8350001, 'ОткрытьЗаявки', 210, '8711220');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711221, 99000303, 8711221, 8711220, 8350002, 'Контейнер', 'Таблица', 0, '8711221');
+  VALUES (8711221, 99000303, 8711221, 8711220, 8350002, 'Контейнер', 'Слой', 0, '8711221');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8711222, 99000302, 8711222, 8711040, 8350001, 'ОткрытьОперации', 195, '8711222');
+  VALUES (8711222, 99000302, 8711222, 8711040, 8350001, 'ОткрытьТаблицу', 200, '8711222');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711223, 99000303, 8711223, 8711222, 8350002, 'Контейнер', 'Операции', 0, '8711223');
+  VALUES (8711223, 99000303, 8711223, 8711222, 8350002, 'Контейнер', 'Таблица', 0, '8711223');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8711224, 99000302, 8711224, 8711040, 8350001, 'ОткрытьОстатки', 190, '8711224');
+  VALUES (8711224, 99000302, 8711224, 8711040, 8350001, 'ОткрытьОперации', 195, '8711224');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711225, 99000303, 8711225, 8711224, 8350002, 'Контейнер', 'ОбщиеОстатки', 0, '8711225');
+  VALUES (8711225, 99000303, 8711225, 8711224, 8350002, 'Контейнер', 'Операции', 0, '8711225');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8711226, 99000302, 8711226, 8711040, 8711120, 'СелекторГода', 180, '8711226');
+  VALUES (8711226, 99000302, 8711226, 8711040, 8350001, 'ОткрытьОстатки', 190, '8711226');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711227, 99000303, 8711227, 8711226, 8711121, 'Константа', '2025', 0, '8711227');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711228, 99000303, 8711228, 8711226, 8711122, 'Константа', '3', 0, '8711228');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711229, 99000303, 8711229, 8711226, 8711123, 'Константа', '2025', 0, '8711229');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711230, 99000303, 8711230, 8711226, 8711124, 'Контейнер', 'Представление.ВыборГода', 0, '8711230');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711231, 99000303, 8711231, 8711226, 8711125, 'Контейнер', 'Таблица', 0, '8711231');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711232, 99000303, 8711232, 8711226, 8711126, 'Контейнер', 'ПоляСумм', 0, '8711232');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711233, 99000303, 8711233, 8711226, 8711127, 'Контейнер', 'ПолеСуммы', 1, '8711233');
+  VALUES (8711227, 99000303, 8711227, 8711226, 8350002, 'Контейнер', 'ОбщиеОстатки', 0, '8711227');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8711234, 99000302, 8711234, 8711040, 8711130, 'ПодготовитьСлой', 170, '8711234');
+  VALUES (8711228, 99000302, 8711228, 8711040, 8711120, 'СелекторГода', 180, '8711228');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711235, 99000303, 8711235, 8711234, 8711131, 'Контейнер', 'Слой', 0, '8711235');
+  VALUES (8711229, 99000303, 8711229, 8711228, 8711121, 'Константа', '2025', 0, '8711229');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711236, 99000303, 8711236, 8711234, 8711132, 'Контейнер', 'Таблица', 0, '8711236');
+  VALUES (8711230, 99000303, 8711230, 8711228, 8711122, 'Константа', '3', 0, '8711230');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711237, 99000303, 8711237, 8711234, 8711133, 'Контейнер', 'ПолеСуммы', 0, '8711237');
+  VALUES (8711231, 99000303, 8711231, 8711228, 8711123, 'Константа', '2025', 0, '8711231');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711238, 99000303, 8711238, 8711234, 8711134, 'Контейнер', 'ПоляСумм', 0, '8711238');
+  VALUES (8711232, 99000303, 8711232, 8711228, 8711124, 'Контейнер', 'Представление.ВыборГода', 0, '8711232');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711233, 99000303, 8711233, 8711228, 8711125, 'Контейнер', 'Таблица', 0, '8711233');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711234, 99000303, 8711234, 8711228, 8711126, 'Контейнер', 'ПоляСумм', 0, '8711234');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711235, 99000303, 8711235, 8711228, 8711127, 'Контейнер', 'ПолеСуммы', 1, '8711235');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8711239, 99000302, 8711239, 8711040, 8711140, 'ПрименитьПоправки', 160, '8711239');
+  VALUES (8711236, 99000302, 8711236, 8711040, 8711130, 'ПодготовитьСлой', 170, '8711236');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711240, 99000303, 8711240, 8711239, 8711141, 'Контейнер', 'Слой', 0, '8711240');
+  VALUES (8711237, 99000303, 8711237, 8711236, 8711131, 'Контейнер', 'Слой', 0, '8711237');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711241, 99000303, 8711241, 8711239, 8711142, 'Контейнер', 'Таблица', 0, '8711241');
+  VALUES (8711238, 99000303, 8711238, 8711236, 8711132, 'Контейнер', 'Таблица', 0, '8711238');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711242, 99000303, 8711242, 8711239, 8711143, 'Контейнер', 'Операции', 0, '8711242');
+  VALUES (8711239, 99000303, 8711239, 8711236, 8711133, 'Контейнер', 'ПолеСуммы', 0, '8711239');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711243, 99000303, 8711243, 8711239, 8711144, 'Контейнер', 'ПолеСуммы', 0, '8711243');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711244, 99000303, 8711244, 8711239, 8711145, 'Контейнер', 'СкрытыеПоля', 0, '8711244');
+  VALUES (8711240, 99000303, 8711240, 8711236, 8711134, 'Контейнер', 'ПоляСумм', 0, '8711240');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8711245, 99000302, 8711245, 8711040, 8675005, 'ТаблицаВГрид', 150, '8711245');
+  VALUES (8711241, 99000302, 8711241, 8711040, 8711140, 'ПрименитьПоправки', 160, '8711241');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711246, 99000303, 8711246, 8711245, 8675006, 'Контейнер', 'Представление.grid', 0, '8711246');
+  VALUES (8711242, 99000303, 8711242, 8711241, 8711141, 'Контейнер', 'Слой', 0, '8711242');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711247, 99000303, 8711247, 8711245, 8675007, 'Контейнер', 'Таблица', 0, '8711247');
+  VALUES (8711243, 99000303, 8711243, 8711241, 8711142, 'Контейнер', 'Таблица', 0, '8711243');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711244, 99000303, 8711244, 8711241, 8711143, 'Контейнер', 'Операции', 0, '8711244');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711245, 99000303, 8711245, 8711241, 8711144, 'Контейнер', 'ПолеСуммы', 0, '8711245');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711246, 99000303, 8711246, 8711241, 8711145, 'Контейнер', 'СкрытыеПоля', 0, '8711246');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8711248, 99000302, 8711248, 8711040, 8711150, 'ПодготовитьГрид', 140, '8711248');
+  VALUES (8711247, 99000302, 8711247, 8711040, 8675005, 'ТаблицаВГрид', 150, '8711247');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711249, 99000303, 8711249, 8711248, 8711151, 'Контейнер', 'Представление.grid', 0, '8711249');
+  VALUES (8711248, 99000303, 8711248, 8711247, 8675006, 'Контейнер', 'Представление.grid', 0, '8711248');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711250, 99000303, 8711250, 8711248, 8711152, 'Контейнер', 'Таблица', 0, '8711250');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711251, 99000303, 8711251, 8711248, 8711153, 'Контейнер', 'Слой', 0, '8711251');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711252, 99000303, 8711252, 8711248, 8711154, 'Контейнер', 'Операции', 0, '8711252');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711253, 99000303, 8711253, 8711248, 8711155, 'Контейнер', 'ПолеСуммы', 0, '8711253');
+  VALUES (8711249, 99000303, 8711249, 8711247, 8675007, 'Контейнер', 'Таблица', 0, '8711249');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8711254, 99000302, 8711254, 8711040, 8711160, 'Итоги', 130, '8711254');
+  VALUES (8711250, 99000302, 8711250, 8711040, 8711150, 'ПодготовитьГрид', 140, '8711250');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711255, 99000303, 8711255, 8711254, 8711161, 'Контейнер', 'Представление.grid', 0, '8711255');
+  VALUES (8711251, 99000303, 8711251, 8711250, 8711151, 'Контейнер', 'Представление.grid', 0, '8711251');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711252, 99000303, 8711252, 8711250, 8711152, 'Контейнер', 'Таблица', 0, '8711252');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711253, 99000303, 8711253, 8711250, 8711153, 'Контейнер', 'Слой', 0, '8711253');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711254, 99000303, 8711254, 8711250, 8711154, 'Контейнер', 'Операции', 0, '8711254');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711255, 99000303, 8711255, 8711250, 8711155, 'Контейнер', 'ПолеСуммы', 0, '8711255');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8711256, 99000302, 8711256, 8711040, 8450330, 'Кнопки', 175, '8711256');
+  VALUES (8711256, 99000302, 8711256, 8711040, 8711160, 'Итоги', 130, '8711256');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711257, 99000303, 8711257, 8711256, 8450331, 'Фабрика', '"System.ToolBars.Демо.ТаблицаПоправок.Кнопки"', 0, '8711257');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711258, 99000303, 8711258, 8711256, 8450332, 'Контейнер', 'Представление.Инструменты', 0, '8711258');
+  VALUES (8711257, 99000303, 8711257, 8711256, 8711161, 'Контейнер', 'Представление.grid', 0, '8711257');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8711259, 99000302, 8711259, 8711040, 8711170, 'Остатки', 110, '8711259');
+  VALUES (8711258, 99000302, 8711258, 8711040, 8450330, 'Кнопки', 175, '8711258');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711260, 99000303, 8711260, 8711259, 8711171, 'Контейнер', 'Представление', 0, '8711260');
+  VALUES (8711259, 99000303, 8711259, 8711258, 8450331, 'Фабрика', '"System.ToolBars.Демо.ТаблицаПоправок.Кнопки"', 0, '8711259');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711261, 99000303, 8711261, 8711259, 8711172, 'Контейнер', 'Слой', 0, '8711261');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711262, 99000303, 8711262, 8711259, 8711173, 'Контейнер', 'Таблица', 0, '8711262');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711263, 99000303, 8711263, 8711259, 8711174, 'Контейнер', 'ОбщиеОстатки', 0, '8711263');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711264, 99000303, 8711264, 8711259, 8711175, 'Контейнер', 'Операции', 0, '8711264');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711265, 99000303, 8711265, 8711259, 8711176, 'Контейнер', 'ОстаткиГрид', 1, '8711265');
+  VALUES (8711260, 99000303, 8711260, 8711258, 8450332, 'Контейнер', 'Представление.Инструменты', 0, '8711260');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8711266, 99000302, 8711266, 8711040, 8675005, 'ОстаткиВГрид', 100, '8711266');
+  VALUES (8711261, 99000302, 8711261, 8711040, 8711170, 'Остатки', 110, '8711261');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711267, 99000303, 8711267, 8711266, 8675006, 'Контейнер', 'ОстаткиГрид', 0, '8711267');
+  VALUES (8711262, 99000303, 8711262, 8711261, 8711171, 'Контейнер', 'Представление', 0, '8711262');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711268, 99000303, 8711268, 8711266, 8675007, 'Контейнер', 'ОбщиеОстатки', 0, '8711268');
+  VALUES (8711263, 99000303, 8711263, 8711261, 8711172, 'Контейнер', 'Слой', 0, '8711263');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711264, 99000303, 8711264, 8711261, 8711173, 'Контейнер', 'Таблица', 0, '8711264');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711265, 99000303, 8711265, 8711261, 8711174, 'Контейнер', 'ОбщиеОстатки', 0, '8711265');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711266, 99000303, 8711266, 8711261, 8711175, 'Контейнер', 'Операции', 0, '8711266');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711267, 99000303, 8711267, 8711261, 8711176, 'Контейнер', 'ОстаткиГрид', 1, '8711267');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8711269, 99000302, 8711269, 8711040, 8711180, 'ОбновитьКнопки', 90, '8711269');
+  VALUES (8711268, 99000302, 8711268, 8711040, 8675005, 'ОстаткиВГрид', 100, '8711268');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711270, 99000303, 8711270, 8711269, 8711181, 'Контейнер', 'Таблица', 0, '8711270');
+  VALUES (8711269, 99000303, 8711269, 8711268, 8675006, 'Контейнер', 'ОстаткиГрид', 0, '8711269');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711271, 99000303, 8711271, 8711269, 8711182, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0, '8711271');
+  VALUES (8711270, 99000303, 8711270, 8711268, 8675007, 'Контейнер', 'ОбщиеОстатки', 0, '8711270');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8711271, 99000302, 8711271, 8711040, 8711180, 'ОбновитьКнопки', 90, '8711271');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711272, 99000303, 8711272, 8711269, 8711183, 'Контейнер', 'Слой', 0, '8711272');
+  VALUES (8711272, 99000303, 8711272, 8711271, 8711181, 'Контейнер', 'Таблица', 0, '8711272');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711273, 99000303, 8711273, 8711269, 8711184, 'Контейнер', 'Представление.Инструменты.Кнопка_ДобавитьПоправку', 0, '8711273');
+  VALUES (8711273, 99000303, 8711273, 8711271, 8711182, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0, '8711273');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711274, 99000303, 8711274, 8711269, 8711185, 'Контейнер', 'Представление.Инструменты.Кнопка_УдалитьПоправку', 0, '8711274');
+  VALUES (8711274, 99000303, 8711274, 8711271, 8711183, 'Контейнер', 'Слой', 0, '8711274');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711275, 99000303, 8711275, 8711269, 8711186, 'Контейнер', 'Представление.Инструменты.Кнопка_ПоправкаВлево', 0, '8711275');
+  VALUES (8711275, 99000303, 8711275, 8711271, 8711184, 'Контейнер', 'Представление.Инструменты.Кнопка_ДобавитьПоправку', 0, '8711275');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711276, 99000303, 8711276, 8711269, 8711187, 'Контейнер', 'Представление.Инструменты.Кнопка_ПоправкаВправо', 0, '8711276');
+  VALUES (8711276, 99000303, 8711276, 8711271, 8711185, 'Контейнер', 'Представление.Инструменты.Кнопка_УдалитьПоправку', 0, '8711276');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711277, 99000303, 8711277, 8711269, 8711188, 'Контейнер', 'Представление.Инструменты.Кнопка_ПринятьПоправку', 0, '8711277');
+  VALUES (8711277, 99000303, 8711277, 8711271, 8711186, 'Контейнер', 'Представление.Инструменты.Кнопка_ПоправкаВлево', 0, '8711277');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711278, 99000303, 8711278, 8711269, 8711189, 'Контейнер', 'Представление.Инструменты.Кнопка_ОтменитьПоправку', 0, '8711278');
+  VALUES (8711278, 99000303, 8711278, 8711271, 8711187, 'Контейнер', 'Представление.Инструменты.Кнопка_ПоправкаВправо', 0, '8711278');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711279, 99000303, 8711279, 8711269, 8711190, 'Контейнер', 'Представление.Инструменты.Кнопка_ДобавитьОперацию', 0, '8711279');
+  VALUES (8711279, 99000303, 8711279, 8711271, 8711188, 'Контейнер', 'Представление.Инструменты.Кнопка_ПринятьПоправку', 0, '8711279');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711280, 99000303, 8711280, 8711269, 8711191, 'Контейнер', 'Представление.Инструменты.Кнопка_ДобавитьОперациюИндексации', 0, '8711280');
+  VALUES (8711280, 99000303, 8711280, 8711271, 8711189, 'Контейнер', 'Представление.Инструменты.Кнопка_ОтменитьПоправку', 0, '8711280');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711281, 99000303, 8711281, 8711269, 8711192, 'Контейнер', 'Представление.Инструменты.Кнопка_ОперацияИндексации', 0, '8711281');
+  VALUES (8711281, 99000303, 8711281, 8711271, 8711190, 'Контейнер', 'Представление.Инструменты.Кнопка_ДобавитьОперацию', 0, '8711281');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711282, 99000303, 8711282, 8711269, 8711193, 'Контейнер', 'Представление.Инструменты.Кнопка_УдалитьОперацию', 0, '8711282');
+  VALUES (8711282, 99000303, 8711282, 8711271, 8711191, 'Контейнер', 'Представление.Инструменты.Кнопка_ДобавитьОперациюИндексации', 0, '8711282');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711283, 99000303, 8711283, 8711269, 8711194, 'Контейнер', 'Представление.Инструменты.Кнопка_ОперацияВлево', 0, '8711283');
+  VALUES (8711283, 99000303, 8711283, 8711271, 8711192, 'Контейнер', 'Представление.Инструменты.Кнопка_ОперацияИндексации', 0, '8711283');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711284, 99000303, 8711284, 8711269, 8711195, 'Контейнер', 'Представление.Инструменты.Кнопка_ОперацияВправо', 0, '8711284');
+  VALUES (8711284, 99000303, 8711284, 8711271, 8711193, 'Контейнер', 'Представление.Инструменты.Кнопка_УдалитьОперацию', 0, '8711284');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711285, 99000303, 8711285, 8711269, 8711196, 'Контейнер', 'Представление.Инструменты.Кнопка_ОбновитьДанныеОперации', 0, '8711285');
+  VALUES (8711285, 99000303, 8711285, 8711271, 8711194, 'Контейнер', 'Представление.Инструменты.Кнопка_ОперацияВлево', 0, '8711285');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711286, 99000303, 8711286, 8711269, 8711197, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВниз', 0, '8711286');
+  VALUES (8711286, 99000303, 8711286, 8711271, 8711195, 'Контейнер', 'Представление.Инструменты.Кнопка_ОперацияВправо', 0, '8711286');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711287, 99000303, 8711287, 8711269, 8711198, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВверх', 0, '8711287');
+  VALUES (8711287, 99000303, 8711287, 8711271, 8711196, 'Контейнер', 'Представление.Инструменты.Кнопка_ОбновитьДанныеОперации', 0, '8711287');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711288, 99000303, 8711288, 8711269, 8711199, 'Контейнер', 'Представление.Инструменты.Кнопка_ПринятьЗаявку', 0, '8711288');
+  VALUES (8711288, 99000303, 8711288, 8711271, 8711197, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВниз', 0, '8711288');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711289, 99000303, 8711289, 8711269, 8711200, 'Контейнер', 'Представление.Инструменты.Кнопка_ОтменитьЗаявку', 0, '8711289');
+  VALUES (8711289, 99000303, 8711289, 8711271, 8711198, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВверх', 0, '8711289');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711290, 99000303, 8711290, 8711271, 8711199, 'Контейнер', 'Представление.Инструменты.Кнопка_ПринятьЗаявку', 0, '8711290');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711291, 99000303, 8711291, 8711271, 8711200, 'Контейнер', 'Представление.Инструменты.Кнопка_ОтменитьЗаявку', 0, '8711291');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8711350, 8150000, 8711350, 8711040, 'Представление.grid', 'ИзменениеНастроекКолонок', 8711180);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
