@@ -9626,3 +9626,406 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8707044, 8240000, 8707044, 8707040, 8707024, 'Контейнер', 'Кэш', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8707045, 8240000, 8707045, 8707040, 8707025, 'Параметры', 'Слой', 0);
+/* The general limits beside the amendments table: the layer
+   "Демо.ОбщиеОстатки" keeps per plan year the incomes, the financing
+   sources, the expenses and the balance; the screen fills it in memory
+   (nothing is stored). Identifiers 8711000-8711009. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8711000, 'Общие остатки', 1, 'LayerData', 0, 0, 'Демо.ОбщиеОстатки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8711001, 8711000, 'Год', 'Год', 'IntField00', 1, 1, 10, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc, Mask)
+  VALUES (8711002, 8711000, 'Доходы', 'Доходы', 'FloatField00', 2, 2, 20, 14, 'sum', '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc, Mask)
+  VALUES (8711003, 8711000, 'Источники', 'Источники', 'FloatField01', 2, 2, 30, 14, 'sum', '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc, Mask)
+  VALUES (8711004, 8711000, 'Расходы', 'Расходы', 'FloatField02', 2, 2, 40, 14, 'sum', '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc, Mask)
+  VALUES (8711005, 8711000, 'Остаток', 'Остаток', 'FloatField03', 2, 2, 50, 14, 'sum', '# ##0.00');
+
+/* The screen "Демо.ТаблицаПоправок": the amendments table of "Демо.Расходы"
+   for the requests of one amendment (the screen's --layer
+   "РеестрПоправок.ПоправкиКЗакону.Заявки" on "Поправка_ИД"). On top the tool
+   bar with the seventeen buttons of the set "Демо.ТаблицаПоправок.Кнопки",
+   the year selector ("ВыборГода", the sum fields as a check list) and the
+   area "ОбластьКнопок" for the buttons of the limits; in the middle the
+   grid, under it the area "ОстаткиОбласть" of the limits grid. The init
+   pipeline opens the table, the bindings and the limits layer, fills the
+   year selector, prepares the table for the requests, lays the operations
+   into the blocks, binds the grid, dresses its titles and totals and adds
+   the limits grid with its two buttons; a change of the grid's column
+   refreshes the buttons. Identifiers 8711010-8711399. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8711010, 37021, 8711010, 'Демо.ТаблицаПоправок.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8711011, 37021, 8711011, 'Демо.ТаблицаПоправок.Верх', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8711012, 37021, 8711012, 'Демо.ТаблицаПоправок.Инструменты', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8711030, 37001, 8711030, 'Демо.ТаблицаПоправок.Представление', 1, 8711010, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8711031, 37004, 8711031, 'grid', 8711030, 38017, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8711032, 37004, 8711032, 'ВыборГода', 8711030, 8550001, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8711033, 37004, 8711033, 'Инструменты', 8711030, 38018, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8711034, 37005, 8711034, 8711032, 8550003, ',списокчек,');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8711020, 37022, 8711020, 8711010, 'Верх', 1, 'TPanel', 'Фабрика', 8711011, 38005, NULL, 56, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8711021, 37022, 8711021, 8711010, 'grid', 0, '', 'Представление', NULL, 38009, 1400, 420, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8711022, 37022, 8711022, 8711010, 'ОстаткиОбласть', 2, '', '', NULL, 38006, NULL, NULL, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8711023, 37022, 8711023, 8711011, 'Инструменты', 1, '', 'Представление', 8711012, 38009, NULL, NULL, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8711024, 37022, 8711024, 8711011, 'ВыборГода', 0, '', 'Представление', NULL, 38005, NULL, 24, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8711025, 37022, 8711025, 8711011, 'ОбластьКнопок', 2, '', '', NULL, 38007, 180, NULL, 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8711050, 37043, 8711050, 'Демо.ТаблицаПоправок.Кнопки', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8711051, 37044, 8711051, 8711050, 'Кнопка_ДобавитьПоправку', '+З', 'Добавить заявку', -1, 0, 0, 10);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8711052, 37044, 8711052, 8711050, 'Кнопка_УдалитьПоправку', '−З', 'Удалить заявку', -1, 0, 0, 20);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8711053, 37044, 8711053, 8711050, 'Кнопка_ПоправкаВлево', '◀З', 'Переместить заявку влево', -1, 0, 0, 30);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8711054, 37044, 8711054, 8711050, 'Кнопка_ПоправкаВправо', 'З▶', 'Переместить заявку вправо', -1, 0, 0, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8711055, 37044, 8711055, 8711050, 'Кнопка_ПринятьПоправку', '✓П', 'Принять поправку', -1, 0, 0, 50);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8711056, 37044, 8711056, 8711050, 'Кнопка_ОтменитьПоправку', '✗П', 'Отменить принятие поправки', -1, 0, 0, 60);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8711057, 37044, 8711057, 8711050, 'Кнопка_ДобавитьОперацию', '+О', 'Добавить операцию', -1, 0, 0, 70);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8711058, 37044, 8711058, 8711050, 'Кнопка_ДобавитьОперациюИндексации', '+И', 'Добавить операцию индексации', -1, 0, 0, 80);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8711059, 37044, 8711059, 8711050, 'Кнопка_ОперацияИндексации', '%', 'Пересчитать операцию индексации', -1, 0, 0, 90);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8711060, 37044, 8711060, 8711050, 'Кнопка_УдалитьОперацию', '−О', 'Удалить операцию', -1, 0, 0, 100);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8711061, 37044, 8711061, 8711050, 'Кнопка_ОперацияВлево', '◀О', 'Переместить операцию влево', -1, 0, 0, 110);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8711062, 37044, 8711062, 8711050, 'Кнопка_ОперацияВправо', 'О▶', 'Переместить операцию вправо', -1, 0, 0, 120);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8711063, 37044, 8711063, 8711050, 'Кнопка_ОбновитьДанныеОперации', '↻', 'Обновить данные операции', -1, 0, 0, 130);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8711064, 37044, 8711064, 8711050, 'Кнопка_ДетализацияВниз', '▼', 'Детализация вниз', -1, 0, 0, 140);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8711065, 37044, 8711065, 8711050, 'Кнопка_ДетализацияВверх', '▲', 'Детализация вверх', -1, 0, 0, 150);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8711066, 37044, 8711066, 8711050, 'Кнопка_ПринятьЗаявку', '✓З', 'Утвердить заявку', -1, 0, 0, 160);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02, IntField02, IntField03, IntField04, IntField05)
+  VALUES (8711067, 37044, 8711067, 8711050, 'Кнопка_ОтменитьЗаявку', '✗З', 'Отменить утверждение заявки', -1, 0, 0, 170);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8711040, 37031, 8711040, 'Демо.ТаблицаПоправок', 8711030);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8711100, 37032, 8711100, 8711040, 'Таблица', '"Демо.Расходы"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8711101, 37032, 8711101, 8711040, 'Операции', '"Платформа.Поправки.Операции.ПривязкаКСлоям"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8711102, 37032, 8711102, 8711040, 'ОбщиеОстатки', '"Демо.ОбщиеОстатки"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8711103, 37032, 8711103, 8711040, 'ПоляСумм', 'Сумма,Сумма1,Сумма2', 10, 0, 'Константа');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8711104, 37032, 8711104, 8711040, 'СкрытыеПоля', '', 10, 0, 'Константа');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8711110, 37033, 8711110, 8711040, 'Заголовок', 'Таблица поправок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8711120, 99000300, 8711120, 'РеестрПоправок.ТаблицаПоправок.УстановитьСелекторГода', 0, 0, '8711120');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711121, 99000301, 8711121, 8711120, 'БазовыйГод', 'Variant', 0, 1, '8711121');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711122, 99000301, 8711122, 8711120, 'КоличествоЛетПланирования', 'Variant', 0, 1, '8711122');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711123, 99000301, 8711123, 8711120, 'ГодПланирования', 'Variant', 0, 1, '8711123');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711124, 99000301, 8711124, 8711120, 'ОбъектВыбора', 'Object', 0, 1, '8711124');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711125, 99000301, 8711125, 8711120, 'Слой', 'Object', 0, 1, '8711125');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711126, 99000301, 8711126, 8711120, 'ПоляСумм', 'String', 0, 1, '8711126');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711127, 99000301, 8711127, 8711120, 'ПолеСуммы', 'String', 1, 0, '8711127');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8711130, 99000300, 8711130, 'РеестрПоправок.ТаблицаПоправок.ПодготовитьСлой', 0, 0, '8711130');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711131, 99000301, 8711131, 8711130, 'Поправки', 'Object', 0, 1, '8711131');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711132, 99000301, 8711132, 8711130, 'Таблица', 'Object', 0, 1, '8711132');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711133, 99000301, 8711133, 8711130, 'ПолеСуммы', 'String', 0, 1, '8711133');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711134, 99000301, 8711134, 8711130, 'ПоляСумм', 'String', 0, 1, '8711134');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8711140, 99000300, 8711140, 'РеестрПоправок.ТаблицаПоправок.ПрименитьПоправки', 0, 0, '8711140');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711141, 99000301, 8711141, 8711140, 'Поправки', 'Object', 0, 1, '8711141');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711142, 99000301, 8711142, 8711140, 'Таблица', 'Object', 0, 1, '8711142');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711143, 99000301, 8711143, 8711140, 'ОписанияОпераций', 'Object', 0, 1, '8711143');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711144, 99000301, 8711144, 8711140, 'ПолеСуммы', 'String', 0, 1, '8711144');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711145, 99000301, 8711145, 8711140, 'СкрытыеПоля', 'String', 0, 1, '8711145');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8711150, 99000300, 8711150, 'РеестрПоправок.ТаблицаПоправок.ПодготовитьГрид', 0, 0, '8711150');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711151, 99000301, 8711151, 8711150, 'Грид', 'Object', 0, 1, '8711151');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711152, 99000301, 8711152, 8711150, 'Таблица', 'Object', 0, 1, '8711152');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711153, 99000301, 8711153, 8711150, 'Поправки', 'Object', 0, 1, '8711153');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711154, 99000301, 8711154, 8711150, 'ОписанияОпераций', 'Object', 0, 1, '8711154');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711155, 99000301, 8711155, 8711150, 'ПолеСуммы', 'String', 0, 1, '8711155');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8711160, 99000300, 8711160, 'РеестрПоправок.ТаблицаПоправок.УстановитьПодсветкуИтогов', 0, 0, '8711160');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711161, 99000301, 8711161, 8711160, 'Грид', 'Object', 0, 1, '8711161');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8711170, 99000300, 8711170, 'РеестрПоправок.ТаблицаПоправок.ДобавитьГрилПоОстаткам', 0, 0, '8711170');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711171, 99000301, 8711171, 8711170, 'Представление', 'Object', 0, 1, '8711171');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711172, 99000301, 8711172, 8711170, 'Поправки', 'Object', 0, 1, '8711172');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711173, 99000301, 8711173, 8711170, 'Таблица', 'Object', 0, 1, '8711173');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711174, 99000301, 8711174, 8711170, 'ОбщиеОстатки', 'Object', 0, 1, '8711174');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711175, 99000301, 8711175, 8711170, 'Операции', 'Object', 0, 1, '8711175');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711176, 99000301, 8711176, 8711170, 'ОстаткиГрид', 'Object', 1, 0, '8711176');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8711180, 99000300, 8711180, 'РеестрПоправок.ТаблицаПоправок.ОбновитьКнопки', 0, 0, '8711180');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711181, 99000301, 8711181, 8711180, 'Таблица', 'Object', 0, 1, '8711181');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711182, 99000301, 8711182, 8711180, 'ИмяПоля', 'String', 0, 1, '8711182');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711183, 99000301, 8711183, 8711180, 'ВерсияДокумента', 'Object', 0, 0, '8711183');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711184, 99000301, 8711184, 8711180, 'Кнопка_ДобавитьПоправку', 'Object', 0, 0, '8711184');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711185, 99000301, 8711185, 8711180, 'Кнопка_УдалитьПоправку', 'Object', 0, 0, '8711185');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711186, 99000301, 8711186, 8711180, 'Кнопка_ПоправкаВлево', 'Object', 0, 0, '8711186');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711187, 99000301, 8711187, 8711180, 'Кнопка_ПоправкаВправо', 'Object', 0, 0, '8711187');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711188, 99000301, 8711188, 8711180, 'Кнопка_ПринятьПоправку', 'Object', 0, 0, '8711188');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711189, 99000301, 8711189, 8711180, 'Кнопка_ОтменитьПоправку', 'Object', 0, 0, '8711189');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711190, 99000301, 8711190, 8711180, 'Кнопка_ДобавитьОперацию', 'Object', 0, 0, '8711190');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711191, 99000301, 8711191, 8711180, 'Кнопка_ДобавитьОперациюИндексации', 'Object', 0, 0, '8711191');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711192, 99000301, 8711192, 8711180, 'Кнопка_ОперацияИндексации', 'Object', 0, 0, '8711192');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711193, 99000301, 8711193, 8711180, 'Кнопка_УдалитьОперацию', 'Object', 0, 0, '8711193');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711194, 99000301, 8711194, 8711180, 'Кнопка_ОперацияВлево', 'Object', 0, 0, '8711194');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711195, 99000301, 8711195, 8711180, 'Кнопка_ОперацияВправо', 'Object', 0, 0, '8711195');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711196, 99000301, 8711196, 8711180, 'Кнопка_ОбновитьДанныеОперации', 'Object', 0, 0, '8711196');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711197, 99000301, 8711197, 8711180, 'Кнопка_ДетализацияВниз', 'Object', 0, 0, '8711197');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711198, 99000301, 8711198, 8711180, 'Кнопка_ДетализацияВверх', 'Object', 0, 0, '8711198');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711199, 99000301, 8711199, 8711180, 'Кнопка_ПринятьЗаявку', 'Object', 0, 0, '8711199');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8711200, 99000301, 8711200, 8711180, 'Кнопка_ОтменитьЗаявку', 'Object', 0, 0, '8711200');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8711220, 99000302, 8711220, 8711040, 8350001, 'ОткрытьЗаявки', 210, '8711220');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711221, 99000303, 8711221, 8711220, 8350002, 'Контейнер', 'Слой', 0, '8711221');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8711222, 99000302, 8711222, 8711040, 8350001, 'ОткрытьТаблицу', 200, '8711222');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711223, 99000303, 8711223, 8711222, 8350002, 'Контейнер', 'Таблица', 0, '8711223');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8711224, 99000302, 8711224, 8711040, 8350001, 'ОткрытьОперации', 195, '8711224');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711225, 99000303, 8711225, 8711224, 8350002, 'Контейнер', 'Операции', 0, '8711225');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8711226, 99000302, 8711226, 8711040, 8350001, 'ОткрытьОстатки', 190, '8711226');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711227, 99000303, 8711227, 8711226, 8350002, 'Контейнер', 'ОбщиеОстатки', 0, '8711227');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8711228, 99000302, 8711228, 8711040, 8711120, 'СелекторГода', 180, '8711228');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711229, 99000303, 8711229, 8711228, 8711121, 'Константа', '2025', 0, '8711229');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711230, 99000303, 8711230, 8711228, 8711122, 'Константа', '3', 0, '8711230');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711231, 99000303, 8711231, 8711228, 8711123, 'Константа', '2025', 0, '8711231');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711232, 99000303, 8711232, 8711228, 8711124, 'Контейнер', 'Представление.ВыборГода', 0, '8711232');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711233, 99000303, 8711233, 8711228, 8711125, 'Контейнер', 'Таблица', 0, '8711233');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711234, 99000303, 8711234, 8711228, 8711126, 'Контейнер', 'ПоляСумм', 0, '8711234');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711235, 99000303, 8711235, 8711228, 8711127, 'Контейнер', 'ПолеСуммы', 1, '8711235');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8711236, 99000302, 8711236, 8711040, 8711130, 'ПодготовитьСлой', 170, '8711236');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711237, 99000303, 8711237, 8711236, 8711131, 'Контейнер', 'Слой', 0, '8711237');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711238, 99000303, 8711238, 8711236, 8711132, 'Контейнер', 'Таблица', 0, '8711238');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711239, 99000303, 8711239, 8711236, 8711133, 'Контейнер', 'ПолеСуммы', 0, '8711239');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711240, 99000303, 8711240, 8711236, 8711134, 'Контейнер', 'ПоляСумм', 0, '8711240');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8711241, 99000302, 8711241, 8711040, 8711140, 'ПрименитьПоправки', 160, '8711241');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711242, 99000303, 8711242, 8711241, 8711141, 'Контейнер', 'Слой', 0, '8711242');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711243, 99000303, 8711243, 8711241, 8711142, 'Контейнер', 'Таблица', 0, '8711243');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711244, 99000303, 8711244, 8711241, 8711143, 'Контейнер', 'Операции', 0, '8711244');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711245, 99000303, 8711245, 8711241, 8711144, 'Контейнер', 'ПолеСуммы', 0, '8711245');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711246, 99000303, 8711246, 8711241, 8711145, 'Контейнер', 'СкрытыеПоля', 0, '8711246');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8711247, 99000302, 8711247, 8711040, 8675005, 'ТаблицаВГрид', 150, '8711247');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711248, 99000303, 8711248, 8711247, 8675006, 'Контейнер', 'Представление.grid', 0, '8711248');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711249, 99000303, 8711249, 8711247, 8675007, 'Контейнер', 'Таблица', 0, '8711249');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8711250, 99000302, 8711250, 8711040, 8711150, 'ПодготовитьГрид', 140, '8711250');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711251, 99000303, 8711251, 8711250, 8711151, 'Контейнер', 'Представление.grid', 0, '8711251');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711252, 99000303, 8711252, 8711250, 8711152, 'Контейнер', 'Таблица', 0, '8711252');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711253, 99000303, 8711253, 8711250, 8711153, 'Контейнер', 'Слой', 0, '8711253');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711254, 99000303, 8711254, 8711250, 8711154, 'Контейнер', 'Операции', 0, '8711254');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711255, 99000303, 8711255, 8711250, 8711155, 'Контейнер', 'ПолеСуммы', 0, '8711255');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8711256, 99000302, 8711256, 8711040, 8711160, 'Итоги', 130, '8711256');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711257, 99000303, 8711257, 8711256, 8711161, 'Контейнер', 'Представление.grid', 0, '8711257');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8711258, 99000302, 8711258, 8711040, 8450330, 'Кнопки', 175, '8711258');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711259, 99000303, 8711259, 8711258, 8450331, 'Фабрика', '"System.ToolBars.Демо.ТаблицаПоправок.Кнопки"', 0, '8711259');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711260, 99000303, 8711260, 8711258, 8450332, 'Контейнер', 'Представление.Инструменты', 0, '8711260');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8711261, 99000302, 8711261, 8711040, 8711170, 'Остатки', 110, '8711261');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711262, 99000303, 8711262, 8711261, 8711171, 'Контейнер', 'Представление', 0, '8711262');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711263, 99000303, 8711263, 8711261, 8711172, 'Контейнер', 'Слой', 0, '8711263');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711264, 99000303, 8711264, 8711261, 8711173, 'Контейнер', 'Таблица', 0, '8711264');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711265, 99000303, 8711265, 8711261, 8711174, 'Контейнер', 'ОбщиеОстатки', 0, '8711265');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711266, 99000303, 8711266, 8711261, 8711175, 'Контейнер', 'Операции', 0, '8711266');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711267, 99000303, 8711267, 8711261, 8711176, 'Контейнер', 'ОстаткиГрид', 1, '8711267');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8711268, 99000302, 8711268, 8711040, 8675005, 'ОстаткиВГрид', 100, '8711268');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711269, 99000303, 8711269, 8711268, 8675006, 'Контейнер', 'ОстаткиГрид', 0, '8711269');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711270, 99000303, 8711270, 8711268, 8675007, 'Контейнер', 'ОбщиеОстатки', 0, '8711270');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8711271, 99000302, 8711271, 8711040, 8711180, 'ОбновитьКнопки', 90, '8711271');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711272, 99000303, 8711272, 8711271, 8711181, 'Контейнер', 'Таблица', 0, '8711272');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711273, 99000303, 8711273, 8711271, 8711182, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0, '8711273');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711274, 99000303, 8711274, 8711271, 8711183, 'Контейнер', 'Слой', 0, '8711274');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711275, 99000303, 8711275, 8711271, 8711184, 'Контейнер', 'Представление.Инструменты.Кнопка_ДобавитьПоправку', 0, '8711275');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711276, 99000303, 8711276, 8711271, 8711185, 'Контейнер', 'Представление.Инструменты.Кнопка_УдалитьПоправку', 0, '8711276');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711277, 99000303, 8711277, 8711271, 8711186, 'Контейнер', 'Представление.Инструменты.Кнопка_ПоправкаВлево', 0, '8711277');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711278, 99000303, 8711278, 8711271, 8711187, 'Контейнер', 'Представление.Инструменты.Кнопка_ПоправкаВправо', 0, '8711278');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711279, 99000303, 8711279, 8711271, 8711188, 'Контейнер', 'Представление.Инструменты.Кнопка_ПринятьПоправку', 0, '8711279');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711280, 99000303, 8711280, 8711271, 8711189, 'Контейнер', 'Представление.Инструменты.Кнопка_ОтменитьПоправку', 0, '8711280');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711281, 99000303, 8711281, 8711271, 8711190, 'Контейнер', 'Представление.Инструменты.Кнопка_ДобавитьОперацию', 0, '8711281');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711282, 99000303, 8711282, 8711271, 8711191, 'Контейнер', 'Представление.Инструменты.Кнопка_ДобавитьОперациюИндексации', 0, '8711282');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711283, 99000303, 8711283, 8711271, 8711192, 'Контейнер', 'Представление.Инструменты.Кнопка_ОперацияИндексации', 0, '8711283');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711284, 99000303, 8711284, 8711271, 8711193, 'Контейнер', 'Представление.Инструменты.Кнопка_УдалитьОперацию', 0, '8711284');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711285, 99000303, 8711285, 8711271, 8711194, 'Контейнер', 'Представление.Инструменты.Кнопка_ОперацияВлево', 0, '8711285');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711286, 99000303, 8711286, 8711271, 8711195, 'Контейнер', 'Представление.Инструменты.Кнопка_ОперацияВправо', 0, '8711286');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711287, 99000303, 8711287, 8711271, 8711196, 'Контейнер', 'Представление.Инструменты.Кнопка_ОбновитьДанныеОперации', 0, '8711287');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711288, 99000303, 8711288, 8711271, 8711197, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВниз', 0, '8711288');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711289, 99000303, 8711289, 8711271, 8711198, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВверх', 0, '8711289');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711290, 99000303, 8711290, 8711271, 8711199, 'Контейнер', 'Представление.Инструменты.Кнопка_ПринятьЗаявку', 0, '8711290');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8711291, 99000303, 8711291, 8711271, 8711200, 'Контейнер', 'Представление.Инструменты.Кнопка_ОтменитьЗаявку', 0, '8711291');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8711350, 8150000, 8711350, 8711040, 'Представление.grid', 'ИзменениеНастроекКолонок', 8711180);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711351, 8240000, 8711351, 8711350, 8711181, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711352, 8240000, 8711352, 8711350, 8711182, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711353, 8240000, 8711353, 8711350, 8711183, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711354, 8240000, 8711354, 8711350, 8711184, 'Контейнер', 'Представление.Инструменты.Кнопка_ДобавитьПоправку', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711355, 8240000, 8711355, 8711350, 8711185, 'Контейнер', 'Представление.Инструменты.Кнопка_УдалитьПоправку', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711356, 8240000, 8711356, 8711350, 8711186, 'Контейнер', 'Представление.Инструменты.Кнопка_ПоправкаВлево', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711357, 8240000, 8711357, 8711350, 8711187, 'Контейнер', 'Представление.Инструменты.Кнопка_ПоправкаВправо', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711358, 8240000, 8711358, 8711350, 8711188, 'Контейнер', 'Представление.Инструменты.Кнопка_ПринятьПоправку', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711359, 8240000, 8711359, 8711350, 8711189, 'Контейнер', 'Представление.Инструменты.Кнопка_ОтменитьПоправку', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711360, 8240000, 8711360, 8711350, 8711190, 'Контейнер', 'Представление.Инструменты.Кнопка_ДобавитьОперацию', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711361, 8240000, 8711361, 8711350, 8711191, 'Контейнер', 'Представление.Инструменты.Кнопка_ДобавитьОперациюИндексации', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711362, 8240000, 8711362, 8711350, 8711192, 'Контейнер', 'Представление.Инструменты.Кнопка_ОперацияИндексации', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711363, 8240000, 8711363, 8711350, 8711193, 'Контейнер', 'Представление.Инструменты.Кнопка_УдалитьОперацию', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711364, 8240000, 8711364, 8711350, 8711194, 'Контейнер', 'Представление.Инструменты.Кнопка_ОперацияВлево', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711365, 8240000, 8711365, 8711350, 8711195, 'Контейнер', 'Представление.Инструменты.Кнопка_ОперацияВправо', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711366, 8240000, 8711366, 8711350, 8711196, 'Контейнер', 'Представление.Инструменты.Кнопка_ОбновитьДанныеОперации', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711367, 8240000, 8711367, 8711350, 8711197, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВниз', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711368, 8240000, 8711368, 8711350, 8711198, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВверх', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711369, 8240000, 8711369, 8711350, 8711199, 'Контейнер', 'Представление.Инструменты.Кнопка_ПринятьЗаявку', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8711370, 8240000, 8711370, 8711350, 8711200, 'Контейнер', 'Представление.Инструменты.Кнопка_ОтменитьЗаявку', 0);

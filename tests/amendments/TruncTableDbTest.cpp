@@ -156,12 +156,10 @@ TEST_F(TruncTableDbTest, TheUnitRegistersItsWrittenControllersAndListsItsOtherNa
   EXPECT_EQ(names[26].first, "РеестрПоправок.ТаблицаПоправок.ДобавитьГрилПоОстаткам");
   EXPECT_EQ(names[29].first, "РеестрПоправок.ТаблицаПоправок.ПолучитьИДЗаявкиИДОперацииПоИмениТекщегоПоля");
   EXPECT_EQ(names.back().first, "РеестрПоправок.ТаблицаПоправок.ПрименитьПоправкиДо");
-  // The preparation, the laying in of operations, the save queries, the
-  // recomputation of running sums, the group handlers and the editing of
-  // requests and operations, the edit rules, the inserted records and the
-  // amendments applied before opening are written.
-  const std::vector<std::size_t> written = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 18,
-                                            28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41};
+  // Every name of the unit is written: the grid, its buttons, the year
+  // selector and the limits grid came last.
+  std::vector<std::size_t> written;
+  for (std::size_t i = 0; i < names.size(); ++i) written.push_back(i);
   std::vector<std::string> pending;
   for (const TPendingName& n : PendingNames())
     if (n.Unit == kTruncTableUnit) pending.push_back(n.Name);

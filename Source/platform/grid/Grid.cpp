@@ -383,6 +383,7 @@ class TDataSetModel : public QAbstractTableModel {
       else if (col->Title.Sort == sdDescending) t += " ▼";
       return t;
     }
+    if (role == Qt::ToolTipRole) return col->Title.Hint.empty() ? QVariant() : QVariant(qs(col->Title.Hint));
     if (role == Qt::BackgroundRole && col->Title.Color != clDefault && col->Title.Color >= 0)
       return colorOf(col->Title.Color);
     if (role == Qt::ForegroundRole && col->Title.FontColor != clDefault && col->Title.FontColor >= 0)

@@ -74,6 +74,9 @@ enum TColumnOption : unsigned {
   // them). Without it the title spans its own column and the sub-columns,
   // and its own cells stay shown at their left.
   coTitleOverSubColumns = 2048,
+  // The column's width follows its values when the grid fits its columns
+  // (option number 2 of the column set; generated columns go without it).
+  coAutoWidth = 4,
 };
 
 enum TColumnButtonStyle : int { cbsAuto = 0, cbsEllipsis = 1, cbsNone = 2, cbsDropDown = 3 };
@@ -160,10 +163,15 @@ struct TColumnTitle {
   int Level = 0;
   int Color = clDefault;      // background of the title
   int FontColor = clDefault;  // colour of the title's text
+  // Shown as the title's tooltip.
+  std::string Hint;
 };
 
 // Title options (bits).
+// Numbered from 0 by bit: option number 2 is 4, 3 is ctoFiltered, 4 is
+// ctoFieldColumn.
 enum TColumnTitleOption : unsigned {
+  ctoWordWrap = 4,      // the caption breaks into lines
   ctoFiltered = 8,      // the column takes part in the columns' filter
   ctoFieldColumn = 16,  // a column of a layer field (formula columns go without)
 };

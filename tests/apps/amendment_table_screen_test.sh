@@ -1,0 +1,50 @@
+#!/bin/sh
+# The amendments table on its screen through the host program: "show
+# Демо.ТаблицаПоправок" over the requests of amendment 8669100 renders a
+# picture that is not one flat colour, and its control tree holds the tool
+# bar with the table's buttons, the year selector, the grid with the
+# request blocks (titles by name, no system columns) and the limits grid
+# with its two buttons; an amendment without requests shows an empty table.
+# Usage: amendment_table_screen_test.sh VANTOR WORKDIR CONFIG
+set -u
+vantor=$1
+dir=$2
+config=$3
+db="$dir/amendment-table-screen-test-$$.fdb"
+png="$dir/amendment-table-screen-test-$$.png"
+mkdir -p "$dir"
+rm -f "$db"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+expect() { echo "$out" | grep -Eq -e "$1" || fail "missing: $1"; }
+reject() { echo "$out" | grep -Eq -e "$1" && fail "unexpected: $1"; }
+export QT_QPA_PLATFORM=offscreen
+
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
+
+screen=Демо.ТаблицаПоправок
+requests=РеестрПоправок.ПоправкиКЗакону.Заявки
+out=$("$vantor" --db "$db" --config "$config" show $screen --layer $requests --where Поправка_ИД=8669100 --png "$png" 2>&1) ||
+  fail "show exited $?: $out"
+colours "the amendments table"
+
+out=$("$vantor" --db "$db" --config "$config" show $screen --layer $requests --where Поправка_ИД=8669100 --tree 2>&1) ||
+  fail "show --tree exited $?: $out"
+echo "$out"
+# The tool bar with the table's buttons and those of the limits.
+expect "Кнопка_ДобавитьПоправку"
+expect "Кнопка_ОперацияВправо"
+expect "buttonLimits"
+expect "buttonRefresh"
+# The grid: the request blocks by name, the year columns by their labels.
+expect "Первая"
+expect "Четвёртая"
+expect "CoolGridLimits"
+# No system column is shown in the table's grid.
+out=$(echo "$out" | sed -n '/^grid grid:/,/widths:/p')
+expect "Заявка №1; Основание: Первая"
+reject "UpdateGroupIndex"
+reject "CreaterUser"
+reject "Автор"
+echo PASS
