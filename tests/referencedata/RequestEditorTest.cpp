@@ -39,6 +39,7 @@
 #include "platform/grid/Grid.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
+#include "platform/itf/ObjectsBind.h"
 #include "support/DemoManagerCase.h"
 
 namespace vt {
@@ -589,6 +590,165 @@ TEST_F(RequestEditorTest, TheUnitsNamesOfTheEditorAreRegistered) {
   CreateController(kNciDisableFuidController)->Perform(bag.get());
   EXPECT_FALSE(types->GetContextParams()->Has("$Layer.FUID"));
   EXPECT_EQ(types->GetContextParams()->Value("НеФильтроватьFUID").AsInt(), 1);
+}
+
+
+// ---- The editor's refresh and the upgrade of old requests ----------------------------------
+
+// A bind of the document editor as the refresh sees it: its layer, its
+// elements and its cache; connecting and disconnecting are journalled.
+class TRefreshBind : public TAbstractObjectsBind {
+ public:
+  TRefreshBind(std::vector<std::string>& journal, std::string name)
+      : TAbstractObjectsBind({"Модель", "Элемент", "Кэш"}), journal_(journal), name_(std::move(name)) {
+    elements_ = CoVariables::Create();
+    cache_ = CoVariables::Create();
+    Set_Obj("Элемент", elements_);
+    Set_Obj("Кэш", cache_);
+  }
+  Ptr<IVariables> elements_, cache_;
+
+ protected:
+  void InternalConnect(const std::string& name) override {
+    if (name.empty()) journal_.push_back("connect " + name_);
+  }
+  void InternalDisconnect(const std::string& name) override {
+    if (name.empty()) journal_.push_back("disconnect " + name_);
+  }
+
+ private:
+  std::vector<std::string>& journal_;
+  std::string name_;
+};
+
+constexpr const char* kEdLevelEntry = "НСИ.Заявки.РедакторДокументов.СвязьУровняСоСлоем";
+
+TEST_F(RequestEditorTest, RefreshReadsTheDeepestConnectedLevelAgain) {
+  Ptr<ILayer> types = Layer(kEdTypes);
+  types->Open(CoVariables::Create(), true);
+  Ptr<ILayer> programs = Layer(kEdPrograms);
+  programs->Open(CoVariables::Create(), true);
+  std::vector<std::string> journal;
+  auto top = Make<TRefreshBind>(journal, "top");
+  auto level = Make<TRefreshBind>(journal, "level");
+  auto detail = Make<TRefreshBind>(journal, "detail");
+  top->Set_Obj("Модель", types);
+  level->Set_Obj("Модель", types);
+  detail->Set_Obj("Модель", programs);
+  auto run = [&](const Variant& link) {
+    Ptr<IParamValues> bag = NewParams({{"Связь", link}});
+    CreateController("НСИ.Заявки.ОбновитьТекущуюДеталь")->Perform(bag.get());
+  };
+  const Variant topLink{Ptr<IInterface>(top)};
+  // A Null bind does nothing; a missing one is the required-parameter error.
+  run(Variant::Null());
+  EXPECT_NE(ErrorOf([&] { CreateController("НСИ.Заявки.ОбновитьТекущуюДеталь")->Perform(NewParams().get()); }),
+            "no error");
+  // A plain bind without a level: it is read again and reconnected.
+  top->Connect();
+  journal.clear();
+  run(topLink);
+  EXPECT_EQ(journal, (std::vector<std::string>{"disconnect top", "connect top"}));
+  EXPECT_TRUE(top->Connected());
+  EXPECT_TRUE(types->GetData()->Active());
+  // The caller's parameters reopen the top bind's layer.
+  Ptr<IVariables> given = CoVariables::Create();
+  given->SetValue("НСИ.Тест.Метка", Variant(8703011));
+  CreateController("НСИ.Заявки.ОбновитьТекущуюДеталь")
+      ->Perform(NewParams({{"Связь", topLink}, {"Параметры", Variant(Ptr<IInterface>(given))}}).get());
+  EXPECT_TRUE(types->GetContextParams()->Has("НСИ.Тест.Метка"));
+  // A connected level without a detail bind stands for the top bind.
+  top->elements_->SetValue(kEdLevelEntry, Variant(Ptr<IInterface>(level)));
+  level->Connect();
+  journal.clear();
+  run(topLink);
+  EXPECT_EQ(journal, (std::vector<std::string>{"disconnect top", "connect top"}));
+  // The level's connected detail bind (and its own) is the one read again.
+  auto deeper = Make<TRefreshBind>(journal, "deeper");
+  deeper->Set_Obj("Модель", programs);
+  level->cache_->SetValue("СвязьДетали", Variant(Ptr<IInterface>(detail)));
+  detail->cache_->SetValue("СвязьДетали", Variant(Ptr<IInterface>(deeper)));
+  detail->Connect();
+  journal.clear();
+  run(topLink);
+  // The deeper bind is not connected: the walk stops there and reads it.
+  EXPECT_EQ(journal, (std::vector<std::string>{"connect deeper"}));
+  EXPECT_TRUE(deeper->Connected());
+  EXPECT_TRUE(programs->GetData()->Active());
+  // Broken editors.
+  for (const auto& [where, value, message] : std::vector<std::tuple<int, Variant, std::string>>{
+           {0, Variant(std::string("не связь")), kNciNoBindMessage},
+           {1, Variant(Ptr<IInterface>(CoVariables::Create())), kNciNoBindMessage},
+           {2, Variant(), kNciNoLayerMessage}}) {
+    SCOPED_TRACE(message + " " + std::to_string(where));
+    auto bare = Make<TRefreshBind>(journal, "bare");
+    if (where == 0) bare->elements_->SetValue(kEdLevelEntry, value);
+    if (where == 1) {
+      bare->Set_Obj("Модель", types);
+      bare->Connect();
+      bare->cache_->SetValue("СвязьДетали", value);
+    }
+    EXPECT_EQ(ErrorOf([&] { run(Variant(Ptr<IInterface>(bare))); }).find(message) != std::string::npos, true)
+        << ErrorOf([&] { run(Variant(Ptr<IInterface>(bare))); });
+  }
+  EXPECT_NE(ErrorOf([&] { run(Variant(std::string("текст"))); }).find(kNciNoBindMessage), std::string::npos);
+}
+
+// "context / version" of change record 8672142 (an activity under programme
+// 01 of request 1) and the contexts of its field rows.
+TEST_F(RequestEditorTest, UpgradeFillsTheContextOfOldChangeRecordsByItsFlags) {
+  auto state = [&] {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->ProcessQuery(true, "select coalesce(StrField04, '-'), coalesce(LayerVersion, -1) from LayerData where ID = 8672142");
+    Ptr<TStaticSet> r = qm->GetSource();
+    r->First();
+    std::string out = r->Fields(0)->AsString() + " " + r->Fields(1)->AsString() + " |";
+    qm->ResetParams();
+    qm->ProcessQuery(true, "select coalesce(StrField06, '-') from LayerData where LayerRef = 8672050 and IntField00 = "
+                           "8672142 order by ID");
+    r = qm->GetSource();
+    for (r->First(); !r->Eof(); r->Next()) out += " " + r->Fields(0)->AsString();
+    return out;
+  };
+  const std::string stored = state();
+  ASSERT_EQ(stored, "0705,01.3 1 | 0705,01.3 0705,01.3 0705,01.3 0705,01.3");
+  auto upgrade = [&](std::vector<std::pair<std::string, Variant>> entries) {
+    Ptr<IParamValues> bag = NewParams();
+    for (auto& [k, v] : entries) bag->Set_Value(k, v);
+    CreateController("НСИ.Заявки.ПроставитьКонтекстЗаголовкаИВерсию")->Perform(bag.get());
+  };
+  // Rows already filled stay as they are.
+  upgrade({});
+  EXPECT_EQ(state(), stored);
+  // Old rows: no context anywhere.
+  Exec("update LayerData set StrField04 = NULL where ID = 8672142");
+  Exec("update LayerData set StrField06 = NULL where LayerRef = 8672050 and IntField00 = 8672142");
+  const std::string old = state();
+  EXPECT_EQ(old, "- 1 | - - - -");
+  // With the context switched off nothing is written.
+  upgrade({{"КонтекстЗаголовка", Variant(false)}});
+  EXPECT_EQ(state(), old);
+  // The default fills the change record and its field rows.
+  upgrade({});
+  EXPECT_EQ(state(), stored);
+  // The version (of modified programme 01's change record 8672141) is
+  // replaced only when asked for, by the record's own (Null here).
+  auto version = [&] { return Count("select coalesce(LayerVersion, -1) from LayerData where ID = 8672141"); };
+  Exec("update LayerData set LayerVersion = 7 where ID = 8672141");
+  upgrade({});
+  EXPECT_EQ(version(), 7);
+  EXPECT_EQ(state(), stored);
+  upgrade({{"Версия", Variant(true)}});
+  EXPECT_EQ(version(), -1);  // the handbook keeps no versions: Null
+  // Headers given as "Слой": only theirs are visited.
+  Exec("update LayerData set StrField04 = NULL where ID = 8672142");
+  Ptr<ILayer> others = Layer(kNciHeaderLayer);
+  Ptr<IVariables> c = CoVariables::Create();
+  c->SetValue("$Layer.ID", Variant(8672131));
+  others->Open(c, true);
+  upgrade({{"Слой", Variant(Ptr<IInterface>(others))}});
+  EXPECT_EQ(state().substr(0, 4), "- 1 ");
 }
 
 }  // namespace

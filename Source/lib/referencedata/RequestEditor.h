@@ -181,6 +181,21 @@ class TNCIDestroyObjectInCacheController : public TBaseObject, public virtual IC
   void Perform(IParamValues* params) override;
 };
 
+// "НСИ.Заявки.ОбновитьТекущуюДеталь" {"Связь", "Параметры"}: reads the
+// current level of the document editor again and filters it by kind of
+// change.
+class TNCIRefreshCurrentDetail : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+// "НСИ.Заявки.ПроставитьКонтекстЗаголовкаИВерсию" {"Слой", "Версия",
+// "КонтекстЗаголовка"}: fills the version and the owner context of change
+// records (and their field rows) written before they had them.
+class TNCIUpdate20140909 : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
 // The save of a request: the editor's commit writes its change records,
 // then the header is saved with them and their field rows.
 void SaveRequest(ILayer& header, ILayer& editor);
@@ -282,5 +297,7 @@ Ptr<IObject> NewNCIDestroyObjectInCacheController();
 Ptr<IObject> NewNCIDisableFUIDFilter();
 Ptr<IObject> NewUpdateSystemFieldController();
 Ptr<IObject> NewLayerDiscardUpdates();
+Ptr<IObject> NewNCIRefreshCurrentDetail();
+Ptr<IObject> NewNCIUpdate20140909();
 
 }  // namespace vt
