@@ -18,6 +18,7 @@
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
+#include "lib/foundation/ObjectCache.h"
 #include "lib/foundation/UserAndGroupsItf.h"
 #include "lib/layer/LayerServicesItf.h"
 #include "lib/layer/LayersManager.h"
@@ -279,6 +280,32 @@ TEST_F(RequestEditorTest, ASecondEditorUnderOneHeaderReusesTheSchemaAndAddsNoUnl
   const std::vector<std::string> names = LockNames(*schema);
   for (const char* n : {kNciUnlockAll, kNciUnlockInsertDelete})
     EXPECT_EQ(std::count(names.begin(), names.end(), n), 1) << n;
+}
+
+// The editor's lock bind holds on to itself through its connections on the
+// editor, so only finalizing lets it go: it is the header's and is
+// finalized when the header goes, for a request being written (4) and a
+// decided one (5), while the editor itself may still be held.
+TEST_F(RequestEditorTest, TheEditorsLockBindGoesWithItsHeader) {
+  for (const int number : {4, 5}) {
+    Ptr<ILayer> header = Header(number);
+    Ptr<ILayer> editor = Layer(kEdTypes);
+    editor->Open(CoVariables::Create(), true);
+    Ptr<IObjectCache> binds(Make<TObjectCache>());
+    Ptr<IParamValues> bag = NewParams({{"ИмяДетализации", Variant(std::string(kNciEditorDetail))},
+                                       {"Детализация", Variant(Ptr<IInterface>(editor))},
+                                       {"Слой", Variant(Ptr<IInterface>(header))},
+                                       {"Контекст", Variant(Ptr<IInterface>(editor->GetContextParams()))},
+                                       {"СвязьКэш", Variant(Ptr<IInterface>(binds))}});
+    CreateController(kNciPrepareEditorController)->Perform(bag.get());
+    ASSERT_EQ(binds->Get_Count(), 1) << number;
+    Ptr<IObject> bind = binds->Get_Objects(0);
+    EXPECT_FALSE(bind->Finalized()) << number;
+    bag = nullptr;
+    header = nullptr;
+    EXPECT_TRUE(bind->Finalized()) << number;
+    EXPECT_EQ(Listeners(*editor, locks::kCanModifyFieldEvent, "TCanModifyFieldController"), 0) << number;
+  }
 }
 
 TEST_F(RequestEditorTest, SchemaNamesComeFromTheSettingsOrTheEmptyStandardSchema) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/controllers/LayerRightsControllers.h"
@@ -260,11 +261,32 @@ class TNciSchemaActionCheck : public TBaseObject, public virtual IController {
   const char* check_;
 };
 
-void bindSchema(IParamValues* params, ILockSchema* schema, ILayer* detail, const std::string& key) {
+// The editor's lock bind belongs to the header: the bind's connections on
+// the editor refer back to it, so it goes only when finalized. Kept as an
+// aspect of the header, it is finalized when the header is (finalizing or
+// freeing the header disconnects its aspects), which lets the editor go.
+class TNciHeaderOwnedBind : public TBaseObject, public virtual IAspect {
+ public:
+  explicit TNciHeaderOwnedBind(Ptr<IObject> bind) : bind_(std::move(bind)) {}
+  void Connect(IEventedObject*) override {}
+  void Disconnect(IEventedObject*) override { Finalize(); }
+
+ protected:
+  void DoFinalize() override {
+    if (Ptr<IObject> bind = std::exchange(bind_, nullptr)) bind->Finalize();
+    TBaseObject::DoFinalize();
+  }
+
+ private:
+  Ptr<IObject> bind_;
+};
+
+void bindSchema(IParamValues* params, ILockSchema* schema, ILayer* header, ILayer* detail, const std::string& key) {
   Ptr<IObjectsBind> bind = Query<IObjectsBind>(ObjectFactory().CreateObject(locks::kAspectToLayerBind));
   if (!bind)
     throw EBaseException("TBeforeOpenLayerHandBookController", "Perform",
                          std::string("не удалось создать связь ") + locks::kAspectToLayerBind);
+  if (Ptr<IObject> owned = Query<IObject>(bind)) header->AddAspect(Ptr<IInterface>(Make<TNciHeaderOwnedBind>(owned)));
   setEndRe(*bind, "Модель", Ptr<IInterface>(schema));
   setEndRe(*bind, "Объект", Ptr<IInterface>(detail));
   setEndRe(*bind, "ГлавныйСлой", Ptr<IInterface>(detail));
@@ -366,7 +388,7 @@ void TBeforeOpenLayerHandBookController::EditorSetUp(IParamValues* params, ILaye
       if (!ObjectFactory().CreateObjectGetItf<ILockInfo>(standard, lock) || !lock) continue;
       if (!FindLock(schema.get(), lock.get())) schema->AddLockInfo(lock, Variant());
     }
-    bindSchema(params, schema.get(), detail, kNciLockPrefix + alias + headerKey);
+    bindSchema(params, schema.get(), header.get(), detail, kNciLockPrefix + alias + headerKey);
     return;
   }
   // The request is no longer being written.
@@ -381,7 +403,7 @@ void TBeforeOpenLayerHandBookController::EditorSetUp(IParamValues* params, ILaye
                                                              Ptr<IList>(Make<TArrayList>()), Ptr<IInterface>(ctrls))),
                         Variant());
   }
-  bindSchema(params, schema.get(), detail, kNciStatePrefix + alias + headerKey);
+  bindSchema(params, schema.get(), header.get(), detail, kNciStatePrefix + alias + headerKey);
 }
 
 void TBeforeOpenLayerHandBookController::CommonSetUp(ILayer* detail) {
