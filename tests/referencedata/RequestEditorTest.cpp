@@ -285,12 +285,13 @@ TEST_F(RequestEditorTest, ASecondEditorUnderOneHeaderReusesTheSchemaAndAddsNoUnl
 // The editor's lock bind holds on to itself through its connections on the
 // editor, so only finalizing lets it go: it is the header's and is
 // finalized when the header goes, for a request being written (4) and a
-// decided one (5), while the editor itself may still be held.
+// decided one (5); then nothing the hook made holds the editor.
 TEST_F(RequestEditorTest, TheEditorsLockBindGoesWithItsHeader) {
   for (const int number : {4, 5}) {
     Ptr<ILayer> header = Header(number);
     Ptr<ILayer> editor = Layer(kEdTypes);
     editor->Open(CoVariables::Create(), true);
+    const int refs = editor->RefCount();
     Ptr<IObjectCache> binds(Make<TObjectCache>());
     Ptr<IParamValues> bag = NewParams({{"ИмяДетализации", Variant(std::string(kNciEditorDetail))},
                                        {"Детализация", Variant(Ptr<IInterface>(editor))},
@@ -304,7 +305,7 @@ TEST_F(RequestEditorTest, TheEditorsLockBindGoesWithItsHeader) {
     bag = nullptr;
     header = nullptr;
     EXPECT_TRUE(bind->Finalized()) << number;
-    EXPECT_EQ(Listeners(*editor, locks::kCanModifyFieldEvent, "TCanModifyFieldController"), 0) << number;
+    EXPECT_EQ(editor->RefCount(), refs) << number << ": nothing the hook made holds the editor any more";
   }
 }
 

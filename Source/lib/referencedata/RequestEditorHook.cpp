@@ -16,6 +16,7 @@
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ObjectCache.h"
+#include "lib/foundation/ObjectPaths.h"
 #include "lib/foundation/Pipelines.h"
 #include "lib/foundation/UserAndGroupsItf.h"
 #include "lib/layer/LayersEntityManager.h"
@@ -295,9 +296,11 @@ void bindSchema(IParamValues* params, ILockSchema* schema, ILayer* header, ILaye
       cache->Put("Кэш[" + key + "]", Variant(Ptr<IInterface>(bind)), true);
   bind->Connect();
   // A detail customized before the bind came is prepared now: its edit
-  // check then answers from the schema.
-  if (ControllerRegistered(locks::kPrepareLayer)) {
-    Ptr<IObjectCache> cache(Make<TObjectCache>());
+  // check then answers from the schema. It reads the bind's own cache,
+  // which names the editor and is emptied when the bind goes (a cache of
+  // its own would keep the editor and its check holding each other).
+  Ptr<IObjectCache> cache = Query<IObjectCache>(FindValueInObjects(Variant(Ptr<IInterface>(bind)), "Кэш").AsInterface());
+  if (cache && ControllerRegistered(locks::kPrepareLayer)) {
     Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(detail))},
                                        {"Модель", Variant(Ptr<IInterface>(schema))},
                                        {"Кэш", Variant(Ptr<IInterface>(cache))},
