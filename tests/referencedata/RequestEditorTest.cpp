@@ -309,6 +309,29 @@ TEST_F(RequestEditorTest, TheEditorsLockBindGoesWithItsHeader) {
   }
 }
 
+// The change records of a request are a detail with details of their own,
+// so their grid gets the copy commands; the commands' handler refers to
+// the layer and goes with the grid, never kept by the layer's customizer
+// (that would hold the layer, its header and the manager forever).
+TEST_F(RequestEditorTest, TheChangeGridsCopyCommandsGoWithTheGrid) {
+  Ptr<ILayer> header = Header(4);
+  Ptr<ILayer> changes = header->GetDetail(kNciChangesDetail);
+  ASSERT_TRUE(changes);
+  ASSERT_TRUE(changes->GetCaption());
+  ASSERT_GT(changes->GetDetailsCount(), 0);
+  Ptr<ILayerCustomizerServices> services = Query<ILayerCustomizerServices>(changes->GetCustomizer());
+  ASSERT_TRUE(services);
+  const int refs = changes->RefCount();
+  auto* grid = NewControl<TCoolGrid>(nullptr);
+  grid->SetDataSet(changes->GetData());
+  services->CustomizeGrid(*grid);
+  ASSERT_TRUE(grid->PopupMenu());
+  EXPECT_EQ(grid->PopupMenu()->Items().Count(), 2);
+  EXPECT_GT(changes->RefCount(), refs);  // the menu's commands refer to it
+  FreeControl(grid);
+  EXPECT_EQ(changes->RefCount(), refs);
+}
+
 TEST_F(RequestEditorTest, SchemaNamesComeFromTheSettingsOrTheEmptyStandardSchema) {
   Ptr<IVariables> context = CoVariables::Create();
   Exec("update LayerData set StrField01 = 'Демо.БлокировкиЗаявок' where ID = 8678113");
