@@ -10029,3 +10029,17 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8711369, 8240000, 8711369, 8711350, 8711199, 'Контейнер', 'Представление.Инструменты.Кнопка_ПринятьЗаявку', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8711370, 8240000, 8711370, 8711350, 8711200, 'Контейнер', 'Представление.Инструменты.Кнопка_ОтменитьЗаявку', 0);
+/* The request's editor. The header "НСИ.Заявки.Заголовок" prepares its detail
+   "Редактор" (the handbook under the request) through
+   "НСИ.Заявки.ИнициализироватьИнтерфейсПользователя" on its detail
+   creation: the request columns, the request's controllers on the editor's
+   events (its save writes change records), the lock schema that follows the
+   request's state. Request № 5 (no account) on the types of institutions
+   was accepted on 15.01.2026: its editor takes no insertion, deletion or
+   change. Identifiers 8703000-8703999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8703001, 99000300, 8703001, 'НСИ.Заявки.ИнициализироватьИнтерфейсПользователя', 0, 0, '8703001');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8703002, 8150000, 8703002, 8672020, '', 'СозданиеДетализации', 8703001);
+INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, IntField01, NaturalKey, AcceptDate)
+  VALUES (8703010, 8672020, NULL, 5, 'НСИ.ТипыУчреждений', 1, '5', '2026-01-15');

@@ -65,7 +65,8 @@ Change requests of the controlled handbooks: 'open НСИ.Заявки.Заго�
 prints the requests with their change records and the handbook under each;
 'open НСИ.Заявки.Изменения --where Алиас=ALIAS' the change records of one
 handbook with their changed fields (the rights and personal accounts of the
-user hold as for any layer).
+user hold as for any layer); 'edit ALIAS --request ACC,NUM' changes the
+handbook inside a request.
 
 Options:
   --where F=V       only rows whose field F equals V (repeatable, once per
@@ -141,6 +142,8 @@ With one ALIAS only:
        vantor --db PATH edit ALIAS --new --set F=V ...
        vantor --db PATH edit ALIAS --delete (--where F=V ... | --all)
        vantor --db PATH edit ALIAS --operation N (--where F=V ... | --all | --new | --delete) ...
+       vantor --db PATH edit ALIAS --request ACC,NUM --where F=V ... (--set F=V ... | --delete | --undo)
+       vantor --db PATH edit ALIAS --request ACC,NUM --new --set F=V ...
        vantor --db PATH edit ALIAS --where F=V --record-link ALIAS2:ID[,ID] --type N [--flags N]
        vantor --db PATH edit ALIAS --amendment-table A (--where F=V ... | --all) --set COLUMN=V ...
        vantor --db PATH edit ALIAS --amendment-table A --new --set F=V ... --set COLUMN=V ...
@@ -190,6 +193,16 @@ Options:
                     of "Платформа.СправочникЛицевыхСчетов"), ids (prints
                     the operation and request of --column)
   --column COLUMN   with --table-action: the column of the table it works on
+  --request ACC,NUM edit the controlled handbook inside change request NUM
+                    of personal account ACC (empty: none; the request's
+                    header is made when absent) as its editor does: the
+                    request is laid over the handbook, the edit keeps the
+                    editor's locks (a decided request takes none, a key of
+                    a stored record stays) and the save writes change
+                    records; the handbook's table stays as it was
+  --undo            with --request: take back what the request says about
+                    the rows found (an added row goes, a changed one gets
+                    its old values back, a deletion is withdrawn)
   --record-link ALIAS2:ID[,ID]
                     link the rows found with records of ALIAS2
   --type N          the link type of --record-link
@@ -948,6 +961,23 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.newRecord = true;
     } else if (a == "--delete") {
       o.deleteRows = true;
+    } else if (a == "--undo") {
+      o.undo = true;
+    } else if (a == "--request") {
+      const std::string v = value(i, a);
+      if (o.hasRequest) throw std::invalid_argument("--request is given twice");
+      const std::size_t comma = v.find(',');
+      std::int64_t n = 0;
+      if (comma == std::string::npos || !TryTextToInt64(Trim(v.substr(comma + 1)), n) || n <= 0)
+        throw std::invalid_argument("--request needs ACC,NUM (a personal account, maybe empty, and a request number), "
+                                    "got \"" + v + "\"");
+      const std::string acc = Trim(v.substr(0, comma));
+      std::int64_t accNumber = 0;
+      if (!acc.empty() && !TryTextToInt64(acc, accNumber))
+        throw std::invalid_argument("--request needs a whole-number personal account, got \"" + acc + "\"");
+      o.hasRequest = true;
+      o.requestAccount = acc;
+      o.requestNumber = n;
     } else if (a == "--operation") {
       const std::string v = value(i, a);
       if (!o.operations.empty()) throw std::invalid_argument("--operation is given twice");

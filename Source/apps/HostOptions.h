@@ -61,6 +61,13 @@ struct HostOptions {
   bool records = false;
   bool newRecord = false;  // edit --new: append a record
   bool deleteRows = false;  // edit --delete: delete the rows found
+  // edit --request ACC,NUM: the handbook edited inside request NUM of the
+  // personal account ACC (empty: none); --undo takes back what the
+  // request says about the rows found.
+  bool hasRequest = false;
+  std::string requestAccount;
+  long long requestNumber = 0;
+  bool undo = false;
   // --operation N[,M]: open lays the operations' amendment rows on by keys,
   // edit saves its changes as amendment rows of the one operation.
   std::vector<long long> operations;

@@ -54,6 +54,7 @@
 #include "lib/layer/LayerInfoEntry.h"
 #include "lib/dataaccess/LayerLinksEntry.h"
 #include "lib/layer/LayerOpenEntry.h"
+#include "lib/referencedata/RequestEditEntry.h"
 #include "lib/layer/PendingNamesEntry.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/Log.h"
@@ -790,7 +791,78 @@ int RunDeleteRows(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   return 0;
 }
 
+// edit ALIAS --request ACC,NUM ...: the handbook edited inside a request,
+// its header saved with the change records.
+int RunEditInRequest(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (o.hasAmendmentTable || !o.operations.empty() || !o.recordLink.empty()) {
+    std::cerr << "vantor: edit --request takes no "
+              << (o.hasAmendmentTable ? "--amendment-table" : !o.operations.empty() ? "--operation" : "--record-link")
+              << "\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.args.size() != 1) {
+    std::cerr << "vantor: edit needs one argument, the layer alias\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  const int actions = (o.newRecord ? 1 : 0) + (o.deleteRows ? 1 : 0) + (o.undo ? 1 : 0);
+  if (actions > 1) {
+    std::cerr << "vantor: edit --request takes one of --new, --delete and --undo\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if ((o.deleteRows || o.undo) && !o.set.empty()) {
+    std::cerr << "vantor: edit " << (o.undo ? "--undo" : "--delete") << " takes no --set\n";
+    return 2;
+  }
+  if ((o.newRecord || actions == 0) && o.set.empty()) {
+    std::cerr << "vantor: edit needs at least one --set FIELD=VALUE\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.newRecord && (!o.where.empty() || o.all)) {
+    std::cerr << "vantor: edit --new takes no " << (o.all ? "--all" : "--where") << "\n";
+    return 2;
+  }
+  if (!o.newRecord)
+    if (int rc = vt::host::CheckRowSelection(o, "edit", "change")) return rc;
+  vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: edit needs a database (use --db PATH)\n";
+    return 2;
+  }
+  auto fn = reinterpret_cast<VtRequestEditRecordsFn>(dlsym(vantor.handle, "VtRequestEditRecords"));
+  if (!fn) throw HostError("the Vantor library has no request edit entry point");
+  const int action = o.newRecord ? vtRequestNew : o.deleteRows ? vtRequestDelete : o.undo ? vtRequestUndo : vtRequestSet;
+  vt::host::WhereArgs where(o), set(o.set);
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  char error[1024] = {0};
+  int changed = 0;
+  const int rc = fn(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(),
+                    o.requestAccount.empty() ? nullptr : o.requestAccount.c_str(), o.requestNumber,
+                    where.fields.data(), where.values.data(), where.Count(), set.fields.data(), set.values.data(),
+                    set.Count(), action, &changed, error, sizeof error);
+  project = nullptr;
+  if (rc != 0) {
+    std::cerr << "vantor: " << vt::OneLineMessage(error) << "\n";
+    return 1;
+  }
+  if (changed == 0 && !o.where.empty()) {
+    std::cerr << "vantor: "
+              << vt::OneLineMessage("edit: no row of " + o.args[0] + " in request " + std::to_string(o.requestNumber) +
+                                    " matches " + WhereText(o))
+              << "\n";
+    return 1;
+  }
+  std::cout << "layer: " << o.args[0] << "\nrequest: " << o.requestAccount << "," << o.requestNumber << "\n"
+            << (o.newRecord ? "new records: " : o.deleteRows ? "deleted rows: " : o.undo ? "undone rows: " : "saved rows: ")
+            << changed << "\n";
+  return 0;
+}
+
 int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (o.hasRequest) return RunEditInRequest(o, vantor);
+  if (o.undo) {
+    std::cerr << "vantor: edit --undo goes with --request only\nTry 'vantor --help'.\n";
+    return 2;
+  }
   if (o.hasSums && !o.hasAmendmentTable) {
     std::cerr << "vantor: edit --sums goes with --amendment-table only\nTry 'vantor --help'.\n";
     return 2;
@@ -1028,6 +1100,8 @@ const char* UnusedOption(const vt::host::HostOptions& o, const std::string& comm
       {"--all", o.all, "edit jump show"},
       {"--new", o.newRecord, "edit"},
       {"--delete", o.deleteRows, "edit"},
+      {"--request", o.hasRequest, "edit"},
+      {"--undo", o.undo, "edit"},
       {"--operation", !o.operations.empty(), "open edit"},
       {"--amendments", !o.amendments.empty(), "open"},
       {"--fold", !o.folds.empty(), "open"},

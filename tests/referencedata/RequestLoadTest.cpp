@@ -24,6 +24,7 @@
 #include "lib/referencedata/NciRequestData.h"
 #include "lib/referencedata/NormativeReferenceInfo.h"
 #include "lib/referencedata/RecordStatus.h"
+#include "lib/referencedata/RequestEditor.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/ObjectRefs.h"
@@ -112,9 +113,15 @@ class RequestLoadTest : public layertest::TDemoManagerCase {
   // The request header of an identifier, on its record.
   Ptr<ILayer> Header(int id) {
     Ptr<ILayer> h = Layer(kNciHeaderLayer);
+    Unprepared(*h);
     h->Open(CoVariables::Create(), true);
     EXPECT_TRUE(h->GetData()->Locate("ID", Variant(id))) << id;
     return h;
+  }
+  // The load is tested alone: the header's editor hook (which lays the
+  // request on as the editor's data is formed) is taken off.
+  static void Unprepared(ILayer& header) {
+    DisconnectControllerFromLayer(&header, "СозданиеДетализации", CreateController(kNciPrepareEditorController));
   }
   // The handbook under the header, the request loaded by its registered
   // controller.
@@ -258,6 +265,7 @@ TEST_F(RequestLoadTest, EachRequestLoadsItsOwnChanges) {
 
 TEST_F(RequestLoadTest, HeaderNotSavedYetLoadsNothing) {
   Ptr<ILayer> header = Layer(kNciHeaderLayer);
+  Unprepared(*header);
   header->Open(CoVariables::Create(), true);
   TStaticSet& hd = *header->GetData();
   hd.Append();

@@ -282,7 +282,6 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   std::string cellHint(TColumn* column, TField& field);
 
   Ptr<IInterface> paintProps_;
-  Ptr<IInterface> copyDetailHandlers_;
   std::shared_ptr<TLayerColumns> gridColumns_;
   // The state field of each column's reference, by upper-cased field name.
   std::map<std::string, std::string> columnStates_;

@@ -407,13 +407,14 @@ void TLayerCustomizer::CustomizeGrid(TCoolGrid& grid) {
       }
   grid.ColumnsChanged();
 
+  // The copy commands of a detail with details of its own. Their handler
+  // refers to the layer and lives on the grid's menu items, so it goes
+  // with the grid; the customizer (the layer's own) keeps no reference to
+  // it, which would close a cycle back to the layer.
   if (layer->GetCaption() && layer->GetDetailsCount() > 0) {
     try {
-      Ptr<IController> handlers = CreateController("Платформа.Представление.Грид.ОбработчикиКопированияДетали");
-      copyDetailHandlers_ = Ptr<IInterface>(handlers);
-      handlers->Perform(bagOf().get());
+      CreateController("Платформа.Представление.Грид.ОбработчикиКопированияДетали")->Perform(bagOf().get());
     } catch (const EControllerNotRegistered&) {
-      copyDetailHandlers_.reset();
     }
   }
   layer->FireEvent("ПослеНастройкиГрида", bagOf().get());

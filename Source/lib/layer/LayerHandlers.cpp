@@ -426,13 +426,28 @@ void ConnectLayerHandlers(TLayersManager &manager, ILayer &layer) {
     return;
   Ptr<ILayerDescription> description = layer.GetDescription();
   const int group = description ? description->GetLayerType() / 10000 : 0;
-  if (group == 9900 || group == 9901 || group == 9902)
-    return;
+  // A system layer takes only the handlers its own record in the layers
+  // handbook describes (the request header's detail hook), never those of
+  // the metadata layers read here.
+  const bool systemLayer = group == 9900 || group == 9901 || group == 9902;
   Ptr<ILayersEntityManager> entities = SystemLayersEntityManager();
   if (!entities)
     return;
   Ptr<IInterface> self(static_cast<IInterface *>(&layer));
   const std::string alias = layer.GetAlias();
+  if (systemLayer) {
+    if (alias == kLayersHandbookAlias || alias == kConnectionDefAlias ||
+        manager.GetLayerIDByAlias(kLayersHandbookAlias, false) == -1)
+      return;
+    Ptr<ILayerEntityListEx> handbook = entities->GetEntities(kLayersHandbookAlias);
+    Ptr<IEntity> entry;
+    if (!handbook || !handbook->FindEntity("АлиасСлоя", {Variant(alias)}, entry) || !entry)
+      return;
+    Ptr<ILayersHandbookLCDef> def = Query<ILayersHandbookLCDef>(entry);
+    if (def)
+      ConnectControllers(self, nullptr, def->Get_ControllerConnections().get());
+    return;
+  }
 
   // 1. Connections whose object is this layer. The alias is compared as a
   // value, never put into a filter text. A handler-connection layer without

@@ -830,6 +830,13 @@ int DeleteRows(TLayersManager& manager, const std::string& alias, const std::vec
 
 }  // namespace
 
+TField& UserFieldValue(TLayersManager& manager, ILayer& layer, const std::string& alias, const std::string& name,
+                       const std::string& text, Variant& value) {
+  TField& field = StoredField(layer, alias, name);
+  value = text.empty() ? Variant::Null() : SetValueOf(manager, layer, alias, field, text);
+  return field;
+}
+
 Ptr<ILayer> OpenLayerWhere(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
                            const std::vector<std::string>& texts) {
   return OpenWhere(manager, alias, names, texts);

@@ -124,6 +124,7 @@ class TField;
 struct ILayer;
 struct IVariables;
 class TLayersManager;
+class Variant;
 // How OpenWhere forms the rows it reads.
 enum class TOpenRows {
   // A stored layer runs its data-forming pipeline, as a screen opening it
@@ -142,6 +143,12 @@ void OpenFormed(ILayer& layer, const Ptr<IVariables>& context);
 Ptr<ILayer> OpenWhere(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
                       const std::vector<std::string>& texts, IVariables* extra = nullptr,
                       TOpenRows rows = TOpenRows::Formed);
+// The stored field of the layer a user names (by name or caption, a data
+// field of role 0..2) and the value his text gives it, as the host's edit
+// reads them (empty text: Null). An unknown name is refused with the
+// layer's fields.
+TField& UserFieldValue(TLayersManager& manager, ILayer& layer, const std::string& alias, const std::string& name,
+                       const std::string& text, Variant& value);
 // Sends the dataset's rows to the sink in its kinds 0, 1 and 2: the
 // columns' labels (the field name when a field has none), then per row the
 // cells' display texts (empty for a null) and the row's end.

@@ -10,6 +10,7 @@
 #include "lib/referencedata/EventedParamValues.h"
 #include "lib/referencedata/LoadRequest.h"
 #include "lib/referencedata/RecordStatus.h"
+#include "lib/referencedata/RequestEditor.h"
 #include "platform/core/GlobalState.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/itf/Controller.h"
@@ -77,20 +78,20 @@ const std::vector<TNciRegistrationRow>& NormativeReferenceTable() {
   static const std::vector<TNciRegistrationRow> rows = {
       {"НСИ.Заявки.ПередатьОграничениеПоВерсии", "TSendLayerVersionToDetailLayer", K::Instance, &NewSendLayerVersionToDetailLayer},
       {"Платформа.ПередатьОграничениеПоВерсии", "TSendLayerVersionToDetailLayer", K::Instance, &NewSendLayerVersionToDetailLayer},
-      {"НСИ.Заявки.ПередатьОграничениеПоЛицевомуСчету", "TSendLayerFacialCLSToDetailLayer", K::Instance, nullptr},
-      {"Платформа.ПередатьОграничениеПоЛицевомуСчету", "TSendLayerFacialCLSToDetailLayer", K::Instance, nullptr},
+      {"НСИ.Заявки.ПередатьОграничениеПоЛицевомуСчету", "TSendLayerFacialCLSToDetailLayer", K::Instance, &NewSendLayerFacialCLSToDetailLayer},
+      {"Платформа.ПередатьОграничениеПоЛицевомуСчету", "TSendLayerFacialCLSToDetailLayer", K::Instance, &NewSendLayerFacialCLSToDetailLayer},
       {"НСИ.Заявки.ОбновитьСтатусыЗаписей", "TUpdateRecordStatusController", K::Instance, &NewUpdateRecordStatusController},
       {"НСИ.Заявки.ЗагрузитьИзмененияСправочника", "TLoadModifedHandBook", K::Instance, &NewLoadModifedHandBook},
       {"НСИ.Заявки.ИнициализироватьИнтерфейсПользователя", "TBeforeOpenLayerHandBookController", K::Instance,
-       nullptr},
-      {"НСИ.Заявки.ПолучитьИндексКартинки", "TGetSideImageRecordIndex", K::Instance, nullptr},
-      {"НСИ.Заявки.ПередатьОграничениеПоПравам", "TSendLayerUserRightToDetailLayer", K::Instance, nullptr},
-      {"Платформа.ПередатьОграничениеПоПравам", "TSendLayerUserRightToDetailLayer", K::Instance, nullptr},
+       &NewBeforeOpenLayerHandBookController},
+      {"НСИ.Заявки.ПолучитьИндексКартинки", "TGetSideImageRecordIndex", K::Instance, &NewGetSideImageRecordIndex},
+      {"НСИ.Заявки.ПередатьОграничениеПоПравам", "TSendLayerUserRightToDetailLayer", K::Instance, &NewSendLayerUserRightToDetailLayer},
+      {"Платформа.ПередатьОграничениеПоПравам", "TSendLayerUserRightToDetailLayer", K::Instance, &NewSendLayerUserRightToDetailLayer},
       {"НСИ.Заявки.ДобавитьПунктМенюИКнопкуОтменыДляДетализации", "TCreatePopupMenuItemAndButtonForDetail", K::Class,
-       nullptr},
-      {"НСИ.Заявки.УничтожитьОбъектВКэше", "TNCIDestroyObjectInCacheController", K::Instance, nullptr},
-      {"НСИ.Заявки.ОтключитьФильтрациюFUID", "TNCIDisableFUIDFilter", K::Instance, nullptr},
-      {"НСИ.Заявки.ЗаполнитьСистемныеПоля", "TUpdateSystemFieldController", K::Instance, nullptr},
+       &NewCreatePopupMenuItemAndButtonForDetail},
+      {"НСИ.Заявки.УничтожитьОбъектВКэше", "TNCIDestroyObjectInCacheController", K::Instance, &NewNCIDestroyObjectInCacheController},
+      {"НСИ.Заявки.ОтключитьФильтрациюFUID", "TNCIDisableFUIDFilter", K::Instance, &NewNCIDisableFUIDFilter},
+      {"НСИ.Заявки.ЗаполнитьСистемныеПоля", "TUpdateSystemFieldController", K::Instance, &NewUpdateSystemFieldController},
       {"НСИ.Заявки.ВыбратьСвязьДляДетализации", "TSelectLayerView", K::Instance, &NewSelectLayerView},
       {"НСИ.Заявки.Администратор.ВыбратьСвязьДляДетализации", "TAdministrationSelectLayerView", K::Instance, &NewAdministrationSelectLayerView},
       {"НСИ.Заявки.Администратор.ПринятьЗаявки", "TApplayRequests", K::Instance, nullptr},
@@ -99,10 +100,10 @@ const std::vector<TNciRegistrationRow>& NormativeReferenceTable() {
       {"НСИ.Заявки.Администратор.СформироватьДеревоИзменений", "TBuidLayerWithModifedLayers", K::Instance, nullptr},
       {"НСИ.Заявки.ОпределитьЦветаЗаписей", "TUpdateStyleForRecordStatusController", K::Class, &NewUpdateStyleForRecordStatusController},
       {"НСИ.Заявки.ФильтрацияЗаписей", "TUpdateFilterRecords", K::Instance, &NewUpdateFilterRecords},
-      {"НСИ.Заявки.ОбновитьТекущуюДеталь", "TNCIRefreshCurrentDetail", K::Instance, nullptr},
+      {"НСИ.Заявки.ОбновитьТекущуюДеталь", "TNCIRefreshCurrentDetail", K::Instance, &NewNCIRefreshCurrentDetail},
       {"НСИ.Заявки.КоллекцияПараметровССобытиями", "TEventedParamValues", K::NamedObject, &NewEventedParamValues},
-      {"НСИ.Заявки.ОтменитьИзмененияТекущейЗаписи", "TLayerDiscardUpdates", K::Class, nullptr},
-      {"НСИ.Заявки.ПроставитьКонтекстЗаголовкаИВерсию", "TNCIUpdate20140909", K::Instance, nullptr},
+      {"НСИ.Заявки.ОтменитьИзмененияТекущейЗаписи", "TLayerDiscardUpdates", K::Class, &NewLayerDiscardUpdates},
+      {"НСИ.Заявки.ПроставитьКонтекстЗаголовкаИВерсию", "TNCIUpdate20140909", K::Instance, &NewNCIUpdate20140909},
       {kNsiHistoryController, "TNCICreateInPlaceDetailController", K::Instance, nullptr},
       {"НСИ.История.ОткрытиеДанныхДетали", "TNCIOpenInPlaceDetailController", K::Instance, nullptr},
       {"НСИ.История.ОпределитьЦветаЗаписей", "TUpdateStyleInPlaceController", K::Class, nullptr},

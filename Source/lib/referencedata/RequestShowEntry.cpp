@@ -50,7 +50,10 @@ VT_EXPORT int VtShowRequest(void* project, int edition, const char* headerAlias,
       Ptr<ILayer> handbook = header->GetDetail(kNciEditorDetail);
       if (!handbook) throw Exception("У заявки нет справочника");
       Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(handbook))}});
-      CreateController(kNciLoadRequestController)->Perform(bag.get());
+      // A prepared editor has the request laid on as its data was formed.
+      Ptr<IVariables> editorContext = handbook->GetContextParams();
+      if (!editorContext || !editorContext->Has(kNciHistoryVar))
+        CreateController(kNciLoadRequestController)->Perform(bag.get());
       // The colours come with every set-up of the grid, as a layer
       // description connects them.
       handbook->ConnectController("ПослеНастройкиГрида", CreateController(kNciRecordColoursController));
