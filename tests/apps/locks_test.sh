@@ -20,7 +20,8 @@ demo_db_copy "$db" || fail "no copy of the demo database"
 out=$("$vantor" --db "$db" locks schemas) || fail "locks schemas exited $?"
 echo "$out"
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
-expect "^lock schemas: 3$"
+expect "^lock schemas: 4$"
+expect "^  Демо\.Расщепление\.СхемаБлокировок \(0 locks\)$"
 expect "^  Платформа\.Блокировки\.Стандартные\.ПустаяСхемаБлокировок \(0 locks\)$"
 expect "^  Демо\.БлокировкиЗаявок \(5 locks\)$"
 

@@ -314,8 +314,10 @@ TEST_F(LayerRightsDbTest, EditLockAddedToTheSchemaOfAProtectedLayer) {
 TEST_F(LayerRightsDbTest, MissingServicesGiveTheirMessages) {
   Ptr<IInterface> saved = ObjectFactory().GetObject(kRightSystemInfoManagerName);
   ASSERT_TRUE(saved);
-  ObjectFactory().UnregisterObject(kRightSystemInfoManagerName);
+  // The layer is made while the service is there: its own set-up asks the
+  // rights of jumps.
   Ptr<ILayer> requests = Layer("Бюджет.Заявки");
+  ObjectFactory().UnregisterObject(kRightSystemInfoManagerName);
   auto blocked = Make<TIsBlockedLayer>();
   bool noCache = false;
   try {

@@ -500,8 +500,15 @@ bool ProjectLogin(IUserAndGroupsManager& users, std::string& login) {
   Ptr<IRightInfo> info = project ? project->RightInfo() : nullptr;
   if (!info) return false;
   if (const std::int64_t id = info->UserID(); id != 0) {
-    login = users.GetUserLoginById(id);
-    return true;
+    // An identifier the users layer does not know counts as the login the
+    // project gives (none: no user), as an unknown login does.
+    try {
+      login = users.GetUserLoginById(id);
+      return true;
+    } catch (const EBaseException&) {
+      login = info->Login();
+      return !login.empty();
+    }
   }
   login = info->Login();
   if (login.empty()) login = users.GetCurrentUserLogin();
