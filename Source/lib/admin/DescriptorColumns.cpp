@@ -13,6 +13,7 @@
 #include "lib/foundation/LayerItf.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/SystemFields.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/core/BaseObject.h"
 #include "platform/core/Log.h"
 #include "platform/dataset/StaticSet.h"
@@ -52,17 +53,7 @@ std::string ExtText(const Variant& v) { return v.IsClear() ? std::string() : v.A
 // fields of these system layers are read-only to users); nothing when the
 // layer has no such field.
 void ExtWrite(TStaticSet& ds, const char* name, const Variant& value) {
-  TField* f = ds.FindField(name);
-  if (!f) return;
-  const bool readOnly = f->ReadOnly();
-  f->SetReadOnly(false);
-  try {
-    f->SetValue(value);
-  } catch (...) {
-    f->SetReadOnly(readOnly);
-    throw;
-  }
-  f->SetReadOnly(readOnly);
+  if (TField* f = ds.FindField(name)) SetStoredValue(*f, value);
 }
 
 // A layer opened through the layers manager for one look-up and finalized

@@ -1,5 +1,6 @@
 #include "lib/referencedata/NormativeReferenceInfo.h"
 
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 
 #include <limits>
@@ -165,17 +166,7 @@ const bool kRoutineSetNormativeReference =
 }  // namespace
 
 void SetNciField(TStaticSet& data, const char* name, const Variant& value) {
-  TField* f = data.FindField(name);
-  if (!f) return;
-  const bool readOnly = f->ReadOnly();
-  f->SetReadOnly(false);
-  try {
-    f->SetValue(value);
-  } catch (...) {
-    f->SetReadOnly(readOnly);
-    throw;
-  }
-  f->SetReadOnly(readOnly);
+  if (TField* f = data.FindField(name)) SetStoredValue(*f, value);
 }
 
 }  // namespace vt

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lib/foundation/LockItf.h"
 #include "platform/core/BaseObject.h"
@@ -299,5 +300,8 @@ Ptr<IObject> NewUpdateSystemFieldController();
 Ptr<IObject> NewLayerDiscardUpdates();
 Ptr<IObject> NewNCIRefreshCurrentDetail();
 Ptr<IObject> NewNCIUpdate20140909();
+
+// The names of a layer's detail fields (types 14 and 19).
+std::vector<std::string> RequestDetailFieldNames(ILayer* layer);
 
 }  // namespace vt

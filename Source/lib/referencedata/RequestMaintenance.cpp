@@ -50,19 +50,6 @@ Ptr<IObjectsBind> bindAtRm(const Ptr<IObjectsBind>& from, const std::string& pat
   return bind;
 }
 
-std::vector<std::string> detailNamesRm(ILayer* layer) {
-  std::vector<std::string> out;
-  Ptr<ILayerDescription> description = layer->GetDescription();
-  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
-  TStaticSet* fd = fields ? fields->GetData() : nullptr;
-  if (!fd || !fd->Active()) return out;
-  const TBookmark mark = fd->GetBookmark();
-  for (fd->First(); !fd->Eof(); fd->Next())
-    if (fields->GetFieldType() == 14 || fields->GetFieldType() == 19) out.push_back(fields->GetFieldName());
-  fd->GotoBookmark(mark);
-  return out;
-}
-
 // Replaces a field's value when it differs; true when it did.
 bool replaceRm(TStaticSet& d, const char* name, const Variant& value) {
   TField* f = d.FindField(name);
@@ -96,7 +83,7 @@ void fillNecessaryFields(ILayer* editor, ILayer* owner, ILayer* changes, const s
   TStaticSet* cd = changes->GetData();
   if (!ed || !ed->Active() || !cd || !cd->Active()) return;
   TField* status = ed->FindField(kNciUpdateStatusField);
-  const std::vector<std::string> details = detailNamesRm(editor);
+  const std::vector<std::string> details = RequestDetailFieldNames(editor);
   const std::string contextFields = NCIGetLayerContextFields(editor);
   for (ed->First(); !ed->Eof(); ed->Next()) {
     // Unchanged records and those whose stored record was not found stay out.

@@ -164,9 +164,8 @@ void RollBackRecord(ILayer* layer) {
   setUpdateStatus(*d, nusUnchanged);
 }
 
-namespace {
-
-std::vector<std::string> detailFieldNames(ILayer* layer) {
+// The names of a layer's detail fields (types 14 and 19).
+std::vector<std::string> RequestDetailFieldNames(ILayer* layer) {
   std::vector<std::string> out;
   Ptr<ILayerDescription> description = layer->GetDescription();
   Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
@@ -179,8 +178,10 @@ std::vector<std::string> detailFieldNames(ILayer* layer) {
   return out;
 }
 
+namespace {
+
 void cancelEveryDetail(ILayer* layer, bool cascade) {
-  for (const std::string& name : detailFieldNames(layer))
+  for (const std::string& name : RequestDetailFieldNames(layer))
     if (Ptr<ILayer> detail = layer->GetDetail(name)) CancelDetailUpdates(detail.get(), true, cascade);
 }
 
