@@ -650,8 +650,9 @@ TEST_F(LayersInterfaceDb, AspectOfTheFieldsDetailTunesAndChecksIt) {
     EXPECT_NE(std::string(e.what()).find(kDuplicateNaturalKeys), std::string::npos) << e.what();
   }
   fields->Rollback(true);
+  // A bind's connections refer back to it: finalizing lets it go.
   for (const auto& key : keys)
-    if (Ptr<IObjectsBind> bind = Query<IObjectsBind>(cache->Get(key).AsInterface())) bind->Clear();
+    if (Ptr<IObject> bind = Query<IObject>(cache->Get(key).AsInterface())) bind->Finalize();
   cache->Clear();
   // A missing entry: the required-parameter error names the class.
   Ptr<IParamValues> none = NewParams({{"Слой", Itf(other)}});

@@ -95,8 +95,13 @@ void TfrmLayerDescrEditor::Release() {
   if (FieldsView) FieldsView->Init(nullptr, 0);
   // The bind holds the fields layer and its handlers hang on the layer's
   // events: it is taken apart before either goes.
+  // Its connections and cache refer back to it, so only finalizing lets it
+  // go.
   if (cache_ && !bindKey_.empty() && cache_->Contains(bindKey_))
-    if (Ptr<IObjectsBind> bind = Query<IObjectsBind>(cache_->Get(bindKey_).AsInterface())) bind->Clear();
+    if (Ptr<IInterface> bind = cache_->Get(bindKey_).AsInterface()) {
+      if (Ptr<IObjectsBind> b = Query<IObjectsBind>(bind)) b->Clear();
+      if (Ptr<IObject> o = Query<IObject>(bind)) o->Finalize();
+    }
   if (cache_) cache_->Clear();
   bindKey_.clear();
   fields_ = nullptr;
