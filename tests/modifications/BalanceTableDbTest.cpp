@@ -58,6 +58,18 @@ class BalanceTableDbTest : public layertest::TDemoManagerCase {
   static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("balance-table"); }
   static void TearDownTestSuite() { std::filesystem::remove(template_); }
   void SetUp() override { Start(OwnCopy(template_), VANTOR_DEMO_CONFIG); }
+  // The splitting layer's lock bind and its handlers refer back to the
+  // layers: they go by finalizing, as a screen's layers do when it closes.
+  void TearDown() override {
+    for (const Ptr<ILayer>& l : {split_, src_})
+      if (auto o = Query<IObject>(l)) o->Finalize();
+    if (auto o = Query<IObject>(init_)) o->Finalize();
+    split_ = nullptr;
+    src_ = nullptr;
+    init_ = nullptr;
+    schema_ = nullptr;
+    layertest::TDemoManagerCase::TearDown();
+  }
   void Exec(const std::string& sql) {
     auto qm = manager_->GetQueryManager();
     qm->ResetParams();
