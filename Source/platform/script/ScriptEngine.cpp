@@ -112,6 +112,7 @@ constexpr const char* kGlue = R"JS(
     return -1;
   }
   var entry = { value: undefined, writable: true, enumerable: true, configurable: true };
+  var own0 = { value: undefined, writable: true, enumerable: false, configurable: true };
   function apply(s) {
     var n = BOX.length;
     if (s !== null) {
@@ -149,6 +150,12 @@ constexpr const char* kGlue = R"JS(
       var h = t[H];
       if (n === HKEY) return h;
       if (typeof n !== "string") return t[n];
+      // The bag of the running scope, read by an entry the scope holds:
+      // the scope's value is what the bag would answer after the flush.
+      if (top !== null && t[OF] === top.h) {
+        var sv = held(top, n);
+        if (sv !== GONE) return sv;
+      }
       var r = Bget(h, n);
       if (r === METHOD) return method(h, n);
       if (r === MISSING) return own.call(t, n) ? undefined : t[n];
@@ -170,6 +177,25 @@ constexpr const char* kGlue = R"JS(
       return d;
     }
   };
+  // The value of the entry n as the scope s holds it, when the bag would
+  // answer the same after a flush: a plain value (not a function, an
+  // object or undefined, which the bag keeps in its own way); else GONE.
+  var OF = Symbol("scope of the bag");
+  function held(s, n) {
+    var e = s.e, i = find(e, n);
+    if (i < 0) return GONE;
+    var v;
+    if ((i >> 1) < s.nv) {
+      s.a(VARS);
+      v = VARS[i >> 1];
+    } else {
+      if (s.P === null || !own.call(s.P, n)) return GONE;
+      v = s.P[n];
+    }
+    return v === undefined || typeof v === "function" || (v !== null && typeof v === "object") ? GONE : v;
+  }
+  // Marks the proxy p as the bag of the scope over the handle h.
+  function bagOf(p, h) { p[OF] = h; }
   // tag: the name the object's text shows ("[object Views]"), when it has one.
   function wrap(h, tag) {
     var t = {};
@@ -274,6 +300,15 @@ constexpr const char* kGlue = R"JS(
         // The script's function made over the scope, called with the scope
         // as "this" and the array's elements as its arguments.
         var sc = s.P;
+        // The run's own names held by the scope itself: a name the scope
+        // lacks costs a call of its proxy at every use.
+        if (args !== undefined && args !== null) {
+          own0.value = args;
+          defineProperty(sc, "Аргументы", own0);
+          own0.value = args[1];
+          defineProperty(sc, "Параметры", own0);
+          own0.value = undefined;
+        }
         r = reflectApply(fn(args, args[1], sc, tail, tick), sc, args);
         if (r === TAIL) {
           var f = pending;
@@ -293,7 +328,7 @@ constexpr const char* kGlue = R"JS(
       top = saved;
     }
   }
-  return { wrap: wrap, run: run, stack: STACK, forget: forget, failed: FAILED, tick: tick };
+  return { wrap: wrap, bagOf: bagOf, run: run, stack: STACK, forget: forget, failed: FAILED, tick: tick };
 })
 )JS";
 
@@ -883,6 +918,7 @@ class TScriptEngine {
         {js_.globalObject(), js_.newQObject(&bridge_), method_, missing_, QString::fromUtf8(kHandleKey), box_});
     if (api.isError()) throw Exception("Скриптовая машина: " + us(api.toString()));
     wrap_ = api.property(QStringLiteral("wrap"));
+    bagOf_ = api.property(QStringLiteral("bagOf"));
     run_ = api.property(QStringLiteral("run"));
     forgetShapes_ = api.property(QStringLiteral("forget"));
     stack_ = api.property(QStringLiteral("stack"));
@@ -1731,7 +1767,7 @@ class TScriptEngine {
  private:
   QJSEngine js_;
   TScriptBridge bridge_;
-  QJSValue method_, missing_, wrap_, run_, forgetShapes_, stack_, functionCtor_;
+  QJSValue method_, missing_, wrap_, bagOf_, run_, forgetShapes_, stack_, functionCtor_;
   QJSValue failed_;  // what a failed run answers
   std::unordered_map<std::string, int> shapes_;  // lists of names handed to scopes, numbered
   int nextShape_ = 0;
@@ -2143,7 +2179,12 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
       for (int i = 0; i < argCount; ++i) {
         const Variant& a = args.At(args.ArrayLow() + i);
         QJSValue js = ToJs(a);
-        if (a.IsInterface() && a.InterfaceRaw()) proxies[static_cast<std::size_t>(i)] = js;
+        if (a.IsInterface() && a.InterfaceRaw()) {
+          proxies[static_cast<std::size_t>(i)] = js;
+          // The scope's own bag answers the entries the scope holds itself.
+          if (i == 1 && bag && js.isObject() && static_cast<IInterface*>(a.InterfaceRaw()) == bag.get())
+            bagOf_.call({js, QJSValue(scopeId)});
+        }
         jsArgs.setProperty(static_cast<quint32>(i), js);
       }
       call[1] = jsArgs;

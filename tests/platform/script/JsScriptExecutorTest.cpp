@@ -772,6 +772,19 @@ TEST_F(JsExecutor, TheScriptAndTheHostSeeEachOthersChangesOfTheBag) {
                 "Итог = [Ф(), О.к, У, Параметры.Ф, typeof Параметры.О].join(',');");
   RunWith("Виды", other);
   EXPECT_EQ(other->Value("Итог").AsString(), "ф,5,3,1,object");
+
+  // The scope's own bag read through "Параметры" gives what the script
+  // assigned, under any case of the name and for every kind of value; the
+  // run's own names are no entries of the scope.
+  Ptr<IVariables> kinds = CoVariables::Create();
+  kinds->SetValue("Ч", 1);
+  kinds->SetValue("Н", 2);
+  kinds->SetValue("С", "с");
+  Macro("Через", "Ч = Ч + 1; Н = null; С = undefined; var т = [Параметры.Ч, Параметры.ч, Параметры.Н, typeof Параметры.С];\n"
+                 "for (var к in this) т.push(к); Итог = т.join(',');");
+  RunWith("Через", kinds);
+  EXPECT_EQ(kinds->Value("Итог").AsString(), "2,2,,undefined,Ч,Н,С");
+  EXPECT_EQ(kinds->Value("Ч").AsInt(), 2);
   EXPECT_EQ(other->Value("Ф").AsInt(), 1);
   EXPECT_EQ(other->Value("О").AsItf<IParamValues>()->AsInteger("к"), 5);
   EXPECT_EQ(other->Value("У").AsInt(), 3);
