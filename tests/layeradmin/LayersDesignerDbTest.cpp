@@ -11,6 +11,9 @@
 
 #include "lib/layeradmin/Layers.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/automation/ProjectItem.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/controls/Forms.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/Database.h"
@@ -81,6 +84,7 @@ class LayersDesignerDbTest : public ::testing::Test {
     if (form_) {
       form_->ExecAction(paDeActivate, AutoVariant());
       form_->ExecAction(paDone, AutoVariant());
+      designer_->Finalize();
       designer_ = nullptr;
       form_ = nullptr;
     }
@@ -147,7 +151,7 @@ TEST_F(LayersDesignerDbTest, FilterByNameAliasAndType) {
     const char* alias;
     const char* type;
     int rows;
-  } cases[] = {{"о'Кон", "", "", 1},
+  } cases[] = {{"ба'Кон", "", "", 1},
                {"", "Кон'стр", "", 1},
                {"Проба'", "Кон'", "00.00.00.02", 1},
                {"Проба'", "", "00.00.00.03", 0},
@@ -279,7 +283,7 @@ TEST_F(LayersDesignerDbTest, CanModifyColumnByRoleAndType) {
   const struct {
     int role, type;
     const char* open;
-  } cases[] = {{1, 1, "1100010110"},  {2, 3, "1111011110"}, {0, 8, "0000100000"}, {3, 13, "0000011111"},
+  } cases[] = {{1, 1, "1101000110"},  {2, 3, "1111010110"}, {0, 8, "0000100000"}, {3, 13, "0000011111"},
                {4, 14, "1000001100"}, {0, 15, "0000001000"}, {1, 21, "1100000010"}, {0, 22, "0000000000"},
                {2, 6, "1101011110"}};
   ASSERT_TRUE(LocateField(fields, "Имя"));

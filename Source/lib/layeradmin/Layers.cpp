@@ -1,6 +1,7 @@
 #include "lib/layeradmin/Layers.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "lib/com/VozadiTypeLib.h"
@@ -24,13 +25,14 @@ namespace vt::la {
 
 namespace {
 
-constexpr const char* kTypeMask = "99.99.99.99";
+constexpr const char* kDesignerTypeMask = "99.99.99.99";
 constexpr const char* kClear = "Очистить";
 constexpr const char* kGroupsLayerAlias = "Платформа.Права.Группы";
 constexpr int kExecTask = 6;
 constexpr int kModifyData = 7;
 constexpr std::int64_t kLayerKind = 14000000;
 constexpr std::size_t kFormulaPart = 512;
+constexpr int kFixedAliasAction = 105;
 
 const char* const kHandlers[][2] = {{"Organization", "\"Организация\""}, {"FacialAcc", "Лицевой счет"},
                                     {"Cls", "Классификатор"},           {"Product", "Продукция"},
@@ -308,7 +310,7 @@ void TaxLayers::buildColumns() {
   TColumn* type = g->AddColumn("LAYERTYPE", "Тип слоя", 90);
   type->ButtonStyle = cbsEllipsis;
   type->OnGetText = [](TColumn* c, std::string& text) {
-    if (TField* f = c->Field(); f && !f->IsNull()) text = FormatCLS(f->AsLargeInt(), kTypeMask);
+    if (TField* f = c->Field(); f && !f->IsNull()) text = FormatCLS(f->AsLargeInt(), kDesignerTypeMask);
   };
   g->AddColumn("TableName", "Таблица в БД", 110);
   for (const char* f : {"READONLY", "USEVERSIONS"}) {
@@ -372,7 +374,7 @@ void TaxLayers::buildColumns() {
   for (TColumn* c : {dbName, aggr, handler, FindColumn(g, "LinkedFieldName"), FindColumn(g, "LINKEDNAME"),
                      cls}) {
     if (!c) continue;
-    c->OnCloseUp = [this](TColumn* col, const std::vector<std::string>&, int index) { PickItem(col->FieldName, index); };
+    c->OnCloseUpList = [this](TColumn* col, const std::vector<std::string>&, int index) { PickItem(col->FieldName, index); };
   }
   g->OnDropDownFilter = [this](TCoolGrid*, TColumn* c, std::vector<std::string>& list) {
     const std::vector<std::string> mine = PickList(c->FieldName);
@@ -472,9 +474,9 @@ void TaxLayers::OpenCaption() {
   try {
     const std::string type = panelText("СлоиТип");
     if (!type.empty()) {
-      const std::int64_t code = UnFormatCLS(type, kTypeMask);
+      const std::int64_t code = UnFormatCLS(type, kDesignerTypeMask);
       SetScriptValue("pTypeLow", Int(code));
-      SetScriptValue("pTypeHigh", Int(UpperBound(code, kTypeMask)));
+      SetScriptValue("pTypeHigh", Int(UpperBound(code, kDesignerTypeMask)));
     }
   } catch (...) {
     SetScriptValue("pTypeLow", Variant::Null());
@@ -555,8 +557,13 @@ void TaxLayers::setDBNameList() {
     // Only a table the database has is named in the statement.
     Ptr<TQueryManager> own = ProjectQueryManager(HostProject());
     if (!own || !own->Database() || !IsPlainSqlIdentifier(table) || !own->Database()->TableExists(table)) return;
-    dbColumns_ = Select(*HostQueryManager(), "select * from " + table + " where (1=2)", {});
-    for (int i = 0; i < dbColumns_->FieldCount(); ++i) dbNames_.push_back(dbColumns_->Fields(i)->FieldName());
+    // The columns and their types as the database describes them.
+    dbColumns_ = Select(*HostQueryManager(),
+                        "select trim(rf.rdb$field_name), f.rdb$field_type, coalesce(f.rdb$field_scale, 0) from "
+                        "rdb$relation_fields rf join rdb$fields f on (f.rdb$field_name = rf.rdb$field_source) where "
+                        "rf.rdb$relation_name = ? order by rf.rdb$field_position",
+                        {Variant(UpperCase(table))});
+    for (int i = 0; i < dbColumns_->RecordCount(); ++i) dbNames_.push_back(dbColumns_->Value(i, 0).AsString());
   } catch (...) {
     dbNames_.clear();
     dbColumns_ = nullptr;
@@ -746,25 +753,39 @@ void TaxLayers::dbNameChanged(const Variant& before) {
   (void)before;
   if (IntOf(ds, "FIELDTYPE") >= 0) return;
   const std::string name = TextOf(ds, "DBNAME");
-  TField* column = dbColumns_ && !name.empty() ? dbColumns_->FindField(name) : nullptr;
-  if (!column) return;
+  int row = -1;
+  for (int i = 0; dbColumns_ && i < dbColumns_->RecordCount() && row < 0; ++i)
+    if (SameText(dbColumns_->Value(i, 0).AsString(), name)) row = i;
+  if (row < 0) return;
+  const int dbType = static_cast<int>(dbColumns_->Value(row, 1).AsInt64());
+  const int scale = static_cast<int>(dbColumns_->Value(row, 2).AsInt64());
   const std::string upper = UpperCase(name);
+  auto floating = [&] { return upper.rfind("STR", 0) == 0 ? 4 : upper.rfind("DATE", 0) == 0 ? 5 : 2; };
   int code = -1;
-  switch (column->DataType()) {
-    case TFieldType::ftString: code = 3; break;
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint: {
+  switch (dbType) {
+    case 14:  // CHAR
+    case 37:  // VARCHAR
+      code = 3;
+      break;
+    case 7:  // SMALLINT
+      code = scale < 0 ? floating() : 1;
+      break;
+    case 8:   // INTEGER
+    case 16: {  // BIGINT
       static const std::set<std::string> kCls = {"KVSR", "KFSR", "KCSR", "KESR", "KVR", "SUBKESR", "MEANSTYPE"};
-      code = kCls.count(upper) ? 6 : 1;
+      code = scale < 0 ? floating() : kCls.count(upper) ? 6 : 1;
       break;
     }
-    case TFieldType::ftBoolean: code = 7; break;
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency: code = upper.rfind("STR", 0) == 0 ? 4 : upper.rfind("DATE", 0) == 0 ? 5 : 2; break;
-    case TFieldType::ftDate:
-    case TFieldType::ftDateTime: code = 5; break;
-    case TFieldType::ftBlob:
-    case TFieldType::ftMemo: code = 15; break;
+    case 23: code = 7; break;  // BOOLEAN
+    case 10:                   // FLOAT
+    case 27:                   // DOUBLE PRECISION
+      code = floating();
+      break;
+    case 12:  // DATE
+    case 35:  // TIMESTAMP
+      code = 5;
+      break;
+    case 261: code = 15; break;  // BLOB
     default: break;
   }
   if (code >= 0) Put(ds, "FIELDTYPE", Int(code));
@@ -779,7 +800,7 @@ void TaxLayers::layerTypeChanged() {
   }
   Ptr<IQueryManager> qm = HostQueryManager();
   Ptr<TStaticSet> rows = Select(*qm, "select Name from LayerTypes where ID = ?", {type->AsVariant()});
-  if (rows->RecordCount() == 0) throw EDataSetError("TaxLayers", "", kBadLayerType);
+  if (rows->RecordCount() == 0) throw Exception(kBadLayerType);
   Put(ds, "LayerTypeName", rows->Value(0, 0));
 }
 
@@ -920,16 +941,14 @@ void TaxLayers::SetCheckState(int number, const std::string& column, int state) 
   TStaticSet& ds = Set(number);
   if (!ds.Active() || ds.IsEmpty()) return;
   if (!CanModifyColumn(number, column))
-    throw EDataSetError("TaxLayers", "", "Колонка \"" + column + "\" сейчас не редактируется");
+    throw Exception("Колонка \"" + column + "\" сейчас не редактируется");
   const int value = state == 1 ? 1 : 0;
   if (number == dnFields && SameText(column, "NaturalKey")) {
     // The next key number; unchecking clears it.
     int next = 0;
     if (value) {
-      TSector* key = ds.Relation().FindSector("NaturalKey");
       for (int i = 0; i < ds.RecordCount(); ++i)
         if (!ds.Value(i, "NaturalKey").IsClear()) next = std::max(next, ds.Value(i, "NaturalKey").AsInt());
-      (void)key;
       ++next;
     }
     Put(ds, "NaturalKey", value ? Int(next) : Variant::Null());
@@ -995,7 +1014,7 @@ void TaxLayers::HandBook(int number, const std::string& column) {
   if (pick->fromDetail) {
     auto* md = dynamic_cast<TaxMasterDetail*>(form.get());
     const int active = md ? md->ActiveDetailNumber() : 0;
-    if (active < 0 || !source || !source->Active() || source->IsEmpty()) throw EDataSetError("TaxLayers", "", kPickFromDetail);
+    if (active < 0 || !source || !source->Active() || source->IsEmpty()) throw Exception(kPickFromDetail);
   }
   if (!source || !source->Active() || source->IsEmpty()) return;
   for (const std::string& pair : Split(pick->mapping, ',', true, true)) {
@@ -1030,7 +1049,7 @@ void TaxLayers::BeforeApplyUpdates() {
   for (int i = 0; i < ds.RecordCount(); ++i) {
     const Variant k = ds.Value(i, "NaturalKey");
     if (k.IsClear() || k.AsInt() == 0) continue;
-    if (!keys.insert(k.AsInt()).second) throw EDataSetError("TaxLayers", "", kSameNaturalKeys);
+    if (!keys.insert(k.AsInt()).second) throw Exception(kSameNaturalKeys);
   }
 }
 
@@ -1066,9 +1085,21 @@ bool TaxLayers::RunsStatement(int number, TScriptSection section, int index, TSt
 // ---------------------------------------------------------------------------
 // Interface events, menu.
 
+bool TaxLayers::CanAction(int action, const AutoVariant& params) {
+  return action == kFixedAliasAction || TaxMaster5Detail::CanAction(action, params);
+}
+
+AutoVariant TaxLayers::ExecAction(int action, const AutoVariant& params) {
+  if (action != kFixedAliasAction) return TaxMaster5Detail::ExecAction(action, params);
+  fixedAlias_ = params.IsNull() || params.IsEmpty() || params.IsMissing() ? std::string() : Trim(params.AsString());
+  remembered_["СлоиАлиас"] = fixedAlias_;
+  return AutoVariant();
+}
+
 void TaxLayers::InitializeItf() {
   fieldNames_.clear();
   remembered_.clear();
+  if (!fixedAlias_.empty()) remembered_["СлоиАлиас"] = fixedAlias_;
 }
 
 void TaxLayers::ActivateInterface() {
@@ -1104,7 +1135,7 @@ void TaxLayers::CheckFormula() { ShowMessage(kCheckFormulaGone); }
 
 void TaxLayers::ClearLayersCache() {
   Ptr<vz::ILayersMan> man = ProjectService<vz::ILayersMan>("ILayersMan");
-  if (!man) throw EBaseException("", "", "модуль TaxLayerTasks немогу получить интерфейс ILayerMan");
+  if (!man) throw Exception("модуль TaxLayerTasks немогу получить интерфейс ILayerMan");
   man->RefreshCache();
 }
 

@@ -50,6 +50,9 @@ class TaxLayers : public TaxMaster5Detail {
 
   void GetAxInfo(TGuid& clsid) override { clsid = kClsidLayers; }
   std::string SectionClassName() const override { return "TaxLayers"; }
+  // The host's action 105 with an alias: the alias filter starts with it.
+  bool CanAction(int action, const AutoVariant& params) override;
+  AutoVariant ExecAction(int action, const AutoVariant& params) override;
 
   // Reads the layers by the filter of the parameter panel: the layer type
   // ("СлоиТип", a code of the mask 99.99.99.99 with its lower levels), the
@@ -122,6 +125,7 @@ class TaxLayers : public TaxMaster5Detail {
   Ptr<IParam> lastParam_;
   bool inFormula_ = false;
   bool hooking_ = false;
+  std::string fixedAlias_;
 };
 
 }  // namespace vt::la
