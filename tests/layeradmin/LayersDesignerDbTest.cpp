@@ -305,6 +305,10 @@ TEST_F(LayersDesignerDbTest, CanModifyColumnByRoleAndType) {
   fields.FieldByName("MASK")->SetAsString("000");
   fields.FieldByName("REQUIRED")->SetValue(Variant(1));
   fields.FieldByName("FIELDTYPE")->SetValue(Variant(7));
+  // The grid follows: a flag has no size, a key may be required.
+  EXPECT_TRUE(f.GridNo(la::TaxLayers::dnFields)->ColumnByFieldName("FIELDSIZE")->ReadOnly);
+  EXPECT_FALSE(f.GridNo(la::TaxLayers::dnFields)->ColumnByFieldName("REQUIRED")->ReadOnly);
+  EXPECT_FALSE(f.GridNo(la::TaxLayers::dnFields)->ColumnByFieldName("FIELDNAME")->ReadOnly);
   EXPECT_TRUE(fields.FieldByName("FIELDSIZE")->IsNull());
   EXPECT_TRUE(fields.FieldByName("MASK")->IsNull());
   EXPECT_EQ(fields.FieldByName("REQUIRED")->AsInteger(), 1);
@@ -410,6 +414,11 @@ TEST_F(LayersDesignerDbTest, RightsOfUsersAndGroups) {
   EXPECT_TRUE(f.CanModifyColumn(la::TaxLayers::dnUsers, "ModifyDataIsReject"));
   EXPECT_FALSE(f.CanModifyColumn(la::TaxLayers::dnUsers, "ExecTaskIsReject"));
   EXPECT_EQ(f.HeaderText("CollapsAll"), "Управление задачами - Нет и Изменение данных - Да");
+  EXPECT_TRUE(f.GridNo(la::TaxLayers::dnUsers)->ColumnByFieldName("CheckModifyData")->ReadOnly);
+  // A row per user: none added, none deleted.
+  EXPECT_NE(ErrorOf([&] { users.Append(); }), "(no error)");
+  EXPECT_NE(ErrorOf([&] { groups.Delete(); }), "(no error)");
+  EXPECT_EQ(users.RecordCount(), 3);
   // ivanov is an administrator: task management on every layer, inherited.
   ASSERT_TRUE(users.Locate("UserRef", Variant(8780101LL)));
   EXPECT_EQ(f.HeaderText("CollapsAll"), "Управление задачами - Да и Изменение данных - Да");
@@ -422,6 +431,8 @@ TEST_F(LayersDesignerDbTest, RightsOfUsersAndGroups) {
   EXPECT_EQ(f.CheckState(la::TaxLayers::dnUsers, "CheckExecTask"), 0);
   EXPECT_NE(ErrorOf([&] { f.SetCheckState(la::TaxLayers::dnUsers, "ExecTaskIsReject", 1); }), "(no error)");
   f.SetCheckState(la::TaxLayers::dnUsers, "CheckExecTask", 1);
+  EXPECT_EQ(f.HeaderText("CollapsAll"), "Управление задачами - Да и Изменение данных - Нет");
+  EXPECT_EQ(f.CheckText(la::TaxLayers::dnUsers, "CheckExecTask"), "Да");
   // The observers' group gets data changes; the economists lose theirs.
   ASSERT_TRUE(groups.Locate("GroupRef", Variant(8780203LL)));
   f.SetCheckState(la::TaxLayers::dnGroups, "CheckModifyData", 1);

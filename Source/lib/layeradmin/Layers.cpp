@@ -312,6 +312,7 @@ void TaxLayers::buildColumns() {
   type->OnGetText = [](TColumn* c, std::string& text) {
     if (TField* f = c->Field(); f && !f->IsNull()) text = FormatCLS(f->AsLargeInt(), kDesignerTypeMask);
   };
+  type->OnGetHint = [this](TColumn*, std::string& hint) { hint = TextOf(Set(0), "LayerTypeName"); };
   g->AddColumn("TableName", "Таблица в БД", 110);
   for (const char* f : {"READONLY", "USEVERSIONS"}) {
     TColumn* c = g->AddColumn(f, SameText(f, "READONLY") ? "Только для чтения" : "Многоверсионный", 80);
@@ -531,6 +532,7 @@ void TaxLayers::readFields() {
   reading_ = false;
   if (current.IsClear() || !ds.Locate("ID", current)) ds.First();
   hookFields(dnFields);
+  lockColumns(dnFields);
   rebuildLinkedFieldNames();
   setDBNameList();
 }
@@ -583,7 +585,15 @@ void TaxLayers::hookFields(int number) {
     on("DBNAME", [this](TField& f) {
       if (!hooking_) dbNameChanged(f.OldValue());
     });
-    for (const char* n : {"FIELDROLE", "FIELDTYPE"}) on(n, [this](TField&) { clearLockedColumns(); });
+    for (const char* n : {"FIELDROLE", "FIELDTYPE"})
+      on(n, [this](TField&) {
+        clearLockedColumns();
+        lockColumns(dnFields);
+      });
+    // Clearing the enumeration's name clears its reference.
+    on("EnumName", [this](TField& f) {
+      if (!hooking_ && f.IsNull()) Put(Set(dnFields), "ENUMREF", Variant::Null());
+    });
   } else if (number == dnUsers) {
     on("ExecTaskIsReject", [this](TField&) {
       if (!hooking_) Put(Set(dnUsers), "ExecTaskOnlyUpdateScript", Int(1));
@@ -672,6 +682,7 @@ void TaxLayers::readUserRights() {
   reading_ = hooking_ = false;
   ds.First();
   hookFields(dnUsers);
+  lockColumns(dnUsers);
 }
 
 void TaxLayers::readGroupRights() {
@@ -1039,6 +1050,30 @@ void TaxLayers::DataSetOperation(int number, TStaticSet& ds, int operation, bool
   }
   if (number == dnFields && operation == dsoDelete && after) {
     rebuildLinkedFieldNames();
+  }
+  // The rights pages hold a row per user (group): none added or removed.
+  if ((number == dnUsers || number == dnGroups) && !after && (operation == dsoInsert || operation == dsoDelete))
+    throw Exception(Form()->Caption() + ": строки прав не добавляются и не удаляются");
+  if ((number == dnFields || number == dnUsers) && after && (operation == dsoScroll || operation == dsoInsert))
+    lockColumns(number);
+}
+
+// The grid's columns that the current row's values lock are read-only.
+void TaxLayers::lockColumns(int number) {
+  TCoolGrid* g = GridNo(number);
+  for (int i = 0; g && i < g->ColumnCount(); ++i) {
+    TColumn* c = g->Columns(i);
+    std::string name = c->FieldName;
+    if (number == dnFields) {
+      for (const auto& l : kLockable)
+        if (SameText(Split(l.fields, ';', true, true).front(), name)) name = l.column;
+      bool lockable = false;
+      for (const auto& l : kLockable) lockable = lockable || SameText(l.column, name);
+      if (!lockable) continue;
+    } else if (!StartsWithText(name, "Check") && name.find("IsReject") == std::string::npos) {
+      continue;
+    }
+    c->ReadOnly = !CanModifyColumn(number, name);
   }
 }
 

@@ -112,6 +112,7 @@ class TaxLayers : public TaxMaster5Detail {
   void dbNameChanged(const Variant& before);
   void layerTypeChanged();
   void clearLockedColumns();
+  void lockColumns(int number);
   std::string panelText(const char* name);
   std::vector<std::string> linkedNames();
   TStaticSet& Set(int number) const { return *DataSetNo(number); }
