@@ -404,7 +404,7 @@ void TTuneColumnSubTypeNameController::Perform(IParamValues* params) {
     TStaticSet* ds = c->Field() ? c->Field()->DataSet() : nullptr;
     const int t = ds ? DescrFieldType(*ds) : -1;
     if (t == 6 || t == 22)
-      for (const auto& cls : kClsTable) list.push_back(cls.Name);
+      for (const auto& cls : LayerClsTable()) list.push_back(cls.Name);
   };
 }
 
