@@ -315,18 +315,18 @@ void TaxLayers::buildColumns() {
   type->OnGetHint = [this](TColumn*, std::string& hint) { hint = TextOf(Set(0), "LayerTypeName"); };
   g->AddColumn("TableName", "Таблица в БД", 110);
   for (const char* f : {"READONLY", "USEVERSIONS"}) {
-    TColumn* c = g->AddColumn(f, SameText(f, "READONLY") ? "Только для чтения" : "Многоверсионный", 80);
+    TColumn* c = g->AddColumn(f, SameText(f, "READONLY") ? "Только для чтения" : "Многоверсионный", 130);
     check(c, 0);
     c->ReadOnly = true;
   }
-  g->AddColumn("MACROSNAME", "Макрос вычисления", 110);
-  g->AddColumn("FACIALACCCLS", "Владелец (автор)", 100);
+  g->AddColumn("MACROSNAME", "Макрос вычисления", 140);
+  g->AddColumn("FACIALACCCLS", "Владелец (автор)", 140);
   g->AddColumn("Alias", "Алиас", 230);
   g->AddColumn("Version", "Version", 60);
-  g->AddColumn("CREATEDATE", "Дата создания", 110);
+  g->AddColumn("CREATEDATE", "Дата создания", 120);
   g->AddColumn("CREATERUSER", "Автор", 80);
-  g->AddColumn("UPDATEDATE", "Дата изменения", 110);
-  g->AddColumn("UPDATERUSER", "Автор изменения", 90);
+  g->AddColumn("UPDATEDATE", "Дата изменения", 120);
+  g->AddColumn("UPDATERUSER", "Автор изменения", 130);
   g->AddColumn("Note", "Примечание", 160);
   g->OnEditButtonClick = [this](TCoolGrid*, TColumn* c) { HandBook(0, c->FieldName); };
 
@@ -337,26 +337,26 @@ void TaxLayers::buildColumns() {
   dbName->ButtonStyle = cbsDropDown;
   listText(g->AddColumn("FIELDTYPE", "Тип поля", 110), kFieldTypes);
   listText(g->AddColumn("FIELDROLE", "Роль поля", 100), kFieldRoles);
-  TColumn* key = g->AddColumn("NaturalKey", "Натуральный ключ", 70);
+  TColumn* key = g->AddColumn("NaturalKey", "Натуральный ключ", 130);
   key->Options |= coCheckBox;
   key->ButtonStyle = cbsEllipsis;
   key->OnGetCheckState = [this](TColumn* col, int& state) { state = CheckState(dnFields, col->FieldName); };
   key->OnSetCheckState = [this](TColumn* col, int state) { SetCheckState(dnFields, col->FieldName, state); };
-  TColumn* aggr = g->AddColumn("AGGREGATIONTYPE", "Тип включения", 90);
+  TColumn* aggr = g->AddColumn("AGGREGATIONTYPE", "Тип включения", 110);
   aggr->ButtonStyle = cbsDropDown;
-  g->AddColumn("DEFAULTVALUE", "Значение по-умолчанию", 90);
+  g->AddColumn("DEFAULTVALUE", "Значение по-умолчанию", 170);
   TColumn* ro = g->AddColumn("READONLY", "Редактируемость", 110);
   listText(ro, kReadOnlyKinds);
   ro->PickList = kReadOnlyKinds;
-  check(g->AddColumn("REQUIRED", "Обязательное", 70), dnFields);
+  check(g->AddColumn("REQUIRED", "Обязательное", 110), dnFields);
   check(g->AddColumn("HIDDEN", "Скрытое", 60), dnFields);
-  g->AddColumn("FIELDSIZE", "Размер поля", 60);
+  g->AddColumn("FIELDSIZE", "Размер поля", 100);
   g->AddColumn("MASK", "Маска", 90);
-  TColumn* cls = g->AddColumn("CLSNAME", "Имя классификатора / алиас слоя / имя генератора", 150);
+  TColumn* cls = g->AddColumn("CLSNAME", "Имя классификатора / алиас слоя / имя генератора", 360);
   cls->ButtonStyle = cbsEllipsis;
-  g->AddColumn("CLSSTOREDNAME", "Имя хранимого справочника", 110)->ButtonStyle = cbsEllipsis;
+  g->AddColumn("CLSSTOREDNAME", "Имя хранимого справочника", 200)->ButtonStyle = cbsEllipsis;
   g->AddColumn("EnumName", "Перечисление", 110)->ButtonStyle = cbsEllipsis;
-  TColumn* handler = g->AddColumn("HANDLERNAME", "Обработчик разыменовок", 110);
+  TColumn* handler = g->AddColumn("HANDLERNAME", "Обработчик разыменовок", 180);
   handler->ButtonStyle = cbsDropDown;
   handler->OnGetText = [](TColumn* c, std::string& text) {
     if (TField* f = c->Field(); f && !f->IsNull())
@@ -364,12 +364,12 @@ void TaxLayers::buildColumns() {
         if (SameText(f->AsString(), h[0])) text = h[1];
   };
   g->AddColumn("LinkedFieldName", "Главное поле", 110)->ButtonStyle = cbsDropDown;
-  g->AddColumn("LINKEDNAME", "Тип разыменовки", 110)->ButtonStyle = cbsDropDown;
-  g->AddColumn("AGGREGATEFUNC", "Агрегирующая функция", 110);
+  g->AddColumn("LINKEDNAME", "Тип разыменовки", 130)->ButtonStyle = cbsDropDown;
+  g->AddColumn("AGGREGATEFUNC", "Агрегирующая функция", 170);
   g->AddColumn("FORMULA", "Формула", 200)->ButtonStyle = cbsEllipsis;
   g->AddColumn("FieldPosition", "Позиция", 70);
   g->AddColumn("Width", "Ширина", 60);
-  check(g->AddColumn("ValidateValues", "Проверять значение", 80), dnFields);
+  check(g->AddColumn("ValidateValues", "Проверять значение", 150), dnFields);
   g->AddColumn("UPDATEDATE", "Дата изменения", 110);
   g->AddColumn("UPDATERUSER", "Автор изменения", 90);
   for (TColumn* c : {dbName, aggr, handler, FindColumn(g, "LinkedFieldName"), FindColumn(g, "LINKEDNAME"),
