@@ -601,6 +601,15 @@ CREATE TABLE GroupsRights (
   RightRef INTEGER NOT NULL REFERENCES DBRights (ID),
   ObjectID INTEGER DEFAULT 0 NOT NULL
 );
+/* A user's row with IsReject = 1 excludes him from the right that his
+   groups give him on that object. */
+ALTER TABLE UsersRights ADD IsReject INTEGER DEFAULT 0;
+/* The client codes of the remote workplaces and their organisations. */
+CREATE TABLE RemoteClient (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  ClientID VARCHAR(30),
+  Organization INTEGER
+);
 CREATE INDEX UsersRights_User ON UsersRights (UserRef);
 CREATE INDEX GroupsRights_Group ON GroupsRights (GroupRef);
 

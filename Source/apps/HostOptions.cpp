@@ -325,7 +325,10 @@ parameter panel; --layer ALIAS is the layer it shows, editable as the
 --user's rights allow. The pick lists "mirvel.TaxLayerHandBook" (layer
 types and layers) and "mirvel.TaxEnums" (enumerations and their values)
 are shown modally with --answer (ok,pick=ID chooses a layer, an
-enumeration) and print the modal result and the chosen records.
+enumeration) and print the modal result and the chosen records. The layer
+designer "mirvel.TaxLayers" shows the layers with their fields, control
+relations, mandatory controls and the rights of users and groups on them;
+its --layer ALIAS filters the layers whose alias holds ALIAS.
 
 Options:
   --png FILE        render offscreen into a PNG instead of a window

@@ -49,7 +49,6 @@ uSynchronizationDef|Платформа.Синхронизация.Экспорт
 uTruncBalanceTable|РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияПлюсМинус|TPlusMinusOperController
 uStateControllers|Платформа.Состояния.ДобавитьКнопкиСостояний|TAddStateButtonsController
 uNormativeReferenceInfo|НСИ.Заявки.Администратор.ПринятьЗаявки|TApplayRequests
-liblayers|mirvel.TaxLayers|TaxLayers
 liblayers|mirvel.TaxLayerTasks|TaxLayerTasks
 uHierarchical|HandBook|THBLinkedFieldInfo
 uLayerTasks|ExecuterUser|TTaskExecuterUserLinkedFieldInfo
@@ -57,7 +56,7 @@ EOF
 # The layer-administration library answers for its own classes: the ones
 # it serves are not pending.
 ! grep -q "^liblayers mirvel.TaxLayersLinear " "$tmp/rows.txt" || fail "the linear form is listed as pending"
-for served in TaxLayerHandBook TaxEnums; do
+for served in TaxLayers TaxLayerHandBook TaxEnums; do
   ! grep -q "^liblayers mirvel.$served " "$tmp/rows.txt" || fail "$served is listed as pending"
 done
 ! grep -q "^uModificationsConstraintParamsControllers " "$tmp/rows.txt" || fail "the amendment-parameter unit still pending"

@@ -26,8 +26,7 @@ const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 const TGuid kLinear = TGuid::Parse("{DC47848F-48F9-439E-BE91-1A1C0A612630}");
 // The forms that come with later work of the library.
-const TGuid kNotYet[] = {TGuid::Parse("{0B634D9F-3324-4899-955F-EC92369AE730}"),
-                         TGuid::Parse("{9470AC61-80BE-4ADF-A98E-F3251D44F957}")};
+const TGuid kNotYet[] = {TGuid::Parse("{9470AC61-80BE-4ADF-A98E-F3251D44F957}")};
 
 // ---- The server object ------------------------------------------------------
 

@@ -42,14 +42,6 @@ namespace {
 constexpr const char* kUnit = "uLayersInterfaceControllers";
 constexpr const char* kPrefix = "Платформа.Слои.Интерфейс.";
 
-const std::vector<TLayerClsItem> kClsTable = {
-    {2, "KFSR"},          {3, "KVSR"},           {4, "KVR"},           {5, "KCSR"},         {7, "KESR"},
-    {8, "SubKESR"},       {9, "KD"},             {11, "DocTypeCls"},   {12, "RegionCLS"},   {13, "FinSourceCls"},
-    {41, "FacialAccCls"}, {49, "MeansTypeCls"},  {55, "OKDP"},         {60, "MeasurementCls"}, {61, "TenderObjects"},
-    {69, "DirectionCLS"}, {27, "FinTypeCls"},    {28, "FactCls"},      {50, "RejectCls"},   {45, "PaySymbolCls"},
-    {47, "TypeOperation"}, {43, "PayTypeCls"},   {46, "BuhPaymentCls"}, {47, "OperationTypeCls"}, {71, "BuhOperationCls"},
-};
-
 const std::vector<std::string> kLockable = {"Редактируемость", "Обязательное", "РазмерПоля", "Маска",
                                             "Перечисление",    "АгрегирующаяФункция", "ИмяСубТипа",
                                             "ТипВключения",    "НатуральныйКлюч", "ИмяХранимогоСправочника"};
@@ -155,25 +147,7 @@ int DescrIndexOf(const std::vector<std::string>& list, int index) { return index
 // ---------------------------------------------------------------------------
 // Routines of the unit.
 
-const std::vector<TLayerClsItem>& LayerClsTable() { return kClsTable; }
 const std::vector<std::string>& DescrLockableAttributes() { return kLockable; }
-
-std::string GetClsList() {
-  std::string r;
-  for (const auto& c : kClsTable) r += (r.empty() ? "" : ",") + std::string(c.Name);
-  return r;
-}
-
-bool GetClsMaskByClsName(const std::string& name, std::string& mask) {
-  mask.clear();
-  for (const auto& c : kClsTable) {
-    if (name != c.Name) continue;
-    mask = ClsMaskOfKind(c.Code);
-    std::replace(mask.begin(), mask.end(), '9', '0');
-    return true;
-  }
-  return false;
-}
 
 int DescrFieldRole(TStaticSet& data) { return DescrIntOf(data, "РольПоля"); }
 int DescrFieldType(TStaticSet& data) { return DescrIntOf(data, "ТипПоля"); }
@@ -181,19 +155,8 @@ int DescrFieldType(TStaticSet& data) { return DescrIntOf(data, "ТипПоля")
 bool CanModifyDescrColumn(const std::string& attribute, TStaticSet& data) {
   const auto it = std::find(kLockable.begin(), kLockable.end(), attribute);
   if (it == kLockable.end()) return true;
-  const int r = DescrFieldRole(data), t = DescrFieldType(data);
-  switch (it - kLockable.begin()) {
-    case 0: return DescrIn(r, {1, 2, 4}) || DescrIn(t, {14, 19});
-    case 1: return DescrIn(r, {1, 2});
-    case 2: return DescrIn(t, {3, 10, 20, 21});
-    case 3: return DescrIn(t, {1, 2, 3, 4, 6, 10, 20, 21, 22});
-    case 4: return DescrIn(t, {8, 18});
-    case 5: return DescrIn(r, {2, 3});
-    case 6: return DescrIn(t, {6, 13, 14, 15, 19, 22});
-    case 7: return DescrIn(t, {6, 13, 14, 19, 22}) || (DescrIn(r, {1, 2}) && DescrIn(t, {1, 3, 5, 6, 10, 12, 22}));
-    case 8: return (DescrIn(r, {1, 2}) || DescrIn(t, {6, 13, 22})) && t != 15;
-    default: return t == 13;
-  }
+  return CanModifyFieldAttribute(static_cast<TFieldAttribute>(it - kLockable.begin()), DescrFieldRole(data),
+                                 DescrFieldType(data), true);
 }
 
 bool MapDataSetFieldTypeAndNameIntoLayerFieldType(TFieldType dataType, const std::string& name, int& code) {
@@ -441,7 +404,7 @@ void TTuneColumnSubTypeNameController::Perform(IParamValues* params) {
     TStaticSet* ds = c->Field() ? c->Field()->DataSet() : nullptr;
     const int t = ds ? DescrFieldType(*ds) : -1;
     if (t == 6 || t == 22)
-      for (const auto& cls : kClsTable) list.push_back(cls.Name);
+      for (const auto& cls : LayerClsTable()) list.push_back(cls.Name);
   };
 }
 

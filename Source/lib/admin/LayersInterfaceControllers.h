@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/foundation/LayerFieldRules.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/itf/Controller.h"
 
@@ -31,19 +32,6 @@ struct ILayer;
 inline constexpr const char* kFieldsDescrAlias = "Платформа.Слои.ОписанияПолей";
 inline constexpr const char* kLayersDescrAlias = "Платформа.Слои.ОписанияСлоев";
 inline constexpr const char* kClearItem = "Очистить";
-
-// One row of the classifier table.
-struct TLayerClsItem {
-  int Code;
-  const char* Name;
-};
-// The 25 classifiers in their order (code 47 twice).
-const std::vector<TLayerClsItem>& LayerClsTable();
-// The classifier names joined by commas.
-std::string GetClsList();
-// The edit mask of a classifier by its exact name, every "9" turned into
-// "0"; false (empty mask) for a name not in the table.
-bool GetClsMaskByClsName(const std::string& name, std::string& mask);
 
 // "РольПоля" and "ТипПоля" of the current record; -1 when null or absent.
 int DescrFieldRole(TStaticSet& data);

@@ -363,11 +363,6 @@ bool TClsLinkedFieldInfo::ValidateParentChange(TStaticSet& data, std::string& me
 // ---------------------------------------------------------------------------
 // Income codes
 
-std::string ClsMaskOfKind(int kind) {
-  const std::string set = Trim(SystemProperties::Get("Классификаторы.Маска." + std::to_string(kind)));
-  if (!set.empty()) return set;
-  return kind == 9 ? "0 00 00000 00 0000 000" : std::string();
-}
 
 std::string FormatIncomeCode(const std::string& code) {
   const std::string t = Trim(code);

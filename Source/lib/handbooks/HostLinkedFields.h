@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "lib/foundation/LayerFieldRules.h"
 #include "lib/layer/LinkedFields.h"
 #include "platform/host/HandBookCollection.h"
 
@@ -104,10 +105,6 @@ class TKDLinkedFieldInfo : public TClsLinkedFieldInfo {
   void InnerFullSynchronizeValues(TStaticSet& data) override;
 };
 
-// The edit mask of a classifier kind: the system property
-// "Классификаторы.Маска." + kind when set, else the built-in mask of the
-// kind (kind 9, income codes: "0 00 00000 00 0000 000"; others: none).
-std::string ClsMaskOfKind(int kind);
 // The income code written with the mask of kind 9 ("" stays "").
 std::string FormatIncomeCode(const std::string& code);
 

@@ -8,6 +8,7 @@
 #include "lib/layer/PendingNamesEntry.h"
 #include "lib/layeradmin/ComServer.h"
 #include "lib/layeradmin/LayerHandBook.h"
+#include "lib/layeradmin/Layers.h"
 #include "lib/layeradmin/LayersLinear.h"
 #include "platform/text/Text.h"
 #include "platform/automation/ClassRegistry.h"
@@ -19,11 +20,11 @@ bool g_started = false;
 
 bool SameServer(const std::string& name) { return vt::SameText(name, kServerName); }
 
-// The form classes of the library in their order. The layers form and the
-// layer tasks come with their own forms; until then their class
-// identifiers are not available. The layer handbook also serves the host's
-// modal forms.
+// The form classes of the library in their order. The layer tasks come
+// with their own form; until then its class identifier is not available.
+// The layer handbook also serves the host's modal forms.
 void RegisterComClasses(vt::la::TComServer& server) {
+  vt::la::TaxLayers::Register(server);
   vt::la::TaxLayerHandBook::Register(server);
   vt::la::TaxEnums::Register(server);
   vt::la::TaxLayersLinear::Register(server);

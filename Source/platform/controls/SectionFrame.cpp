@@ -46,6 +46,13 @@ TStatusBar* TSectionFrame::StatusBar() const { return form_ ? statusBar_ : nullp
 
 void TSectionFrame::Embed(TControl* section) {
   if (!form_ || !section) return;
+  // The window grows to the section's own size (its tool bar, menu and
+  // status bar around it), never shrinks below its first size.
+  const int width = section->Width(), height = section->Height();
+  constexpr int kChrome = 80;
+  if (width > form_->Width() || height + kChrome > form_->Height())
+    form_->SetBounds(form_->Left(), form_->Top(), std::max(width, form_->Width()),
+                     std::max(height + kChrome, form_->Height()));
   section->SetParent(client_);
   section->SetAlign(alClient);
 }

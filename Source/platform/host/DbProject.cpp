@@ -120,14 +120,17 @@ void AddGrants(TQueryManager& qm, const std::string& table, const std::string& o
                std::vector<TRightGrant>& grants) {
   qm.ResetParams();
   qm.CheckParamData("Owner", TDbFieldType::Integer, 8, static_cast<long long>(owner));
-  qm.ProcessQuery(true, "select r.RightNo, r.ObjectKind, g.ObjectID from " + table + " g join DBRights r on r.ID = g.RightRef where g." +
-                            ownerColumn + " = ? order by g.ID");
+  const bool users = table == "UsersRights";
+  qm.ProcessQuery(true, "select r.RightNo, r.ObjectKind, g.ObjectID" +
+                            std::string(users ? ", coalesce(g.IsReject, 0)" : ", 0") + " from " + table +
+                            " g join DBRights r on r.ID = g.RightRef where g." + ownerColumn + " = ? order by g.ID");
   Ptr<TStaticSet> rows = qm.GetSource();
   qm.ResetParams();
   for (int i = 0; rows && i < rows->RecordCount(); ++i) {
     const Variant object = rows->Value(i, 2);
+    const Variant reject = rows->Value(i, 3);
     grants.push_back({static_cast<int>(rows->Value(i, 0).AsInt64()), rows->Value(i, 1).AsInt64(),
-                      object.IsNull() ? 0 : object.AsInt64()});
+                      object.IsNull() ? 0 : object.AsInt64(), !reject.IsNull() && reject.AsInt64() == 1});
   }
 }
 
@@ -154,8 +157,12 @@ std::vector<TRightGrant> DatabaseRightGrants(TQueryManager& qm, const std::strin
 }
 
 bool GrantsHold(const std::vector<TRightGrant>& grants, int right, std::int64_t objectID, std::int64_t classID) {
+  // An exclusion of the user on the object outweighs every grant.
   for (const TRightGrant& g : grants)
-    if (g.Right == right && g.ClassID == classID && (g.ObjectID == 0 || (objectID != 0 && g.ObjectID == objectID)))
+    if (g.Reject && g.Right == right && g.ClassID == classID && (g.ObjectID == 0 || g.ObjectID == objectID))
+      return false;
+  for (const TRightGrant& g : grants)
+    if (!g.Reject && g.Right == right && g.ClassID == classID && (g.ObjectID == 0 || (objectID != 0 && g.ObjectID == objectID)))
       return true;
   return false;
 }

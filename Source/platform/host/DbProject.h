@@ -36,6 +36,9 @@ struct TRightGrant {
   int Right = 0;
   std::int64_t ClassID = 0;
   std::int64_t ObjectID = 0;
+  // The user is excluded from the right on that object (his groups'
+  // grants of it do not count).
+  bool Reject = false;
 };
 
 struct TProjectConfig {

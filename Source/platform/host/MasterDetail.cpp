@@ -161,7 +161,8 @@ void TaxMasterDetail::buildForm() {
   for (int i = 0; i <= DetailPages(); ++i) {
     sets_[i]->SetCachedUpdates(true);
     // A read-only form refuses every change of its data.
-    sets_[i]->SetOnOperation([this](TStaticSet& ds, int op, bool after) {
+    sets_[i]->SetOnOperation([this, i](TStaticSet& ds, int op, bool after) {
+      if (!reading_) DataSetOperation(i, ds, op, after);
       if (after || reading_ || CanModify()) return;
       if (op == dsoInsert || op == dsoEdit || op == dsoDelete)
         throw EDataSetError("TaxMasterDetail", "", Form()->Caption() + ": данные только для чтения");
@@ -225,6 +226,11 @@ int TaxMasterDetail::ActiveDetailNumber() { return detailPages_ ? detailPages_->
 void TaxMasterDetail::GetDetailGrid(int index, TStaticSet*& dataSet, TCoolGrid*& grid) {
   dataSet = DataSetNo(index + 1);
   grid = GridNo(index + 1);
+}
+
+IProject* TaxMasterDetail::HostProject() const {
+  if (modalProject_) return modalProject_;
+  return Query<IProject>(ProjectRef()).get();
 }
 
 Ptr<IQueryManager> TaxMasterDetail::HostQueryManager() const {
@@ -382,9 +388,10 @@ void TaxMasterDetail::saveDataSet(IQueryManager& qm, int number, bool deletes) {
                                      : status == usModified ? TScriptSection::ModifyData
                                                             : TScriptSection::DeleteData;
       bool any = false;
+      int index = 0;
       for (const TScriptStatement& s : statements)
         if (s.Section == section) {
-          runStatement(qm, s.Text, ds, b);
+          if (RunsStatement(number, section, index++, ds, b)) runStatement(qm, s.Text, ds, b);
           any = true;
         }
       if (!any)
@@ -401,6 +408,7 @@ void TaxMasterDetail::ApplyUpdates() {
   for (auto& ds : sets_)
     if (ds->Active() && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)) ds->Post();
   if (!UpdatesPending()) return;
+  BeforeApplyUpdates();
   Ptr<IQueryManager> qm = HostQueryManager();
   qm->QM_BeginUpdates();
   try {

@@ -123,7 +123,22 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   // chooses the record when no window is shown. The base chooses a caption
   // record by "ID".
   virtual void TakePick(std::int64_t id);
+  // Whether statement index (0 the first) of a section of dataset number's
+  // script runs for the record being saved (buf); every one does unless a
+  // form says otherwise.
+  virtual bool RunsStatement(int /*number*/, TScriptSection /*section*/, int /*index*/, TStaticSet& /*ds*/,
+                             TRecordBuffer /*buf*/) {
+    return true;
+  }
+  // Before the changes are saved: raising keeps them pending.
+  virtual void BeforeApplyUpdates() {}
+  // An operation of dataset number (after: once done); raising before it
+  // refuses it.
+  virtual void DataSetOperation(int /*number*/, TStaticSet& /*ds*/, int /*operation*/, bool /*after*/) {}
   void TemplatePrimary(AutoVariant& result) override;
+  // The project the form works in (given as a modal form, else as a
+  // section); nil without one.
+  IProject* HostProject() const;
   // The host's query manager of the project; raises without one.
   Ptr<IQueryManager> HostQueryManager() const;
   // Reads dataset number by its script's "[PumpData]" statements (the
