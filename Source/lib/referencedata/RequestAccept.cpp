@@ -13,6 +13,7 @@
 #include "lib/foundation/LayerItf.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/referencedata/HandBookCommit.h"
 #include "lib/referencedata/LoadRequest.h"
 #include "lib/referencedata/NciRequestData.h"
 #include "lib/referencedata/NormativeReferenceInfo.h"
