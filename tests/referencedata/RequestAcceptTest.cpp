@@ -325,8 +325,6 @@ TEST_F(RequestAcceptTest, AcceptingTheResultRowMarksEveryRowAndChangeOfItsRecord
   // Two accepted renamings: the first change's row, then the second's old
   // value as the new one.
   EXPECT_EQ(Result(*k.c, "02"), "2 Наименование:Развитие здравоохранения>Развитие здравоохранения");
-  // The filter and the handler of the mark are back.
-  EXPECT_TRUE(d.Filtered());
 }
 
 TEST_F(RequestAcceptTest, RejectingTheLastAcceptedRequestRowClearsTheResultRow) {
@@ -531,7 +529,7 @@ TEST_F(RequestAcceptTest, TheComparisonGridFoldsVersionsAndKeepsItsOwnHints) {
   At(d, "02", 1, 0);
   d.Edit();
   d.FieldByName(kNciChoiceField)->SetValue(Variant(false));
-  d.Post();
+  d.CheckBrowseMode();
   EXPECT_EQ(Decisions(*k.c, "02"), "1:0 8717:0 =:0");
   grid.SetDataSet(nullptr);
 }

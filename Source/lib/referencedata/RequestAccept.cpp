@@ -282,7 +282,7 @@ void SetAcceptFlagValue(ILayer* h, ILayer* c, const std::string& path, int value
     if (intOfRa(bufValueRa(hd, kNciUpdateStatusField, row)) == nusAdded) {
       const TRecordBuffer change = findChangeRa(cd, {run.alias, path, key, account, number});
       if (change != NoBuffer) setBufRa(cd, kNciDecisionField, change, Variant(value));
-    } else if (account.empty()) {
+    } else if (account.empty() && number.empty()) {
       // The result row or a row of the handbook's own data: every row and
       // every change of the record.
       bool from = false;

@@ -213,7 +213,7 @@ void TBuidLayerWithModifedLayers::Perform(IParamValues* params) {
   hd.SetFiltered(false);
   for (int r = 0; r < hd.VisibleCount(); ++r) {
     const TRecordBuffer b = hd.VisibleBuffer(r);
-    if (intOfAv(bufAv(hd, kNciChangeKindField, b)) != 1 || !textOfAv(bufAv(hd, kNciAdminAccountField, b)).empty())
+    if (intOfAv(bufAv(hd, kNciChangeKindField, b)) != 1 || !textOfAv(bufAv(hd, kNciRequestNumberField, b)).empty())
       continue;
     const std::string key = textOfAv(bufAv(hd, kNciRecordKeyField, b));
     for (int x = 0; x < hd.VisibleCount(); ++x)
@@ -536,7 +536,8 @@ void TConnectLayerToView::UpdateDataFromHistory() {
   if (source && source->Active() && fields) {
     for (int r = 0; r < d.VisibleCount(); ++r) {
       const TRecordBuffer b = d.VisibleBuffer(r);
-      if (!textOfAv(bufAv(d, kNciAdminAccountField, b)).empty()) continue;
+      if (!textOfAv(bufAv(d, kNciAdminAccountField, b)).empty() || !textOfAv(bufAv(d, kNciRequestNumberField, b)).empty())
+        continue;
       const Variant id = bufAv(d, "ID", b);
       if (id.IsClear() || !source->Locate("ID", id)) continue;
       const TRecordBuffer change = FindChange(d, b);
