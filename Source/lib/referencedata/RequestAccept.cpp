@@ -613,6 +613,7 @@ void TApplyRunRa::LoadRecursive(const std::string& ownerKey, ILayer* layer, bool
           if (found) {
             LinkRecordWithNRI(target, t);
             t.Delete();
+            found = false;
           }
           break;
         case ncsModified:
