@@ -394,8 +394,15 @@ Ptr<ILayer> NciComparisonChanges(ILayer* headers) {
     byRecord[{bufTextRa(c, kNciAliasField, b), bufTextRa(c, kNciCaptionKeyField, b), bufTextRa(c, kNciNaturalKeyField, b)}]
         .push_back(b);
   for (auto& [record, list] : byRecord) {
-    int competing = 0;
-    for (TRecordBuffer b : list) competing += intOfRa(bufValueRa(c, kNciStatusField, b)) == ncsAdded ? 0 : 1;
+    int competing = 0, status = ncsUnchanged, count = 0;
+    for (TRecordBuffer b : list) {
+      const int s = intOfRa(bufValueRa(c, kNciStatusField, b));
+      if (s == ncsAdded) continue;
+      ++competing;
+      if (s == ncsDeleted) status = ncsDeleted;
+      else if (s == ncsModified && status != ncsDeleted) status = ncsModified;
+      count += intOfRa(bufValueRa(c, kNciDetailCountField, b));
+    }
     for (TRecordBuffer b : list) {
       const bool added = intOfRa(bufValueRa(c, kNciStatusField, b)) == ncsAdded;
       setBufRa(c, kNciChangeKindField, b, Variant(added || competing < 2 ? 1 : 2));
@@ -407,8 +414,11 @@ Ptr<ILayer> NciComparisonChanges(ILayer* headers) {
     for (const char* k : {kNciAliasField, kNciCaptionKeyField, kNciNaturalKeyField, kNciCaptionAliasField,
                           kNciCaptionContextField, kNciLayerVersionField, "Заявка", "КодЗаписи"})
       setBufRa(c, k, r, bufValueRa(c, k, first));
-    setBufRa(c, kNciStatusField, r, Variant(0));
-    setBufRa(c, kNciDetailCountField, r, Variant(0));
+    // Until the administrator decides, the result is of the kind its
+    // competing changes are (a deletion first); its field rows come with
+    // the first decision.
+    setBufRa(c, kNciStatusField, r, Variant(status));
+    setBufRa(c, kNciDetailCountField, r, Variant(count));
     setBufRa(c, kNciChangeKindField, r, Variant(1));
   }
   c.CheckDataOrder();
@@ -430,7 +440,12 @@ bool selectedIdRa(const Variant& item, long long& id) {
     id = n;
     return true;
   };
-  Ptr<IInterface> object = item.AsInterface();
+  Ptr<IInterface> object;
+  try {
+    object = item.AsInterface();
+  } catch (const std::exception&) {
+    object = nullptr;
+  }
   if (!object) return integer(item);
   if (Ptr<IParamValues> p = Query<IParamValues>(object)) return p->CheckValue("ID") && integer(p->Get_Value("ID"));
   if (Ptr<IVariables> v = Query<IVariables>(object)) return v->Has("ID") && integer(v->Value("ID"));
@@ -445,7 +460,12 @@ bool selectedIdRa(const Variant& item, long long& id) {
 
 void TRequestBuilder::Perform(IParamValues* params) {
   if (!params || !params->CheckValue("СписокДокументов")) return;
-  Ptr<IList> list = Query<IList>(params->Get_Value("СписокДокументов").AsInterface());
+  Ptr<IList> list;
+  try {
+    list = Query<IList>(params->Get_Value("СписокДокументов").AsInterface());
+  } catch (const std::exception&) {
+    list = nullptr;
+  }
   if (!list) return;
   // The identifiers reach the query as bound values.
   Ptr<IAdvancedConditionConstructor> cc = NewConditionConstructor();

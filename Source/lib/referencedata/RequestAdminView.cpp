@@ -172,6 +172,28 @@ void markDataSetFieldsAv(TStaticSet& d) {
   }
 }
 
+// Every comparison row's mark from the decision of its change record.
+void markByDecisionsAv(TStaticSet& d, TStaticSet& c, const std::string& alias, const std::string& ownerKey) {
+  const bool filtered = d.Filtered();
+  d.SetFiltered(false);
+  for (int r = 0; r < d.VisibleCount(); ++r) {
+    const TRecordBuffer b = d.VisibleBuffer(r);
+    const std::string key = textOfAv(bufAv(d, kNciRecordKeyField, b));
+    const std::string account = textOfAv(bufAv(d, kNciAdminAccountField, b));
+    const std::string number = textOfAv(bufAv(d, kNciRequestNumberField, b));
+    for (int x = 0; x < c.VisibleCount(); ++x) {
+      const TRecordBuffer cb = c.VisibleBuffer(x);
+      if (textOfAv(bufAv(c, kNciAliasField, cb)) != alias || textOfAv(bufAv(c, kNciCaptionKeyField, cb)) != ownerKey ||
+          textOfAv(bufAv(c, kNciNaturalKeyField, cb)) != key || textOfAv(bufAv(c, kNciFacialAccField, cb)) != account ||
+          textOfAv(bufAv(c, kNciRequestNumberField, cb)) != number)
+        continue;
+      setBufAv(d, kNciChoiceField, b, Variant(intOfAv(bufAv(c, kNciDecisionField, cb)) == kNciDecisionAccepted));
+      break;
+    }
+  }
+  d.SetFiltered(filtered);
+}
+
 }  // namespace
 
 // ---- TBuidLayerWithModifedLayers -----------------------------------------------------------------
@@ -207,6 +229,8 @@ void TBuidLayerWithModifedLayers::Perform(IParamValues* params) {
   }
   LoadRequest(layer.get(), changes.get(), ownerKey);
 
+  // A row's mark is its change's decision (an undecided change unmarked).
+  markByDecisionsAv(*d, *changes->GetData(), layer->GetAlias(), ownerKey);
   // A result row with competing rows under it starts folded.
   TStaticSet& hd = *d;
   const bool filtered = hd.Filtered();
@@ -521,8 +545,7 @@ void TConnectLayerToView::UpdateDataFromHistory() {
     const TRecordBuffer b = d.VisibleBuffer(r);
     const TRecordBuffer change = FindChange(d, b);
     if (change == NoBuffer) continue;
-    const Variant decision = bufAv(c, kNciDecisionField, change);
-    if (!decision.IsClear()) setBufAv(d, kNciChoiceField, b, Variant(intOfAv(decision) != 0));
+    setBufAv(d, kNciChoiceField, b, Variant(intOfAv(bufAv(c, kNciDecisionField, change)) == kNciDecisionAccepted));
     setBufAv(d, kNciUpdateStatusField, b, bufAv(c, kNciStatusField, change));
     setBufAv(d, kNciDetailCountField, b, bufAv(c, kNciDetailCountField, change));
   }
