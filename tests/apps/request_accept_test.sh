@@ -31,9 +31,10 @@ expect "^saved rows: 1$"
 # picture not blank.
 out=$(QT_QPA_PLATFORM=offscreen v show requests-compare --layer НСИ.Заявки.Заголовок --where АлиасСлоя=НСИ.ТипыУчреждений \
   --png "$png" 2>&1) || fail "show of the comparison exited $?: $out"
-expect "^row: 10 kind 1 request 8717 status 2 choice 1$"
-expect "^row: 40 kind 1 request 4 status 3 choice 1$"
-expect "^row: 20 kind 1 request 4 status 2 choice 1$"
+# (undecided changes are unmarked)
+expect "^row: 10 kind 1 request 8717 status 2 choice 0$"
+expect "^row: 40 kind 1 request 4 status 3 choice 0$"
+expect "^row: 20 kind 1 request 4 status 2 choice 0$"
 colours "the comparison"
 
 # Nothing is written by the comparison.

@@ -109,8 +109,12 @@ std::vector<TRecordBuffer> rowsOfRa(TStaticSet& rows, TStaticSet& c, TRecordBuff
   const TChangeKeyRa k{bufTextRa(c, kNciAliasField, change), bufTextRa(c, kNciCaptionKeyField, change),
                      bufTextRa(c, kNciNaturalKeyField, change), bufTextRa(c, kNciFacialAccField, change),
                      bufTextRa(c, kNciRequestNumberField, change)};
-  for (TRecordBuffer b : allBuffersRa(rows))
-    if (k.Matches(rows, b)) out.push_back(b);
+  // A field row names its change record; rows without the link go by keys.
+  const std::string id = bufTextRa(c, "ID", change);
+  for (TRecordBuffer b : allBuffersRa(rows)) {
+    const std::string owner = bufTextRa(rows, "Изменение", b);
+    if (!owner.empty() ? owner == id : k.Matches(rows, b)) out.push_back(b);
+  }
   return out;
 }
 
@@ -372,19 +376,78 @@ void ModifyDetail(ILayer* d, ILayer* c, int value, const std::string& path) {
 
 // ---- The comparison's change layer ------------------------------------------------------------
 
+namespace {
+
+// Pumps into target the rows of its alias whose field equals one of the
+// values, sixteen values to a query, each value bound.
+void readByRa(ILayer* target, const char* field, const std::vector<long long>& values) {
+  Ptr<IAdvancedConditionConstructor> cc = NewConditionConstructor();
+  for (std::size_t begin = 0; begin < values.size(); begin += kNciRequestBatchSize) {
+    std::vector<Variant> terms;
+    for (std::size_t i = begin; i < values.size() && i < begin + kNciRequestBatchSize; ++i)
+      terms.emplace_back(Ptr<IInterface>(
+          cc->Operation(coEqual, {Variant(Ptr<IInterface>(cc->FieldOperand(field))), Variant(values[i])})));
+    Ptr<IDocCondition> condition = terms.size() == 1 ? terms.front().AsItf<IDocCondition>() : cc->Operation(coOr, terms);
+    Ptr<IVariables> context = CoVariables::Create();
+    context->SetValue("Condition", Variant(Ptr<IInterface>(condition)));
+    Ptr<ILayer> fresh = newLayerRa(target->GetAlias());
+    fresh->Open(context, true);
+    TStaticSet* from = fresh->GetData();
+    if (from && from->Active()) target->GetData()->PumpData(*from, usUnmodified);
+    if (Ptr<IObject> o = Query<IObject>(fresh)) o->Finalize();
+  }
+}
+
+}  // namespace
+
 Ptr<ILayer> NciComparisonChanges(ILayer* headers) {
   TStaticSet* hd = headers ? headers->GetData() : nullptr;
   if (!hd || !hd->Active()) throw EIllegalArgumentException("TRequestBuilder", "NciComparisonChanges", "не заданы заявки");
-  std::vector<Ptr<INCIRequestID>> ids;
+  // The change records of the headers and their field rows, read by their
+  // links; a record saved without its request's account or number takes
+  // them from its header.
+  std::map<long long, std::pair<Variant, Variant>> requestOf;
+  std::vector<long long> headerIds;
   for (TRecordBuffer b : allBuffersRa(*hd)) {
-    const Variant number = bufValueRa(*hd, kNciRequestNumberField, b);
-    if (number.IsClear()) continue;
-    ids.push_back(Make<TNCIRequestID>(bufValueRa(*hd, kNciFacialAccField, b), intOfRa(number)));
+    const Variant id = bufValueRa(*hd, "ID", b);
+    if (id.IsClear()) continue;
+    headerIds.push_back(id.AsInt64());
+    requestOf[id.AsInt64()] = {bufValueRa(*hd, kNciFacialAccField, b), bufValueRa(*hd, kNciRequestNumberField, b)};
   }
-  Ptr<ILayer> rows, changes;
-  NCIGetRequestsContent(ids, 0, nullptr, rows, changes);
-  TStaticSet& c = *changes->GetData();
-  TStaticSet& f = *rows->GetData();
+  Ptr<ILayer> changes = newLayerRa(kNciChangesLayer);
+  changes->OpenEmpty();
+  Ptr<ILayer> rows = newLayerRa(kNciFieldRowsLayer);
+  rows->OpenEmpty();
+  NCICustomizeRequestData(changes.get(), rows.get());
+  if (!headerIds.empty()) readByRa(changes.get(), "Заявка", headerIds);
+  TStaticSet& cd0 = *changes->GetData();
+  std::map<long long, TRecordBuffer> changeById;
+  std::vector<long long> changeIds;
+  for (TRecordBuffer b : allBuffersRa(cd0)) {
+    auto it = requestOf.find(bufValueRa(cd0, "Заявка", b).IsClear() ? 0 : bufValueRa(cd0, "Заявка", b).AsInt64());
+    if (it != requestOf.end()) {
+      if (bufValueRa(cd0, kNciFacialAccField, b).IsClear()) setBufRa(cd0, kNciFacialAccField, b, it->second.first);
+      if (bufValueRa(cd0, kNciRequestNumberField, b).IsClear()) setBufRa(cd0, kNciRequestNumberField, b, it->second.second);
+    }
+    const Variant id = bufValueRa(cd0, "ID", b);
+    if (id.IsClear()) continue;
+    changeIds.push_back(id.AsInt64());
+    changeById[id.AsInt64()] = b;
+  }
+  if (!changeIds.empty()) readByRa(rows.get(), "Изменение", changeIds);
+  TStaticSet& fd0 = *rows->GetData();
+  for (TRecordBuffer b : allBuffersRa(fd0)) {
+    const Variant owner = bufValueRa(fd0, "Изменение", b);
+    auto it = changeById.find(owner.IsClear() ? 0 : owner.AsInt64());
+    if (it == changeById.end()) continue;
+    for (const char* k : {kNciFacialAccField, kNciRequestNumberField, kNciAliasField, kNciNaturalKeyField,
+                          kNciCaptionKeyField, kNciCaptionContextField})
+      if (bufTextRa(fd0, k, b).empty()) setBufRa(fd0, k, b, bufValueRa(cd0, k, it->second));
+  }
+  cd0.CheckDataOrder();
+  fd0.CheckDataOrder();
+  TStaticSet& c = cd0;
+  TStaticSet& f = fd0;
   NciAddDataSetField(c, kNciChangeKindField, TFieldType::ftInteger);
   changes->GetContextParams()->SetValue(kNciFieldRowsDetail, Variant(Ptr<IInterface>(rows)));
 

@@ -132,7 +132,8 @@ VT_EXPORT int VtShowRequestComparison(void* project, int edition, const char* he
           };
           const std::string line = "row: " + text(kNciRecordKeyField) + " kind " + text(kNciChangeKindField) +
                                    " request " + text(kNciRequestNumberField) + " status " +
-                                   text(kNciUpdateStatusField) + " choice " + text(kNciChoiceField);
+                                   text(kNciUpdateStatusField) + " choice " +
+                                   (d.Value(r, kNciChoiceField).IsClear() || !d.Value(r, kNciChoiceField).AsBool() ? "0" : "1");
           lines(line.c_str(), context);
         }
       }
