@@ -89,6 +89,8 @@ std::string ownerKeyOfAv(ILayer* owner) {
   return p.empty() ? k : p + ";" + k;
 }
 
+// Widths are in the characters this grid counts (the original's pixel
+// widths 80, 20 and 150 read as 12, 2 and 30).
 struct TComparisonColumnAv {
   const char* Name;
   const char* Label;
@@ -103,15 +105,15 @@ struct TComparisonColumnAv {
   int Position;
 };
 const TComparisonColumnAv kComparisonColumnsAv[] = {
-    {kNciChoiceField, "", 7, 1, 20, 0, "", false, true, "0", 1},
-    {kNciAdminAccountField, "Лицевой счет заявки", 6, 2, 80, 0, "000.00.000.0", false, false, "", 2},
+    {kNciChoiceField, "", 7, 1, 2, 0, "", false, true, "0", 1},
+    {kNciAdminAccountField, "Лицевой счет заявки", 6, 2, 12, 0, "000.00.000.0", false, false, "", 2},
     {kNciChangeKindField, "Вид конкурирующих изменений", 1, 1, 0, 0, "", true, false, "", 3},
     {kNciRequestNumberField, "Номер заявки", 1, 1, 0, 0, "", false, false, "", 4},
     {kNciAutoGroupField, "Уровень", 1, 1, 0, 0, "", true, false, "", 5},
     {kNciAutoGroupNoteField, "Уровень", 7, 1, 0, 0, "", true, false, "", 6},
     {kNciAutoGroupCounterField, "Уровень", 1, 1, 0, 0, "", true, true, "", 7},
-    {kNciRequestNoteField, "Примечание автора заявки", 3, 1, 150, 1024, "", false, true, "", 990000001},
-    {kNciRequestAdminNoteField, "Резолюция", 3, 1, 150, 1024, "", false, true, "", 990000002},
+    {kNciRequestNoteField, "Примечание автора заявки", 3, 1, 30, 1024, "", false, true, "", 990000001},
+    {kNciRequestAdminNoteField, "Резолюция", 3, 1, 30, 1024, "", false, true, "", 990000002},
 };
 
 // Every field of the description read-only and not required, then the
