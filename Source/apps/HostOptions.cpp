@@ -144,6 +144,7 @@ With one ALIAS only:
        vantor --db PATH edit ALIAS --operation N (--where F=V ... | --all | --new | --delete) ...
        vantor --db PATH edit ALIAS --request ACC,NUM --where F=V ... (--set F=V ... | --delete | --undo)
        vantor --db PATH edit ALIAS --request ACC,NUM --new --set F=V ...
+       vantor --db PATH edit ALIAS --request ACC,NUM [--request ACC,NUM ...] --accept
        vantor --db PATH edit ALIAS --where F=V --record-link ALIAS2:ID[,ID] --type N [--flags N]
        vantor --db PATH edit ALIAS --amendment-table A (--where F=V ... | --all) --set COLUMN=V ...
        vantor --db PATH edit ALIAS --amendment-table A --new --set F=V ... --set COLUMN=V ...
@@ -203,6 +204,11 @@ Options:
   --undo            with --request: take back what the request says about
                     the rows found (an added row goes, a changed one gets
                     its old values back, a deletion is withdrawn)
+  --accept          with --request (one or more, of one handbook and one
+                    version): compare the requests as the administrator's
+                    screen does, accept every change and save the handbook;
+                    each applied record is linked to its change record
+                    (link type 4)
   --record-link ALIAS2:ID[,ID]
                     link the rows found with records of ALIAS2
   --type N          the link type of --record-link
@@ -375,6 +381,13 @@ Built-in screens over a layer:
                     salmon deleted, red stored record missing), changed
                     cells aqua with the old value in their hint; prints
                     "record: KEY status S control C" per record
+  show requests-compare --layer НСИ.Заявки.Заголовок --where АлиасСлоя=ALIAS
+                    the administrator's comparison of the requests found
+                    (one handbook, one version): one row per competing
+                    change folded under the row of the combined result,
+                    the accept mark "Выбор" and the resolution editable,
+                    every other column read-only; prints "row: KEY kind K
+                    request N status S choice C" per row shown
   show handbook --layer ALIAS [--multi] [--where F=V ...]
                     the handbook selection form over the layer (a tree for
                     a coded handbook, search and filter, ticks "Выбор"
@@ -966,9 +979,10 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.deleteRows = true;
     } else if (a == "--undo") {
       o.undo = true;
+    } else if (a == "--accept") {
+      o.accept = true;
     } else if (a == "--request") {
       const std::string v = value(i, a);
-      if (o.hasRequest) throw std::invalid_argument("--request is given twice");
       const std::size_t comma = v.find(',');
       std::int64_t n = 0;
       if (comma == std::string::npos || !TryTextToInt64(Trim(v.substr(comma + 1)), n) || n <= 0)
@@ -978,9 +992,12 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       std::int64_t accNumber = 0;
       if (!acc.empty() && !TryTextToInt64(acc, accNumber))
         throw std::invalid_argument("--request needs a whole-number personal account, got \"" + acc + "\"");
+      if (!o.hasRequest) {
+        o.requestAccount = acc;
+        o.requestNumber = n;
+      }
       o.hasRequest = true;
-      o.requestAccount = acc;
-      o.requestNumber = n;
+      o.requests.emplace_back(acc, n);
     } else if (a == "--operation") {
       const std::string v = value(i, a);
       if (!o.operations.empty()) throw std::invalid_argument("--operation is given twice");

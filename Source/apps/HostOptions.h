@@ -67,7 +67,12 @@ struct HostOptions {
   bool hasRequest = false;
   std::string requestAccount;
   long long requestNumber = 0;
+  // Every --request given, in order (with --accept there may be several).
+  std::vector<std::pair<std::string, long long>> requests;
   bool undo = false;
+  // edit --request ACC,NUM ... --accept: the requests compared, every
+  // change accepted into the handbook.
+  bool accept = false;
   // --operation N[,M]: open lays the operations' amendment rows on by keys,
   // edit saves its changes as amendment rows of the one operation.
   std::vector<long long> operations;

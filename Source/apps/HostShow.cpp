@@ -526,6 +526,7 @@ constexpr BuiltInForm kBuiltInForms[] = {
     {"layer-sums", "Суммы слоя", "--layer ALIAS"},
     {"doc-links", "Ссылки на документ (--where F=V)", "--layer ALIAS"},
     {"request", "Заявка на изменение справочника (--where F=V)", "--layer ALIAS"},
+    {"requests-compare", "Сравнение заявок администратором (--where F=V)", "--layer ALIAS"},
     {"handbook", "Справочник (--multi)", "--layer ALIAS"},
     {"record-links", "Связи записей (--where F=V ...)", "--layer ALIAS"},
     {"bk-structure", "Список колонок для отображения в дереве", "--layer ALIAS"},
@@ -843,9 +844,10 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   }
   // "request": the handbook of the first request header found, the request
   // laid over it, in the layer view frame.
-  const bool request = SameText(name, "request");
+  const bool compare = SameText(name, "requests-compare");
+  const bool request = SameText(name, "request") || compare;
   if (request && !SameText(o.layer, "НСИ.Заявки.Заголовок")) {
-    std::cerr << "vantor: show request needs --layer НСИ.Заявки.Заголовок (the request headers, chosen by --where)\n"
+    std::cerr << "vantor: show " << name << " needs --layer НСИ.Заявки.Заголовок (the request headers, chosen by --where)\n"
                  "Try 'vantor --help'.\n";
     return 2;
   }
@@ -1098,7 +1100,8 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     return ShowOutcome(rc, error, ctx);
   }
   if (request) {
-    auto showRequest = reinterpret_cast<VtShowRequestFn>(dlsym(vantorHandle, "VtShowRequest"));
+    auto showRequest =
+        reinterpret_cast<VtShowRequestFn>(dlsym(vantorHandle, compare ? "VtShowRequestComparison" : "VtShowRequest"));
     if (!showRequest) {
       std::cerr << "vantor: the Vantor library has no request entry point\n";
       return 1;
@@ -1110,8 +1113,9 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
           auto* c = static_cast<ShowContext*>(context);
           try {
             auto* frame = static_cast<TControl*>(control);
-            auto* form = BuildViewForm(frame, std::string("Заявка — ") + viewName);
-            form->SetBounds(0, 0, 900, 420);
+            const bool compared = std::string(viewName) == "requests-compare";
+            auto* form = BuildViewForm(frame, std::string(compared ? "Сравнение заявок — " : "Заявка — ") + viewName);
+            form->SetBounds(0, 0, compared ? 1100 : 900, 420);
             return Present(form, *c->options);
           } catch (const std::exception& e) {
             c->error = e.what();

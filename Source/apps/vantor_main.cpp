@@ -857,7 +857,55 @@ int RunEditInRequest(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
   return 0;
 }
 
+// edit ALIAS --request ACC,NUM ... --accept: the requests accepted into
+// the handbook.
+int RunAcceptRequests(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (o.newRecord || o.deleteRows || o.undo || !o.set.empty() || !o.where.empty() || o.all || o.hasAmendmentTable ||
+      !o.operations.empty() || !o.recordLink.empty()) {
+    std::cerr << "vantor: edit --accept takes --request only\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.args.size() != 1) {
+    std::cerr << "vantor: edit needs one argument, the layer alias\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  vt::TProjectConfig config = vt::host::ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: edit needs a database (use --db PATH)\n";
+    return 2;
+  }
+  auto fn = reinterpret_cast<VtRequestAcceptFn>(dlsym(vantor.handle, "VtRequestAccept"));
+  if (!fn) throw HostError("the Vantor library has no request acceptance entry point");
+  std::vector<const char*> accounts;
+  std::vector<long long> numbers;
+  for (const auto& [acc, num] : o.requests) {
+    accounts.push_back(acc.c_str());
+    numbers.push_back(num);
+  }
+  vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
+  char error[1024] = {0};
+  int applied = 0;
+  const int rc = fn(static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), accounts.data(), numbers.data(),
+                    static_cast<int>(numbers.size()), &applied, error, sizeof error);
+  project = nullptr;
+  if (rc != 0) {
+    std::cerr << "vantor: " << vt::OneLineMessage(error) << "\n";
+    return 1;
+  }
+  std::cout << "layer: " << o.args[0] << "\nrequests: " << numbers.size() << "\naccepted rows: " << applied << "\n";
+  return 0;
+}
+
 int RunEdit(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
+  if (o.accept && !o.hasRequest) {
+    std::cerr << "vantor: edit --accept goes with --request\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (o.accept) return RunAcceptRequests(o, vantor);
+  if (o.requests.size() > 1) {
+    std::cerr << "vantor: --request is given twice (several requests go with --accept only)\nTry 'vantor --help'.\n";
+    return 2;
+  }
   if (o.hasRequest) return RunEditInRequest(o, vantor);
   if (o.undo) {
     std::cerr << "vantor: edit --undo goes with --request only\nTry 'vantor --help'.\n";
@@ -1102,6 +1150,7 @@ const char* UnusedOption(const vt::host::HostOptions& o, const std::string& comm
       {"--delete", o.deleteRows, "edit"},
       {"--request", o.hasRequest, "edit"},
       {"--undo", o.undo, "edit"},
+      {"--accept", o.accept, "edit"},
       {"--operation", !o.operations.empty(), "open edit"},
       {"--amendments", !o.amendments.empty(), "open"},
       {"--fold", !o.folds.empty(), "open"},

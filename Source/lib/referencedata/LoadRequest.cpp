@@ -183,10 +183,10 @@ void loadAdministrator(TLoadRun& run, const std::vector<TRecordBuffer>& changes,
       run.ApplyRecordRequest(status == ncsDeleted ? kNciOldValueField : kNciValueField);
       const int kind = intOfLr(valueLr(c, kNciChangeKindField));
       SetNciField(hd, kNciChangeKindField, Variant(static_cast<long long>(oneRequest ? 1 : kind)));
-      if (!rAccount.IsClear()) {
-        SetNciField(hd, kNciAdminAccountField, rAccount);
-        SetNciField(hd, kNciRequestNumberField, valueLr(c, kNciRequestNumberField));
-      }
+      // A request row names its request; a request without a personal
+      // account still has its number (only the result row has neither).
+      if (!rAccount.IsClear()) SetNciField(hd, kNciAdminAccountField, rAccount);
+      SetNciField(hd, kNciRequestNumberField, valueLr(c, kNciRequestNumberField));
       const bool grouped = intOfLr(valueLr(hd, kNciUpdateStatusField)) == nusAdded || kind == 1;
       SetNciField(hd, kNciAutoGroupField, Variant(std::string(grouped || oneRequest ? "1" : "0")));
       SetNciField(hd, kNciAutoGroupCounterField, Variant(-1));

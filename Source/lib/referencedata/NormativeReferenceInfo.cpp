@@ -11,6 +11,7 @@
 #include "lib/referencedata/EventedParamValues.h"
 #include "lib/referencedata/LoadRequest.h"
 #include "lib/referencedata/RecordStatus.h"
+#include "lib/referencedata/RequestAdministrator.h"
 #include "lib/referencedata/RequestEditor.h"
 #include "platform/core/GlobalState.h"
 #include "platform/core/ObjectFactory.h"
@@ -95,10 +96,10 @@ const std::vector<TNciRegistrationRow>& NormativeReferenceTable() {
       {"НСИ.Заявки.ЗаполнитьСистемныеПоля", "TUpdateSystemFieldController", K::Instance, &NewUpdateSystemFieldController},
       {"НСИ.Заявки.ВыбратьСвязьДляДетализации", "TSelectLayerView", K::Instance, &NewSelectLayerView},
       {"НСИ.Заявки.Администратор.ВыбратьСвязьДляДетализации", "TAdministrationSelectLayerView", K::Instance, &NewAdministrationSelectLayerView},
-      {"НСИ.Заявки.Администратор.ПринятьЗаявки", "TApplayRequests", K::Instance, nullptr},
-      {"НСИ.Заявки.Администратор.ОпределитьВыделенныеЗаявки", "TRequestBuilder", K::Instance, nullptr},
-      {"НСИ.Заявки.Администратор.НастроитьИнтерфейс", "TConnectLayerToView", K::Class, nullptr},
-      {"НСИ.Заявки.Администратор.СформироватьДеревоИзменений", "TBuidLayerWithModifedLayers", K::Instance, nullptr},
+      {"НСИ.Заявки.Администратор.ПринятьЗаявки", "TApplayRequests", K::Instance, &NewApplayRequests},
+      {"НСИ.Заявки.Администратор.ОпределитьВыделенныеЗаявки", "TRequestBuilder", K::Instance, &NewRequestBuilder},
+      {"НСИ.Заявки.Администратор.НастроитьИнтерфейс", "TConnectLayerToView", K::Class, &NewConnectLayerToView},
+      {"НСИ.Заявки.Администратор.СформироватьДеревоИзменений", "TBuidLayerWithModifedLayers", K::Instance, &NewBuidLayerWithModifedLayers},
       {"НСИ.Заявки.ОпределитьЦветаЗаписей", "TUpdateStyleForRecordStatusController", K::Class, &NewUpdateStyleForRecordStatusController},
       {"НСИ.Заявки.ФильтрацияЗаписей", "TUpdateFilterRecords", K::Instance, &NewUpdateFilterRecords},
       {"НСИ.Заявки.ОбновитьТекущуюДеталь", "TNCIRefreshCurrentDetail", K::Instance, &NewNCIRefreshCurrentDetail},

@@ -13,7 +13,9 @@
 #include "lib/layer/UserEdits.h"
 #include "lib/referencedata/LoadRequest.h"
 #include "lib/referencedata/NormativeReferenceInfo.h"
+#include "lib/referencedata/RequestAdministrator.h"
 #include "lib/referencedata/RequestEditor.h"
+#include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
@@ -168,8 +170,102 @@ int editInRequest(TLayersManager& manager, const TRequestEdit& e) {
   return count;
 }
 
+struct TRequestRef {
+  Variant account;
+  long long number = 0;
+};
+
+// Compares the requests, marks every change accepted and accepts them into
+// the handbook, saved. Answers the number of records changed.
+int acceptRequests(TLayersManager& manager, const std::string& alias, const std::vector<TRequestRef>& requests) {
+  if (!manager.LayerExistsNow(alias)) throw Exception("нет слоя " + alias);
+  Ptr<ILayer> all;
+  manager.CreateLayer(Variant(std::string(kNciHeaderLayer)), all);
+  all->Open(CoVariables::Create(), true);
+  TStaticSet& hd = *all->GetData();
+  Ptr<IList> selected(Make<TArrayList>());
+  for (const TRequestRef& r : requests) {
+    bool found = false;
+    for (hd.First(); !hd.Eof() && !found; hd.Next()) {
+      TField* number = hd.FieldByName(kNciRequestNumberField);
+      TField* account = hd.FieldByName(kNciFacialAccField);
+      if (number->IsNull() || number->AsLargeInt() != r.number) continue;
+      if (r.account.IsClear() ? !account->IsNull() : (account->IsNull() || account->AsLargeInt() != r.account.AsInt64()))
+        continue;
+      found = true;
+      selected->Add(Variant(hd.FieldByName("ID")->AsLargeInt()));
+    }
+    if (!found)
+      throw Exception("заявка " + (r.account.IsClear() ? std::string() : r.account.AsString()) + "," +
+                      std::to_string(r.number) + " не найдена");
+  }
+  Ptr<IParamValues> bag = NewParams({{"СписокДокументов", Variant(Ptr<IInterface>(selected))}});
+  CreateController(kNciSelectRequestsController)->Perform(bag.get());
+  const std::string requested = bag->CheckValue(kNciLayerAliasField) ? bag->Get_Value(kNciLayerAliasField).AsString() : "";
+  if (requested != alias) throw Exception("заявки изменяют справочник " + requested + ", а не " + alias);
+  Ptr<ILayer> headers = bag->Get_Value("СписокЗаявок").AsItf<ILayer>();
+  Ptr<ILayer> changes = NciComparisonChanges(headers.get());
+
+  // The administrator's comparison, every change marked accepted.
+  Ptr<ILayer> comparison;
+  manager.CreateLayer(Variant(alias), comparison);
+  comparison->Open(CoVariables::Create(), true);
+  comparison->GetContextParams()->SetValue(kNciHistoryVar, Variant(Ptr<IInterface>(changes)));
+  CreateController(kNciBuildTreeController)->Perform(NewParams({{"Модель", Variant(Ptr<IInterface>(comparison))}}).get());
+  TStaticSet& cd = *comparison->GetData();
+  std::vector<TRecordBuffer> rows(cd.VisibleBuffers(), cd.VisibleBuffers() + cd.VisibleCount());
+  for (TRecordBuffer b : rows) {
+    const bool filtered = cd.Filtered();
+    cd.SetFiltered(false);
+    if (cd.SetCurrentBuffer(b)) SetAcceptFlagValue(comparison.get(), changes.get(), "", 1);
+    cd.SetFiltered(filtered);
+  }
+
+  // The acceptance into the handbook as it is stored.
+  Ptr<ILayer> handbook;
+  manager.CreateLayer(Variant(alias), handbook);
+  handbook->Open(CoVariables::Create(), true);
+  handbook->GetContextParams()->SetValue(kNciHistoryVar, Variant(Ptr<IInterface>(changes)));
+  CreateController(kNciAcceptRequestsController)->Perform(NewParams({{"Слой", Variant(Ptr<IInterface>(handbook))}}).get());
+  TStaticSet& d = *handbook->GetData();
+  const int applied = static_cast<int>(d.UpdateLog().size());
+  handbook->Commit(false);
+  for (const Ptr<ILayer>& l : {comparison, handbook, all})
+    if (Ptr<IObject> o = Query<IObject>(l)) o->Finalize();
+  return applied;
+}
+
 }  // namespace
 }  // namespace vt
+
+VT_EXPORT int VtRequestAccept(void* project, int edition, const char* alias, const char* const* accounts,
+                              const long long* numbers, int count, int* applied, char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!alias || !*alias) return CopyEntryError(error, errorSize, "no layer alias given");
+    if (count <= 0 || !numbers) return CopyEntryError(error, errorSize, "no request given");
+    std::vector<TRequestRef> requests;
+    for (int i = 0; i < count; ++i) {
+      TRequestRef r;
+      r.number = numbers[i];
+      const std::string acc = accounts && accounts[i] ? Trim(accounts[i]) : std::string();
+      if (!acc.empty()) {
+        std::int64_t n = 0;
+        if (!TryTextToInt64(acc, n)) return CopyEntryError(error, errorSize, "bad personal account: " + acc);
+        r.account = Variant(static_cast<long long>(n));
+      }
+      requests.push_back(r);
+    }
+    int n = 0;
+    WithHostLayersManager(project, edition, [&](TLayersManager& m) { n = acceptRequests(m, alias, requests); });
+    if (applied) *applied = n;
+    return 0;
+  } catch (const EBaseException& e) {
+    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
+}
 
 VT_EXPORT int VtRequestEditRecords(void* project, int edition, const char* alias, const char* account,
                                    long long number, const char* const* whereFields, const char* const* whereValues,

@@ -29,6 +29,16 @@ typedef int (*VtRequestEditRecordsFn)(void* project, int edition, const char* al
                                       const char* const* setValues, int setCount, int action, int* changed,
                                       char* error, int errorSize);
 
+// The administrator's acceptance ("vantor edit ALIAS --request ACC,NUM
+// --request ... --accept"): the requests (accounts as text, NULL or empty
+// for none) are compared as the administrator's screen compares them, every
+// change is marked accepted, and the accepted changes go into the handbook,
+// each applied record linked to its change record; the handbook is saved.
+// applied gets the number of records changed. Answers 0, or 1 with the
+// error's text.
+typedef int (*VtRequestAcceptFn)(void* project, int edition, const char* alias, const char* const* accounts,
+                                 const long long* numbers, int count, int* applied, char* error, int errorSize);
+
 #ifdef __cplusplus
 }
 #endif

@@ -12,6 +12,8 @@
 #include "lib/referencedata/LoadRequest.h"
 #include "lib/referencedata/NormativeReferenceInfo.h"
 #include "lib/referencedata/RecordStatus.h"
+#include "lib/referencedata/RequestAdministrator.h"
+#include "platform/core/Collections.h"
 #include "platform/controls/ObjectRefs.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
@@ -79,6 +81,68 @@ VT_EXPORT int VtShowRequest(void* project, int edition, const char* headerAlias,
     return rc;
   } catch (const EBaseException& e) {
     CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.what());
+    return -1;
+  } catch (const std::exception& e) {
+    CopyEntryError(error, errorSize, e.what());
+    return -1;
+  }
+}
+
+VT_EXPORT int VtShowRequestComparison(void* project, int edition, const char* headerAlias,
+                                      const char* const* whereFields, const char* const* whereValues, int whereCount,
+                                      VtViewCallback callback, void (*lines)(const char* line, void* context),
+                                      void* context, char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!headerAlias || !SameText(headerAlias, kNciHeaderLayer)) {
+      CopyEntryError(error, errorSize, std::string("the request's layer is ") + kNciHeaderLayer);
+      return -1;
+    }
+    if (BadEntryFieldList(whereFields, whereValues, whereCount, error, errorSize)) return -1;
+    int rc = 0;
+    WithHostLayersManager(project, edition, [&](TLayersManager& manager) {
+      Ptr<ILayer> found = OpenLayerWhere(manager, kNciHeaderLayer, EntryTexts(whereFields, whereCount),
+                                         EntryTexts(whereValues, whereCount));
+      TStaticSet* fd = found->GetData();
+      if (!fd || !fd->Active() || fd->IsEmpty()) throw Exception("Заявка не найдена");
+      // The headers found are the administrator's selection.
+      Ptr<IList> selected(Make<TArrayList>());
+      for (fd->First(); !fd->Eof(); fd->Next()) selected->Add(Variant(fd->FieldByName("ID")->AsLargeInt()));
+      Ptr<IParamValues> bag = NewParams({{"СписокДокументов", Variant(Ptr<IInterface>(selected))}});
+      CreateController(kNciSelectRequestsController)->Perform(bag.get());
+      const std::string alias = bag->Get_Value(kNciLayerAliasField).AsString();
+      Ptr<ILayer> headers = bag->Get_Value("СписокЗаявок").AsItf<ILayer>();
+      Ptr<ILayer> changes = NciComparisonChanges(headers.get());
+      Ptr<ILayer> comparison;
+      manager.CreateLayer(Variant(alias), comparison);
+      comparison->Open(CoVariables::Create(), true);
+      comparison->GetContextParams()->SetValue(kNciHistoryVar, Variant(Ptr<IInterface>(changes)));
+      CreateController(kNciBuildTreeController)
+          ->Perform(NewParams({{"Модель", Variant(Ptr<IInterface>(comparison))}}).get());
+      // The grid is dressed with every set-up, as the screen connects it.
+      comparison->ConnectController("ПослеНастройкиГрида", CreateController(kNciAdminViewController));
+      auto* view = new TfLayerView();
+      view->Init(comparison, 0);
+      if (lines) {
+        TStaticSet& d = *comparison->GetData();
+        for (int r = 0; r < d.VisibleCount(); ++r) {
+          auto text = [&](const char* name) {
+            const Variant v = d.FindField(name) ? d.Value(r, name) : Variant::Null();
+            return v.IsClear() ? std::string("-") : v.AsString();
+          };
+          const std::string line = "row: " + text(kNciRecordKeyField) + " kind " + text(kNciChangeKindField) +
+                                   " request " + text(kNciRequestNumberField) + " status " +
+                                   text(kNciUpdateStatusField) + " choice " +
+                                   (d.Value(r, kNciChoiceField).IsClear() || !d.Value(r, kNciChoiceField).AsBool() ? "0" : "1");
+          lines(line.c_str(), context);
+        }
+      }
+      rc = callback ? callback(static_cast<TControl*>(view), "requests-compare", context) : 0;
+      if (!callback) delete view;
+    });
+    return rc;
+  } catch (const EBaseException& e) {
+    CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
     return -1;
   } catch (const std::exception& e) {
     CopyEntryError(error, errorSize, e.what());

@@ -25,6 +25,14 @@ typedef int (*VtShowRequestFn)(void* project, int edition, const char* headerAli
                                void (*lines)(const char* line, void* context), void* context, char* error,
                                int errorSize);
 
+// "VtShowRequestComparison", of the same form: the administrator's
+// comparison of every request header found (they must concern one handbook
+// and one version): the handbook with one row per competing change and one
+// row of the combined result, dressed by
+// "НСИ.Заявки.Администратор.НастроитьИнтерфейс", in a layer view frame named
+// "requests-compare". Each line describes one row as shown: natural key,
+// kind, request number, "UpdateStatus" and the accept mark.
+
 #ifdef __cplusplus
 }
 #endif
