@@ -14,6 +14,7 @@
 #include "apps/HostJobs.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "lib/layer/ScriptRunEntry.h"
+#include "platform/host/Launcher.h"
 #include "platform/script/ScriptWatchdog.h"
 #include "platform/text/Text.h"
 
@@ -140,6 +141,12 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
   }
   std::vector<std::pair<std::string, std::string>> out;
   Ptr<IProject> project = OpenDatabaseProject(config);
+  // The workplace's folder and its installer (for the import of packages).
+  {
+    const char* dir = std::getenv("VANTOR_KELV_DIR");
+    const char* installer = std::getenv("VANTOR_INSTALLER");
+    project->SetService(kHostLauncherService, NewHostLauncher(dir ? dir : "", installer ? installer : ""));
+  }
   char error[2048] = {0};
   int rc = 0;
   {
