@@ -1,6 +1,7 @@
 #include "lib/admin/IDEControllers.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "lib/admin/KelvFileArchive.h"
@@ -52,8 +53,11 @@ std::string utf8Left(const std::string& s, std::size_t count) {
 }
 
 Ptr<IProject> projectOf(IParamValues* params) {
-  if (ParamPresent(params, "Проект"))
-    if (Ptr<IProject> p = Query<IProject>(params->Get_Value("Проект").AsInterface())) return p;
+  if (ParamPresent(params, "Проект")) {
+    const Variant v = params->Get_Value("Проект");
+    if (v.IsInterface())
+      if (Ptr<IProject> p = Query<IProject>(v.AsInterface())) return p;
+  }
   return GetProjectItf();
 }
 
@@ -68,7 +72,7 @@ void TEditDravoController::Perform(IParamValues* params) {
   if (Trim(name).empty()) return;
   if (ParamPresent(params, "ТипКонтроллера")) {
     const Variant kind = params->Get_Value("ТипКонтроллера");
-    if (!kind.IsNull() && !kind.IsEmpty() && kind.AsInteger() != 2) throw Exception("Неверный тип контроллера");
+    if (!kind.IsNull() && !kind.IsEmpty() && kind.AsInt() != 2) throw Exception("Неверный тип контроллера");
   }
   std::string path = name;
   std::replace(path.begin(), path.end(), '.', '\\');
@@ -105,7 +109,10 @@ void TRunDravoMacro::Perform(IParamValues* params) {
   std::string folder, name;
   SplitPathAndMacroName(path, folder, name);
   Ptr<IParamValues> bag;
-  if (ParamPresent(params, "Параметры")) bag = Query<IParamValues>(params->Get_Value("Параметры").AsInterface());
+  if (ParamPresent(params, "Параметры")) {
+    const Variant v = params->Get_Value("Параметры");
+    if (v.IsInterface()) bag = Query<IParamValues>(v.AsInterface());
+  }
   if (!bag) bag = NewParams();
   Ptr<IParamValues> call = NewParams({{"Путь", Variant(folder)}, {"Узел", Variant(name)}, {"Параметры", Variant(bag)}});
   CreateController(kExecDravoControllerName)->Perform(call.get());
@@ -190,8 +197,7 @@ void TGetClassFactoriesMap::Perform(IParamValues* params) { params->Set_Value("�
 TfClassFactoriesTree::TfClassFactoriesTree(const TClassFactoriesMap& map) : map_(map) {
   SetName("fClassFactoriesTree");
   SetCaption("Зарегистрированные классы");
-  setFixedSize(1000, 900);
-  resize(1000, 900);
+  SetBounds(Left(), Top(), 1000, 900);
   auto* pane = NewControl<TPanel>(this, "pSplit");
   pane->SetBevelOuter(bvNone);
   pane->SetCaption("");

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -209,7 +211,7 @@ void UnpackCombinedFile(std::string_view bytes, const std::string& target,
     if (!readable) name.assign(raw);
     std::string shown = name;
     for (char& c : shown)
-      if (static_cast<unsigned char>(c) < 0x20) c = '?';
+      if (static_cast<unsigned char>(c) < 0x20 || (!readable && static_cast<unsigned char>(c) >= 0x80)) c = '?';
     // The name stays below the target: nothing of an entry that would
     // leave it is written.
     bool control = false;
