@@ -10054,21 +10054,21 @@ INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, IntFi
    controller script (its text is the macro of db/demo-config.xml).
    Identifiers 8720000-8720999. */
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8720000, 'Макросы рабочего места', 99000300, 'LayerData', 0, 0, 'Платформа.Контроллеры.Макросы', 0);
+  VALUES (8720000, 'Макросы рабочего места', 1, 'LayerData', 0, 0, 'Платформа.Контроллеры.Макросы', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
   VALUES (8720001, 8720000, 'Алиас', 'Алиас', 'StrField00', 3, 1, 255, 10, 30, 1, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8720002, 8720000, 'ПолныйПуть', 'Полный путь', 'StrField01', 3, 0, 255, 20, 40);
+  VALUES (8720002, 8720000, 'ПолныйПуть', 'Полный путь', 'StrField01', 3, 2, 255, 20, 40);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8720003, 8720000, 'ТипЗапуска', 'Тип запуска', 'IntField00', 1, 0, 30, 6);
+  VALUES (8720003, 8720000, 'ТипЗапуска', 'Тип запуска', 'IntField00', 1, 2, 30, 6);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8720004, 8720000, 'КельвЗапуск', 'Для рабочего места', 'IntField01', 1, 0, 40, 6);
+  VALUES (8720004, 8720000, 'КельвЗапуск', 'Для рабочего места', 'IntField01', 1, 2, 40, 6);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8720005, 8720000, 'КельвВыполнен', 'Выполнен', 'IntField02', 1, 0, 50, 6);
+  VALUES (8720005, 8720000, 'КельвВыполнен', 'Выполнен', 'IntField02', 1, 2, 50, 6);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8720006, 8720000, 'АвтозапускКельв', 'Автозапуск', 'IntField03', 1, 0, 60, 6);
+  VALUES (8720006, 8720000, 'АвтозапускКельв', 'Автозапуск', 'IntField03', 1, 2, 60, 6);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
-  VALUES (8720007, 8720000, 'Кельв', 'Содержимое', 'BLOB1', 16, 0, 70, 10);
+  VALUES (8720007, 8720000, 'Кельв', 'Содержимое', 'BLOB1', 16, 2, 70, 10);
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, IntField01, IntField02, IntField03, NaturalKey)
   VALUES (8720101, 8720000, 'Демо.Кельв.Макрос', '%root%\Демо\Кельв\Приветствие', 0, 1, 0, 1, 'Демо.Кельв.Макрос');
 INSERT INTO LayerBlobs (RecordID, ValueIndex, ValueData)

@@ -141,7 +141,7 @@ CREATE INDEX IX_LayerControlRules_Layer ON LayerControlRules (RecordIndex);
 CREATE TABLE LayerBlobs (
   RecordID INTEGER NOT NULL,
   ValueIndex INTEGER NOT NULL,
-  ValueData BLOB SUB_TYPE TEXT,
+  ValueData BLOB SUB_TYPE TEXT CHARACTER SET NONE,
   CONSTRAINT PK_LayerBlobs PRIMARY KEY (RecordID, ValueIndex)
 );
 

@@ -45,11 +45,11 @@ namespace fs = std::filesystem;
 
 const bool kOffscreenIDEControllers = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
-void Write(const fs::path& p, const std::string& content) {
+void WriteText(const fs::path& p, const std::string& content) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << content;
 }
-std::string Read(const fs::path& p) {
+std::string ReadText(const fs::path& p) {
   std::string s;
   ReadWholeFile(p.string(), s);
   return s;
@@ -172,7 +172,7 @@ TEST_F(IDEControllersDb, ScriptsOpenUnderTheControllersFolder) {
   EXPECT_EQ(Journal().EditRequests().back(), "Отдельный");
   // Running one: the bag reaches the script.
   int runs = 0;
-  project_->ScriptExecutor()->RegisterRoutine("Папка\\Запуск", [&](Variant&) {
+  project_->ScriptExecutor()->RegisterRoutine("Запуск", [&](Variant&) {
     ++runs;
     return Variant();
   });
@@ -275,7 +275,7 @@ TEST_F(IDEControllersDb, TheImportHandlesEveryKindWithoutAQuestion) {
   for (const TScriptRun& r : Journal().Runs()) runs.push_back(r.script);
   EXPECT_NE(std::find(runs.begin(), runs.end(), "<text>"), runs.end());
   EXPECT_NE(std::find(runs.begin(), runs.end(), "Толвар\\Демо\\Кельв\\Приветствие"), runs.end());
-  EXPECT_EQ(Read(work_ / "host" / "Шаблоны" / "a.txt"), "abc");
+  EXPECT_EQ(ReadText(work_ / "host" / "Шаблоны" / "a.txt"), "abc");
   // The unpacked folder went with its files.
   EXPECT_FALSE(fs::exists(work_ / "tmp" / "LayersKelvUnpack"));
   EXPECT_EQ(Marks(), (std::vector<int>{1, 1, 1, 1, 0, 0}));
@@ -305,7 +305,7 @@ TEST_F(IDEControllersDb, PackagesThatCannotBeInstalledGoToTheInstaller) {
   Sql("INSERT INTO LayerBlobs (RecordID, ValueIndex, ValueData) SELECT 8720107, 1, ValueData FROM LayerBlobs "
       "WHERE RecordID = 8720104");
   // The templates' folder is taken by a file: no package installs.
-  Write(work_ / "host" / "Шаблоны", "file");
+  WriteText(work_ / "host" / "Шаблоны", "file");
   const std::string tmp = (work_ / "tmp").string();
   const std::vector<std::string> folders{tmp + "/LayersKelvUnpack", tmp + "/LayersKelvUnpack000"};
   for (const std::string fail : {"", "нет программы"}) {
@@ -351,30 +351,30 @@ TEST_F(IDEControllersDb, InstallationKeepsBackupsNamedByTheMinute) {
   // A package without "Файлы_Кельв": the others install; a replaced file
   // keeps its old version in the backup folder.
   const fs::path package = work_ / "package";
-  Write(package / "Шаблоны" / "t.txt", "new template");
-  Write(package / "Kelv_OCX" / "sub" / "c.ocx", "new control");
-  Write(work_ / "host" / "bin" / "sub" / "c.ocx", "old control");
+  WriteText(package / "Шаблоны" / "t.txt", "new template");
+  WriteText(package / "Kelv_OCX" / "sub" / "c.ocx", "new control");
+  WriteText(work_ / "host" / "bin" / "sub" / "c.ocx", "old control");
   EXPECT_TRUE(InstallDirectoryToKelv(Host(), package.string()));
-  EXPECT_EQ(Read(work_ / "host" / "Шаблоны" / "t.txt"), "new template");
-  EXPECT_EQ(Read(work_ / "host" / "bin" / "sub" / "c.ocx"), "new control");
+  EXPECT_EQ(ReadText(work_ / "host" / "Шаблоны" / "t.txt"), "new template");
+  EXPECT_EQ(ReadText(work_ / "host" / "bin" / "sub" / "c.ocx"), "new control");
   EXPECT_FALSE(fs::exists(package));
   std::vector<std::string> backups;
   for (auto& e : fs::directory_iterator(work_ / "tmp" / "LayersInstallFilesBackup")) backups.push_back(e.path().string());
   ASSERT_EQ(backups.size(), 1u);
-  EXPECT_EQ(Read(fs::path(backups[0]) / "sub" / "c.ocx"), "old control");
+  EXPECT_EQ(ReadText(fs::path(backups[0]) / "sub" / "c.ocx"), "old control");
 
   // Nothing replaced: no backup folder stays.
   fs::remove_all(work_ / "tmp" / "LayersInstallFilesBackup");
-  Write(package / "Файлы_Кельв" / "f.dat", "f");
+  WriteText(package / "Файлы_Кельв" / "f.dat", "f");
   EXPECT_TRUE(InstallDirectoryToKelv(Host(), package.string()));
-  EXPECT_EQ(Read(work_ / "host" / "f.dat"), "f");
+  EXPECT_EQ(ReadText(work_ / "host" / "f.dat"), "f");
   EXPECT_TRUE(!fs::exists(work_ / "tmp" / "LayersInstallFilesBackup") ||
               fs::is_empty(work_ / "tmp" / "LayersInstallFilesBackup"));
 
   EXPECT_TRUE(IsDirectoryEmpty((work_ / "tmp").string() + "/"));
   fs::create_directories(work_ / "e" / "a" / "b");
   EXPECT_TRUE(IsDirectoryEmpty((work_ / "e").string() + "/"));
-  Write(work_ / "e" / "a" / "b" / "x", "");
+  WriteText(work_ / "e" / "a" / "b" / "x", "");
   EXPECT_FALSE(IsDirectoryEmpty((work_ / "e").string() + "/"));
 
   struct Split {

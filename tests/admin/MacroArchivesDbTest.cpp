@@ -247,9 +247,12 @@ TEST_F(MacroArchivesDb, TheArchiveSurvivesTheSaveAndUnpacksIntoAnyFolder) {
 
   // An empty field: nothing happens, no folder is named.
   Put(kPackage, "");
-  Record(kPackage).Edit();
-  Record(kPackage).FieldByName("Кельв")->Clear();
-  Record(kPackage).Post();
+  {
+    TStaticSet& ds = Record(kPackage);
+    ds.Edit();
+    ds.FieldByName("Кельв")->Clear();
+    ds.Post();
+  }
   bag = Bag();
   CreateController(kUnpackArchiveController)->Perform(bag.get());
   EXPECT_FALSE(bag->CheckValue("Директория"));
