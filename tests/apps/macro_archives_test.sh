@@ -87,10 +87,11 @@ for i in 1 2 3 4 5 6 7 8 9 10; do [ -s "$dir/installer.args" ] && break; sleep 0
 sed -n 2p "$dir/installer.args" | grep -qxF "$dir/kelv/bin/" || fail "the installer got no host folder"
 sed -n 3p "$dir/installer.args" | grep -qxF "$dir/tmp/LayersKelvUnpack" || fail "the installer got no package folder"
 sed -n 1p "$dir/installer.args" | grep -Eqx '[0-9]+' || fail "the installer got no process identifier"
-out=$("$vantor" --db "$db" edit $M --fields Алиас,КельвВыполнен 2>&1) || fail "reading the marks exited $?"
+out=$("$vantor" --db "$db" open $M 2>&1) || fail "reading the marks exited $?"
 echo "$out"
-expect "Демо\.Кельв\.Реестр +1"
-expect "Демо\.Кельв\.СкриптБезАвтозапуска +0"
+expect "^Демо\.Кельв\.Реестр +2 +1 +1 "
+expect "^Демо\.Кельв\.Пакет +3 +1 +1 "
+expect "^Демо\.Кельв\.СкриптБезАвтозапуска +1 +1 +0 "
 # A missing installer: the user is told which folders to install by hand.
 printf '' > "$dir/installer.args"
 "$vantor" --db "$db" edit $M --where Алиас=Демо.Кельв.Пакет --set КельвВыполнен=0 >/dev/null 2>&1 ||
