@@ -137,7 +137,9 @@ CREATE TABLE LayerControlRules (
 );
 CREATE INDEX IX_LayerControlRules_Layer ON LayerControlRules (RecordIndex);
 
-/* Blob values of records (notes of layers and fields, blob fields). */
+/* Blob values of records (notes of layers and fields, blob fields). Kept as
+   the bytes given (character set NONE), so that a binary value such as a
+   macro archive travels unchanged; texts are stored as their UTF-8 bytes. */
 CREATE TABLE LayerBlobs (
   RecordID INTEGER NOT NULL,
   ValueIndex INTEGER NOT NULL,
