@@ -10043,3 +10043,57 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8703002, 8150000, 8703002, 8672020, '', 'СозданиеДетализации', 8703001);
 INSERT INTO LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, IntField01, NaturalKey, AcceptDate)
   VALUES (8703010, 8672020, NULL, 5, 'НСИ.ТипыУчреждений', 1, '5', '2026-01-15');
+
+/* The macros of the remote workplace: records of macros (ТипЗапуска 0),
+   scripts (1), registry XML (2) and file packages (3, the combined file of
+   Шаблоны\a.txt) to be imported by
+   "Платформа.Контроллеры.ИмпортироватьМакросыНаКельв" (КельвЗапуск 1,
+   КельвВыполнен 0); a script without autostart stays as it is, a record
+   not meant for the workplace is never imported. The script controller
+   "Платформа.Контроллеры.ИнициализироватьДравоКонтроллер" fills a new
+   controller script (its text is the macro of db/demo-config.xml).
+   Identifiers 8720000-8720999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8720000, 'Макросы рабочего места', 1, 'LayerData', 0, 0, 'Платформа.Контроллеры.Макросы', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8720001, 8720000, 'Алиас', 'Алиас', 'StrField00', 3, 1, 255, 10, 30, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8720002, 8720000, 'ПолныйПуть', 'Полный путь', 'StrField01', 3, 2, 255, 20, 40);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8720003, 8720000, 'ТипЗапуска', 'Тип запуска', 'IntField00', 1, 2, 30, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8720004, 8720000, 'КельвЗапуск', 'Для рабочего места', 'IntField01', 1, 2, 40, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8720005, 8720000, 'КельвВыполнен', 'Выполнен', 'IntField02', 1, 2, 50, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8720006, 8720000, 'АвтозапускКельв', 'Автозапуск', 'IntField03', 1, 2, 60, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8720007, 8720000, 'Кельв', 'Содержимое', 'BLOB1', 16, 2, 70, 10);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, IntField01, IntField02, IntField03, NaturalKey)
+  VALUES (8720101, 8720000, 'Демо.Кельв.Макрос', '%root%\Демо\Кельв\Приветствие', 0, 1, 0, 1, 'Демо.Кельв.Макрос');
+INSERT INTO LayerBlobs (RecordID, ValueIndex, ValueData)
+  VALUES (8720101, 1, 'var приветствие = "Здравствуйте";');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, IntField01, IntField02, IntField03, NaturalKey)
+  VALUES (8720102, 8720000, 'Демо.Кельв.Скрипт', 1, 1, 0, 1, 'Демо.Кельв.Скрипт');
+INSERT INTO LayerBlobs (RecordID, ValueIndex, ValueData) VALUES (8720102, 1, 'var итог = 1 + 1;');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, IntField01, IntField02, IntField03, NaturalKey)
+  VALUES (8720103, 8720000, 'Демо.Кельв.Реестр', 2, 1, 0, 0, 'Демо.Кельв.Реестр');
+INSERT INTO LayerBlobs (RecordID, ValueIndex, ValueData)
+  VALUES (8720103, 1, '<?xml version="1.0" encoding="UTF-8"?><registry version="1"><node name="Толвар"><node name="Демо"><node name="Кельв"><entry name="Импортировано" kind="3">да</entry></node></node></node></registry>');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, IntField01, IntField02, IntField03, NaturalKey)
+  VALUES (8720104, 8720000, 'Демо.Кельв.Пакет', 3, 1, 0, 0, 'Демо.Кельв.Пакет');
+INSERT INTO LayerBlobs (RecordID, ValueIndex, ValueData) VALUES (8720104, 1, X'AADDF0AA0000000001DDF0AA0D000000D8E0E1EBEEEDFB5C612E7478740003000000616263');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, IntField01, IntField02, IntField03, NaturalKey)
+  VALUES (8720105, 8720000, 'Демо.Кельв.СкриптБезАвтозапуска', 1, 1, 0, 0, 'Демо.Кельв.СкриптБезАвтозапуска');
+INSERT INTO LayerBlobs (RecordID, ValueIndex, ValueData) VALUES (8720105, 1, 'var ничего = 0;');
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, IntField01, IntField02, IntField03, NaturalKey)
+  VALUES (8720106, 8720000, 'Демо.Толвар.Макрос', 0, 0, 0, 1, 'Демо.Толвар.Макрос');
+INSERT INTO LayerBlobs (RecordID, ValueIndex, ValueData) VALUES (8720106, 1, 'var толвар = 1;');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8720201, 99000300, 8720201, 'Платформа.Контроллеры.ИнициализироватьДравоКонтроллер', 2, 0, '8720201');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8720202, 99000301, 8720202, 8720201, 'ДравоЭлемент', 'Object', 0, 1, '8720202');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8720203, 99000301, 8720203, 8720201, 'ИмяШаблона', 'String', 0, 0, '8720203');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8720204, 99000301, 8720204, 8720201, 'ИмяКонтроллера', 'String', 0, 0, '8720204');

@@ -137,11 +137,13 @@ CREATE TABLE LayerControlRules (
 );
 CREATE INDEX IX_LayerControlRules_Layer ON LayerControlRules (RecordIndex);
 
-/* Blob values of records (notes of layers and fields, blob fields). */
+/* Blob values of records (notes of layers and fields, blob fields). Kept as
+   the bytes given (character set NONE), so that a binary value such as a
+   macro archive travels unchanged; texts are stored as their UTF-8 bytes. */
 CREATE TABLE LayerBlobs (
   RecordID INTEGER NOT NULL,
   ValueIndex INTEGER NOT NULL,
-  ValueData BLOB SUB_TYPE TEXT,
+  ValueData BLOB SUB_TYPE TEXT CHARACTER SET NONE,
   CONSTRAINT PK_LayerBlobs PRIMARY KEY (RecordID, ValueIndex)
 );
 

@@ -296,7 +296,11 @@ given entries, and prints the bag. The print shows a layer by alias and row
 count, a variables object or a list item by item; an error raised by the
 script prints its message and exits 1. VANTOR_SCRIPT_TIME_LIMIT (ms, above
 0) limits the run, VANTOR_SCRIPT_MEMORY_LIMIT (MB, above 0, default 1024)
-the growth of memory during a script.
+the growth of memory during a script. The import of the workplace's macros
+installs file packages into the folder VANTOR_KELV_DIR (default: the
+program's folder) and hands what it cannot replace to the installer
+VANTOR_INSTALLER (default: Setrix.exe in that folder), started without a
+shell and with the user's own rights.
 
 Options:
   --list [FILTER]   list the macros of --config and the controllers, each
@@ -440,6 +444,12 @@ Built-in screens over a layer:
                     the aspect of the fields detail; prints the number of
                     fields and the tuned columns; --answer ok saves and
                     prints "saved: yes"
+  show class-tree
+                    the tree of the classes the object factory's named
+                    factories offer, by the parts of their dotted names (a
+                    class several factories offer is marked up to its top
+                    group); prints how many classes there are and how
+                    many of them several factories offer
 The server edition (--edition server) has no screens.
 )TXT"},
     {"versions", "a layer's data versions; copy an assembly; register versions",

@@ -539,7 +539,8 @@ constexpr BuiltInForm kBuiltInForms[] = {
     {"formula", "Редактор формул (--fields FIELD)", "--layer Платформа.Слои.ОписанияПолей"},
     {"take-from", "Получить данные из слоя (--fields FIELD)", "--layer Платформа.Слои.ОписанияПолей"},
     {"link-editor", "Редактор ссылок", "--layer ALIAS"},
-    {"layer-descriptions", "Редактор описаний слоёв (--where АлиасСлоя=ALIAS)", "--layer Платформа.Слои.ОписанияСлоев"}};
+    {"layer-descriptions", "Редактор описаний слоёв (--where АлиасСлоя=ALIAS)", "--layer Платформа.Слои.ОписанияСлоев"},
+    {"class-tree", "Зарегистрированные классы", ""}};
 
 // The kinds of names that are no screen of their own, listed only with
 // --all: an element view and a layer.
@@ -903,6 +904,13 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   const bool fieldDialog = SameText(name, "natural-key") || SameText(name, "group-formula") ||
                            SameText(name, "formula") || SameText(name, "take-from");
   if (passwordDialog && !OptionsFit(o, name, "a built-in form", false)) return 2;
+  // The tree of the classes the object factory's named factories offer.
+  const bool classTree = SameText(name, "class-tree");
+  if (classTree && (!OptionsFit(o, name, "a built-in form", false) || !o.where.empty() || !o.fields.empty())) {
+    if (o.layer.empty())
+      std::cerr << "vantor: show class-tree is a built-in form and takes no --where or --fields\nTry 'vantor --help'.\n";
+    return 2;
+  }
   // The link editor over the field descriptions of --layer ALIAS.
   const bool linkEditor = SameText(name, "link-editor");
   if (linkEditor && (o.layer.empty() || !o.where.empty() || !o.fields.empty())) {
@@ -930,7 +938,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     return 2;
   }
   if (!o.ctx.empty() && (builtIn || layerEditor || docLinks || request || layerView || layerSums || recordLinks || handbook ||
-                         bkStructure || organisations || fieldHandbook || userHandbook || passwordDialog ||
+                         bkStructure || organisations || fieldHandbook || userHandbook || passwordDialog || classTree ||
                          fieldDialog || linkEditor || descrEditor)) {
     std::cerr << "vantor: show " << name << " is a built-in form and takes no --ctx (only a user interface's layer "
               << "does)\nTry 'vantor --help'.\n";
@@ -1183,7 +1191,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     project = nullptr;  // closes the connection
     return ShowOutcome(rc, error, ctx);
   }
-  if (passwordDialog || fieldDialog || linkEditor || descrEditor) {
+  if (passwordDialog || fieldDialog || linkEditor || descrEditor || classTree) {
     auto showAdmin = reinterpret_cast<VtShowAdminDialogFn>(dlsym(vantorHandle, "VtShowAdminDialog"));
     if (!showAdmin) {
       std::cerr << "vantor: the Vantor library has no administration dialog entry point\n";

@@ -14,6 +14,8 @@
 #include "apps/HostJobs.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "lib/layer/ScriptRunEntry.h"
+#include "platform/host/Dialogs.h"
+#include "platform/host/Launcher.h"
 #include "platform/script/ScriptWatchdog.h"
 #include "platform/text/Text.h"
 
@@ -140,6 +142,27 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
   }
   std::vector<std::pair<std::string, std::string>> out;
   Ptr<IProject> project = OpenDatabaseProject(config);
+  // The workplace's folder and its installer (for the import of packages).
+  {
+    const char* dir = std::getenv("VANTOR_KELV_DIR");
+    const char* installer = std::getenv("VANTOR_INSTALLER");
+    project->SetService(kHostLauncherService, NewHostLauncher(dir ? dir : "", installer ? installer : ""));
+  }
+  // Error messages the job shows are printed (a batch run answers them).
+  Ptr<IScriptedDialogs> dialogs = ScriptedDialogs();
+  const std::size_t shown = dialogs ? dialogs->Journal().size() : 0;
+  const auto printShown = [&] {
+    if (!dialogs) return;
+    const auto& journal = dialogs->Journal();
+    for (std::size_t i = shown; i < journal.size(); ++i)
+      if (journal[i].type == TMsgDlgType::Error) {
+        std::string text = journal[i].text;
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
+        for (char& c : text)
+          if (c == '\n' || c == '\r') c = ' ';
+        std::cerr << "vantor: " << (journal[i].caption.empty() ? "" : journal[i].caption + ": ") << text << "\n";
+      }
+  };
   char error[2048] = {0};
   int rc = 0;
   {
@@ -163,6 +186,7 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
           &out, error, sizeof error);
   }
   project = nullptr;  // closes the connection
+  printShown();
   if (rc != 0) {
     std::cerr << "vantor: " << error;
     // Macros are read from the configuration registry file: a macro not

@@ -398,12 +398,10 @@ TEST_F(LayersInterfaceGrid, CellEditorsHandleTheirCellsAndKeepUnchangedFormulas)
 
 // --- over the demo database ---------------------------------------------------
 
-TEST_F(LayersInterfaceDb, RegistrationListsTheNamesAndLeavesThePendingSlots) {
-  std::vector<std::string> pending;
-  for (const auto& n : PendingNames())
-    if (n.Unit == "uLayersInterfaceControllers") pending.push_back(n.Name);
-  EXPECT_EQ(pending, (std::vector<std::string>{"Платформа.Контроллеры.Макросы_РаспаковатьАрхив",
-                                               "Платформа.Контроллеры.Макросы_СформироватьАрхив"}));
+TEST_F(LayersInterfaceDb, RegistrationListsTheNames) {
+  for (const auto& n : PendingNames()) EXPECT_NE(n.Unit, "uLayersInterfaceControllers") << n.Name;
+  for (const char* n : {"Платформа.Контроллеры.Макросы_РаспаковатьАрхив", "Платформа.Контроллеры.Макросы_СформироватьАрхив"})
+    EXPECT_TRUE(ControllerRegistered(n)) << n;
   for (const char* n : {"КонтроллерБлокировкиПоляИмяХранимогоСубТипа", "ПроверитьУникатьностьНатуральныхКлючей",
                         "ПроверитьИзменениеТаблицИПолей", "ПроверитьИзменениеТаблицИПолейБезЗапроса", "ПеренестиДанныеВСлое",
                         "РедакторСсылок", "ПроверитьГлавноеПоле", "УстановитьЗначениеПользовательскогоТипа"})

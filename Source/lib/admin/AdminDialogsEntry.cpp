@@ -8,6 +8,7 @@
 #include "lib/admin/FormulaGetInForm.h"
 #include "lib/admin/LayerDescrEditor.h"
 #include "lib/admin/LayerLinkEditor.h"
+#include "lib/admin/IDEControllers.h"
 #include "lib/admin/LayersInterfaceControllers.h"
 #include "platform/host/Variables.h"
 #include "lib/behaviour/TakeFromText.h"
@@ -110,16 +111,17 @@ VT_EXPORT int VtShowAdminDialog(void* project, int edition, const char* name, co
     const bool password = SameText(n, "password");
     const bool links = SameText(n, "link-editor");
     const bool descriptions = SameText(n, "layer-descriptions");
+    const bool classTree = SameText(n, "class-tree");
     if (descriptions && !SameText(alias, kLayersDescrAlias)) {
       CopyEntryError(error, errorSize, n + " needs --layer " + std::string(kLayersDescrAlias));
       return -1;
     }
-    if (!password && !links && !descriptions && !SameText(n, "natural-key") && !SameText(n, "group-formula") && !SameText(n, "formula") &&
+    if (!password && !links && !descriptions && !classTree && !SameText(n, "natural-key") && !SameText(n, "group-formula") && !SameText(n, "formula") &&
         !SameText(n, "take-from")) {
       CopyEntryError(error, errorSize, "unknown administration dialog: " + n);
       return -1;
     }
-    if (!password && !links && !descriptions && !SameText(alias, kFieldDescriptionsAlias)) {
+    if (!password && !links && !descriptions && !classTree && !SameText(alias, kFieldDescriptionsAlias)) {
       CopyEntryError(error, errorSize, n + " needs --layer " + std::string(kFieldDescriptionsAlias));
       return -1;
     }
@@ -141,6 +143,18 @@ VT_EXPORT int VtShowAdminDialog(void* project, int edition, const char* name, co
         dialog.SetUser(p ? p->CurrentUserLogin() : std::string());
         rc = show(dialog);
         line(std::string("saved: ") + (dialog.Saved() ? "yes" : "no"));
+        return;
+      }
+      if (classTree) {
+        // The classes of the named factories as the tree window shows them.
+        const TClassFactoriesMap map = BuildClassFactoriesMap();
+        TfClassFactoriesTree form(map);
+        std::size_t shared = 0;
+        for (const auto& [name, factories] : map) shared += factories.size() > 1 ? 1 : 0;
+        line("classes: " + std::to_string(map.size()));
+        line("offered by several factories: " + std::to_string(shared));
+        if (form.Tree()->topLevelItemCount() > 0) form.Tree()->SelectNode(form.Tree()->topLevelItem(0));
+        rc = show(form);
         return;
       }
       if (links) {

@@ -6,6 +6,8 @@
 //   "group-formula"  the conditional-group formula editor of a field
 //   "formula"        the plain formula editor of a field
 //   "take-from"      the take-from formula editor of a field
+//   "class-tree"     the tree of the classes the object factory's named
+//                    factories offer (no layer)
 // The field-description dialogs work on the rows of the layer
 // "Платформа.Слои.ОписанияПолей" found by the where pairs, copied into
 // memory (nothing is written to the database), positioned on the field

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "lib/admin/FormulaGetInForm.h"
+#include "lib/admin/KelvFileArchive.h"
 #include "lib/admin/LayerDataTransfer.h"
 #include "lib/admin/LayerLinkEditor.h"
 #include "lib/behaviour/FormulaCompiler.h"
@@ -880,11 +881,8 @@ void InitModule_uLayersInterfaceControllers() {
   InitModule_LayerDataTransfer();
   shared("ПроверитьГлавноеПоле", Make<TCheckLinkedFieldInDescr>());
   shared("РедакторСсылок", Make<TLayersLinkEditor>());
-  // Rows 33 and 34 (macro archives) come with their own unit.
-  SetPendingNamesTable({
-      {kUnit, "Платформа.Контроллеры.Макросы_РаспаковатьАрхив", "TUnpackUpdaterFilesFromBlob"},
-      {kUnit, "Платформа.Контроллеры.Макросы_СформироватьАрхив", "TPackUpdaterFilesToBlob"},
-  });
+  // Rows 33 and 34: the macro archives.
+  InitModule_KelvFileArchive();
 }
 
 namespace {

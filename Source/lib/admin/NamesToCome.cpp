@@ -9,8 +9,6 @@ namespace vt {
 
 namespace {
 const bool kNamesToComeAdmin = (SetPendingNamesTable({
-    {"uLayersInterfaceControllers", "Платформа.Контроллеры.Макросы_РаспаковатьАрхив", "TUnpackUpdaterFilesFromBlob"},
-    {"uLayersInterfaceControllers", "Платформа.Контроллеры.Макросы_СформироватьАрхив", "TPackUpdaterFilesToBlob"},
     {"uDeveloperInterfaceControllers", "Платформа.ПроверитьМаскуВДанных", "TCheckFieldMaskInDataController"},
     {"uDeveloperInterfaceControllers", "Платформа.ПрикладныеТипы.ПроверитьПоляВДанных", "TCheckAppTypeFieldController"},
     {"uDeveloperInterfaceControllers", "Платформа.РезервноеКопирование.ЗаписатьСлои", "TBackupLayersController"},
@@ -23,13 +21,6 @@ const bool kNamesToComeAdmin = (SetPendingNamesTable({
     {"uDeveloperInterfaceControllers", "Платформа.Компоненты.ИзмененияВДанных_ПоказатьЗаписи", "TOpenComponentsChanges"},
     {"uDeveloperInterfaceControllers", "Платформа.РезервноеКопирование.АудитИзменений_Сохранить", "TSysChangeLogSave"},
     {"uDeveloperInterfaceControllers", "Платформа.РезервноеКопирование.Интерфейсы.ОпределитьЦветаЗаписей", "TBackupCellDrawController"},
-    {"uIDEControllers", "Платформа.Контроллеры.РедактироватьДравоКонтроллер", "TEditDravoController"},
-    {"uIDEControllers", "Платформа.Контроллеры.РедактироватьДравоМакрос", "TEditDravoMacro"},
-    {"uIDEControllers", "Платформа.Разработка.ПолучитьИменаЗарегистрированныхКлассов", "TGetClassNamesList"},
-    {"uIDEControllers", "Платформа.Разработка.ПоказатьДеревоЗарегистрированныхКлассов", "TBuildAndShowClassFactoriesMap"},
-    {"uIDEControllers", "Платформа.Компоненты.ПолучитьИнформациюОбОписанииКомпонента", "TGetClassDefInfo"},
-    {"uIDEControllers", "Платформа.Контроллеры.ВыполнитьМакрос", "TRunDravoMacro"},
-    {"uIDEControllers", "Платформа.Контроллеры.ИмпортироватьМакросыНаКельв", "TImportMacrosesToKelv"},
 }), true);
 }  // namespace
 
