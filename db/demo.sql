@@ -10202,3 +10202,37 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8716564, 99000303, 8716564, 8716560, 8716514, 'Контейнер', 'СхемаСостояний', 0, '8716564');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8716565, 99000303, 8716565, 8716560, 8716515, 'Константа', '%root%\Ресурсы\Наборы картинок\СостоянияЗаявок', 0, '8716565');
+/* The error interface of jumps: "Платформа.Состояния.Ошибки.СоздатьИПоказатьИнтерфейсОшибок"
+   (a pipeline) makes the user interface named by "ИмяИнтерфейса" with the
+   caller's bag as its values (its "Документы" among them) and shows it in
+   the modal form named by "ИмяФормы"; the caller gets the form's answer in
+   "Результат" (2, Cancel, stops the caller). An error interface shows an
+   error layer such as "Платформа.Состояния.Ошибки.СписокОшибок", whose
+   rows take their pictures through the bind
+   "Платформа.Состояния.Ошибки.АспектыБоковыеКартинкиВнутренний". */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8716600, 99000300, 8716600, 'Платформа.Состояния.Ошибки.СоздатьИПоказатьИнтерфейсОшибок', 1, 0, '8716600');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716601, 99000301, 8716601, 8716600, 'ИмяИнтерфейса', 'String', 0, 1, '8716601');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716602, 99000301, 8716602, 8716600, 'ИмяФормы', 'String', 0, 1, '8716602');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716603, 99000301, 8716603, 8716600, 'Документы', 'Object', 0, 0, '8716603');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716604, 99000301, 8716604, 8716600, 'Результат', 'Integer', 1, 0, '8716604');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8716610, 99000302, 8716610, 8716600, 8530010, 'Интерфейс', 20, '8716610');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716611, 99000303, 8716611, 8716610, 8530011, 'Параметры', 'ИмяИнтерфейса', 0, '8716611');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716612, 99000303, 8716612, 8716610, 8530012, 'Параметры', '', 0, '8716612');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8716620, 99000302, 8716620, 8716600, 8530001, 'Показ', 10, '8716620');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716621, 99000303, 8716621, 8716620, 8530003, 'Параметры', 'ИмяФормы', 0, '8716621');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716622, 99000303, 8716622, 8716620, 8530004, 'Интерфейс', 'Представление', 0, '8716622');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716623, 99000303, 8716623, 8716620, 8530002, 'Константа', 'Ошибки документов', 0, '8716623');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716624, 99000303, 8716624, 8716620, 8530006, 'Параметры', 'Результат', 1, '8716624');
