@@ -248,8 +248,14 @@ TEST_F(StateScreensDbTest, YesMovesTheSelectionInSavedGroups) {
   Ptr<IStateWorkflow> scheme = Scheme(kDemoScheme);
   int saves = 0;
   On(layer.get(), kAfterSaveChangesEvent, [&](IParamValues*) { ++saves; });
-  std::vector<int> groups;
-  Ptr<IEventedObject> send = Query<IEventedObject>(Ptr<IInterface>(JumpNamed(scheme, "Отправка на рассмотрение")));
+  // During the groups the jump handlers see "$System.НеСоздаватьБлокировки";
+  // "$Control.DisableOnJump" from the second group on.
+  std::vector<std::string> seen;
+  On(JumpNamed(scheme, "Отправка на рассмотрение").get(), "ДоПерехода", [&](IParamValues*) {
+    Ptr<IVariables> c = layer->GetContextParams();
+    seen.push_back(std::string(c && c->Has(states::kNoLocksVariable) ? "N" : "-") +
+                   (c && c->Has(states::kDisableOnJumpVariable) ? "D" : "-"));
+  });
   Select(layer, 25);
   layer->GetData()->SetFilter("ID > 0");
   ScriptedDialogs()->PushAnswer(mrYes);
@@ -260,11 +266,15 @@ TEST_F(StateScreensDbTest, YesMovesTheSelectionInSavedGroups) {
   EXPECT_EQ(saves, 3);
   EXPECT_FALSE(layer->GetUpdatesPending());
   Ptr<IVariables> context = layer->GetContextParams();
+  ASSERT_TRUE(context);
   EXPECT_FALSE(context->Has(states::kNoLocksVariable));
   EXPECT_FALSE(context->Has(states::kDisableOnJumpVariable));
   EXPECT_EQ(layer->GetData()->Filter(), "ID > 0");
-  (void)send;
-  (void)groups;
+  ASSERT_EQ(seen.size(), 25u);
+  EXPECT_EQ(seen[0], "N-");
+  EXPECT_EQ(seen[9], "N-");
+  EXPECT_EQ(seen[10], "ND");
+  EXPECT_EQ(seen[24], "ND");
 }
 
 // Exactly the group size: no question, all move at once, nothing saved.
@@ -327,6 +337,7 @@ TEST_F(StateScreensDbTest, FailureInTheSecondGroupKeepsTheFirst) {
   EXPECT_EQ(MessageOfRun([&] { Button("button1")->Click(); }),
             "Ошибка при массовом переводе документов. Обработано 10 документов из 25\r\nсбой проверки");
   EXPECT_EQ(StoredInState(kReview), 10);
+  ASSERT_TRUE(layer->GetContextParams());
   EXPECT_FALSE(layer->GetContextParams()->Has(states::kNoLocksVariable));
 }
 
@@ -498,7 +509,7 @@ TEST_F(StateScreensDbTest, StateErrorsControllers) {
   // The side-picture bind of the error layer, kept in the cache.
   Ptr<IObjectCache> cache(Make<TObjectCache>());
   Ptr<TSidePictures> schema = Make<TSidePictures>();
-  schema->AddSidePicture(Ptr<ISidePicture>(Make<TSidePicture>("Контроль", false, nullptr)));
+  schema->AddSidePicture(Ptr<ISidePicture>(Make<TSidePicture>("Контроль", true, new TImageList())));
   Ptr<IParamValues> side = NewParams({{"СхемаБоковыхКартинок", Variant(Ptr<IInterface>(static_cast<ISidePicturesSchema*>(schema.get())))},
                                       {"Кэш", Variant(Ptr<IInterface>(cache))},
                                       {"Слой", Variant(Ptr<IInterface>(layer))}});

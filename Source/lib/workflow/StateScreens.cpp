@@ -503,7 +503,10 @@ void TAddDereferenceStateFldControllers::Perform(IParamValues* params) {
   TField* name = data->FindField(kStateNameField);
   TField* code = data->FindField("DocStateRef");
   if (name && code) {
-    code->OnChange = [self](TField& field) {
+    // The field's other handler (the layer's own) still runs first.
+    TFieldChangeHook previous = code->OnChange;
+    code->OnChange = [self, previous](TField& field) {
+      if (previous) previous(field);
       TStaticSet* ds = self->gridData_;
       if (!ds || !ds->Active()) return;
       if (TField* n = ds->FindField(kStateNameField)) WriteStoredQuietly(*n, Variant(self->NameOfCode(field.Value())));

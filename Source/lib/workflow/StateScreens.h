@@ -66,8 +66,7 @@ class TJumpButtonClickController : public TBaseObject, public virtual IControlle
   std::string action_;
   Ptr<IStateWorkflow> scheme_;
   Ptr<ILayer> layer_;
-  TCoolGrid* grid_;
-  std::shared_ptr<bool> gridAlive_;
+  TCoolGrid* grid_;  // the grid outlives its buttons
 };
 
 // Raises the pressed detail-display button before the action's click.
