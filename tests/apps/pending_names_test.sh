@@ -47,7 +47,7 @@ done <<'EOF'
 uLayerViews|Платформа.Представления.ПарсерСтрокиИсточника|TViewSourceStringParser
 uSynchronizationDef|Платформа.Синхронизация.ЭкспортИмпорт.Экспорт|TExportController
 uTruncBalanceTable|РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияПлюсМинус|TPlusMinusOperController
-uStateControllers|Платформа.Состояния.ДобавитьКнопкиСостояний|TAddStateButtonsController
+uStateJumpControllers|Платформа.Состояния.Переходы.УтвердитьДокументы|TStateDocumentsApprovedControllers
 uNormativeReferenceInfo|НСИ.Заявки.Администратор.ПринятьЗаявки|TApplayRequests
 liblayers|mirvel.TaxLayers|TaxLayers
 liblayers|mirvel.TaxLayerTasks|TaxLayerTasks
