@@ -12,6 +12,7 @@
 #include "lib/foundation/ObjectCache.h"
 #include "lib/foundation/PropsAccessor.h"
 #include "lib/layer/LayerCache.h"
+#include "lib/layer/LayerHandlers.h"
 #include "lib/screens/ButtonViews.h"
 #include "lib/screens/GridViews.h"
 #include "lib/screens/SidePictures.h"
@@ -20,6 +21,7 @@
 #include "lib/workflow/StateScreens.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
 #include "platform/host/Dialogs.h"
@@ -100,6 +102,8 @@ class StateScreensDbTest : public WorkflowDbSuite {
     project_->SetRegistry(registry);
     ScriptedDialogs()->Reset();
     Exec("DELETE FROM LayerData WHERE LayerRef = 8716010");
+    // Every test starts from 25 drafts.
+    Exec("UPDATE LayerData SET DocStateRef = 8890201 WHERE ID BETWEEN 8716100 AND 8716124");
   }
   void TearDown() override {
     ScriptedDialogs()->Reset();
@@ -127,6 +131,7 @@ class StateScreensDbTest : public WorkflowDbSuite {
   void ShowOn(const Ptr<ILayer>& layer) {
     grid_ = std::make_unique<TCoolGrid>();
     grid_->SetDataSet(layer->GetData());
+    grid_->SetOptions(grid_->Options() | cgoMultiSelect);
     grid_->CreateDefaultColumns();
     bar_ = std::make_unique<TToolBar>();
     auto* glyphs = new TImageList();
@@ -257,6 +262,8 @@ TEST_F(StateScreensDbTest, YesMovesTheSelectionInSavedGroups) {
                    (c && c->Has(states::kDisableOnJumpVariable) ? "D" : "-"));
   });
   Select(layer, 25);
+  EXPECT_EQ(states::GroupSizeOfLayer("Бюджет.Заявки"), 10);
+  EXPECT_EQ(grid_->SelectionCount(), 25);
   layer->GetData()->SetFilter("ID > 0");
   ScriptedDialogs()->PushAnswer(mrYes);
   ClickSend(layer, scheme);
@@ -327,9 +334,9 @@ TEST_F(StateScreensDbTest, FailureInTheSecondGroupKeepsTheFirst) {
   Ptr<ILayer> layer = Requests();
   ShowOn(layer);
   Ptr<IStateWorkflow> scheme = Scheme(kDemoScheme);
-  int jumped = 0;
-  On(JumpNamed(scheme, "Отправка на рассмотрение").get(), "ДоПерехода", [&](IParamValues*) {
-    if (++jumped == 11) throw EBaseException(std::string(), std::string(), "сбой проверки");
+  int saves = 0;
+  On(layer.get(), layerevents::kBeforeSave, [&](IParamValues*) {
+    if (++saves == 2) throw EBaseException(std::string(), std::string(), "сбой проверки");
   });
   Select(layer, 25);
   ScriptedDialogs()->PushAnswer(mrYes);
@@ -368,16 +375,19 @@ TEST_F(StateScreensDbTest, StateNameColumn) {
   d->Post();
   ASSERT_TRUE(d->Locate("ID", Variant(11001)));
   d->Edit();
-  d->FieldByName("DocStateRef")->SetValue(Variant::Null());
+  SetStoredValue(*d->FieldByName("DocStateRef"), Variant::Null());
   d->Post();
   Ptr<IStateWorkflow> scheme = Scheme(kDemoScheme);
   Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(layer))},
                                      {"Грид", Itf(static_cast<IView*>(gridView_.get()))},
                                      {"СхемаСостояний", Variant(Ptr<IInterface>(scheme))}});
+  // A grid without a column of the state field gets one, once.
+  for (int i = grid_->ColumnCount() - 1; i >= 0; --i)
+    if (grid_->Columns(i)->FieldName == "DocStateRef") grid_->DeleteColumn(i);
   const int columns = grid_->ColumnCount();
   Perform(states::kAddDereferenceStateFld, bag);
   Perform(states::kAddDereferenceStateFld, bag);
-  EXPECT_EQ(grid_->ColumnCount(), columns);  // the field's own column is taken
+  EXPECT_EQ(grid_->ColumnCount(), columns + 1);
   ASSERT_TRUE(grid_->ActiveColumns().size() > 0);
   EXPECT_EQ(grid_->ActiveColumns()[0]->FieldName, "DocStateRef");
   EXPECT_EQ(grid_->ActiveColumns()[0]->Title.Caption, "Состояние документа");
@@ -428,7 +438,7 @@ TEST_F(StateScreensDbTest, SidePictureOfStates) {
   };
   ASSERT_TRUE(d->Locate("ID", Variant(11001)));
   d->Edit();
-  d->FieldByName("DocStateRef")->SetValue(Variant::Null());
+  SetStoredValue(*d->FieldByName("DocStateRef"), Variant::Null());
   d->Post();
   for (const Case& c : {Case{kFirstRequest, 3, "Черновик"}, Case{11001, -1, ""}}) {
     ASSERT_TRUE(d->Locate("ID", Variant(c.id)));
