@@ -430,8 +430,12 @@ void TGetImageIndexController::Perform(IParamValues* params) {
   if (!pictures) throw EVariantTypeCast(this, "Perform", "параметр \"КоллекцияКартинок\" не содержит коллекции картинок");
   TStaticSet* data = layer->GetData();
   if (!data || !data->Active() || data->IsEmpty()) return;
-  Ptr<IStatefulDocument> document = GetStatefulDocumentForLayer(layer, scheme.get());
-  Ptr<IState> state = document ? scheme->GetStateByCode(document->GetState()) : nullptr;
+  // The state of the record being read: a grid asks row by row while its
+  // fields read the row drawn, the cursor staying where it is.
+  TField* field = data->FindField(GetStateNameForLayer(AliasOf(*layer), scheme.get()));
+  const Variant code = field ? field->Value() : Variant();
+  if (code.IsClear() || code.IsNull()) return;
+  Ptr<IState> state = scheme->GetStateByCode(code.AsInt());
   if (!state) return;
   params->Set_Value("Индекс", Variant(pictures->GetImageIndexByName(state->GetPictureName())));
   params->Set_Value("Хинт", Variant(state->GetName()));
