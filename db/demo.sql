@@ -10133,7 +10133,8 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    pipeline adds the state picture to the side-picture schema (after the
    cache of its binds is made, now at 9, and before the schema is wired to
    the grid at 7), then, once the layer is open and the tool bar has its
-   pictures, the state-name column and the state buttons with the pictures
+   pictures, the state-name column (before the column menu is given to the
+   columns) and the state buttons with the pictures
    of the collection "СостоянияЗаявок" (db/demo-config.xml). */
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
   VALUES (8716500, 37032, 8716500, 38089, 'СхемаСостояний', '"Демо.СогласованиеЗаявок"', 0, 0, 'Фабрика');
@@ -10183,7 +10184,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8716545, 99000303, 8716545, 8716540, 8716535, 'Контейнер', 'Слой', 0, '8716545');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8716550, 99000302, 8716550, 38089, 8716520, 'СтолбецСостояния', 1, '8716550');
+  VALUES (8716550, 99000302, 8716550, 38089, 8716520, 'СтолбецСостояния', 3, '8716550');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8716551, 99000303, 8716551, 8716550, 8716521, 'Контейнер', 'Слой', 0, '8716551');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
