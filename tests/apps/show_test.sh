@@ -143,7 +143,7 @@ out=$("$vantor" --db "$db" --config "$config" show Демо.Заявки --layer
   fail "show of the layer screen over a layer exited $?"
 expect "^    TaxVizaZover axVizaZover "
 expect "^grid grid: [0-9]+ columns, 1 rows$"
-expect "^  row 1 images 0: Документ отклонен$"
+expect "^  row 1 images 0: Документ отклонен;$"
 echo "$out" | sed -n '/^grid grid: /{n;n;p;}' | tail -1 | grep -Eq "^  \| [^|]*\| 4 \| .* 30 000.00 \| 30 000.00 \|" || fail "the lines grid should show the given request's lines"
 "$vantor" --db "$db" show Демо.Заявки --layer Нет.ТакогоСлоя --tree 2>/dev/null; [ $? -eq 1 ] || fail "an unknown layer of a screen should exit 1"
 # The kinds of expenses with the picture column over their field "Значок",
