@@ -10097,3 +10097,197 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8720203, 99000301, 8720203, 8720201, 'ИмяШаблона', 'String', 0, 0, '8720203');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
   VALUES (8720204, 99000301, 8720204, 8720201, 'ИмяКонтроллера', 'String', 0, 0, '8720204');
+/* The workflow on screens. The group size of mass jumps per document
+   layer ("Бюджет.Заявки": groups of 10); the demo's error layer, one row
+   per error level (0 a system error, 1 an error, 2 a warning, 3 unknown);
+   the inner binds of the state pictures of a grid (the side picture asks
+   "Платформа.Состояния.ПолучитьИндексКартинки" for the row's index) and
+   of the error pictures ("Платформа.Состояния.Ошибки.ПолучитьИндексКартинки").
+   Identifiers 8716000-8716999 (8716000-8716199 are the tests'). */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8716010, 'Групповая смена состояний: ограничения', 99000000, 'LayerData', 0, 0, 'Платформа.Версионность.ГрупповаяСменаСостояния_Ограничения', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8716201, 8716010, 'АлиасСлоя', 'Алиас слоя', 'StrField00', 3, 1, 255, 10, 40, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8716202, 8716010, 'ЧислоЗаписей', 'Число записей', 'IntField00', 1, 0, NULL, 20, 8, 0);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00) VALUES (8716210, 8716010, 'Бюджет.Заявки', 10);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8716020, 'Ошибки документов', 99000000, 'LayerData', 0, 0, 'Платформа.Состояния.Ошибки.СписокОшибок', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8716221, 8716020, 'Документ', 'Документ', 'StrField01', 3, 1, 255, 10, 20, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8716222, 8716020, 'Текст', 'Текст ошибки', 'StrField00', 3, 0, 255, 20, 60, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required)
+  VALUES (8716223, 8716020, 'УровеньОшибки', 'Уровень ошибки', 'IntField00', 1, 0, NULL, 30, 8, 0);
+INSERT INTO LayerData (ID, LayerRef, StrField01, StrField00, IntField00) VALUES (8716230, 8716020, 'З-001', 'Не удалось записать состояние', 0);
+INSERT INTO LayerData (ID, LayerRef, StrField01, StrField00, IntField00) VALUES (8716231, 8716020, 'З-002', 'Не заполнена причина отклонения', 1);
+INSERT INTO LayerData (ID, LayerRef, StrField01, StrField00, IntField00) VALUES (8716232, 8716020, 'З-002', 'Сумма заявки больше лимита', 2);
+INSERT INTO LayerData (ID, LayerRef, StrField01, StrField00, IntField00) VALUES (8716233, 8716020, 'З-001', 'Замечание без уровня', 3);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8716300, 8150020, 8716300, 'Платформа.Состояния.БоковыеКартинкиСостояний');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8716301, 8150040, 8716301, 8716300, 'Объект');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8716302, 8150040, 8716302, 8716300, 'Слой');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8716303, 8150040, 8716303, 8716300, 'СхемаСостояний');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8716304, 8150040, 8716304, 8716300, 'КоллекцияКартинок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8716305, 8150040, 8716305, 8716300, 'ПутьВРеестре');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8716310, 37038, 8716310, 8716300, 'Платформа.Состояния.Аспекты.БоковыеКартинкиВнутренний', 'Картинка состояния строки грида документов');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8716320, 99000300, 8716320, 'Платформа.Состояния.ПолучитьИндексКартинки', 0, 0, '8716320');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716321, 99000301, 8716321, 8716320, 'Слой', 'Object', 0, 1, '8716321');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716322, 99000301, 8716322, 8716320, 'КоллекцияКартинок', 'Object', 0, 1, '8716322');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716323, 99000301, 8716323, 8716320, 'СхемаДокументооборота', 'Object', 0, 1, '8716323');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716324, 99000301, 8716324, 8716320, 'Индекс', 'Integer', 1, 0, '8716324');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716325, 99000301, 8716325, 8716320, 'Хинт', 'String', 1, 0, '8716325');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8716330, 8150000, 8716330, 8716310, 'Объект', 'ПолучитьИндексКартинки', 8716320);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8716331, 8240000, 8716331, 8716330, 8716321, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8716332, 8240000, 8716332, 8716330, 8716322, 'Контейнер', 'КоллекцияКартинок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8716333, 8240000, 8716333, 8716330, 8716323, 'Контейнер', 'СхемаСостояний', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8716334, 8240000, 8716334, 8716330, 8716324, 'Параметры', 'Индекс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8716335, 8240000, 8716335, 8716330, 8716325, 'Параметры', 'Хинт', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8716400, 8150020, 8716400, 'Платформа.Состояния.Ошибки.БоковыеКартинкиОшибок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8716401, 8150040, 8716401, 8716400, 'Модель');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00) VALUES (8716402, 8150040, 8716402, 8716400, 'Объект');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8716410, 37038, 8716410, 8716400, 'Платформа.Состояния.Ошибки.АспектыБоковыеКартинкиВнутренний', 'Картинка уровня ошибки строки слоя ошибок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8716420, 99000300, 8716420, 'Платформа.Состояния.Ошибки.ПолучитьИндексКартинки', 0, 0, '8716420');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716421, 99000301, 8716421, 8716420, 'Слой', 'Object', 0, 1, '8716421');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716422, 99000301, 8716422, 8716420, 'БоковыеКартинки', 'Object', 0, 1, '8716422');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716423, 99000301, 8716423, 8716420, 'Индекс', 'Integer', 1, 0, '8716423');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716424, 99000301, 8716424, 8716420, 'Хинт', 'String', 1, 0, '8716424');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8716430, 8150000, 8716430, 8716410, 'Модель', 'ПолучитьИндексКартинки', 8716420);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8716431, 8240000, 8716431, 8716430, 8716421, 'Контейнер', 'Объект', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8716432, 8240000, 8716432, 8716430, 8716422, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8716433, 8240000, 8716433, 8716430, 8716423, 'Параметры', 'Индекс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8716434, 8240000, 8716434, 8716430, 8716424, 'Параметры', 'Хинт', 1);
+/* The screen "Демо.Заявки" shows the workflow of the requests: its inner
+   object "СхемаСостояний" is the scheme "Демо.СогласованиеЗаявок"; its init
+   pipeline adds the state picture to the side-picture schema (after the
+   cache of its binds is made, now at 9, and before the schema is wired to
+   the grid at 7), then, once the layer is open and the tool bar has its
+   pictures, the state-name column (before the column menu is given to the
+   columns) and the state buttons with the pictures
+   of the collection "СостоянияЗаявок" (db/demo-config.xml). */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8716500, 37032, 8716500, 38089, 'СхемаСостояний', '"Демо.СогласованиеЗаявок"', 0, 0, 'Фабрика');
+UPDATE LayerData SET IntField03 = 9 WHERE ID = 8151110;
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8716510, 99000300, 8716510, 'Платформа.Состояния.ДобавитьКнопкиСостояний', 0, 0, '8716510');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716511, 99000301, 8716511, 8716510, 'Слой', 'Object', 0, 1, '8716511');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716512, 99000301, 8716512, 8716510, 'Представление', 'Object', 0, 1, '8716512');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716513, 99000301, 8716513, 8716510, 'Грид', 'Object', 0, 1, '8716513');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716514, 99000301, 8716514, 8716510, 'СхемаДокументооборота', 'Object', 0, 1, '8716514');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716515, 99000301, 8716515, 8716510, 'ПутьККартинкам', 'String', 0, 1, '8716515');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8716520, 99000300, 8716520, 'Платформа.Состояния.ДобавитьПолеРазыменовкиПоСостоянию', 0, 0, '8716520');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716521, 99000301, 8716521, 8716520, 'Слой', 'Object', 0, 1, '8716521');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716522, 99000301, 8716522, 8716520, 'Грид', 'Object', 0, 1, '8716522');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716523, 99000301, 8716523, 8716520, 'СхемаСостояний', 'Object', 0, 1, '8716523');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8716530, 99000300, 8716530, 'Платформа.Состояния.ПолучитьМетаданныеБоковыхКартинок', 0, 0, '8716530');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716531, 99000301, 8716531, 8716530, 'СхемаБоковыхКартинок', 'Object', 0, 1, '8716531');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716532, 99000301, 8716532, 8716530, 'СхемаСостояний', 'Object', 0, 1, '8716532');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716533, 99000301, 8716533, 8716530, 'ПутьВРеестре', 'String', 0, 1, '8716533');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716534, 99000301, 8716534, 8716530, 'Кэш', 'Object', 0, 1, '8716534');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716535, 99000301, 8716535, 8716530, 'Слой', 'Object', 0, 1, '8716535');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8716540, 99000302, 8716540, 38089, 8716530, 'КартинкиСостояний', 8, '8716540');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716541, 99000303, 8716541, 8716540, 8716531, 'Контейнер', 'БоковыеКартинки', 0, '8716541');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716542, 99000303, 8716542, 8716540, 8716532, 'Контейнер', 'СхемаСостояний', 0, '8716542');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716543, 99000303, 8716543, 8716540, 8716533, 'Константа', '%root%\Ресурсы\Наборы картинок\СостоянияЗаявок', 0, '8716543');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716544, 99000303, 8716544, 8716540, 8716534, 'Контейнер', 'КэшБоковыхКартинок', 0, '8716544');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716545, 99000303, 8716545, 8716540, 8716535, 'Контейнер', 'Слой', 0, '8716545');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8716550, 99000302, 8716550, 38089, 8716520, 'СтолбецСостояния', 3, '8716550');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716551, 99000303, 8716551, 8716550, 8716521, 'Контейнер', 'Слой', 0, '8716551');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716552, 99000303, 8716552, 8716550, 8716522, 'Контейнер', 'Представление.grid', 0, '8716552');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716553, 99000303, 8716553, 8716550, 8716523, 'Контейнер', 'СхемаСостояний', 0, '8716553');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8716560, 99000302, 8716560, 38089, 8716510, 'КнопкиСостояний', 1, '8716560');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716561, 99000303, 8716561, 8716560, 8716511, 'Контейнер', 'Слой', 0, '8716561');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716562, 99000303, 8716562, 8716560, 8716512, 'Контейнер', 'Представление.panyeltminstrymyentov', 0, '8716562');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716563, 99000303, 8716563, 8716560, 8716513, 'Контейнер', 'Представление.grid', 0, '8716563');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716564, 99000303, 8716564, 8716560, 8716514, 'Контейнер', 'СхемаСостояний', 0, '8716564');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716565, 99000303, 8716565, 8716560, 8716515, 'Константа', '%root%\Ресурсы\Наборы картинок\СостоянияЗаявок', 0, '8716565');
+/* The error interface of jumps: "Платформа.Состояния.Ошибки.СоздатьИПоказатьИнтерфейсОшибок"
+   (a pipeline) makes the user interface named by "ИмяИнтерфейса" with the
+   caller's bag as its values (its "Документы" among them) and shows it in
+   the modal form named by "ИмяФормы"; the caller gets the form's answer in
+   "Результат" (2, Cancel, stops the caller). An error interface shows an
+   error layer such as "Платформа.Состояния.Ошибки.СписокОшибок", whose
+   rows take their pictures through the bind
+   "Платформа.Состояния.Ошибки.АспектыБоковыеКартинкиВнутренний". */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8716600, 99000300, 8716600, 'Платформа.Состояния.Ошибки.СоздатьИПоказатьИнтерфейсОшибок', 1, 0, '8716600');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716601, 99000301, 8716601, 8716600, 'ИмяИнтерфейса', 'String', 0, 1, '8716601');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716602, 99000301, 8716602, 8716600, 'ИмяФормы', 'String', 0, 1, '8716602');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716603, 99000301, 8716603, 8716600, 'Документы', 'Object', 0, 0, '8716603');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8716604, 99000301, 8716604, 8716600, 'Результат', 'Integer', 1, 0, '8716604');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8716610, 99000302, 8716610, 8716600, 8530010, 'Интерфейс', 20, '8716610');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716611, 99000303, 8716611, 8716610, 8530011, 'Параметры', 'ИмяИнтерфейса', 0, '8716611');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716612, 99000303, 8716612, 8716610, 8530012, 'Параметры', '', 0, '8716612');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8716620, 99000302, 8716620, 8716600, 8530001, 'Показ', 10, '8716620');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716621, 99000303, 8716621, 8716620, 8530003, 'Параметры', 'ИмяФормы', 0, '8716621');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716622, 99000303, 8716622, 8716620, 8530004, 'Интерфейс', 'Представление', 0, '8716622');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716623, 99000303, 8716623, 8716620, 8530002, 'Константа', 'Ошибки документов', 0, '8716623');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8716624, 99000303, 8716624, 8716620, 8530006, 'Параметры', 'Результат', 1, '8716624');

@@ -58,9 +58,9 @@ same_layout
 rows=$(echo "$out" | sed -n 's/^grid grid: [0-9]* columns, \([0-9]*\) rows$/\1/p' | head -1)
 [ "${rows:-0}" -eq 2 ] || fail "the requests grid should show 2 rows, not $rows"
 # (The requests grid's five fields, then the control and audit columns of
-# the layer's grid set-up.)
-echo "$out" | grep -q "^grid itogi: 11 columns, 1 rows$" || fail "the totals grid should show one line"
-echo "$out" | sed -n '/^grid itogi: /{n;n;p;}' | grep -q "^  | 2 |  |  |  | 192 000.00 |  |  |  |  |  | $" ||
+# the layer's grid set-up, and the state-name column.)
+echo "$out" | grep -q "^grid itogi: 12 columns, 1 rows$" || fail "the totals grid should show one line"
+echo "$out" | sed -n '/^grid itogi: /{n;n;p;}' | grep -q "^  | 2 |  |  |  | 192 000.00 |  |  |  |  |  |  | $" ||
   fail "the totals line: $(echo "$out" | sed -n '/^grid itogi: /{n;n;p;}')"
 tree=$(echo "$out" | sed -n '/TPanel ryedaktortablicy/,/TPanel panyeltmdyetalizacij/p' | awk '{print $1":"$2}' | tr '\n' ' ')
 case "$tree" in
@@ -68,7 +68,7 @@ case "$tree" in
   *) fail "the totals grid should lie under the grid, over the status bar: $tree" ;;
 esac
 echo "$out" | grep -q "^status panyeltmstatusa: Всего заявок: | $rows$" || fail "the status bar does not show the count $rows"
-echo "$out" | grep -q "^toolbar panyeltminstrymyentov: 6 images; knopka_pokazdyetalizacii=5, Отменить=3, Сохранить=2, Обновить=4$" ||
+echo "$out" | grep -q "^toolbar panyeltminstrymyentov: 13 images; knopka_pokazdyetalizacii=5, Отменить=3, Сохранить=2, Обновить=4, button1=6, button2=7, button3=8$" ||
   fail "the tool bar's pictures: $(echo "$out" | grep '^toolbar panyeltminstrymyentov')"
 
 # A width of 200 for "Номер" written into the saved line comes back.

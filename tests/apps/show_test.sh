@@ -96,10 +96,11 @@ expect "^  \| .*Номер.*"
 echo "$out" | sed -n '/^grid grid: /{n;n;p;}' | tail -1 | grep -q "| Фонд оплаты труда |" || fail "the lines grid should show the first request's lines"
 # Side pictures of the requests from the dates of acceptance and rejection:
 # the images of the picture "Рассмотрение" (rejected 0, accepted 1) are the
-# grid's record images.
-expect "^  record images: 2$"
-expect "^  row 1 images 1: Документ принят$"
-expect "^  row 2 images 0: Документ отклонен$"
+# grid's record images, with the request states' seven (the demo's requests have
+# no state: an empty hint).
+expect "^  record images: 9$"
+expect "^  row 1 images 1: Документ принят;$"
+expect "^  row 2 images 0: Документ отклонен;$"
 [ "$(echo "$out" | grep -c '^  record images: ')" -eq 1 ] || fail "only the requests grid has side pictures"
 # Without the configuration registry the screen's picture collection is
 # not there: the section's Init fails, and the one line names the option
@@ -132,7 +133,7 @@ echo "$bar" | grep -A5 '^  menu "Данные"$' | tr '\n' '|' |
   fail "the screen's main menu should follow in the menu bar: $bar"
 echo "$bar" | grep -q '^  menu "Окно"$' || fail "the window keeps its own menu"
 buttons=$(echo "$out" | sed -n '/TToolBar panyeltminstrymyentov/,/TCoolGrid grid/p' | awk '{print $2}' | tr '\n' ' ')
-[ "$buttons" = "panyeltminstrymyentov knopka_pokazdyetalizacii navigatordannyh Отменить Сохранить Обновить grid " ] ||
+[ "$buttons" = "panyeltminstrymyentov knopka_pokazdyetalizacii navigatordannyh Отменить Сохранить Обновить IncidentSeparator1 buttonIncidents IncidentSeparator2 button1 button2 button3 grid " ] ||
   fail "the tool bar's buttons in index order: $buttons"
 panels=$(echo "$out" | sed -n '/TToolBar panyeltkomponyentov/,/TMainMenuControl/p' | awk '{print $2}' | tr '\n' ' ')
 [ "$panels" = "panyeltkomponyentov Просмотр Печать separator0 Выгрузить Загрузить separator1 glavnoyemenyu " ] ||
@@ -142,7 +143,7 @@ out=$("$vantor" --db "$db" --config "$config" show Демо.Заявки --layer
   fail "show of the layer screen over a layer exited $?"
 expect "^    TaxVizaZover axVizaZover "
 expect "^grid grid: [0-9]+ columns, 1 rows$"
-expect "^  row 1 images 0: Документ отклонен$"
+expect "^  row 1 images 0: Документ отклонен;$"
 echo "$out" | sed -n '/^grid grid: /{n;n;p;}' | tail -1 | grep -Eq "^  \| [^|]*\| 4 \| .* 30 000.00 \| 30 000.00 \|" || fail "the lines grid should show the given request's lines"
 "$vantor" --db "$db" show Демо.Заявки --layer Нет.ТакогоСлоя --tree 2>/dev/null; [ $? -eq 1 ] || fail "an unknown layer of a screen should exit 1"
 # The kinds of expenses with the picture column over their field "Значок",

@@ -31,7 +31,7 @@ expect "^            TPanel Подложка \"\" alClient "
 # The area is filled by the requests' screen, not left empty.
 expect "^              TPanel - \"\" alClient 1,1,[0-9]{3}x[0-9]{3}"
 expect "^                TPanel ryedaktortablicy \"\" alClient "
-expect "^grid grid: 11 columns, 2 rows"
+expect "^grid grid: 12 columns, 2 rows"
 expect "^  \| З-001 \| 15\.01\.2024 \|"
 colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${colours:-0}" -ge 16 ] || fail "the workplace looks blank ($colours colours)"

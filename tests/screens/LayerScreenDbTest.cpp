@@ -341,7 +341,10 @@ TEST_F(LayerScreenDb, GridsAreSetUpFromTheLayersFields) {
   auto after = Make<TSeen>("после");
   layer->ConnectController("ДоНастройкиГрида", before);
   layer->ConnectController("ПослеНастройкиГрида", after);
-  const int count = main_->ColumnCount();
+  // The state-name column the screen adds after its set-up is not the
+  // layer's: a set-up again gives the layer's columns alone.
+  const int count = main_->ColumnCount() - 1;
+  ASSERT_EQ(main_->ActiveColumns().back()->Title.Caption, "Состояние документа");
   auto services = Query<ILayerCustomizerServices>(layer->GetCustomizer());
   ASSERT_TRUE(services);
   services->CustomizeGrid(*main_);
@@ -371,7 +374,8 @@ TEST_F(LayerScreenDb, GridsAreSetUpFromTheLayersFields) {
 TEST_F(LayerScreenDb, RequestsShowTheirSidePicturesAndToolBarPictures) {
   Show();
   ASSERT_TRUE(main_->RecordImages());
-  EXPECT_EQ(main_->RecordImages()->Count(), 2);
+  // The review picture's two images and the request states' seven.
+  EXPECT_EQ(main_->RecordImages()->Count(), 9);
   TStaticSet* requests = main_->DataSet();
   std::map<std::string, std::string> answers;
   for (int r = 0; r < requests->VisibleCount(); ++r) {
@@ -383,15 +387,17 @@ TEST_F(LayerScreenDb, RequestsShowTheirSidePicturesAndToolBarPictures) {
     for (int i : images) shown += std::to_string(i) + " ";
     answers[requests->FieldByName("Номер")->AsString()] = shown + hint;
   }
-  EXPECT_EQ(answers["З-001"], "1 Документ принят");
-  EXPECT_EQ(answers["З-002"], "0 Документ отклонен");
+  // The demo's requests have no state: the state picture answers nothing.
+  EXPECT_EQ(answers["З-001"], "1 -1 Документ принят;");
+  EXPECT_EQ(answers["З-002"], "0 -1 Документ отклонен;");
   EXPECT_EQ(lines_->RecordImages(), nullptr);
 
   Ptr<IUserInterface> ui = section_->Current();
   Ptr<IObjectCache> binds = Query<IObject>(ui)->Get_PropValue("КэшБоковыхКартинок").AsItf<IObjectCache>();
   ASSERT_TRUE(binds);
   EXPECT_TRUE(binds->Contains("SidePicturesBind0"));
-  EXPECT_FALSE(binds->Contains("SidePicturesBind1"));
+  EXPECT_TRUE(binds->Contains("SidePicturesBind1"));
+  EXPECT_FALSE(binds->Contains("SidePicturesBind2"));
   EXPECT_FALSE(binds->Contains("OldImages")) << "the grid had no record images of its own";
 
   // The tool bar's pictures are the registry collection "Грид"; the
@@ -399,7 +405,9 @@ TEST_F(LayerScreenDb, RequestsShowTheirSidePicturesAndToolBarPictures) {
   auto* bar = dynamic_cast<TToolBar*>(Named(main_->Parent(), "panyeltminstrymyentov"));
   ASSERT_TRUE(bar);
   TPictureResource* pictures = PictureCollection("%root%\\Ресурсы\\Наборы картинок\\Грид");
-  EXPECT_EQ(bar->Images(), pictures->Images());
+  // The bar's own copy of them, the request states' pictures after them.
+  ASSERT_TRUE(bar->Images());
+  EXPECT_EQ(bar->Images()->Count(), pictures->Images()->Count() + 7);
   auto* details = dynamic_cast<TToolButton*>(Named(bar, "knopka_pokazdyetalizacii"));
   ASSERT_TRUE(details);
   EXPECT_EQ(details->ImageIndex(), pictures->GetImageIndexByName("Строки"));
@@ -446,7 +454,9 @@ TEST_F(LayerScreenDb, MenusAndButtonsComeFromTheirDescriptions) {
   ASSERT_TRUE(bar);
   std::string buttons;
   for (TControl* c : dynamic_cast<TWinControl*>(bar)->ChildControls()) buttons += c->Name() + ";";
-  EXPECT_EQ(buttons, "knopka_pokazdyetalizacii;navigatordannyh;Отменить;Сохранить;Обновить;");
+  EXPECT_EQ(buttons,
+            "knopka_pokazdyetalizacii;navigatordannyh;Отменить;Сохранить;Обновить;IncidentSeparator1;buttonIncidents;"
+            "IncidentSeparator2;button1;button2;button3;");
   // The refresh item reaches the screen.
   int refreshed = 0;
   Ptr<IUserInterface> ui = section_->Current();

@@ -9,10 +9,6 @@ namespace vt {
 
 namespace {
 const bool kNamesToComeWorkflow = (SetPendingNamesTable({
-    {"uStateControllers", "Платформа.Состояния.ДобавитьКнопкиСостояний", "TAddStateButtonsController"},
-    {"uStateControllers", "Платформа.Состояния.ПолучитьИндексКартинки", "TGetImageIndexController"},
-    {"uStateControllers", "Платформа.Состояния.ПолучитьМетаданныеБоковыхКартинок", "TAddSidePicturesMetaData"},
-    {"uStateControllers", "Платформа.Состояния.ДобавитьПолеРазыменовкиПоСостоянию", "TAddDereferenceStateFldControllers"},
     {"uStateJumpControllers", "Платформа.Состояния.Переходы.ПроверкаЗалоченностиПоляСостоянияДокумента", "TIsDocStateRefLockedController"},
     {"uStateJumpControllers", "Платформа.Состояния.Переходы.ПроверкаПринятостиСсылающихсяДокументов", "TIsAcceptedReferredDocumentsControllers"},
     {"uStateJumpControllers", "Платформа.Состояния.Переходы.ПолеПричинаОтклоненияПроверитьНаЗаполненность", "TCheckNoEmptyRejectCauseControllers"},
@@ -21,9 +17,6 @@ const bool kNamesToComeWorkflow = (SetPendingNamesTable({
     {"uStateJumpControllers", "Платформа.Состояния.Переходы.ОтклонитьЗаявкиСНПА", "TRejectAuthoritiesLinkedToNPA"},
     {"uStateJumpControllers", "Платформа.Состояния.Переходы.УтвердитьДокументы", "TStateDocumentsApprovedControllers"},
     {"uStateJumpControllers", "Платформа.Состояния.Переходы.ВыполнитьДействиеДляДокументов", "TStateDocumentsPerformActionControllers"},
-    {"uStateErrorsControllers", "Платформа.Состояния.Ошибки.ПолучитьИндексКартинки", "TGetImageIndexControllerForItfErrors"},
-    {"uStateErrorsControllers", "Платформа.Состояния.Ошибки.ПолучитьКоллекциюБоковыхКартинок", "TGetSidePictureForItfErrors"},
-    {"uStateErrorsControllers", "Платформа.Состояния.Ошибки.НеобходимоСоздатьИПоказатьИнтерфейсОшибок", "TCheckCreateAndShowItfErrors"},
     {"uNotadexSupport", "Платформа.ЭЦП.ПодключитьЭЦПКСхемеСостояний", "TConnectNotadexToWorkflow"},
     {"uNotadexSupport", "Платформа.ЭЦП.ПодписатьДокумент", "TDoSignDocument"},
     {"uNotadexSupport", "Платформа.ЭЦП.ОпределитьИндексКартинки", "TLayerEDSGetImageIndex"},

@@ -15,6 +15,7 @@
 #include "lib/workflow/LockDefs.h"
 #include "lib/workflow/Locks.h"
 #include "lib/workflow/StateDefs.h"
+#include "lib/workflow/StateScreens.h"
 #include "lib/workflow/StateWorkflow.h"
 #include "lib/workflow/StatefulDocuments.h"
 #include "platform/core/Exceptions.h"
@@ -816,15 +817,22 @@ void SetUpSchemeForDocuments(TStateWorkflow& scheme, const std::vector<Ptr<IStat
 void InitModule_uStateControllers() {
   SetSchemeSetUpHook(&SetUpSchemeForDocuments);
   RegisterController(states::kNewRecord, Make<TNewRecordController>());
+  RegisterController(states::kAddStateButtons, Make<states::TAddStateButtonsController>());
   RegisterController(states::kAddCheckDocStateRef, Make<TAddCheckDocStateRefController>());
   RegisterController(states::kReturnBoolValue, Make<TReturnBoolValueController>());
   RegisterController(states::kHardCheckByField, Make<THardCheckByFieldEquStr>());
   RegisterController(states::kCheckRVersion, Make<TCheckRVersionController>());
   RegisterController(states::kSetStartStateIfNeeded, Make<TSetStartStateIfNeeded>());
+  RegisterController(states::kGetImageIndex, Make<states::TGetImageIndexController>());
+  RegisterController(states::kAddSidePictures, Make<states::TAddSidePicturesMetaData>());
   RegisterController(states::kAddLocksMetaData, Make<TAddLocksMetaData>());
   RegisterController(states::kConnectRightControllers, Make<TConnectRightControllers>());
   RegisterController(states::kCheckRightByJump, Make<TCheckRightByJump>());
   RegisterController(states::kAddLockOnJump, Make<TAddLockOnJumpController>());
+  // One instance per request: it keeps the state names of one grid.
+  ControllerFactory()->RegisterClass(states::kAddDereferenceStateFld, [](IParamValues*) -> Ptr<IInterface> {
+    return Ptr<IInterface>(static_cast<IController*>(Make<states::TAddDereferenceStateFldControllers>().get()));
+  });
   RegisterController(states::kAddIncident, Make<TAddIncidentController>());
   RegisterController(states::kIncident, Make<TIncidentController>());
   RegisterController(states::kIncidentPumpRecord, Make<TIncidentPumpRecordController>());

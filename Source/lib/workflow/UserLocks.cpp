@@ -585,6 +585,32 @@ std::atomic<long long> gDetailBindCounter{0};
 
 }  // namespace
 
+Ptr<IObjectsBind> AddCollectionSidePicture(IObject* sender, ISidePicturesSchema& schema, IObjectCache& cache,
+                                           const Ptr<ILayer>& layer, const std::string& path,
+                                           const std::string& bindName, const TBindEnds& moreEnds) {
+  TPictureResource* pictures = nullptr;
+  try {
+    pictures = PictureCollection(path);
+    if (pictures) pictures->CheckLoaded();
+  } catch (const std::exception&) {
+    pictures = nullptr;
+  }
+  if (!pictures)
+    throw EBaseException(sender, "Perform", std::string("Не удалось получить коллекцию картинок из ветки реестра : ") + path);
+  Ptr<ISidePicture> picture(Make<TSidePicture>("SidePicturesForStates", false, pictures->Images()));
+  schema.AddSidePicture(picture);
+  Ptr<IObjectsBind> bind = BindOfDefinition(bindName);
+  if (!bind) throw EBaseException(sender, "Perform", std::string("Не удалось найти связь ") + bindName);
+  cache.Put("SidePicturesBind", Variant(Ptr<IInterface>(bind)), true);
+  SetEnd(*bind, "Объект", Ptr<IInterface>(picture));
+  SetEnd(*bind, "Слой", Ptr<IInterface>(layer));
+  for (const auto& [name, object] : moreEnds) SetEnd(*bind, name, object);
+  SetEnd(*bind, "КоллекцияКартинок", Ptr<IInterface>(pictures));
+  SetEnd(*bind, "ПутьВРеестре", BoxedUserLocks(path));
+  bind->Connect();
+  return bind;
+}
+
 void TAddSidePicturesMetaData::Perform(IParamValues* params) {
   CheckRequiredParams("TAddSidePicturesMetaData", params, {"СхемаБоковыхКартинок", "Кэш", kLayerParam});
   const Variant schemaValue = params->Get_Value("СхемаБоковыхКартинок");
@@ -594,28 +620,7 @@ void TAddSidePicturesMetaData::Perform(IParamValues* params) {
     throw EVariantTypeCast(this, "Perform", "параметр \"СхемаБоковыхКартинок\" не содержит схемы боковых картинок");
   Ptr<IObjectCache> cache = CacheOf(params, "TAddSidePicturesMetaData");
   Ptr<ILayer> layer = RequiredLayer(params, "TAddSidePicturesMetaData");
-  TPictureResource* pictures = nullptr;
-  try {
-    pictures = PictureCollection(userlocks::kSidePicturesPath);
-    if (pictures) pictures->CheckLoaded();
-  } catch (const std::exception&) {
-    pictures = nullptr;
-  }
-  if (!pictures)
-    throw EBaseException(this, "Perform",
-                         std::string("Не удалось получить коллекцию картинок из ветки реестра : ") +
-                             userlocks::kSidePicturesPath);
-  Ptr<ISidePicture> picture(Make<TSidePicture>("SidePicturesForStates", false, pictures->Images()));
-  schema->AddSidePicture(picture);
-  Ptr<IObjectsBind> bind = BindOfDefinition(userlocks::kInnerSidePicturesBind);
-  if (!bind)
-    throw EBaseException(this, "Perform", std::string("Не удалось найти связь ") + userlocks::kInnerSidePicturesBind);
-  cache->Put("SidePicturesBind", Variant(Ptr<IInterface>(bind)), true);
-  SetEnd(*bind, "Объект", Ptr<IInterface>(picture));
-  SetEnd(*bind, "Слой", Ptr<IInterface>(layer));
-  SetEnd(*bind, "КоллекцияКартинок", Ptr<IInterface>(pictures));
-  SetEnd(*bind, "ПутьВРеестре", BoxedUserLocks(userlocks::kSidePicturesPath));
-  bind->Connect();
+  AddCollectionSidePicture(this, *schema, *cache, layer, userlocks::kSidePicturesPath, userlocks::kInnerSidePicturesBind);
 }
 
 void TOnCreateDetailController::Perform(IParamValues* params) {

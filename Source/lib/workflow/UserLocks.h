@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/LayerUtils.h"
@@ -22,6 +24,9 @@ namespace vt {
 
 class TCoolGrid;
 class TStaticSet;
+struct IObjectCache;
+struct IObjectsBind;
+struct ISidePicturesSchema;
 class TMenuItem;
 class TPopupMenu;
 
@@ -141,6 +146,18 @@ class TAddPopupMenuElementController : public TBaseObject, public virtual IContr
   Ptr<ILayer> layer_;
   Ptr<ILayer> top_;
 };
+
+// The side picture "SidePicturesForStates" over the picture collection at
+// path, added to schema, and the bind of the description bindName kept in
+// cache under "SidePicturesBind" and connected, its ends "Объект" (the
+// picture), "Слой", moreEnds, "КоллекцияКартинок" and "ПутьВРеестре" set
+// where its kind has them. A collection that cannot be had raises "Не
+// удалось получить коллекцию картинок из ветки реестра : " and the path, a
+// missing description "Не удалось найти связь " and its name.
+using TBindEnds = std::vector<std::pair<std::string, Ptr<IInterface>>>;
+Ptr<IObjectsBind> AddCollectionSidePicture(IObject* sender, ISidePicturesSchema& schema, IObjectCache& cache,
+                                           const Ptr<ILayer>& layer, const std::string& path,
+                                           const std::string& bindName, const TBindEnds& moreEnds = {});
 
 // The side picture of locked rows added to "СхемаБоковыхКартинок" and the
 // inner side-pictures bind kept in "Кэш" under "SidePicturesBind".
