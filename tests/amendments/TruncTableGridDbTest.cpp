@@ -27,6 +27,7 @@
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/ObjectCache.h"
+#include "lib/handbooks/GroupingManager.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/ButtonViews.h"
 #include "lib/screens/EditViews.h"
@@ -37,6 +38,8 @@
 #include "platform/controls/ControlViews.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/controls/UserInterfaceItf.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
@@ -642,6 +645,123 @@ TEST_F(TruncTableLimitsDbTest, TheLimitsGridIsAddedShownHiddenAndRemoved) {
   EXPECT_TRUE(link2->Finalized());
   EXPECT_EQ(Query<ICompositeView>(Ptr<IInterface>(screen))->FindView("CoolGridLimits"), nullptr);
   screen->Finalize();
+}
+
+
+// ---- the demo screen -------------------------------------------------------------------------
+
+class TruncTableScreenDbTest : public TruncTableGridDbTest {
+ protected:
+  void TearDown() override {
+    if (ui_) ui_->Finalize();
+    ui_ = nullptr;
+    screenRequests_ = nullptr;
+    TruncTableGridDbTest::TearDown();
+  }
+  // "Демо.ТаблицаПоправок" over the requests of the amendment, as show
+  // opens it with --layer and --where.
+  void OpenScreen() {
+    screenRequests_ = Layer("РеестрПоправок.ПоправкиКЗакону.Заявки");
+    Ptr<IVariables> context = CoVariables::Create();
+    context->SetValue("$Layer.Поправка_ИД", Variant(kGridAmendment));
+    screenRequests_->Open(context, false);
+    Ptr<IParamValues> init = NewParams({{"Слой", ItfOfTruncGrid(screenRequests_)}});
+    ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IUserInterface>("Демо.ТаблицаПоправок", ui_, init.get()));
+    ASSERT_TRUE(ui_);
+  }
+  Ptr<ILayer> ScreenTable() { return ui_->Get_PropertyValue("Таблица").AsItf<ILayer>(); }
+  Ptr<IView> View(const std::string& name) {
+    auto composite = Query<ICompositeView>(ui_->Get_View());
+    return composite ? composite->FindView(name) : nullptr;
+  }
+  template <class T>
+  T* ControlOf(const Ptr<IView>& view) {
+    auto control = Query<IViewControl>(Ptr<IInterface>(view));
+    return control ? dynamic_cast<T*>(control->Get_Control()) : nullptr;
+  }
+  TToolButton* Button(const std::string& name) {
+    auto bar = Query<ICompositeView>(Ptr<IInterface>(View("Инструменты")));
+    return bar ? ControlOf<TToolButton>(bar->FindView(name)) : nullptr;
+  }
+  TCoolGrid* Grid() { return ControlOf<TCoolGrid>(View("grid")); }
+  // The position of a table column (-1 when the table has none).
+  int Position(const std::string& field) {
+    Ptr<ILayerFieldsDescription> f = ScreenTable()->GetDescription()->GetFieldsDescription();
+    return f->Find(field) ? f->GetFieldPosition() : -1;
+  }
+  void SelectColumn(const std::string& field) {
+    TCoolGrid* grid = Grid();
+    ASSERT_TRUE(grid);
+    TColumn* column = grid->ColumnByFieldName(field);
+    ASSERT_TRUE(column) << field;
+    grid->SetSelectedColumn(column);
+  }
+
+  Ptr<ILayer> screenRequests_;
+  Ptr<IUserInterface> ui_;
+};
+
+TEST_F(TruncTableScreenDbTest, TheYearListShowsTheChosenYearsAndPreparesTheTableAgain) {
+  OpenScreen();
+  EXPECT_EQ(ui_->Get_PropertyValue(kTruncShownSumsParam).AsString(), "Сумма,Сумма1,Сумма2");
+  EXPECT_GT(Position("Сумма_opd_8669121"), 0);
+  auto* years = ControlOf<TButtonEdit>(View("ВыборГода"));
+  ASSERT_TRUE(years);
+  ASSERT_EQ(years->Items.size(), 3u);
+  // The check list marks the chosen items; closing it keeps the third and
+  // the first year, in the order of the sum fields.
+  years->SetText(years->Items[2] + "," + years->Items[0]);
+  years->CloseUp(-1);
+  EXPECT_EQ(ui_->Get_PropertyValue(kTruncShownSumsParam).AsString(), "Сумма,Сумма2");
+  EXPECT_GT(Position("Сумма2_opd_8669121"), 0);
+  EXPECT_EQ(Position("Сумма1_opd_8669121"), -1);
+  ASSERT_TRUE(Grid()->ColumnByFieldName("Сумма2_opd_8669121"));
+  EXPECT_FALSE(Grid()->ColumnByFieldName("Сумма1_opd_8669121"));
+  // The grouping handlers follow the columns shown now.
+  auto grouping = ui_->Get_PropertyValue(kTruncGroupingManagerParam).AsItf<IGroupingManager>();
+  ASSERT_TRUE(grouping);
+  EXPECT_TRUE(grouping->Get_ChangeFictiveValueHandler("Сумма2_opd_8669121"));
+  EXPECT_FALSE(grouping->Get_ChangeFictiveValueHandler("Раздел"));
+}
+
+TEST_F(TruncTableScreenDbTest, TheOperationAndRequestButtonsActOnTheColumnAndPrepareTheTableAgain) {
+  OpenScreen();
+  ASSERT_LT(Position("Сумма_opd_8669121"), Position("Сумма_opd_8669122"));
+  SelectColumn("Сумма_opd_8669121");
+  TToolButton* right = Button("Кнопка_ОперацияВправо");
+  ASSERT_TRUE(right);
+  ASSERT_TRUE(right->Enabled());
+  right->Click();
+  EXPECT_GT(Position("Сумма_opd_8669121"), Position("Сумма_opd_8669122"));
+  // The grid shows the new order and the buttons follow the column.
+  ASSERT_TRUE(Grid()->ColumnByFieldName("Сумма_opd_8669121"));
+  SelectColumn("Сумма_opd_8669121");
+  Button("Кнопка_ОперацияВлево")->Click();
+  EXPECT_LT(Position("Сумма_opd_8669121"), Position("Сумма_opd_8669122"));
+  // The last request's block moves left: it comes before the one on its left.
+  const int before = Position("_mod8669113");
+  ASSERT_GT(before, Position("_mod8669111"));
+  SelectColumn("_mod8669113");
+  Button("Кнопка_ПоправкаВлево")->Click();
+  EXPECT_LT(Position("_mod8669113"), Position("_mod8669111"));
+}
+
+TEST_F(TruncTableScreenDbTest, TheSaveOfTheTableWritesIntoTheOperationsData) {
+  OpenScreen();
+  Ptr<ILayer> table = ScreenTable();
+  TStaticSet& d = *table->GetData();
+  ASSERT_FALSE(d.IsEmpty());
+  d.First();
+  const std::string id = d.FieldByName("ID")->AsString();
+  d.Edit();
+  d.FieldByName("Сумма_opd_8669122")->SetValue(Variant(777.0));
+  d.Post();
+  table->Commit(false);
+  // A table prepared anew reads the value from the operation's data.
+  Prepare("Сумма");
+  TStaticSet& again = *table_->GetData();
+  ASSERT_TRUE(again.Locate("ID", Variant(id))) << id;
+  EXPECT_EQ(again.FieldByName("Сумма_opd_8669122")->AsFloat(), 777.0);
 }
 
 }  // namespace
