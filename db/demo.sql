@@ -10202,7 +10202,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8715164, 99000303, 8715164, 8715160, 8715004, 'Параметры', 'МенеджерГруппировки', 0, '8715164');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8715165, 99000303, 8715165, 8715160, 8715005, 'Параметры', 'ПоляСумм', 0, '8715165');
+  VALUES (8715165, 99000303, 8715165, 8715160, 8715005, 'Параметры', 'ПолеСуммы', 0, '8715165');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
   VALUES (8715200, 99000300, 8715200, 'Демо.ТаблицаПоправок.ВыбратьГод', 1, 0, '8715200');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
@@ -10804,7 +10804,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8715924, 99000303, 8715924, 8715920, 8715004, 'Контейнер', 'МенеджерГруппировки', 0, '8715924');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8715925, 99000303, 8715925, 8715920, 8715005, 'Контейнер', 'ПоляСумм', 0, '8715925');
+  VALUES (8715925, 99000303, 8715925, 8715920, 8715005, 'Контейнер', 'ПолеСуммы', 0, '8715925');
 
 /* The request's editor. The header "НСИ.Заявки.Заголовок" prepares its detail
    "Редактор" (the handbook under the request) through

@@ -660,11 +660,22 @@ class TruncTableScreenDbTest : public TruncTableGridDbTest {
   }
   // "Демо.ТаблицаПоправок" over the requests of the amendment, as show
   // opens it with --layer and --where.
-  void OpenScreen() {
+  void OpenScreen(std::int64_t amendment = kGridAmendment) {
     screenRequests_ = Layer("РеестрПоправок.ПоправкиКЗакону.Заявки");
     Ptr<IVariables> context = CoVariables::Create();
-    context->SetValue("$Layer.Поправка_ИД", Variant(kGridAmendment));
+    context->SetValue("$Layer.Поправка_ИД", Variant(amendment));
     screenRequests_->Open(context, false);
+    // Opened for editing, as the workplace opens them: the operations and
+    // their data as the rights and locks allow.
+    TStaticSet& r = *screenRequests_->GetData();
+    for (r.First(); !r.Eof(); r.Next()) {
+      Ptr<ILayer> ops = screenRequests_->GetDetail("Операции");
+      if (!ops) continue;
+      ops->GetCustomizer()->SetEditMode(1);
+      for (ops->GetData()->First(); !ops->GetData()->Eof(); ops->GetData()->Next())
+        if (Ptr<ILayer> data = ops->GetDetail("ОписаниеОперации")) data->GetCustomizer()->SetEditMode(1);
+    }
+    r.First();
     Ptr<IParamValues> init = NewParams({{"Слой", ItfOfTruncGrid(screenRequests_)}});
     ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IUserInterface>("Демо.ТаблицаПоправок", ui_, init.get()));
     ASSERT_TRUE(ui_);
@@ -710,7 +721,11 @@ TEST_F(TruncTableScreenDbTest, TheYearListShowsTheChosenYearsAndPreparesTheTable
   ASSERT_EQ(years->Items.size(), 3u);
   // The check list marks the chosen items; closing it keeps the third and
   // the first year, in the order of the sum fields.
-  years->SetText(years->Items[2] + "," + years->Items[0]);
+  years->SetText("");
+  years->DropDown();
+  years->SetItemChecked(2, true);
+  years->SetItemChecked(0, true);
+  EXPECT_EQ(years->Text(), years->Items[2] + "," + years->Items[0]);
   years->CloseUp(-1);
   EXPECT_EQ(ui_->Get_PropertyValue(kTruncShownSumsParam).AsString(), "Сумма,Сумма2");
   EXPECT_GT(Position("Сумма2_opd_8669121"), 0);
@@ -747,21 +762,37 @@ TEST_F(TruncTableScreenDbTest, TheOperationAndRequestButtonsActOnTheColumnAndPre
 }
 
 TEST_F(TruncTableScreenDbTest, TheSaveOfTheTableWritesIntoTheOperationsData) {
-  OpenScreen();
+  // Amendment 8669010: its operations 8669031 and 8669032 have data rows.
+  OpenScreen(8669010);
   Ptr<ILayer> table = ScreenTable();
   TStaticSet& d = *table->GetData();
-  ASSERT_FALSE(d.IsEmpty());
-  d.First();
-  const std::string id = d.FieldByName("ID")->AsString();
+  ASSERT_TRUE(d.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(1)}));
   d.Edit();
-  d.FieldByName("Сумма_opd_8669122")->SetValue(Variant(777.0));
+  d.FieldByName("Сумма_opd_8669032")->SetValue(Variant(777.0));
   d.Post();
+  // The table's save lays the columns into the operations' data, which the
+  // requests' save stores.
   table->Commit(false);
-  // A table prepared anew reads the value from the operation's data.
-  Prepare("Сумма");
+  screenRequests_->Commit(false);
+  // A table prepared anew, by a manager started again, reads the value from
+  // the operation's data.
+  ui_->Finalize();
+  ui_ = nullptr;
+  table = nullptr;
+  screenRequests_ = nullptr;
+  Restart();
+  TTruncEntryTable t = PrepareTruncTableForEntry(*manager_, kGridTable, 8669010, "Сумма", false);
+  table_ = t.Table;
+  requests_ = t.Requests;
+  bindings_ = Open("Платформа.Поправки.Операции.ПривязкаКСлоям");
+  Run("ПрименитьПоправки", {{kTruncRequestsParam, ItfOfTruncGrid(requests_)},
+                            {kTruncTableParam, ItfOfTruncGrid(table_)},
+                            {kTruncBindingsParam, ItfOfTruncGrid(bindings_)},
+                            {kTruncShownSumsParam, Variant(std::string("Сумма"))},
+                            {kTruncHiddenFieldsParam, Variant(std::string())}});
   TStaticSet& again = *table_->GetData();
-  ASSERT_TRUE(again.Locate("ID", Variant(id))) << id;
-  EXPECT_EQ(again.FieldByName("Сумма_opd_8669122")->AsFloat(), 777.0);
+  ASSERT_TRUE(again.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(1)}));
+  EXPECT_EQ(again.FieldByName("Сумма_opd_8669032")->AsFloat(), 777.0);
 }
 
 }  // namespace
