@@ -5,7 +5,8 @@
 // operations 8669121-8669123, 8669111 with 8669124 and 8669113 with
 // 8669126), totals, the selection, detail levels, the year selector, the
 // limit manager over the cursor of bases and the limits grid with its
-// buttons.
+// buttons; and the demo screen "Демо.ТаблицаПоправок" at work: its year
+// list, its operation and request buttons and the save of its table.
 
 #include <gtest/gtest.h>
 
