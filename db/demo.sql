@@ -9629,9 +9629,11 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 /* The general limits beside the amendments table: the layer
    "Демо.ОбщиеОстатки" keeps per plan year the incomes, the financing
    sources, the expenses and the balance; the screen fills it in memory
-   (nothing is stored). Identifiers 8711000-8711009. */
+   (nothing is stored). A layer of calculated data: it has none of the
+   authorship columns of stored records, so its grid shows the limits
+   only. Identifiers 8711000-8711009. */
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8711000, 'Общие остатки', 1, 'LayerData', 0, 0, 'Демо.ОбщиеОстатки', 0);
+  VALUES (8711000, 'Общие остатки', 1, 'CalcData', 0, 0, 'Демо.ОбщиеОстатки', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
   VALUES (8711001, 8711000, 'Год', 'Год', 'IntField00', 1, 1, 10, 6);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc, Mask)
@@ -9922,7 +9924,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
   VALUES (8711258, 99000302, 8711258, 8711040, 8450330, 'Кнопки', 175, '8711258');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711259, 99000303, 8711259, 8711258, 8450331, 'Фабрика', '"System.ToolBars.Демо.ТаблицаПоправок.Кнопки"', 0, '8711259');
+  VALUES (8711259, 99000303, 8711259, 8711258, 8450331, 'Контейнер', 'Кнопки', 0, '8711259');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8711260, 99000303, 8711260, 8711258, 8450332, 'Контейнер', 'Представление.Инструменты', 0, '8711260');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
@@ -10029,6 +10031,781 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8711369, 8240000, 8711369, 8711350, 8711199, 'Контейнер', 'Представление.Инструменты.Кнопка_ПринятьЗаявку', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8711370, 8240000, 8711370, 8711350, 8711200, 'Контейнер', 'Представление.Инструменты.Кнопка_ОтменитьЗаявку', 0);
+/* The amendments table screen at work. The buttons come from the holder
+   "Кнопки" of the set "Демо.ТаблицаПоправок.Кнопки" (an inner object, so
+   that their clicks are connected by name with the screen); the buttons of
+   the operations and requests run their action on the grid's column
+   ("Демо.ТаблицаПоправок.Кнопка_…"), then prepare the table again
+   ("Демо.ТаблицаПоправок.Перестроить": columns, the operations' data, the
+   grid, its titles, totals and grouping handlers). Closing the year list
+   of "ВыборГода" turns the choice into "ПолеСуммы" and prepares the table
+   again ("Демо.ТаблицаПоправок.ВыбратьГод"). The save of "Таблица" writes
+   into the operations' data ("…СформироватьЗапросНаСохранениеОпераций" on
+   its query-forming events); the grid's grouping manager gets the group
+   handlers of the running sums. Identifiers 8715000-8715999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8715000, 99000300, 8715000, 'РеестрПоправок.ТаблицаПоправок.ПодключитьОбработчикиГруппировки', 0, 0, '8715000');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715001, 99000301, 8715001, 8715000, 'Поправки', 'Object', 0, 1, '8715001');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715002, 99000301, 8715002, 8715000, 'Таблица', 'Object', 0, 1, '8715002');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715003, 99000301, 8715003, 8715000, 'ОписанияОпераций', 'Object', 0, 1, '8715003');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715004, 99000301, 8715004, 8715000, 'МенеджерГруппировки', 'Object', 0, 1, '8715004');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715005, 99000301, 8715005, 8715000, 'ПоляСумм', 'String', 0, 1, '8715005');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8715010, 99000300, 8715010, 'РеестрПоправок.ТаблицаПоправок.СформироватьЗапросНаСохранениеОпераций', 0, 0, '8715010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715011, 99000301, 8715011, 8715010, 'Слой', 'Object', 0, 1, '8715011');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715012, 99000301, 8715012, 8715010, 'Запросы', 'Object', 0, 1, '8715012');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715013, 99000301, 8715013, 8715010, 'Поправки', 'Object', 0, 1, '8715013');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715014, 99000301, 8715014, 8715010, 'ОписанияОпераций', 'Object', 0, 1, '8715014');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715015, 99000301, 8715015, 8715010, 'ПолеСуммы', 'String', 0, 1, '8715015');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8715020, 99000300, 8715020, 'РеестрПоправок.ТаблицаПоправок.УстановитьГод', 0, 0, '8715020');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715021, 99000301, 8715021, 8715020, 'ОбъектВыбора', 'Object', 0, 1, '8715021');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715022, 99000301, 8715022, 8715020, 'Слой', 'Object', 0, 1, '8715022');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715023, 99000301, 8715023, 8715020, 'ПоляСумм', 'String', 0, 1, '8715023');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715024, 99000301, 8715024, 8715020, 'ПолеСуммы', 'String', 1, 0, '8715024');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715025, 99000301, 8715025, 8715020, 'Текст', 'String', 1, 0, '8715025');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715026, 99000301, 8715026, 8715020, 'Обработано', 'Variant', 1, 0, '8715026');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8715040, 99000300, 8715040, 'РеестрПоправок.ТаблицаПоправок.ДобавитьОперацию', 0, 0, '8715040');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715041, 99000301, 8715041, 8715040, 'Поправки', 'Object', 0, 1, '8715041');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715042, 99000301, 8715042, 8715040, 'ОписанияОпераций', 'Object', 0, 1, '8715042');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715043, 99000301, 8715043, 8715040, 'Таблица', 'Object', 0, 1, '8715043');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715044, 99000301, 8715044, 8715040, 'ИмяПоля', 'String', 0, 1, '8715044');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715045, 99000301, 8715045, 8715040, 'ТипОперации', 'Variant', 0, 1, '8715045');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8715050, 99000300, 8715050, 'РеестрПоправок.ТаблицаПоправок.УдалитьОперацию', 0, 0, '8715050');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715051, 99000301, 8715051, 8715050, 'Поправки', 'Object', 0, 1, '8715051');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715052, 99000301, 8715052, 8715050, 'Таблица', 'Object', 0, 1, '8715052');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715053, 99000301, 8715053, 8715050, 'ИмяПоля', 'String', 0, 1, '8715053');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8715060, 99000300, 8715060, 'РеестрПоправок.ТаблицаПоправок.ПереместитьОперацию', 0, 0, '8715060');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715061, 99000301, 8715061, 8715060, 'Поправки', 'Object', 0, 1, '8715061');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715062, 99000301, 8715062, 8715060, 'Таблица', 'Object', 0, 1, '8715062');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715063, 99000301, 8715063, 8715060, 'ИмяПоля', 'String', 0, 1, '8715063');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715064, 99000301, 8715064, 8715060, 'Смещение', 'Variant', 0, 1, '8715064');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8715070, 99000300, 8715070, 'РеестрПоправок.ТаблицаПоправок.УдалитьПоправку', 0, 0, '8715070');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715071, 99000301, 8715071, 8715070, 'Поправки', 'Object', 0, 1, '8715071');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715072, 99000301, 8715072, 8715070, 'Таблица', 'Object', 0, 1, '8715072');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715073, 99000301, 8715073, 8715070, 'ИмяПоля', 'String', 0, 1, '8715073');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8715080, 99000300, 8715080, 'РеестрПоправок.ТаблицаПоправок.ПереместитьПоправку', 0, 0, '8715080');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715081, 99000301, 8715081, 8715080, 'Поправки', 'Object', 0, 1, '8715081');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715082, 99000301, 8715082, 8715080, 'Таблица', 'Object', 0, 1, '8715082');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715083, 99000301, 8715083, 8715080, 'ИмяПоля', 'String', 0, 1, '8715083');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715084, 99000301, 8715084, 8715080, 'Смещение', 'Variant', 0, 1, '8715084');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8715100, 99000300, 8715100, 'Демо.ТаблицаПоправок.Перестроить', 1, 0, '8715100');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715101, 99000301, 8715101, 8715100, 'Поправки', 'Object', 0, 1, '8715101');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715102, 99000301, 8715102, 8715100, 'Таблица', 'Object', 0, 1, '8715102');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715103, 99000301, 8715103, 8715100, 'ОписанияОпераций', 'Object', 0, 1, '8715103');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715104, 99000301, 8715104, 8715100, 'ПолеСуммы', 'String', 0, 1, '8715104');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715105, 99000301, 8715105, 8715100, 'ПоляСумм', 'String', 0, 1, '8715105');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715106, 99000301, 8715106, 8715100, 'СкрытыеПоля', 'String', 0, 1, '8715106');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715107, 99000301, 8715107, 8715100, 'Грид', 'Object', 0, 1, '8715107');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715108, 99000301, 8715108, 8715100, 'МенеджерГруппировки', 'Object', 0, 1, '8715108');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715110, 99000302, 8715110, 8715100, 8711130, 'ПодготовитьСлой', 60, '8715110');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715111, 99000303, 8715111, 8715110, 8711131, 'Параметры', 'Поправки', 0, '8715111');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715112, 99000303, 8715112, 8715110, 8711132, 'Параметры', 'Таблица', 0, '8715112');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715113, 99000303, 8715113, 8715110, 8711133, 'Параметры', 'ПолеСуммы', 0, '8715113');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715114, 99000303, 8715114, 8715110, 8711134, 'Параметры', 'ПоляСумм', 0, '8715114');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715120, 99000302, 8715120, 8715100, 8711140, 'ПрименитьПоправки', 50, '8715120');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715121, 99000303, 8715121, 8715120, 8711141, 'Параметры', 'Поправки', 0, '8715121');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715122, 99000303, 8715122, 8715120, 8711142, 'Параметры', 'Таблица', 0, '8715122');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715123, 99000303, 8715123, 8715120, 8711143, 'Параметры', 'ОписанияОпераций', 0, '8715123');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715124, 99000303, 8715124, 8715120, 8711144, 'Параметры', 'ПолеСуммы', 0, '8715124');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715125, 99000303, 8715125, 8715120, 8711145, 'Параметры', 'СкрытыеПоля', 0, '8715125');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715130, 99000302, 8715130, 8715100, 8675005, 'ТаблицаВГрид', 40, '8715130');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715131, 99000303, 8715131, 8715130, 8675006, 'Параметры', 'Грид', 0, '8715131');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715132, 99000303, 8715132, 8715130, 8675007, 'Параметры', 'Таблица', 0, '8715132');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715140, 99000302, 8715140, 8715100, 8711150, 'ПодготовитьГрид', 30, '8715140');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715141, 99000303, 8715141, 8715140, 8711151, 'Параметры', 'Грид', 0, '8715141');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715142, 99000303, 8715142, 8715140, 8711152, 'Параметры', 'Таблица', 0, '8715142');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715143, 99000303, 8715143, 8715140, 8711153, 'Параметры', 'Поправки', 0, '8715143');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715144, 99000303, 8715144, 8715140, 8711154, 'Параметры', 'ОписанияОпераций', 0, '8715144');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715145, 99000303, 8715145, 8715140, 8711155, 'Параметры', 'ПолеСуммы', 0, '8715145');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715150, 99000302, 8715150, 8715100, 8711160, 'Итоги', 20, '8715150');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715151, 99000303, 8715151, 8715150, 8711161, 'Параметры', 'Грид', 0, '8715151');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715160, 99000302, 8715160, 8715100, 8715000, 'Группировка', 10, '8715160');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715161, 99000303, 8715161, 8715160, 8715001, 'Параметры', 'Поправки', 0, '8715161');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715162, 99000303, 8715162, 8715160, 8715002, 'Параметры', 'Таблица', 0, '8715162');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715163, 99000303, 8715163, 8715160, 8715003, 'Параметры', 'ОписанияОпераций', 0, '8715163');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715164, 99000303, 8715164, 8715160, 8715004, 'Параметры', 'МенеджерГруппировки', 0, '8715164');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715165, 99000303, 8715165, 8715160, 8715005, 'Параметры', 'ПолеСуммы', 0, '8715165');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8715200, 99000300, 8715200, 'Демо.ТаблицаПоправок.ВыбратьГод', 1, 0, '8715200');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715201, 99000301, 8715201, 8715200, 'ОбъектВыбора', 'Object', 0, 1, '8715201');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715202, 99000301, 8715202, 8715200, 'Поправки', 'Object', 0, 1, '8715202');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715203, 99000301, 8715203, 8715200, 'Таблица', 'Object', 0, 1, '8715203');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715204, 99000301, 8715204, 8715200, 'ОписанияОпераций', 'Object', 0, 1, '8715204');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715205, 99000301, 8715205, 8715200, 'ПоляСумм', 'String', 0, 1, '8715205');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715206, 99000301, 8715206, 8715200, 'СкрытыеПоля', 'String', 0, 1, '8715206');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715207, 99000301, 8715207, 8715200, 'Грид', 'Object', 0, 1, '8715207');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715208, 99000301, 8715208, 8715200, 'МенеджерГруппировки', 'Object', 0, 1, '8715208');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715209, 99000301, 8715209, 8715200, 'ПолеСуммы', 'String', 1, 0, '8715209');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715210, 99000301, 8715210, 8715200, 'Текст', 'String', 1, 0, '8715210');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715211, 99000301, 8715211, 8715200, 'Обработано', 'Variant', 1, 0, '8715211');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715220, 99000302, 8715220, 8715200, 8715020, 'УстановитьГод', 20, '8715220');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715221, 99000303, 8715221, 8715220, 8715021, 'Параметры', 'ОбъектВыбора', 0, '8715221');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715222, 99000303, 8715222, 8715220, 8715022, 'Параметры', 'Таблица', 0, '8715222');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715223, 99000303, 8715223, 8715220, 8715023, 'Параметры', 'ПоляСумм', 0, '8715223');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715224, 99000303, 8715224, 8715220, 8715024, 'Параметры', 'ПолеСуммы', 1, '8715224');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715225, 99000303, 8715225, 8715220, 8715025, 'Параметры', 'Текст', 1, '8715225');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715226, 99000303, 8715226, 8715220, 8715026, 'Параметры', 'Обработано', 1, '8715226');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715230, 99000302, 8715230, 8715200, 8715100, 'Перестроить', 10, '8715230');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715231, 99000303, 8715231, 8715230, 8715101, 'Параметры', 'Поправки', 0, '8715231');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715232, 99000303, 8715232, 8715230, 8715102, 'Параметры', 'Таблица', 0, '8715232');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715233, 99000303, 8715233, 8715230, 8715103, 'Параметры', 'ОписанияОпераций', 0, '8715233');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715234, 99000303, 8715234, 8715230, 8715104, 'Параметры', 'ПолеСуммы', 0, '8715234');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715235, 99000303, 8715235, 8715230, 8715105, 'Параметры', 'ПоляСумм', 0, '8715235');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715236, 99000303, 8715236, 8715230, 8715106, 'Параметры', 'СкрытыеПоля', 0, '8715236');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715237, 99000303, 8715237, 8715230, 8715107, 'Параметры', 'Грид', 0, '8715237');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715238, 99000303, 8715238, 8715230, 8715108, 'Параметры', 'МенеджерГруппировки', 0, '8715238');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8715300, 99000300, 8715300, 'Демо.ТаблицаПоправок.Кнопка_ДобавитьОперацию', 1, 0, '8715300');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715301, 99000301, 8715301, 8715300, 'Поправки', 'Object', 0, 1, '8715301');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715302, 99000301, 8715302, 8715300, 'Таблица', 'Object', 0, 1, '8715302');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715303, 99000301, 8715303, 8715300, 'ОписанияОпераций', 'Object', 0, 1, '8715303');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715304, 99000301, 8715304, 8715300, 'ПолеСуммы', 'String', 0, 1, '8715304');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715305, 99000301, 8715305, 8715300, 'ПоляСумм', 'String', 0, 1, '8715305');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715306, 99000301, 8715306, 8715300, 'СкрытыеПоля', 'String', 0, 1, '8715306');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715307, 99000301, 8715307, 8715300, 'Грид', 'Object', 0, 1, '8715307');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715308, 99000301, 8715308, 8715300, 'МенеджерГруппировки', 'Object', 0, 1, '8715308');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715309, 99000301, 8715309, 8715300, 'ИмяПоля', 'String', 0, 1, '8715309');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715312, 99000302, 8715312, 8715300, 8715040, 'ДобавитьОперацию', 20, '8715312');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715313, 99000303, 8715313, 8715312, 8715041, 'Параметры', 'Поправки', 0, '8715313');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715314, 99000303, 8715314, 8715312, 8715042, 'Параметры', 'ОписанияОпераций', 0, '8715314');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715315, 99000303, 8715315, 8715312, 8715043, 'Параметры', 'Таблица', 0, '8715315');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715316, 99000303, 8715316, 8715312, 8715044, 'Параметры', 'ИмяПоля', 0, '8715316');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715317, 99000303, 8715317, 8715312, 8715045, 'Константа', '2', 0, '8715317');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715320, 99000302, 8715320, 8715300, 8715100, 'Перестроить', 10, '8715320');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715321, 99000303, 8715321, 8715320, 8715101, 'Параметры', 'Поправки', 0, '8715321');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715322, 99000303, 8715322, 8715320, 8715102, 'Параметры', 'Таблица', 0, '8715322');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715323, 99000303, 8715323, 8715320, 8715103, 'Параметры', 'ОписанияОпераций', 0, '8715323');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715324, 99000303, 8715324, 8715320, 8715104, 'Параметры', 'ПолеСуммы', 0, '8715324');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715325, 99000303, 8715325, 8715320, 8715105, 'Параметры', 'ПоляСумм', 0, '8715325');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715326, 99000303, 8715326, 8715320, 8715106, 'Параметры', 'СкрытыеПоля', 0, '8715326');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715327, 99000303, 8715327, 8715320, 8715107, 'Параметры', 'Грид', 0, '8715327');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715328, 99000303, 8715328, 8715320, 8715108, 'Параметры', 'МенеджерГруппировки', 0, '8715328');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8715330, 99000300, 8715330, 'Демо.ТаблицаПоправок.Кнопка_УдалитьОперацию', 1, 0, '8715330');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715331, 99000301, 8715331, 8715330, 'Поправки', 'Object', 0, 1, '8715331');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715332, 99000301, 8715332, 8715330, 'Таблица', 'Object', 0, 1, '8715332');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715333, 99000301, 8715333, 8715330, 'ОписанияОпераций', 'Object', 0, 1, '8715333');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715334, 99000301, 8715334, 8715330, 'ПолеСуммы', 'String', 0, 1, '8715334');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715335, 99000301, 8715335, 8715330, 'ПоляСумм', 'String', 0, 1, '8715335');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715336, 99000301, 8715336, 8715330, 'СкрытыеПоля', 'String', 0, 1, '8715336');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715337, 99000301, 8715337, 8715330, 'Грид', 'Object', 0, 1, '8715337');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715338, 99000301, 8715338, 8715330, 'МенеджерГруппировки', 'Object', 0, 1, '8715338');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715339, 99000301, 8715339, 8715330, 'ИмяПоля', 'String', 0, 1, '8715339');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715342, 99000302, 8715342, 8715330, 8715050, 'УдалитьОперацию', 20, '8715342');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715343, 99000303, 8715343, 8715342, 8715051, 'Параметры', 'Поправки', 0, '8715343');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715344, 99000303, 8715344, 8715342, 8715052, 'Параметры', 'Таблица', 0, '8715344');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715345, 99000303, 8715345, 8715342, 8715053, 'Параметры', 'ИмяПоля', 0, '8715345');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715350, 99000302, 8715350, 8715330, 8715100, 'Перестроить', 10, '8715350');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715351, 99000303, 8715351, 8715350, 8715101, 'Параметры', 'Поправки', 0, '8715351');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715352, 99000303, 8715352, 8715350, 8715102, 'Параметры', 'Таблица', 0, '8715352');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715353, 99000303, 8715353, 8715350, 8715103, 'Параметры', 'ОписанияОпераций', 0, '8715353');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715354, 99000303, 8715354, 8715350, 8715104, 'Параметры', 'ПолеСуммы', 0, '8715354');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715355, 99000303, 8715355, 8715350, 8715105, 'Параметры', 'ПоляСумм', 0, '8715355');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715356, 99000303, 8715356, 8715350, 8715106, 'Параметры', 'СкрытыеПоля', 0, '8715356');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715357, 99000303, 8715357, 8715350, 8715107, 'Параметры', 'Грид', 0, '8715357');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715358, 99000303, 8715358, 8715350, 8715108, 'Параметры', 'МенеджерГруппировки', 0, '8715358');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8715360, 99000300, 8715360, 'Демо.ТаблицаПоправок.Кнопка_ОперацияВлево', 1, 0, '8715360');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715361, 99000301, 8715361, 8715360, 'Поправки', 'Object', 0, 1, '8715361');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715362, 99000301, 8715362, 8715360, 'Таблица', 'Object', 0, 1, '8715362');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715363, 99000301, 8715363, 8715360, 'ОписанияОпераций', 'Object', 0, 1, '8715363');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715364, 99000301, 8715364, 8715360, 'ПолеСуммы', 'String', 0, 1, '8715364');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715365, 99000301, 8715365, 8715360, 'ПоляСумм', 'String', 0, 1, '8715365');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715366, 99000301, 8715366, 8715360, 'СкрытыеПоля', 'String', 0, 1, '8715366');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715367, 99000301, 8715367, 8715360, 'Грид', 'Object', 0, 1, '8715367');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715368, 99000301, 8715368, 8715360, 'МенеджерГруппировки', 'Object', 0, 1, '8715368');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715369, 99000301, 8715369, 8715360, 'ИмяПоля', 'String', 0, 1, '8715369');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715372, 99000302, 8715372, 8715360, 8715060, 'ПереместитьОперацию', 20, '8715372');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715373, 99000303, 8715373, 8715372, 8715061, 'Параметры', 'Поправки', 0, '8715373');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715374, 99000303, 8715374, 8715372, 8715062, 'Параметры', 'Таблица', 0, '8715374');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715375, 99000303, 8715375, 8715372, 8715063, 'Параметры', 'ИмяПоля', 0, '8715375');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715376, 99000303, 8715376, 8715372, 8715064, 'Константа', '-1', 0, '8715376');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715380, 99000302, 8715380, 8715360, 8715100, 'Перестроить', 10, '8715380');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715381, 99000303, 8715381, 8715380, 8715101, 'Параметры', 'Поправки', 0, '8715381');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715382, 99000303, 8715382, 8715380, 8715102, 'Параметры', 'Таблица', 0, '8715382');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715383, 99000303, 8715383, 8715380, 8715103, 'Параметры', 'ОписанияОпераций', 0, '8715383');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715384, 99000303, 8715384, 8715380, 8715104, 'Параметры', 'ПолеСуммы', 0, '8715384');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715385, 99000303, 8715385, 8715380, 8715105, 'Параметры', 'ПоляСумм', 0, '8715385');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715386, 99000303, 8715386, 8715380, 8715106, 'Параметры', 'СкрытыеПоля', 0, '8715386');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715387, 99000303, 8715387, 8715380, 8715107, 'Параметры', 'Грид', 0, '8715387');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715388, 99000303, 8715388, 8715380, 8715108, 'Параметры', 'МенеджерГруппировки', 0, '8715388');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8715390, 99000300, 8715390, 'Демо.ТаблицаПоправок.Кнопка_ОперацияВправо', 1, 0, '8715390');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715391, 99000301, 8715391, 8715390, 'Поправки', 'Object', 0, 1, '8715391');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715392, 99000301, 8715392, 8715390, 'Таблица', 'Object', 0, 1, '8715392');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715393, 99000301, 8715393, 8715390, 'ОписанияОпераций', 'Object', 0, 1, '8715393');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715394, 99000301, 8715394, 8715390, 'ПолеСуммы', 'String', 0, 1, '8715394');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715395, 99000301, 8715395, 8715390, 'ПоляСумм', 'String', 0, 1, '8715395');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715396, 99000301, 8715396, 8715390, 'СкрытыеПоля', 'String', 0, 1, '8715396');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715397, 99000301, 8715397, 8715390, 'Грид', 'Object', 0, 1, '8715397');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715398, 99000301, 8715398, 8715390, 'МенеджерГруппировки', 'Object', 0, 1, '8715398');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715399, 99000301, 8715399, 8715390, 'ИмяПоля', 'String', 0, 1, '8715399');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715402, 99000302, 8715402, 8715390, 8715060, 'ПереместитьОперацию', 20, '8715402');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715403, 99000303, 8715403, 8715402, 8715061, 'Параметры', 'Поправки', 0, '8715403');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715404, 99000303, 8715404, 8715402, 8715062, 'Параметры', 'Таблица', 0, '8715404');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715405, 99000303, 8715405, 8715402, 8715063, 'Параметры', 'ИмяПоля', 0, '8715405');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715406, 99000303, 8715406, 8715402, 8715064, 'Константа', '1', 0, '8715406');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715410, 99000302, 8715410, 8715390, 8715100, 'Перестроить', 10, '8715410');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715411, 99000303, 8715411, 8715410, 8715101, 'Параметры', 'Поправки', 0, '8715411');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715412, 99000303, 8715412, 8715410, 8715102, 'Параметры', 'Таблица', 0, '8715412');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715413, 99000303, 8715413, 8715410, 8715103, 'Параметры', 'ОписанияОпераций', 0, '8715413');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715414, 99000303, 8715414, 8715410, 8715104, 'Параметры', 'ПолеСуммы', 0, '8715414');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715415, 99000303, 8715415, 8715410, 8715105, 'Параметры', 'ПоляСумм', 0, '8715415');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715416, 99000303, 8715416, 8715410, 8715106, 'Параметры', 'СкрытыеПоля', 0, '8715416');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715417, 99000303, 8715417, 8715410, 8715107, 'Параметры', 'Грид', 0, '8715417');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715418, 99000303, 8715418, 8715410, 8715108, 'Параметры', 'МенеджерГруппировки', 0, '8715418');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8715420, 99000300, 8715420, 'Демо.ТаблицаПоправок.Кнопка_УдалитьПоправку', 1, 0, '8715420');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715421, 99000301, 8715421, 8715420, 'Поправки', 'Object', 0, 1, '8715421');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715422, 99000301, 8715422, 8715420, 'Таблица', 'Object', 0, 1, '8715422');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715423, 99000301, 8715423, 8715420, 'ОписанияОпераций', 'Object', 0, 1, '8715423');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715424, 99000301, 8715424, 8715420, 'ПолеСуммы', 'String', 0, 1, '8715424');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715425, 99000301, 8715425, 8715420, 'ПоляСумм', 'String', 0, 1, '8715425');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715426, 99000301, 8715426, 8715420, 'СкрытыеПоля', 'String', 0, 1, '8715426');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715427, 99000301, 8715427, 8715420, 'Грид', 'Object', 0, 1, '8715427');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715428, 99000301, 8715428, 8715420, 'МенеджерГруппировки', 'Object', 0, 1, '8715428');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715429, 99000301, 8715429, 8715420, 'ИмяПоля', 'String', 0, 1, '8715429');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715432, 99000302, 8715432, 8715420, 8715070, 'УдалитьПоправку', 20, '8715432');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715433, 99000303, 8715433, 8715432, 8715071, 'Параметры', 'Поправки', 0, '8715433');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715434, 99000303, 8715434, 8715432, 8715072, 'Параметры', 'Таблица', 0, '8715434');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715435, 99000303, 8715435, 8715432, 8715073, 'Параметры', 'ИмяПоля', 0, '8715435');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715440, 99000302, 8715440, 8715420, 8715100, 'Перестроить', 10, '8715440');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715441, 99000303, 8715441, 8715440, 8715101, 'Параметры', 'Поправки', 0, '8715441');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715442, 99000303, 8715442, 8715440, 8715102, 'Параметры', 'Таблица', 0, '8715442');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715443, 99000303, 8715443, 8715440, 8715103, 'Параметры', 'ОписанияОпераций', 0, '8715443');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715444, 99000303, 8715444, 8715440, 8715104, 'Параметры', 'ПолеСуммы', 0, '8715444');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715445, 99000303, 8715445, 8715440, 8715105, 'Параметры', 'ПоляСумм', 0, '8715445');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715446, 99000303, 8715446, 8715440, 8715106, 'Параметры', 'СкрытыеПоля', 0, '8715446');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715447, 99000303, 8715447, 8715440, 8715107, 'Параметры', 'Грид', 0, '8715447');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715448, 99000303, 8715448, 8715440, 8715108, 'Параметры', 'МенеджерГруппировки', 0, '8715448');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8715450, 99000300, 8715450, 'Демо.ТаблицаПоправок.Кнопка_ПоправкаВлево', 1, 0, '8715450');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715451, 99000301, 8715451, 8715450, 'Поправки', 'Object', 0, 1, '8715451');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715452, 99000301, 8715452, 8715450, 'Таблица', 'Object', 0, 1, '8715452');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715453, 99000301, 8715453, 8715450, 'ОписанияОпераций', 'Object', 0, 1, '8715453');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715454, 99000301, 8715454, 8715450, 'ПолеСуммы', 'String', 0, 1, '8715454');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715455, 99000301, 8715455, 8715450, 'ПоляСумм', 'String', 0, 1, '8715455');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715456, 99000301, 8715456, 8715450, 'СкрытыеПоля', 'String', 0, 1, '8715456');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715457, 99000301, 8715457, 8715450, 'Грид', 'Object', 0, 1, '8715457');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715458, 99000301, 8715458, 8715450, 'МенеджерГруппировки', 'Object', 0, 1, '8715458');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715459, 99000301, 8715459, 8715450, 'ИмяПоля', 'String', 0, 1, '8715459');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715462, 99000302, 8715462, 8715450, 8715080, 'ПереместитьПоправку', 20, '8715462');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715463, 99000303, 8715463, 8715462, 8715081, 'Параметры', 'Поправки', 0, '8715463');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715464, 99000303, 8715464, 8715462, 8715082, 'Параметры', 'Таблица', 0, '8715464');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715465, 99000303, 8715465, 8715462, 8715083, 'Параметры', 'ИмяПоля', 0, '8715465');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715466, 99000303, 8715466, 8715462, 8715084, 'Константа', '-1', 0, '8715466');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715470, 99000302, 8715470, 8715450, 8715100, 'Перестроить', 10, '8715470');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715471, 99000303, 8715471, 8715470, 8715101, 'Параметры', 'Поправки', 0, '8715471');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715472, 99000303, 8715472, 8715470, 8715102, 'Параметры', 'Таблица', 0, '8715472');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715473, 99000303, 8715473, 8715470, 8715103, 'Параметры', 'ОписанияОпераций', 0, '8715473');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715474, 99000303, 8715474, 8715470, 8715104, 'Параметры', 'ПолеСуммы', 0, '8715474');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715475, 99000303, 8715475, 8715470, 8715105, 'Параметры', 'ПоляСумм', 0, '8715475');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715476, 99000303, 8715476, 8715470, 8715106, 'Параметры', 'СкрытыеПоля', 0, '8715476');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715477, 99000303, 8715477, 8715470, 8715107, 'Параметры', 'Грид', 0, '8715477');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715478, 99000303, 8715478, 8715470, 8715108, 'Параметры', 'МенеджерГруппировки', 0, '8715478');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8715480, 99000300, 8715480, 'Демо.ТаблицаПоправок.Кнопка_ПоправкаВправо', 1, 0, '8715480');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715481, 99000301, 8715481, 8715480, 'Поправки', 'Object', 0, 1, '8715481');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715482, 99000301, 8715482, 8715480, 'Таблица', 'Object', 0, 1, '8715482');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715483, 99000301, 8715483, 8715480, 'ОписанияОпераций', 'Object', 0, 1, '8715483');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715484, 99000301, 8715484, 8715480, 'ПолеСуммы', 'String', 0, 1, '8715484');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715485, 99000301, 8715485, 8715480, 'ПоляСумм', 'String', 0, 1, '8715485');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715486, 99000301, 8715486, 8715480, 'СкрытыеПоля', 'String', 0, 1, '8715486');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715487, 99000301, 8715487, 8715480, 'Грид', 'Object', 0, 1, '8715487');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715488, 99000301, 8715488, 8715480, 'МенеджерГруппировки', 'Object', 0, 1, '8715488');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8715489, 99000301, 8715489, 8715480, 'ИмяПоля', 'String', 0, 1, '8715489');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715492, 99000302, 8715492, 8715480, 8715080, 'ПереместитьПоправку', 20, '8715492');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715493, 99000303, 8715493, 8715492, 8715081, 'Параметры', 'Поправки', 0, '8715493');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715494, 99000303, 8715494, 8715492, 8715082, 'Параметры', 'Таблица', 0, '8715494');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715495, 99000303, 8715495, 8715492, 8715083, 'Параметры', 'ИмяПоля', 0, '8715495');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715496, 99000303, 8715496, 8715492, 8715084, 'Константа', '1', 0, '8715496');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715500, 99000302, 8715500, 8715480, 8715100, 'Перестроить', 10, '8715500');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715501, 99000303, 8715501, 8715500, 8715101, 'Параметры', 'Поправки', 0, '8715501');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715502, 99000303, 8715502, 8715500, 8715102, 'Параметры', 'Таблица', 0, '8715502');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715503, 99000303, 8715503, 8715500, 8715103, 'Параметры', 'ОписанияОпераций', 0, '8715503');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715504, 99000303, 8715504, 8715500, 8715104, 'Параметры', 'ПолеСуммы', 0, '8715504');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715505, 99000303, 8715505, 8715500, 8715105, 'Параметры', 'ПоляСумм', 0, '8715505');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715506, 99000303, 8715506, 8715500, 8715106, 'Параметры', 'СкрытыеПоля', 0, '8715506');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715507, 99000303, 8715507, 8715500, 8715107, 'Параметры', 'Грид', 0, '8715507');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715508, 99000303, 8715508, 8715500, 8715108, 'Параметры', 'МенеджерГруппировки', 0, '8715508');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8715700, 8150000, 8715700, 8711040, 'Таблица', 'ФормированиеЗапросовНаИзменение', 8715010);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715701, 8240000, 8715701, 8715700, 8715011, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715702, 8240000, 8715702, 8715700, 8715012, 'Параметры', 'Запросы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715703, 8240000, 8715703, 8715700, 8715013, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715704, 8240000, 8715704, 8715700, 8715014, 'Контейнер', 'Операции', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715705, 8240000, 8715705, 8715700, 8715015, 'Контейнер', 'ПолеСуммы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8715710, 8150000, 8715710, 8711040, 'Таблица', 'ФормированиеЗапросовНаВставку', 8715010);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715711, 8240000, 8715711, 8715710, 8715011, 'Параметры', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715712, 8240000, 8715712, 8715710, 8715012, 'Параметры', 'Запросы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715713, 8240000, 8715713, 8715710, 8715013, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715714, 8240000, 8715714, 8715710, 8715014, 'Контейнер', 'Операции', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715715, 8240000, 8715715, 8715710, 8715015, 'Контейнер', 'ПолеСуммы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8715720, 8150000, 8715720, 8711040, 'Представление.ВыборГода', 'ЗакрытьСписок', 8715200);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8715750, 8150000, 8715750, 8711040, 'Представление.ВыборГода', 'ПолучитьЧекВСписке', 8550070);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8715760, 8150000, 8715760, 8711040, 'Представление.ВыборГода', 'УстановитьЧекВСписке', 8550071);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715721, 8240000, 8715721, 8715720, 8715201, 'Контейнер', 'Представление.ВыборГода', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715722, 8240000, 8715722, 8715720, 8715202, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715723, 8240000, 8715723, 8715720, 8715203, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715724, 8240000, 8715724, 8715720, 8715204, 'Контейнер', 'Операции', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715725, 8240000, 8715725, 8715720, 8715205, 'Контейнер', 'ПоляСумм', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715726, 8240000, 8715726, 8715720, 8715206, 'Контейнер', 'СкрытыеПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715727, 8240000, 8715727, 8715720, 8715207, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715728, 8240000, 8715728, 8715720, 8715208, 'Контейнер', 'МенеджерГруппировки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715729, 8240000, 8715729, 8715720, 8715209, 'Контейнер', 'ПолеСуммы', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715730, 8240000, 8715730, 8715720, 8715210, 'Параметры', 'Текст', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715731, 8240000, 8715731, 8715720, 8715211, 'Параметры', 'Обработано', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8715800, 8150000, 8715800, 8711040, 'Кнопки.Элемент[Кнопка_ДобавитьОперацию]', 'Клик', 8715300);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715801, 8240000, 8715801, 8715800, 8715301, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715802, 8240000, 8715802, 8715800, 8715302, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715803, 8240000, 8715803, 8715800, 8715303, 'Контейнер', 'Операции', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715804, 8240000, 8715804, 8715800, 8715304, 'Контейнер', 'ПолеСуммы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715805, 8240000, 8715805, 8715800, 8715305, 'Контейнер', 'ПоляСумм', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715806, 8240000, 8715806, 8715800, 8715306, 'Контейнер', 'СкрытыеПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715807, 8240000, 8715807, 8715800, 8715307, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715808, 8240000, 8715808, 8715800, 8715308, 'Контейнер', 'МенеджерГруппировки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715809, 8240000, 8715809, 8715800, 8715309, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8715815, 8150000, 8715815, 8711040, 'Кнопки.Элемент[Кнопка_УдалитьОперацию]', 'Клик', 8715330);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715816, 8240000, 8715816, 8715815, 8715331, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715817, 8240000, 8715817, 8715815, 8715332, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715818, 8240000, 8715818, 8715815, 8715333, 'Контейнер', 'Операции', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715819, 8240000, 8715819, 8715815, 8715334, 'Контейнер', 'ПолеСуммы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715820, 8240000, 8715820, 8715815, 8715335, 'Контейнер', 'ПоляСумм', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715821, 8240000, 8715821, 8715815, 8715336, 'Контейнер', 'СкрытыеПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715822, 8240000, 8715822, 8715815, 8715337, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715823, 8240000, 8715823, 8715815, 8715338, 'Контейнер', 'МенеджерГруппировки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715824, 8240000, 8715824, 8715815, 8715339, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8715830, 8150000, 8715830, 8711040, 'Кнопки.Элемент[Кнопка_ОперацияВлево]', 'Клик', 8715360);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715831, 8240000, 8715831, 8715830, 8715361, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715832, 8240000, 8715832, 8715830, 8715362, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715833, 8240000, 8715833, 8715830, 8715363, 'Контейнер', 'Операции', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715834, 8240000, 8715834, 8715830, 8715364, 'Контейнер', 'ПолеСуммы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715835, 8240000, 8715835, 8715830, 8715365, 'Контейнер', 'ПоляСумм', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715836, 8240000, 8715836, 8715830, 8715366, 'Контейнер', 'СкрытыеПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715837, 8240000, 8715837, 8715830, 8715367, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715838, 8240000, 8715838, 8715830, 8715368, 'Контейнер', 'МенеджерГруппировки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715839, 8240000, 8715839, 8715830, 8715369, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8715845, 8150000, 8715845, 8711040, 'Кнопки.Элемент[Кнопка_ОперацияВправо]', 'Клик', 8715390);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715846, 8240000, 8715846, 8715845, 8715391, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715847, 8240000, 8715847, 8715845, 8715392, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715848, 8240000, 8715848, 8715845, 8715393, 'Контейнер', 'Операции', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715849, 8240000, 8715849, 8715845, 8715394, 'Контейнер', 'ПолеСуммы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715850, 8240000, 8715850, 8715845, 8715395, 'Контейнер', 'ПоляСумм', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715851, 8240000, 8715851, 8715845, 8715396, 'Контейнер', 'СкрытыеПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715852, 8240000, 8715852, 8715845, 8715397, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715853, 8240000, 8715853, 8715845, 8715398, 'Контейнер', 'МенеджерГруппировки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715854, 8240000, 8715854, 8715845, 8715399, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8715860, 8150000, 8715860, 8711040, 'Кнопки.Элемент[Кнопка_УдалитьПоправку]', 'Клик', 8715420);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715861, 8240000, 8715861, 8715860, 8715421, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715862, 8240000, 8715862, 8715860, 8715422, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715863, 8240000, 8715863, 8715860, 8715423, 'Контейнер', 'Операции', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715864, 8240000, 8715864, 8715860, 8715424, 'Контейнер', 'ПолеСуммы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715865, 8240000, 8715865, 8715860, 8715425, 'Контейнер', 'ПоляСумм', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715866, 8240000, 8715866, 8715860, 8715426, 'Контейнер', 'СкрытыеПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715867, 8240000, 8715867, 8715860, 8715427, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715868, 8240000, 8715868, 8715860, 8715428, 'Контейнер', 'МенеджерГруппировки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715869, 8240000, 8715869, 8715860, 8715429, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8715875, 8150000, 8715875, 8711040, 'Кнопки.Элемент[Кнопка_ПоправкаВлево]', 'Клик', 8715450);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715876, 8240000, 8715876, 8715875, 8715451, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715877, 8240000, 8715877, 8715875, 8715452, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715878, 8240000, 8715878, 8715875, 8715453, 'Контейнер', 'Операции', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715879, 8240000, 8715879, 8715875, 8715454, 'Контейнер', 'ПолеСуммы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715880, 8240000, 8715880, 8715875, 8715455, 'Контейнер', 'ПоляСумм', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715881, 8240000, 8715881, 8715875, 8715456, 'Контейнер', 'СкрытыеПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715882, 8240000, 8715882, 8715875, 8715457, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715883, 8240000, 8715883, 8715875, 8715458, 'Контейнер', 'МенеджерГруппировки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715884, 8240000, 8715884, 8715875, 8715459, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8715890, 8150000, 8715890, 8711040, 'Кнопки.Элемент[Кнопка_ПоправкаВправо]', 'Клик', 8715480);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715891, 8240000, 8715891, 8715890, 8715481, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715892, 8240000, 8715892, 8715890, 8715482, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715893, 8240000, 8715893, 8715890, 8715483, 'Контейнер', 'Операции', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715894, 8240000, 8715894, 8715890, 8715484, 'Контейнер', 'ПолеСуммы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715895, 8240000, 8715895, 8715890, 8715485, 'Контейнер', 'ПоляСумм', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715896, 8240000, 8715896, 8715890, 8715486, 'Контейнер', 'СкрытыеПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715897, 8240000, 8715897, 8715890, 8715487, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715898, 8240000, 8715898, 8715890, 8715488, 'Контейнер', 'МенеджерГруппировки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8715899, 8240000, 8715899, 8715890, 8715489, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8715900, 37032, 8715900, 8711040, 'Кнопки', '"System.ToolBars.Демо.ТаблицаПоправок.Кнопки"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715910, 99000302, 8715910, 8711040, 8877010, 'МенеджерГруппировки', 145, '8715910');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715911, 99000303, 8715911, 8715910, 8877011, 'Контейнер', 'Представление.grid', 0, '8715911');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715912, 99000303, 8715912, 8715910, 8877012, 'Контейнер', 'МенеджерГруппировки', 1, '8715912');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8715920, 99000302, 8715920, 8711040, 8715000, 'Группировка', 135, '8715920');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715921, 99000303, 8715921, 8715920, 8715001, 'Контейнер', 'Слой', 0, '8715921');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715922, 99000303, 8715922, 8715920, 8715002, 'Контейнер', 'Таблица', 0, '8715922');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715923, 99000303, 8715923, 8715920, 8715003, 'Контейнер', 'Операции', 0, '8715923');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715924, 99000303, 8715924, 8715920, 8715004, 'Контейнер', 'МенеджерГруппировки', 0, '8715924');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8715925, 99000303, 8715925, 8715920, 8715005, 'Контейнер', 'ПолеСуммы', 0, '8715925');
+
 /* The request's editor. The header "НСИ.Заявки.Заголовок" prepares its detail
    "Редактор" (the handbook under the request) through
    "НСИ.Заявки.ИнициализироватьИнтерфейсПользователя" on its detail

@@ -5,7 +5,8 @@
 // operations 8669121-8669123, 8669111 with 8669124 and 8669113 with
 // 8669126), totals, the selection, detail levels, the year selector, the
 // limit manager over the cursor of bases and the limits grid with its
-// buttons.
+// buttons; and the demo screen "Демо.ТаблицаПоправок" at work: its year
+// list, its operation and request buttons and the save of its table.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/ObjectCache.h"
+#include "lib/handbooks/GroupingManager.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/ButtonViews.h"
 #include "lib/screens/EditViews.h"
@@ -37,6 +39,8 @@
 #include "platform/controls/ControlViews.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/controls/UserInterfaceItf.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
@@ -642,6 +646,154 @@ TEST_F(TruncTableLimitsDbTest, TheLimitsGridIsAddedShownHiddenAndRemoved) {
   EXPECT_TRUE(link2->Finalized());
   EXPECT_EQ(Query<ICompositeView>(Ptr<IInterface>(screen))->FindView("CoolGridLimits"), nullptr);
   screen->Finalize();
+}
+
+
+// ---- the demo screen -------------------------------------------------------------------------
+
+class TruncTableScreenDbTest : public TruncTableGridDbTest {
+ protected:
+  void TearDown() override {
+    if (ui_) ui_->Finalize();
+    ui_ = nullptr;
+    screenRequests_ = nullptr;
+    TruncTableGridDbTest::TearDown();
+  }
+  // "Демо.ТаблицаПоправок" over the requests of the amendment, as show
+  // opens it with --layer and --where.
+  void OpenScreen(std::int64_t amendment = kGridAmendment) {
+    screenRequests_ = Layer("РеестрПоправок.ПоправкиКЗакону.Заявки");
+    Ptr<IVariables> context = CoVariables::Create();
+    context->SetValue("$Layer.Поправка_ИД", Variant(amendment));
+    screenRequests_->Open(context, false);
+    // Opened for editing, as the workplace opens them: the operations and
+    // their data as the rights and locks allow.
+    TStaticSet& r = *screenRequests_->GetData();
+    for (r.First(); !r.Eof(); r.Next()) {
+      Ptr<ILayer> ops = screenRequests_->GetDetail("Операции");
+      if (!ops) continue;
+      ops->GetCustomizer()->SetEditMode(1);
+      for (ops->GetData()->First(); !ops->GetData()->Eof(); ops->GetData()->Next())
+        if (Ptr<ILayer> data = ops->GetDetail("ОписаниеОперации")) data->GetCustomizer()->SetEditMode(1);
+    }
+    r.First();
+    Ptr<IParamValues> init = NewParams({{"Слой", ItfOfTruncGrid(screenRequests_)}});
+    ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IUserInterface>("Демо.ТаблицаПоправок", ui_, init.get()));
+    ASSERT_TRUE(ui_);
+  }
+  Ptr<ILayer> ScreenTable() { return ui_->Get_PropertyValue("Таблица").AsItf<ILayer>(); }
+  Ptr<IView> View(const std::string& name) {
+    auto composite = Query<ICompositeView>(ui_->Get_View());
+    return composite ? composite->FindView(name) : nullptr;
+  }
+  template <class T>
+  T* ControlOf(const Ptr<IView>& view) {
+    auto control = Query<IViewControl>(Ptr<IInterface>(view));
+    return control ? dynamic_cast<T*>(control->Get_Control()) : nullptr;
+  }
+  TToolButton* Button(const std::string& name) {
+    auto bar = Query<ICompositeView>(Ptr<IInterface>(View("Инструменты")));
+    return bar ? ControlOf<TToolButton>(bar->FindView(name)) : nullptr;
+  }
+  TCoolGrid* Grid() { return ControlOf<TCoolGrid>(View("grid")); }
+  // The position of a table column (-1 when the table has none).
+  int Position(const std::string& field) {
+    Ptr<ILayerFieldsDescription> f = ScreenTable()->GetDescription()->GetFieldsDescription();
+    return f->Find(field) ? f->GetFieldPosition() : -1;
+  }
+  void SelectColumn(const std::string& field) {
+    TCoolGrid* grid = Grid();
+    ASSERT_TRUE(grid);
+    TColumn* column = grid->ColumnByFieldName(field);
+    ASSERT_TRUE(column) << field;
+    grid->SetSelectedColumn(column);
+  }
+
+  Ptr<ILayer> screenRequests_;
+  Ptr<IUserInterface> ui_;
+};
+
+TEST_F(TruncTableScreenDbTest, TheYearListShowsTheChosenYearsAndPreparesTheTableAgain) {
+  OpenScreen();
+  EXPECT_EQ(ui_->Get_PropertyValue(kTruncShownSumsParam).AsString(), "Сумма,Сумма1,Сумма2");
+  EXPECT_GT(Position("Сумма_opd_8669121"), 0);
+  auto* years = ControlOf<TButtonEdit>(View("ВыборГода"));
+  ASSERT_TRUE(years);
+  ASSERT_EQ(years->Items.size(), 3u);
+  // The check list marks the chosen items; closing it keeps the third and
+  // the first year, in the order of the sum fields.
+  years->SetText("");
+  years->DropDown();
+  years->SetItemChecked(2, true);
+  years->SetItemChecked(0, true);
+  EXPECT_EQ(years->Text(), years->Items[2] + "," + years->Items[0]);
+  years->CloseUp(-1);
+  EXPECT_EQ(ui_->Get_PropertyValue(kTruncShownSumsParam).AsString(), "Сумма,Сумма2");
+  EXPECT_GT(Position("Сумма2_opd_8669121"), 0);
+  EXPECT_EQ(Position("Сумма1_opd_8669121"), -1);
+  ASSERT_TRUE(Grid()->ColumnByFieldName("Сумма2_opd_8669121"));
+  EXPECT_FALSE(Grid()->ColumnByFieldName("Сумма1_opd_8669121"));
+  // The grouping handlers follow the columns shown now.
+  auto grouping = ui_->Get_PropertyValue(kTruncGroupingManagerParam).AsItf<IGroupingManager>();
+  ASSERT_TRUE(grouping);
+  EXPECT_TRUE(grouping->Get_ChangeFictiveValueHandler("Сумма2_opd_8669121"));
+  EXPECT_FALSE(grouping->Get_ChangeFictiveValueHandler("Раздел"));
+}
+
+TEST_F(TruncTableScreenDbTest, TheOperationAndRequestButtonsActOnTheColumnAndPrepareTheTableAgain) {
+  OpenScreen();
+  ASSERT_LT(Position("Сумма_opd_8669121"), Position("Сумма_opd_8669122"));
+  SelectColumn("Сумма_opd_8669121");
+  TToolButton* right = Button("Кнопка_ОперацияВправо");
+  ASSERT_TRUE(right);
+  ASSERT_TRUE(right->Enabled());
+  right->Click();
+  EXPECT_GT(Position("Сумма_opd_8669121"), Position("Сумма_opd_8669122"));
+  // The grid shows the new order and the buttons follow the column.
+  ASSERT_TRUE(Grid()->ColumnByFieldName("Сумма_opd_8669121"));
+  SelectColumn("Сумма_opd_8669121");
+  Button("Кнопка_ОперацияВлево")->Click();
+  EXPECT_LT(Position("Сумма_opd_8669121"), Position("Сумма_opd_8669122"));
+  // The last request's block moves left: it comes before the one on its left.
+  const int before = Position("_mod8669113");
+  ASSERT_GT(before, Position("_mod8669111"));
+  SelectColumn("_mod8669113");
+  Button("Кнопка_ПоправкаВлево")->Click();
+  EXPECT_LT(Position("_mod8669113"), Position("_mod8669111"));
+}
+
+TEST_F(TruncTableScreenDbTest, TheSaveOfTheTableWritesIntoTheOperationsData) {
+  // Amendment 8669010: its operations 8669031 and 8669032 have data rows.
+  OpenScreen(8669010);
+  Ptr<ILayer> table = ScreenTable();
+  TStaticSet& d = *table->GetData();
+  ASSERT_TRUE(d.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(1)}));
+  d.Edit();
+  d.FieldByName("Сумма_opd_8669032")->SetValue(Variant(777.0));
+  d.Post();
+  // The table's save lays the columns into the operations' data, which the
+  // requests' save stores.
+  table->Commit(false);
+  screenRequests_->Commit(false);
+  // A table prepared anew, by a manager started again, reads the value from
+  // the operation's data.
+  ui_->Finalize();
+  ui_ = nullptr;
+  table = nullptr;
+  screenRequests_ = nullptr;
+  Restart();
+  TTruncEntryTable t = PrepareTruncTableForEntry(*manager_, kGridTable, 8669010, "Сумма", false);
+  table_ = t.Table;
+  requests_ = t.Requests;
+  bindings_ = Open("Платформа.Поправки.Операции.ПривязкаКСлоям");
+  Run("ПрименитьПоправки", {{kTruncRequestsParam, ItfOfTruncGrid(requests_)},
+                            {kTruncTableParam, ItfOfTruncGrid(table_)},
+                            {kTruncBindingsParam, ItfOfTruncGrid(bindings_)},
+                            {kTruncShownSumsParam, Variant(std::string("Сумма"))},
+                            {kTruncHiddenFieldsParam, Variant(std::string())}});
+  TStaticSet& again = *table_->GetData();
+  ASSERT_TRUE(again.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(1)}));
+  EXPECT_EQ(again.FieldByName("Сумма_opd_8669032")->AsFloat(), 777.0);
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 # Демо.ТаблицаПоправок" over the requests of amendment 8669100 renders a
 # picture that is not one flat colour, and its control tree holds the tool
 # bar with the table's buttons, the year selector, the grid with the
-# request blocks (titles by name, no system columns) and the limits grid
-# with its two buttons; an amendment without requests shows an empty table.
+# request blocks (titles by name, no system columns, no column wider than
+# a few numbers) and the limits grid with its two buttons and the limits
+# only; an amendment without requests shows an empty table.
 # Usage: amendment_table_screen_test.sh VANTOR WORKDIR CONFIG
 set -u
 vantor=$1
@@ -41,10 +42,19 @@ expect "buttonRefresh"
 expect "Первая"
 expect "Четвёртая"
 expect "CoolGridLimits"
-# No system column is shown in the table's grid.
-out=$(echo "$out" | sed -n '/^grid grid:/,/widths:/p')
+tree=$out
+# No system column is shown in the table's grid, and its generated columns
+# are narrow enough for a screen (no column of hundreds of pixels).
+out=$(echo "$tree" | sed -n '/^grid grid:/,/widths:/p')
 expect "Заявка №1; Основание: Первая"
 reject "UpdateGroupIndex"
 reject "CreaterUser"
 reject "Автор"
+wide=$(echo "$out" | sed -n 's/^  widths: //p' | tr ',' '\n' | awk -F= '$2 > 200 {print $1 "=" $2}')
+[ -z "$wide" ] || fail "columns too wide: $wide"
+# The limits grid shows the plan years' limits and no system column.
+out=$(echo "$tree" | sed -n '/^grid CoolGridLimits:/,/widths:/p')
+expect "Год \\| Доходы \\| Источники \\| Расходы \\| Остаток"
+reject "Автор"
+reject "Дата создания"
 echo PASS

@@ -108,6 +108,13 @@ class TPrepareColumnsInTruncTable : public TBaseObject, public virtual IControll
     Ptr<ILayer> requests = layerTruncGrid(params, kTruncRequestsParam);
     Ptr<ILayer> bindings = layerTruncGrid(params, kTruncBindingsParam);
     const std::vector<std::string> shown = Split(params->Get_Value(kTruncShownSumsParam).AsString(), ',');
+    // The generated columns keep the widths they are described with, in
+    // pixels: read as characters, as the grid reads a layer's own fields,
+    // every block would be several screens wide.
+    Ptr<ILayerFieldsDescription> fields = fieldsTruncGrid(*table);
+    for (TColumn* c : grid->ActiveColumns())
+      if (fields->Find(c->FieldName) && fields->GetFieldPosition() >= kTruncBase && fields->GetWidth() > 0)
+        c->Width = fields->GetWidth();
     auto it = Make<TTruncTableOperIterator>(table, requests, bindings);
     std::int64_t lastRequest = -1;
     bool first = true;

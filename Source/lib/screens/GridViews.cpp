@@ -529,7 +529,12 @@ Ptr<IControllerDelegate> TCoolGridView::CreateDelegateForEvent(const std::string
   const std::string name = e->name;
   if (e->kind == geStd) return HookStdEvent(name, e->std);
   if (e->kind == geDirect) return Make<TDirectControllerDelegate>(name, 1);
-  if (e->kind == gePlain) return Make<TControllerDelegate>(name, 1);
+  if (e->kind == gePlain) {
+    // The change of the columns is told by the grid's notifications: they
+    // must reach the view, or the event never fires.
+    if (name == kColumnsChangedEvent) installNotify();
+    return Make<TControllerDelegate>(name, 1);
+  }
   if (e->kind == geNotify) {
     auto d = Make<TControllerDelegate>(name, 1);
     notifyDelegates_[name] = d;
