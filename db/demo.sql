@@ -11068,3 +11068,346 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8716623, 99000303, 8716623, 8716620, 8530002, 'Константа', 'Ошибки документов', 0, '8716623');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8716624, 99000303, 8716624, 8716620, 8530006, 'Параметры', 'Результат', 1, '8716624');
+/* The screen "Демо.ТаблицаБалансировки": the amendment balancing table of one
+   request (the screen's --layer "РеестрПоправок.ПоправкиКЗакону.Заявки", by
+   default every request, the first one current). On top the tabs of the
+   basis types, in the middle the grid of the current basis (its title
+   columns stack the three plan years in one cell; the side picture tells a
+   row inserted by an operation or from the lower basis), on its right the
+   operations panel with the operations of the basis. The screen makes one
+   manager per basis type ("Расходы", "Доходы", "Источники"); its init
+   pipeline opens the request, the bindings and the operation subtypes,
+   fills the tabs, makes the managers and gives each its request, its
+   bindings and then its basis type, binds the manager of the selected tab
+   with the screen's parts into the link "Связь", shows its current basis in
+   the grid and dresses the grid, lays its operations into the panel and
+   wires the side pictures. The pictures come from the registry of
+   db/demo-config.xml. Identifiers 8714000-8714999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8714001, 37021, 8714001, 'Демо.ТаблицаБалансировки.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8714010, 37001, 8714010, 'Демо.ТаблицаБалансировки.Представление', 1, 8714001, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8714011, 37004, 8714011, 'ПанельЗакладок', 8714010, 38020, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8714012, 37004, 8714012, 'Базис', 8714010, 38017, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8714014, 37004, 8714014, 'Операции', 8714010, 8550002, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8714016, 37005, 8714016, 8714014, 8550006, 'НомерОперации,ИмяОперации,Комментарий');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8714020, 37022, 8714020, 8714001, 'ПанельЗакладок', 0, '', 'Представление', NULL, 38005, NULL, 26, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8714021, 37022, 8714021, 8714001, 'Базис', 0, '', 'Представление', NULL, 38009, 1250, 330, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8714023, 37022, 8714023, 8714001, 'Операции', 0, '', 'Представление', NULL, 38007, 330, NULL, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8714030, 8150020, 8714030, 'Демо.ТаблицаБалансировки.Экран');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8714031, 8150040, 8714031, 8714030, 'Модель');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8714032, 8150040, 8714032, 8714030, 'Расходы');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8714033, 8150040, 8714033, 8714030, 'Доходы');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8714034, 8150040, 8714034, 8714030, 'Источники');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8714035, 8150040, 8714035, 8714030, 'Представление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8714036, 8150040, 8714036, 8714030, 'СвязьБазис');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8714037, 8150040, 8714037, 8714030, 'СвязьСпискаОпераций');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8714038, 8150040, 8714038, 8714030, 'АспектГруппировки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8714039, 8150040, 8714039, 8714030, 'СвязьДанныеОперации');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8714040, 8150040, 8714040, 8714030, 'СвязьДанныеОперацийСБазисом');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8714041, 8150040, 8714041, 8714030, 'Операции');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8714042, 8150040, 8714042, 8714030, 'СвязьМодельСоСписком');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8714043, 8150040, 8714043, 8714030, 'ПодТипыОпераций');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8714044, 8150040, 8714044, 8714030, 'СхемаБоковыхКартинок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8714045, 8150040, 8714045, 8714030, 'СвязьОбщиеОстаткиСБазисом');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8714046, 8150040, 8714046, 8714030, 'СвязьОстаткиПоЛимитамСБазисом');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8714047, 37038, 8714047, 8714030, 'Демо.ТаблицаБалансировки.Связь', 'Экран таблицы балансировки и менеджер выбранной закладки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8714050, 37046, 8714050, 'Демо.ТаблицаБалансировки.Базис');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02)
+  VALUES (8714051, 37049, 8714051, 'Вставка', 10, 8714050);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8714052, 8150000, 8714052, 8714051, '', 'ПолучитьКоллекциюКартинок', 8151072);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8714053, 8240000, 8714053, 8714052, 8151073, 'Константа', '%root%\Ресурсы\Наборы картинок\ТестовыеКартинки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8714054, 8240000, 8714054, 8714052, 8151074, 'Параметры', 'Результат', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8714200, 99000300, 8714200, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ПодготовитьПредаствление', 0, 0, '8714200');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714201, 99000301, 8714201, 8714200, 'ПанельЗакладок', 'Object', 0, 1, '8714201');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8714210, 99000300, 8714210, 'РеестрПоправок.ТаблицаБалансировкиПоправок.СвязатьПредставлениеСМенеджеромТаблицы', 0, 0, '8714210');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714211, 99000301, 8714211, 8714210, 'ПанельЗакладок', 'Object', 0, 1, '8714211');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714212, 99000301, 8714212, 8714210, 'Расходы', 'Object', 0, 1, '8714212');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714213, 99000301, 8714213, 8714210, 'Доходы', 'Object', 0, 1, '8714213');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714214, 99000301, 8714214, 8714210, 'Источники', 'Object', 0, 1, '8714214');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714215, 99000301, 8714215, 8714210, 'Связь', 'Object', 0, 1, '8714215');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714216, 99000301, 8714216, 8714210, 'Представление', 'Object', 0, 1, '8714216');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714217, 99000301, 8714217, 8714210, 'СвязьБазис', 'Object', 0, 1, '8714217');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714218, 99000301, 8714218, 8714210, 'СвязьСпискаОпераций', 'Object', 0, 1, '8714218');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714219, 99000301, 8714219, 8714210, 'СвязьДанныеОперации', 'Object', 0, 1, '8714219');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714220, 99000301, 8714220, 8714210, 'СвязьДанныеОперацийСБазисом', 'Object', 0, 1, '8714220');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714221, 99000301, 8714221, 8714210, 'Операции', 'Object', 0, 1, '8714221');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714222, 99000301, 8714222, 8714210, 'СвязьМодельСоСписком', 'Object', 0, 1, '8714222');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714223, 99000301, 8714223, 8714210, 'ПодТипыОпераций', 'Object', 0, 1, '8714223');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714224, 99000301, 8714224, 8714210, 'СхемаБоковыхКартинок', 'Object', 0, 1, '8714224');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714225, 99000301, 8714225, 8714210, 'АспектГруппировки', 'Object', 0, 0, '8714225');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714226, 99000301, 8714226, 8714210, 'СвязьОбщиеОстаткиСБазисом', 'Object', 0, 0, '8714226');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714227, 99000301, 8714227, 8714210, 'СвязьОстаткиПоЛимитамСБазисом', 'Object', 0, 0, '8714227');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8714240, 99000300, 8714240, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ПодготовитьГридБазиса', 0, 0, '8714240');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714241, 99000301, 8714241, 8714240, 'Грид', 'Object', 0, 1, '8714241');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8714260, 99000300, 8714260, 'РеестрПоправок.ТаблицаБалансировкиПоправок.БазисПолучитьИндексКартинки', 0, 0, '8714260');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714261, 99000301, 8714261, 8714260, 'КоллекцияКартинок', 'Object', 0, 1, '8714261');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714262, 99000301, 8714262, 8714260, 'Слой', 'Object', 0, 1, '8714262');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714263, 99000301, 8714263, 8714260, 'Индекс', 'Integer', 1, 0, '8714263');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714264, 99000301, 8714264, 8714260, 'Хинт', 'String', 1, 0, '8714264');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8714270, 99000300, 8714270, 'Платформа.СоздатьОбъект', 0, 0, '8714270');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714271, 99000301, 8714271, 8714270, 'ИмяОбъекта', 'String', 0, 1, '8714271');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714272, 99000301, 8714272, 8714270, 'ПараметрыИнициализации', 'Object', 0, 0, '8714272');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8714273, 99000301, 8714273, 8714270, 'Объект', 'Object', 1, 0, '8714273');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8714100, 37031, 8714100, 'Демо.ТаблицаБалансировки', 8714010);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8714101, 37032, 8714101, 8714100, 'Слой', '"РеестрПоправок.ПоправкиКЗакону.Заявки"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8714102, 37032, 8714102, 8714100, 'ОперацииПоСлоям', '"Платформа.Поправки.Операции.ПривязкаКСлоям"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8714103, 37032, 8714103, 8714100, 'ПодТипыОпераций', '"РеестрПоправок.ПоправкиКЗакону.ПодТипыОпераций"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8714104, 37032, 8714104, 8714100, 'Связь', '"System.ObjectBinds"."Демо.ТаблицаБалансировки.Связь"', 20, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8714105, 37032, 8714105, 8714100, 'СвязьБазис', '"System.ObjectBinds"."Платформа.Представления.Грид.СвязьСоСлоем"', 20, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8714106, 37032, 8714106, 8714100, 'СвязьСпискаОпераций', '"System.ObjectBinds"."Платформа.Представления.Грид.СвязьСоСлоем"', 20, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8714107, 37032, 8714107, 8714100, 'СвязьДанныеОперации', '"System.ObjectBinds"."Платформа.Представления.Грид.СвязьСоСлоем"', 20, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8714108, 37032, 8714108, 8714100, 'СвязьДанныеОперацийСБазисом', '"System.ObjectBinds"."Платформа.Представления.Грид.СвязьСоСлоем"', 20, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8714109, 37032, 8714109, 8714100, 'СвязьМодельСоСписком', '"System.ObjectBinds"."Платформа.Представления.Грид.СвязьСоСлоем"', 20, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8714110, 37032, 8714110, 8714100, 'БоковыеКартинки', '"БоковыеКартинки.Демо.ТаблицаБалансировки.Базис"', 0, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8714120, 37033, 8714120, 8714100, 'Заголовок', 'Таблица балансировки поправок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8714121, 8150000, 8714121, 8714110, 'Вставка', 'ПолучитьИндексКартинки', 8714260);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8714122, 8240000, 8714122, 8714121, 8714261, 'Контейнер', 'БоковыеКартинки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8714123, 8240000, 8714123, 8714121, 8714262, 'Контейнер', 'Связь.Модель.ТекущийБазис', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8714124, 8240000, 8714124, 8714121, 8714263, 'Параметры', 'Индекс', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8714125, 8240000, 8714125, 8714121, 8714264, 'Параметры', 'Хинт', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714400, 99000302, 8714400, 8714100, 8350001, 'ОткрытьЗаявки', 300, '8714400');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714401, 99000303, 8714401, 8714400, 8350002, 'Контейнер', 'Слой', 0, '8714401');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714402, 99000302, 8714402, 8714100, 8350001, 'ОткрытьПривязки', 295, '8714402');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714403, 99000303, 8714403, 8714402, 8350002, 'Контейнер', 'ОперацииПоСлоям', 0, '8714403');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714404, 99000302, 8714404, 8714100, 8350001, 'ОткрытьПодтипы', 294, '8714404');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714405, 99000303, 8714405, 8714404, 8350002, 'Контейнер', 'ПодТипыОпераций', 0, '8714405');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714406, 99000302, 8714406, 8714100, 8714200, 'Закладки', 290, '8714406');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714407, 99000303, 8714407, 8714406, 8714201, 'Контейнер', 'Представление.ПанельЗакладок', 0, '8714407');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714408, 99000302, 8714408, 8714100, 8714270, 'СоздатьРасходы', 281, '8714408');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714409, 99000303, 8714409, 8714408, 8714271, 'Константа', 'МенеджерИнтерфейсаВводаИБалансировки', 0, '8714409');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714410, 99000303, 8714410, 8714408, 8714273, 'Контейнер', 'Расходы', 1, '8714410');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714411, 99000302, 8714411, 8714100, 8250080, 'Расходы.Поправка', 280, '8714411');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714412, 99000303, 8714412, 8714411, 8250081, 'Контейнер', 'Расходы', 0, '8714412');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714413, 99000303, 8714413, 8714411, 8250082, 'Константа', 'Поправка', 0, '8714413');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714414, 99000303, 8714414, 8714411, 8250083, 'Контейнер', 'Слой', 0, '8714414');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714415, 99000302, 8714415, 8714100, 8250080, 'Расходы.ОперацииПоСлоям', 279, '8714415');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714416, 99000303, 8714416, 8714415, 8250081, 'Контейнер', 'Расходы', 0, '8714416');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714417, 99000303, 8714417, 8714415, 8250082, 'Константа', 'ОперацииПоСлоям', 0, '8714417');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714418, 99000303, 8714418, 8714415, 8250083, 'Контейнер', 'ОперацииПоСлоям', 0, '8714418');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714419, 99000302, 8714419, 8714100, 8250080, 'Расходы.ТипБазиса', 278, '8714419');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714420, 99000303, 8714420, 8714419, 8250081, 'Контейнер', 'Расходы', 0, '8714420');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714421, 99000303, 8714421, 8714419, 8250082, 'Константа', 'ТипБазиса', 0, '8714421');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714422, 99000303, 8714422, 8714419, 8250083, 'Константа', '0', 0, '8714422');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714423, 99000302, 8714423, 8714100, 8714270, 'СоздатьДоходы', 271, '8714423');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714424, 99000303, 8714424, 8714423, 8714271, 'Константа', 'МенеджерИнтерфейсаВводаИБалансировки', 0, '8714424');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714425, 99000303, 8714425, 8714423, 8714273, 'Контейнер', 'Доходы', 1, '8714425');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714426, 99000302, 8714426, 8714100, 8250080, 'Доходы.Поправка', 270, '8714426');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714427, 99000303, 8714427, 8714426, 8250081, 'Контейнер', 'Доходы', 0, '8714427');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714428, 99000303, 8714428, 8714426, 8250082, 'Константа', 'Поправка', 0, '8714428');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714429, 99000303, 8714429, 8714426, 8250083, 'Контейнер', 'Слой', 0, '8714429');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714430, 99000302, 8714430, 8714100, 8250080, 'Доходы.ОперацииПоСлоям', 269, '8714430');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714431, 99000303, 8714431, 8714430, 8250081, 'Контейнер', 'Доходы', 0, '8714431');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714432, 99000303, 8714432, 8714430, 8250082, 'Константа', 'ОперацииПоСлоям', 0, '8714432');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714433, 99000303, 8714433, 8714430, 8250083, 'Контейнер', 'ОперацииПоСлоям', 0, '8714433');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714434, 99000302, 8714434, 8714100, 8250080, 'Доходы.ТипБазиса', 268, '8714434');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714435, 99000303, 8714435, 8714434, 8250081, 'Контейнер', 'Доходы', 0, '8714435');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714436, 99000303, 8714436, 8714434, 8250082, 'Константа', 'ТипБазиса', 0, '8714436');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714437, 99000303, 8714437, 8714434, 8250083, 'Константа', '1', 0, '8714437');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714438, 99000302, 8714438, 8714100, 8714270, 'СоздатьИсточники', 261, '8714438');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714439, 99000303, 8714439, 8714438, 8714271, 'Константа', 'МенеджерИнтерфейсаВводаИБалансировки', 0, '8714439');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714440, 99000303, 8714440, 8714438, 8714273, 'Контейнер', 'Источники', 1, '8714440');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714441, 99000302, 8714441, 8714100, 8250080, 'Источники.Поправка', 260, '8714441');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714442, 99000303, 8714442, 8714441, 8250081, 'Контейнер', 'Источники', 0, '8714442');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714443, 99000303, 8714443, 8714441, 8250082, 'Константа', 'Поправка', 0, '8714443');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714444, 99000303, 8714444, 8714441, 8250083, 'Контейнер', 'Слой', 0, '8714444');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714445, 99000302, 8714445, 8714100, 8250080, 'Источники.ОперацииПоСлоям', 259, '8714445');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714446, 99000303, 8714446, 8714445, 8250081, 'Контейнер', 'Источники', 0, '8714446');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714447, 99000303, 8714447, 8714445, 8250082, 'Константа', 'ОперацииПоСлоям', 0, '8714447');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714448, 99000303, 8714448, 8714445, 8250083, 'Контейнер', 'ОперацииПоСлоям', 0, '8714448');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714449, 99000302, 8714449, 8714100, 8250080, 'Источники.ТипБазиса', 258, '8714449');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714450, 99000303, 8714450, 8714449, 8250081, 'Контейнер', 'Источники', 0, '8714450');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714451, 99000303, 8714451, 8714449, 8250082, 'Константа', 'ТипБазиса', 0, '8714451');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714452, 99000303, 8714452, 8714449, 8250083, 'Константа', '2', 0, '8714452');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714453, 99000302, 8714453, 8714100, 8714210, 'Связать', 250, '8714453');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714454, 99000303, 8714454, 8714453, 8714211, 'Контейнер', 'Представление.ПанельЗакладок', 0, '8714454');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714455, 99000303, 8714455, 8714453, 8714212, 'Контейнер', 'Расходы', 0, '8714455');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714456, 99000303, 8714456, 8714453, 8714213, 'Контейнер', 'Доходы', 0, '8714456');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714457, 99000303, 8714457, 8714453, 8714214, 'Контейнер', 'Источники', 0, '8714457');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714458, 99000303, 8714458, 8714453, 8714215, 'Контейнер', 'Связь', 0, '8714458');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714459, 99000303, 8714459, 8714453, 8714216, 'Контейнер', 'Представление', 0, '8714459');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714460, 99000303, 8714460, 8714453, 8714217, 'Контейнер', 'СвязьБазис', 0, '8714460');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714461, 99000303, 8714461, 8714453, 8714218, 'Контейнер', 'СвязьСпискаОпераций', 0, '8714461');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714462, 99000303, 8714462, 8714453, 8714219, 'Контейнер', 'СвязьДанныеОперации', 0, '8714462');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714463, 99000303, 8714463, 8714453, 8714220, 'Контейнер', 'СвязьДанныеОперацийСБазисом', 0, '8714463');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714464, 99000303, 8714464, 8714453, 8714221, 'Контейнер', 'Представление.Операции', 0, '8714464');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714465, 99000303, 8714465, 8714453, 8714222, 'Контейнер', 'СвязьМодельСоСписком', 0, '8714465');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714466, 99000303, 8714466, 8714453, 8714223, 'Контейнер', 'ПодТипыОпераций', 0, '8714466');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714467, 99000303, 8714467, 8714453, 8714224, 'Контейнер', 'БоковыеКартинки', 0, '8714467');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714468, 99000302, 8714468, 8714100, 8675005, 'БазисВГрид', 240, '8714468');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714469, 99000303, 8714469, 8714468, 8675006, 'Контейнер', 'Представление.Базис', 0, '8714469');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714470, 99000303, 8714470, 8714468, 8675007, 'Контейнер', 'Связь.Модель.ТекущийБазис', 0, '8714470');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714471, 99000302, 8714471, 8714100, 8714240, 'ГридБазиса', 230, '8714471');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714472, 99000303, 8714472, 8714471, 8714241, 'Контейнер', 'Представление.Базис', 0, '8714472');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714473, 99000302, 8714473, 8714100, 8250080, 'СписокОпераций', 220, '8714473');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714474, 99000303, 8714474, 8714473, 8250081, 'Контейнер', 'Представление', 0, '8714474');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714475, 99000303, 8714475, 8714473, 8250082, 'Константа', 'Операции.СписокОпераций', 0, '8714475');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714476, 99000303, 8714476, 8714473, 8250083, 'Контейнер', 'Связь.Модель.СписокОпераций', 0, '8714476');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714477, 99000302, 8714477, 8714100, 8151100, 'КэшБоковыхКартинок', 200, '8714477');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714478, 99000303, 8714478, 8714477, 8151101, 'Контейнер', '', 0, '8714478');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714479, 99000303, 8714479, 8714477, 8151102, 'Константа', 'КэшБоковыхКартинок', 0, '8714479');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8714480, 99000302, 8714480, 8714100, 8151105, 'БоковыеКартинкиНаГрид', 190, '8714480');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714481, 99000303, 8714481, 8714480, 8151106, 'Контейнер', 'БоковыеКартинки', 0, '8714481');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714482, 99000303, 8714482, 8714480, 8151107, 'Контейнер', 'Представление.Базис', 0, '8714482');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8714483, 99000303, 8714483, 8714480, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0, '8714483');

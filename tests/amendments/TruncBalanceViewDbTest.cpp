@@ -244,6 +244,10 @@ TEST_F(TruncBalanceViewDb, TitleColumnsStackThePlanYearsAndTheGridIsSetUp) {
     EXPECT_EQ(col->Alignment, c.alignment);
     EXPECT_TRUE(col->OnGetDrawInfo);
   }
+  // Title and family columns as wide as the plain sum; rows hold three lines.
+  for (const char* f : {"ИзменениеСуммы", "КонечнаяСумма", "Заголовок1", "СуммаUpd", "Сумма1End"})
+    EXPECT_EQ(grid->ColumnByFieldName(f)->Width, grid->ColumnByFieldName("Сумма")->Width) << f;
+  EXPECT_GE(grid->RowHeight(), 3 * grid->fontMetrics().height());
   // A plain sum column keeps its own text; a year without a grid column
   // leaves its line empty.
   EXPECT_FALSE(grid->ColumnByFieldName("Сумма")->OnGetText);
@@ -255,6 +259,27 @@ TEST_F(TruncBalanceViewDb, TitleColumnsStackThePlanYearsAndTheGridIsSetUp) {
   // Not a grid view.
   EXPECT_NE(ErrorOfView([&] { Run("ПодготовитьГридБазиса", {{"Грид", Variant("Грид")}}); }).find("Грид"),
             std::string::npos);
+}
+
+// A screen makes the named objects of the table through the controller
+// "Платформа.СоздатьОбъект" (their factories make them only for an
+// interface): a new manager each time; a cursor for its basis type.
+TEST_F(TruncBalanceViewDb, ScreensMakeTheNamedObjectsOfTheTable) {
+  auto make = [](const char* name, Ptr<IParamValues> init) {
+    Ptr<IParamValues> bag = NewParams({{"ИмяОбъекта", Variant(name)}});
+    if (init) bag->Set_Value("ПараметрыИнициализации", Variant(Ptr<IInterface>(init)));
+    CreateController("Платформа.СоздатьОбъект")->Perform(bag.get());
+    return bag->Get_Value("Объект");
+  };
+  Variant first = make(kTruncBalanceManName, nullptr), second = make(kTruncBalanceManName, nullptr);
+  ASSERT_TRUE(Query<ITruncBalanceManItf>(first.AsItf<IObject>()));
+  EXPECT_NE(first.AsItf<IObject>(), second.AsItf<IObject>());
+  for (const Variant& v : {first, second}) v.AsItf<IObject>()->Finalize();
+  Variant cursor = make(kBasisesCursorName, NewParams({{"ТипБазиса", Variant(0)}}));
+  ASSERT_TRUE(cursor.AsItf<IObject>());
+  EXPECT_EQ(cursor.AsItf<IObject>()->Get_PropValue("МаппингКлючей").AsString(), "Раздел=Раздел");
+  cursor.AsItf<IObject>()->Finalize();
+  EXPECT_FALSE(make("НетТакогоОбъекта", nullptr).AsItf<IObject>());
 }
 
 TEST_F(TruncBalanceViewDb, CaptionsTakeThePlanYearsOfTheLayersContext) {

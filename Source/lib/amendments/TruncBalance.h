@@ -21,6 +21,7 @@
 #include "lib/foundation/ObjectCache.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/core/ObjectFactory.h"
+#include "platform/core/ObjectFactoryByItf.h"
 #include "platform/itf/EventedObject.h"
 #include "platform/itf/ObjectsBind.h"
 
@@ -94,7 +95,7 @@ class TBasisesCursorMan : public TEventedObject, public virtual IBasisesCursor {
   int index_ = -1;
 };
 
-class TBasisesCursorFactory : public TBaseObject, public virtual IObjectFactory {
+class TBasisesCursorFactory : public TBaseObject, public virtual IObjectFactory, public virtual IObjectFactoryByItf {
  public:
   // Its own name only: the object factory asks every factory about a name
   // nobody registered, and this one cannot build through CreateObject.
@@ -106,7 +107,7 @@ class TBasisesCursorFactory : public TBaseObject, public virtual IObjectFactory 
   Ptr<IInterface> GetChild(const std::string&) override { return nullptr; }
   // Opens the cursor layer for the bag's "ТипБазиса" and builds a cursor
   // over it.
-  Ptr<IInterface> CreateObjectGetItf(const std::string& className, IParamValues* params);
+  Ptr<IInterface> CreateObjectGetItf(const std::string& className, IParamValues* params) override;
 };
 
 class TTruncBalanceMan : public TEventedObject, public virtual ITruncBalanceManItf {
@@ -182,7 +183,7 @@ class TTruncBalanceMan : public TEventedObject, public virtual ITruncBalanceManI
   bool enableAfterBefore_ = false, combineAfterBefore_ = false, useFacialAccCls_ = false, interfaceFilter_ = false;
 };
 
-class TTruncBalanceManFactory : public TBaseObject, public virtual IObjectFactory {
+class TTruncBalanceManFactory : public TBaseObject, public virtual IObjectFactory, public virtual IObjectFactoryByItf {
  public:
   bool ClassSupported(const std::string& className) override;  // its own name
   // Raises ECreateObjectNotSupported.
@@ -190,7 +191,7 @@ class TTruncBalanceManFactory : public TBaseObject, public virtual IObjectFactor
   std::vector<std::string> GetSupportedClassNames() override { return {kTruncBalanceManName}; }
   Ptr<IInterface> GetChild(const std::string&) override { return nullptr; }
   // A new manager per request; the bag is not read.
-  Ptr<IInterface> CreateObjectGetItf(const std::string& className, IParamValues* params);
+  Ptr<IInterface> CreateObjectGetItf(const std::string& className, IParamValues* params) override;
 };
 
 // Builds the named object through its factory's CreateObjectGetItf; false

@@ -328,6 +328,22 @@ void TPrepareBasisGridController::Perform(IParamValues* params) {
     if (std::string(name) == "Заголовок1") c->Alignment = 1;
   }
   for (TColumn* c : grid->ActiveColumns()) c->Title.Options &= ~static_cast<unsigned>(ctoFieldColumn);
+  // Display: a title column and the family columns of a sum are as wide as
+  // the plain sum column, and a row is high enough for the three plan-year
+  // lines of a title cell.
+  bool stacked = false;
+  for (const auto& [name, format] : titleFormats()) {
+    TColumn* c = data && data->FindField(name) ? grid->ColumnByFieldName(name) : nullptr;
+    TColumn* plain = grid->ColumnByFieldName("Сумма");
+    if (!c) continue;
+    stacked = true;
+    if (!plain) continue;
+    c->Width = plain->Width;
+    for (const char* sum : {"Сумма", "Сумма1", "Сумма2"})
+      if (TColumn* member = grid->ColumnByFieldName(ReplaceAll(format, "%s", sum)); member && member != plain)
+        member->Width = plain->Width;
+  }
+  if (stacked) grid->SetRowHeight(3 * grid->fontMetrics().height() + 4);
   grid->ColumnsChanged();
 }
 

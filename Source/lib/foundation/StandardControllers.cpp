@@ -7,6 +7,7 @@
 #include "lib/foundation/Pipelines.h"
 #include "lib/foundation/ScriptControllers.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactoryByItf.h"
 #include "platform/host/Variables.h"
 #include "platform/text/Text.h"
 
@@ -90,8 +91,7 @@ void TCreateObject::Perform(IParamValues* params) {
   const std::string name = params->AsString(kObjectName);
   Ptr<IParamValues> init;
   if (params->CheckValue(kInitParams)) init = ValueAsItf<IParamValues>(params->Get_Value(kInitParams), "IParamValues");
-  Ptr<IObject> obj;
-  ObjectFactory().CreateObjectGetItf<IObject>(name, obj, init.get());
+  Ptr<IObject> obj = Query<IObject>(CreateObjectByItf(name, init.get()));
   params->Set_Value(kObject, Variant(obj));
 }
 

@@ -63,7 +63,8 @@ class TSetValueInObject : public TBaseObject, public virtual IController {
 
 // "Платформа.СоздатьОбъект": "Объект" := the object the object factory makes
 // under the text "ИмяОбъекта" (with the bag "ПараметрыИнициализации" when
-// present), as IObject; a null interface when nothing (or no IObject) was
+// present; a factory that makes its objects only for an interface is asked
+// through CreateObjectByItf), as IObject; a null interface when nothing (or no IObject) was
 // made. Raises nothing for unknown names.
 class TCreateObject : public TBaseObject, public virtual IController {
  public:

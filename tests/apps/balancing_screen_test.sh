@@ -1,0 +1,63 @@
+#!/bin/sh
+# The amendment balancing table on its screen through the host program:
+# "show Демо.ТаблицаБалансировки" for the demo request 8671150 renders a
+# picture that is not one flat colour, and its control tree holds the tabs
+# of the three basis types, the grid of the expenditure basis with its
+# stacked plan-year titles (columns by name, no system columns), the
+# operations panel with the basis's operation; a request that does not
+# exist is refused in one line.
+# Usage: balancing_screen_test.sh VANTOR WORKDIR CONFIG
+set -u
+vantor=$1
+dir=$2
+config=$3
+db="$dir/balancing-screen-test-$$.fdb"
+png="$dir/balancing-screen-test-$$.png"
+mkdir -p "$dir"
+rm -f "$db"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+expect() { printf '%s\n' "$out" | grep -Eq -e "$1" || fail "missing: $1"; }
+reject() { printf '%s\n' "$out" | grep -Eq -e "$1" && fail "unexpected: $1"; }
+export QT_QPA_PLATFORM=offscreen
+
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
+
+screen=Демо.ТаблицаБалансировки
+requests=РеестрПоправок.ПоправкиКЗакону.Заявки
+out=$("$vantor" --db "$db" --config "$config" show $screen --layer $requests --where ИД=8671150 --png "$png" 2>&1) ||
+  fail "show exited $?: $out"
+colours "the balancing table"
+
+out=$("$vantor" --db "$db" --config "$config" show $screen --layer $requests --where ИД=8671150 --tree 2>&1) ||
+  fail "show --tree exited $?: $out"
+printf '%s\n' "$out"
+# The tabs of the basis types, the basis grid and the operations panel.
+expect "TTabControl ПанельЗакладок "
+expect "TCoolGrid Базис "
+expect "TTruncTableOperationForm Операции "
+expect "TCoolGrid cgOperations "
+tabs=$(printf '%s\n' "$out" | grep -c "TTabControl")
+[ "$tabs" -eq 1 ] || fail "$tabs tab panels"
+# The operations of the expenditure basis "Демо.Расходы.ГРБС" by number and name.
+expect "^  \| 1 \| Рост по разделу 1 \| $"
+# The basis grid: the sections with their sums, the titles by name, a title
+# cell stacking the three plan years.
+grid=$(printf '%s\n' "$out" | sed -n '/^grid Базис:/,/widths:/p')
+out=$grid
+expect "^grid Базис: [0-9]+ columns, 2 rows$"
+expect "^  \| Раздел \| Сумма \| Сумма \(год 1\) \| Сумма \(год 2\) \| Поправка 4: балансировка \| Заявки до \| Изменение суммы \|"
+expect "\| Заявка №1 \|"
+expect "^  \| 1 \| 1 500\.00 \| 1 650\.00 \| 1 800\.00 \|.*\| 1 500\.00.r.n1 650\.00.r.n1 800\.00 \|"
+expect "^  \| 2 \| 300\.00 \| 300\.00 \| 300\.00 \|"
+reject "UpdateGroupIndex"
+reject "CreaterUser"
+reject "Автор"
+reject "Count"
+
+# A request that does not exist: one line, no screen.
+out=$("$vantor" --db "$db" --config "$config" show $screen --layer $requests --where ИД=999 --tree 2>&1) &&
+  fail "a request that does not exist was shown"
+[ "$(echo "$out" | grep -c '^vantor:')" -eq 1 ] || fail "not one error line: $out"
+echo PASS
