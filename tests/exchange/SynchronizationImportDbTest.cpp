@@ -20,6 +20,7 @@
 #include "platform/text/Text.h"
 
 namespace vt {
+namespace importtest {
 namespace {
 
 using namespace exchangetest;
@@ -55,6 +56,9 @@ const char* const kTestLayers[] = {
     "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey) VALUES (8718600, 8718500, 'N1', 'n1', 'N1')",
     "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, NaturalKey) "
     "VALUES (8718610, 8718500, 'N2', 'n2', 8718600, 'N2')",
+    // N3's parent is missing.
+    "INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, NaturalKey) "
+    "VALUES (8718620, 8718500, 'N3', 99999999, 'N3')",
     "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, NaturalKey) "
     "VALUES (8718601, 8718510, 8718600, 'a', 1, 'a')",
     "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, NaturalKey) "
@@ -379,9 +383,7 @@ TEST_F(SynchronizationImportDbTest, ReferenceDataForExport) {
   // A field without a handbook; a reference whose record is missing.
   EXPECT_EQ(FailureOf([&] { TGetLayerLinkData::LocateReferenced(*layer, "Имя"); }).message,
             "Не удалось получить справочник \"Имя\" для слоя \"Тест.Обмен.Узлы\"");
-  d.Edit();
-  d.FieldByName("Родитель")->SetAsString("99999999");
-  d.Post();
+  ASSERT_TRUE(d.Locate("NaturalKey", Variant("N3")));
   const TFailure f = FailureOf([&] { CreateController(kLinkDataControllerName)->Perform(bag.get()); });
   EXPECT_EQ(f.message.rfind("Нарушение ссылочной целостности: не найдена запись в слое [Тест.Обмен.Узлы]:", 0), 0u)
       << f.message;
@@ -404,9 +406,20 @@ TEST_F(SynchronizationImportDbTest, TheCacheGivesOneLayerPerKeyButCalculatedLaye
   Ptr<IVariables> shown = CoVariables::Create();
   shown->SetValue("ПоказыватьНеутвержденныеДокументыВСправочнике", Variant(1));
   EXPECT_EQ(manager_itf_->GetCachedData(kNodes, shown.get()).get(), one.get());
+  // An assembly names the data version of a versioned layer in it; a
+  // layer without versions drops it.
+  Ptr<IVariables> assembly = CoVariables::Create();
+  assembly->SetValue("$Version.Сборка", Variant("1001"));
+  Ptr<IVariables> version = CoVariables::Create();
+  version->SetValue("$Version.ВерсияДанных", Variant("1"));
+  Ptr<ILayer> byAssembly = manager_itf_->GetCachedData("Демо.ПланРасходов", assembly.get());
+  EXPECT_EQ(byAssembly.get(), manager_itf_->GetCachedData("Демо.ПланРасходов", version.get()).get());
+  EXPECT_EQ(manager_itf_->GetCachedData(kNodes, assembly.get()).get(), one.get());
+  // A calculated layer is made anew each time; its sources come from the
+  // cache (filed once).
+  Ptr<ILayer> c1 = manager_itf_->GetCachedData("Демо.Контроль.РасходыПоВидам", nullptr);
   const int cached = sync_->CachedCount();
-  Ptr<ILayer> c1 = manager_itf_->GetCachedData("Демо.Решатель.РасходыПоВидам", nullptr);
-  Ptr<ILayer> c2 = manager_itf_->GetCachedData("Демо.Решатель.РасходыПоВидам", nullptr);
+  Ptr<ILayer> c2 = manager_itf_->GetCachedData("Демо.Контроль.РасходыПоВидам", nullptr);
   ASSERT_TRUE(c1 && c2);
   EXPECT_NE(c1.get(), c2.get());
   EXPECT_EQ(sync_->CachedCount(), cached);
@@ -516,4 +529,5 @@ TEST_F(SynchronizationImportDbTest, HostileDocumentsStopWithAClearError) {
 }
 
 }  // namespace
+}  // namespace importtest
 }  // namespace vt

@@ -168,6 +168,7 @@ Ptr<ILayer> TSynchronizationManager::GetCachedData(const std::string& alias, IVa
   if (!data.FindField(kProcessed)) LayerFieldTypes().GetFieldType(7).CreateFieldDefault(data, kProcessed);
   ResetRequiredFields(data);
   layer->Open(key, true);
+  ResetRequiredFields(data);  // fields made while opening too
   layer->ConnectController("СозданиеДетализации", Make<exchange::TOnCreateDetailController>());
   layer->ConnectController("ОткрытиеДанныхДетализации", Make<TOnAfterOpenDetailController>(alive_));
   cache_[text] = {key, layer};
@@ -203,6 +204,21 @@ void TSynchronizationManager::SetCaptionLayer(const Ptr<ILayer>& caption, IXmlEl
     if (const std::string v = root->GetAttribute("LayerVersion"); !v.empty()) own->SetValue(kVersionKey, Variant(v));
     if (const std::string b = root->GetAttribute("BudgetRef"); !b.empty())
       own->SetValue(kBudgetKey, Variant(IntegerAttribute(b, "BudgetRef")));
+  }
+  // The passes number the records in fields of their own: a caption
+  // opened by the caller gets them, read again (it holds no changes yet).
+  if (TStaticSet* data = caption->GetData(); data && (!data->FindField(kProcessedNum) || !data->FindField(kProcessed))) {
+    if (data->Active() && data->UpdatesPending())
+      throw EBaseException(this, "ImportData", "слой заголовков \"" + caption->GetAlias() + "\" содержит несохранённые изменения");
+    const bool active = data->Active();
+    if (active) data->Close();
+    if (!data->FindField(kProcessedNum)) LayerFieldTypes().GetFieldType(1).CreateFieldDefault(*data, kProcessedNum);
+    if (!data->FindField(kProcessed)) LayerFieldTypes().GetFieldType(7).CreateFieldDefault(*data, kProcessed);
+    if (active) {
+      Ptr<IVariables> context = CoVariables::Create();
+      if (own) context->Assign(own.get());
+      caption->Open(context, false);
+    }
   }
   SetCachedData(caption, nullptr);
   if (own) {
@@ -566,8 +582,20 @@ void TSynchronizationManager::ImportLayerRecord(IXmlElement* element, ILayer* la
     Ptr<IParamValues> before = NewParams({{kLayerParam, LayerItf(layer)}, {"ХМЛЭлемент", Itf(element)}});
     FireOperation("ДоИмпортаЗаписи", before.get());
     if (!IsEditing(data)) data.Edit();
-    if (data.State() == TDataSetState::dsInsert || IsFixedLineLayer(*layer))
-      data.FieldByName("NaturalKey")->SetAsString(GetRecordID(element, layer));
+    if (data.State() == TDataSetState::dsInsert || IsFixedLineLayer(*layer)) {
+      // The stored key is the document's identity, written past the
+      // field's read-only flag as into the record itself.
+      TField* key = data.FieldByName("NaturalKey");
+      const bool readOnly = key->ReadOnly();
+      key->SetReadOnly(false);
+      try {
+        key->SetAsString(GetRecordID(element, layer));
+      } catch (...) {
+        key->SetReadOnly(readOnly);
+        throw;
+      }
+      key->SetReadOnly(readOnly);
+    }
     const std::vector<std::string> nulls = Split(element->GetAttribute("Internal_NullFields"), ',', true, true);
     std::vector<std::string> details;
     for (const std::string& name : names) {
