@@ -10060,7 +10060,7 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
   VALUES (8718004, 8718000, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 40, 12);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, AggregationType, FieldPosition, Hidden)
-  VALUES (8718005, 8718000, 'Этапы', 'Этапы', NULL, 14, 3, 'Демо.Обмен.Договоры.Этапы', 'Договор', 2, 50, 0);
+  VALUES (8718005, 8718000, 'Этапы', 'Этапы', NULL, 14, 4, 'Демо.Обмен.Договоры.Этапы', 'Договор', 2, 50, 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, AggregationType, FieldPosition, Hidden)
   VALUES (8718011, 8718010, 'Договор', 'Договор', 'IntField00', 13, 1, 'Демо.Обмен.Договоры', 3, 10, 2);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, NaturalKey)

@@ -35,7 +35,7 @@ keyed() { iconv -f windows-1251 -t utf-8 "$1" | sed 's/ ID="[-0-9]*"//g'; }
 doc="$dir/contract.xml"
 "$vantor" --db "$one" export Демо.Обмен.Договоры --out "$doc" >/dev/null || fail "export exited $?"
 utf8=$(iconv -f windows-1251 -t utf-8 "$doc") || fail "the document is no windows-1251"
-echo "$utf8" | grep -q '<Объект Номер="Д-1" Организация="7701000002" ' || fail "the reference is not its natural key: $utf8"
+echo "$utf8" | grep -q '<Объект Организация="7701000002" Номер="Д-1" ' || fail "the reference is not its natural key: $utf8"
 echo "$utf8" | grep -q '<Этапы Класс="Демо.Обмен.Договоры.Этапы">' || fail "no nested stages: $utf8"
 [ "$(echo "$utf8" | grep -c '<Объект Этап=')" = 2 ] || fail "two stages expected: $utf8"
 
@@ -71,8 +71,8 @@ for f in cp1251 utf8; do
   echo "$out" | grep -q '^layer: Демо.Обмен.Договоры rows: 2$' || fail "$f: $out"
 done
 
-# Hostile documents: exit 1 (2 for misuse), one error line (the import
-# stack on indented lines after it), nothing stored.
+# Hostile documents: exit 1 (2 for misuse), one error line, nothing
+# stored.
 printf '<Компонент Класс="Демо.Обмен.Договоры"><Объект Номер="N\000"/></Компонент>' >"$dir/nul.xml"
 printf '<Компонент Класс="Демо.Обмен.Договоры"><Объект Номер="x"></Компонент>' >"$dir/broken.xml"
 printf '<?xml version="1.0" encoding="utf-8"?><Компонент Класс="Демо.Обмен.Договоры"><Объект Номер="\377\376"/></Компонент>' >"$dir/badutf8.xml"
@@ -88,14 +88,15 @@ for f in nul broken badutf8 entity nolayer noclass deep twice; do
   rc=$?
   [ $rc = 1 ] || fail "$f: exit $rc ($err)"
   echo "$err" | head -1 | grep -q '^vantor: import: .' || fail "$f: error line: $err"
-  [ "$(echo "$err" | grep -vc '^  ')" = 1 ] || fail "$f: more than one error line: $err"
+  [ "$(echo "$err" | wc -l)" = 1 ] || fail "$f: more than one error line: $err"
   [ "$(rows "$two")" = "1:2" ] || fail "$f: rows changed: $(rows "$two")"
 done
 err=$("$vantor" --db "$two" import "$dir/twice.xml" --save 2>&1 >/dev/null)
 echo "$err" | head -1 | grep -q 'Внутренняя ошибка импорта: не удалось найти запись для проставления ссылок' ||
   fail "duplicates: $err"
-echo "$err" | grep -q '^  Стек импорта:' || fail "no import stack: $err"
-echo "$err" | grep -q '^  Проставление ссылок в документе \[Демо.Обмен.Договоры\]: Д-5$' || fail "stack line: $err"
+# The import stack after the message, on the same line.
+echo "$err" | grep -q '; Стек импорта: Проставление ссылок в документе \[Демо.Обмен.Договоры\]: Д-5$' ||
+  fail "no import stack: $err"
 head -c 70000000 /dev/zero | tr '\0' ' ' >"$dir/big.xml"
 "$vantor" --db "$two" import "$dir/big.xml" 2>"$dir/big.err"
 [ $? = 2 ] || fail "a file over 64 MB: exit not 2"
