@@ -671,7 +671,9 @@ void TSynchronizationManager::ImportLayerRecord(IXmlElement* element, ILayer* la
   if (changed) {
     if (data.UpdateStatus() == usUnmodified) data.SetUpdateStatus(usModified);
     for (const char* ev : {"ДоПринятияИзменений", "ПослеПринятияИзменений"})
-      layer->FireEvent(ev, NewParams({{"НаборДанных", Variant::Null()}, {kLayerParam, LayerItf(layer)}}).get());
+      layer->FireEvent(ev, NewParams({{"НаборДанных", Variant(static_cast<IInterface*>(static_cast<IObject*>(&data)))},
+                                      {kLayerParam, LayerItf(layer)}})
+                               .get());
   }
   Ptr<IParamValues> done = NewParams({{kLayerParam, LayerItf(layer)}});
   FireOperation("ПослеИмпортаСсылочнойЗаписи", done.get());
