@@ -16,6 +16,7 @@
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/CoreEntities.h"
 #include "lib/layer/EnumStore.h"
+#include "lib/layer/DetailControllers.h"
 #include "lib/layer/LayerDetails.h"
 #include "lib/layer/LayerFieldTypes.h"
 #include "lib/layer/LayersManager.h"
@@ -759,6 +760,17 @@ void TSynchronizationManager::ImportDetailLayer(IXmlElement* element, ILayer* de
   for (const Ptr<IXmlElement>& child : children) {
     if (data.Eof()) break;
     if (SameXmlName(child->NodeName(), kObjectTag)) {
+      // The fields that follow the owner are filled again, as for a new
+      // record of the detail.
+      if (detail->GetCaption())
+        if (Ptr<IControllerDelegate> listeners = detail->GetDelegate("НоваяЗапись"))
+          for (int i = 0; i < listeners->ListenerCount(); ++i) {
+            Ptr<IController> listener = listeners->GetListener(i);
+            if (!dynamic_cast<TDetailNewRecordListener*>(listener.get())) continue;
+            if (!IsEditing(data)) data.Edit();
+            listener->Perform(NewParams({{kLayerParam, LayerItf(detail)}}).get());
+          }
+      if (IsEditing(data)) data.Post();
       TStackLine line(importStack_,
                       Format2("Импорт детализации [%s]: %s", element->NodeName(), data.FieldByName("NaturalKey")->AsString()));
       ImportLayerRecord(child.get(), detail, 2);
