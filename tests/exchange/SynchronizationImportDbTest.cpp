@@ -9,7 +9,6 @@
 #include "controllers/DemoDbSuite.h"
 #include "lib/dataaccess/SaveChecks.h"
 #include "lib/exchange/BlobText.h"
-#include "platform/servers/DataSetStream.h"
 #include "lib/exchange/ReferenceControllers.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/layer/ModuleRegistry.h"
@@ -17,6 +16,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Variables.h"
+#include "platform/servers/DataSetStream.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -43,7 +43,8 @@ const char* const kTestLayers[] = {
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldPosition) "
     "VALUES (8718504, 8718500, 'Файл', 'BLOB1', 16, 2, 40)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, FieldType, FieldRole, ClsName, LinkedName, "
-    "AggregationType, FieldPosition) VALUES (8718505, 8718500, 'Строки', 14, 3, 'Тест.Обмен.Узлы.Строки', 'Узел', 2, 50)",
+    "AggregationType, FieldPosition) VALUES (8718505, 8718500, 'Строки', 14, 3, 'Тест.Обмен.Узлы.Строки', 'Узел', 2, "
+    "50)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, ClsName, AggregationType, "
     "FieldPosition, Hidden) VALUES (8718511, 8718510, 'Узел', 'IntField00', 13, 1, 'Тест.Обмен.Узлы', 3, 10, 2)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition, "
@@ -53,7 +54,8 @@ const char* const kTestLayers[] = {
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition) "
     "VALUES (8718521, 8718520, 'Текст', 'StrField00', 3, 2, 40, 10)",
     // Node N1 with lines a..d; node N2 whose parent is N1.
-    "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey) VALUES (8718600, 8718500, 'N1', 'n1', 'N1')",
+    "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey) VALUES (8718600, 8718500, 'N1', 'n1', "
+    "'N1')",
     "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, NaturalKey) "
     "VALUES (8718610, 8718500, 'N2', 'n2', 8718600, 'N2')",
     // N3's parent is missing.
@@ -71,8 +73,9 @@ const char* const kTestLayers[] = {
 
 constexpr const char* kNodes = "Тест.Обмен.Узлы";
 
-Ptr<IXmlDocument> Doc(const std::string& body, const std::string& rootAttributes = "Класс=\"Тест.Обмен.Узлы\" "
-                                                                                   "ВерсияСинхронизатора=\"100\"") {
+Ptr<IXmlDocument> Doc(const std::string& body, const std::string& rootAttributes =
+                                                   "Класс=\"Тест.Обмен.Узлы\" "
+                                                   "ВерсияСинхронизатора=\"100\"") {
   Ptr<IXmlDocument> doc = NewXmlDocument();
   const std::string text = "<Компонент " + rootAttributes + ">" + body + "</Компонент>";
   EXPECT_TRUE(doc->LoadXML(text)) << doc->ParseError() << " in " << text;
@@ -122,8 +125,8 @@ class SynchronizationImportDbTest : public demotest::DemoDbSuite {
 
   // Reads the document without saving; the root's layer.
   Ptr<ILayer> Read(const Ptr<IXmlDocument>& doc, std::vector<std::pair<std::string, Variant>> extra = {}) {
-    Ptr<IParamValues> bag = NewParams({{"ХМЛДокумент", Variant(static_cast<IInterface*>(doc.get()))},
-                                       {"СохранятьВБазуДанных", Variant(false)}});
+    Ptr<IParamValues> bag = NewParams(
+        {{"ХМЛДокумент", Variant(static_cast<IInterface*>(doc.get()))}, {"СохранятьВБазуДанных", Variant(false)}});
     for (auto& [n, v] : extra) bag->Set_Value(n, v);
     manager_itf_->ImportData(bag.get());
     return bag->AsItf<ILayer>("Слой");
@@ -250,9 +253,7 @@ TEST_F(SynchronizationImportDbTest, DeletionMarks) {
   for (const Case& c : cases) {
     sync_->ClearCache();
     if (*c.error) {
-      const TFailure f = FailureOf([&] {
-        Read(Doc(c.body), {{"РазрешитьДублированиеЗаголовков", Variant(true)}});
-      });
+      const TFailure f = FailureOf([&] { Read(Doc(c.body), {{"РазрешитьДублированиеЗаголовков", Variant(true)}}); });
       EXPECT_EQ(f.message, c.error) << c.body;
       continue;
     }
@@ -263,9 +264,8 @@ TEST_F(SynchronizationImportDbTest, DeletionMarks) {
   }
   // A layer without natural key cannot take a deletion not matched by FUID.
   sync_->ClearCache();
-  const TFailure f = FailureOf([&] {
-    Read(Doc("<Объект Текст=\"t\" Internal_DeleteRecord=\"Y\"/>", "Класс=\"Тест.Обмен.БезКлюча\""));
-  });
+  const TFailure f = FailureOf(
+      [&] { Read(Doc("<Объект Текст=\"t\" Internal_DeleteRecord=\"Y\"/>", "Класс=\"Тест.Обмен.БезКлюча\"")); });
   EXPECT_EQ(f.message, "\r\nПопытка удалить запись без натурального ключа или в режиме только вставки");
 }
 
@@ -296,9 +296,7 @@ TEST_F(SynchronizationImportDbTest, DetailsEndUpAsInTheDocument) {
     sync_->ClearCache();
     const std::string body = std::string("<Объект Код=\"N1\">") + c.lines + "</Объект>";
     if (*c.error) {
-      const TFailure f = FailureOf([&] {
-        Read(Doc(body), {{"РазрешитьДублированиеЗаписей", Variant(c.duplicates)}});
-      });
+      const TFailure f = FailureOf([&] { Read(Doc(body), {{"РазрешитьДублированиеЗаписей", Variant(c.duplicates)}}); });
       EXPECT_EQ(f.message, c.error) << c.name;
       continue;
     }
@@ -327,13 +325,14 @@ TEST_F(SynchronizationImportDbTest, AMissingReferenceNamesKeyContextAndLayer) {
 TEST_F(SynchronizationImportDbTest, AReferenceLoadedThroughTheLoaderJoinsTheCommitListAndKeepsTheOuterSettings) {
   int loads = 0;
   manager_itf_->ConnectController("ЗагрузкаОписаний", Fn([&](IParamValues* p) {
-    ++loads;
-    EXPECT_EQ(p->AsString("Класс"), kNodes);
-    // The inner document names no version and no matching switches.
-    Ptr<IXmlDocument> inner =
-        Doc("<Объект Код=\"" + p->AsString("НатуральныйКлюч") + "\" Имя=\"loaded\"/>", "Класс=\"Тест.Обмен.Узлы\"");
-    p->Set_Value("ХМЛДокумент", Variant(static_cast<IInterface*>(inner.get())));
-  }));
+                                    ++loads;
+                                    EXPECT_EQ(p->AsString("Класс"), kNodes);
+                                    // The inner document names no version and no matching switches.
+                                    Ptr<IXmlDocument> inner =
+                                        Doc("<Объект Код=\"" + p->AsString("НатуральныйКлюч") + "\" Имя=\"loaded\"/>",
+                                            "Класс=\"Тест.Обмен.Узлы\"");
+                                    p->Set_Value("ХМЛДокумент", Variant(static_cast<IInterface*>(inner.get())));
+                                  }));
   Ptr<ILayer> layer = Read(Doc("<Объект Код=\"X\" Родитель=\"W\"/><Объект Код=\"Y\" Родитель=\"N1\"/>"));
   EXPECT_EQ(loads, 1);
   EXPECT_EQ(Text(*layer, "W", "Имя"), "loaded");
@@ -350,12 +349,13 @@ TEST_F(SynchronizationImportDbTest, AReferenceLoadedThroughTheLoaderJoinsTheComm
   manager_itf_->ClearConnectionPoints();
   InitSynchronizationManagerForImport(manager_itf_.get());
   int chain = 0;
-  manager_itf_->ConnectController("ЗагрузкаОписаний", Fn([&](IParamValues* p) {
-    ++chain;
-    Ptr<IXmlDocument> inner = Doc("<Объект Код=\"L" + std::to_string(chain) + "\" Родитель=\"L" +
-                                  std::to_string(chain + 1) + "\"/>");
-    p->Set_Value("ХМЛДокумент", Variant(static_cast<IInterface*>(inner.get())));
-  }));
+  manager_itf_->ConnectController(
+      "ЗагрузкаОписаний", Fn([&](IParamValues* p) {
+        ++chain;
+        Ptr<IXmlDocument> inner =
+            Doc("<Объект Код=\"L" + std::to_string(chain) + "\" Родитель=\"L" + std::to_string(chain + 1) + "\"/>");
+        p->Set_Value("ХМЛДокумент", Variant(static_cast<IInterface*>(inner.get())));
+      }));
   sync_->ClearCache();
   const TFailure f = FailureOf([&] { Read(Doc("<Объект Код=\"X\" Родитель=\"L0\"/>")); });
   EXPECT_NE(f.message.find("вложены глубже 16 уровней"), std::string::npos) << f.message;
@@ -366,18 +366,21 @@ TEST_F(SynchronizationImportDbTest, ReferenceDataForExport) {
   Ptr<ILayer> layer = OpenLayerWhere(*manager_, kNodes, {}, {});
   TStaticSet& d = *layer->GetData();
   ASSERT_TRUE(d.Locate("NaturalKey", Variant("N2")));
-  Ptr<IParamValues> bag = NewParams({{"Слой", Variant(static_cast<IInterface*>(layer.get()))}, {"Поле", Variant("Родитель")}});
+  Ptr<IParamValues> bag =
+      NewParams({{"Слой", Variant(static_cast<IInterface*>(layer.get()))}, {"Поле", Variant("Родитель")}});
   CreateController(kLinkDataControllerName)->Perform(bag.get());
   Ptr<ILayer> referenced = bag->AsItf<ILayer>("Ссылка");
   ASSERT_TRUE(referenced);
   EXPECT_EQ(referenced->GetData()->FieldByName("NaturalKey")->AsString(), "N1");
   // The detail field of aggregation 2 is written nested.
-  Ptr<IParamValues> detail = NewParams({{"Слой", Variant(static_cast<IInterface*>(layer.get()))}, {"Поле", Variant("Строки")}});
+  Ptr<IParamValues> detail =
+      NewParams({{"Слой", Variant(static_cast<IInterface*>(layer.get()))}, {"Поле", Variant("Строки")}});
   CreateController(kLinkDataControllerName)->Perform(detail.get());
   EXPECT_TRUE(detail->CheckValue("Свойства"));
   // N1 has no parent: no answer.
   ASSERT_TRUE(d.Locate("NaturalKey", Variant("N1")));
-  Ptr<IParamValues> none = NewParams({{"Слой", Variant(static_cast<IInterface*>(layer.get()))}, {"Поле", Variant("Родитель")}});
+  Ptr<IParamValues> none =
+      NewParams({{"Слой", Variant(static_cast<IInterface*>(layer.get()))}, {"Поле", Variant("Родитель")}});
   CreateController(kLinkDataControllerName)->Perform(none.get());
   EXPECT_FALSE(none->CheckValue("Ссылка"));
   // A field without a handbook; a reference whose record is missing.
@@ -452,13 +455,15 @@ TEST_F(SynchronizationImportDbTest, SavingIsAllOrNothing) {
   SystemProperties::Set(kDisableRefIntegrityProperty, "");
   std::string seen;
   manager_itf_->ConnectController("ПередКомитом", Fn([&](IParamValues* p) {
-    seen = SystemProperties::Get(kDisableRefIntegrityProperty);
-    if (p->AsItf<ILayer>("Слой")->GetAlias() == kNodes) throw Exception("сбой при сохранении");
-  }));
+                                    seen = SystemProperties::Get(kDisableRefIntegrityProperty);
+                                    if (p->AsItf<ILayer>("Слой")->GetAlias() == kNodes)
+                                      throw Exception("сбой при сохранении");
+                                  }));
   sync_->ClearCache();
   const TFailure f = FailureOf([&] {
-    Save(Doc("<Коллекция Класс=\"Тест.Обмен.БезКлюча\"><Объект Текст=\"сохранить\"/></Коллекция>"
-             "<Объект Код=\"S1\" Имя=\"s\"/>"));
+    Save(
+        Doc("<Коллекция Класс=\"Тест.Обмен.БезКлюча\"><Объект Текст=\"сохранить\"/></Коллекция>"
+            "<Объект Код=\"S1\" Имя=\"s\"/>"));
   });
   EXPECT_EQ(f.message, "сбой при сохранении");
   EXPECT_EQ(seen, "1");
@@ -470,13 +475,13 @@ TEST_F(SynchronizationImportDbTest, SavingIsAllOrNothing) {
   // Saved: the collection's layer first, then the root's.
   manager_itf_->ClearConnectionPoints();
   InitSynchronizationManagerForImport(manager_itf_.get());
-  Save(Doc("<Коллекция Класс=\"Тест.Обмен.БезКлюча\"><Объект Текст=\"сохранить\"/></Коллекция>"
-           "<Объект Код=\"S1\" Имя=\"s\" Родитель=\"N1\"/>"));
+  Save(
+      Doc("<Коллекция Класс=\"Тест.Обмен.БезКлюча\"><Объект Текст=\"сохранить\"/></Коллекция>"
+          "<Объект Код=\"S1\" Имя=\"s\" Родитель=\"N1\"/>"));
   ASSERT_EQ(sync_->CommitList().size(), 2u);
   EXPECT_EQ(sync_->CommitList()[0]->GetAlias(), "Тест.Обмен.БезКлюча");
   EXPECT_EQ(Scalar("select count(*) from LayerData where LayerRef = 8718520").AsInt(), 1);
-  EXPECT_EQ(Scalar("select IntField00 from LayerData where LayerRef = 8718500 and NaturalKey = 'S1'").AsInt(),
-            8718600);
+  EXPECT_EQ(Scalar("select IntField00 from LayerData where LayerRef = 8718500 and NaturalKey = 'S1'").AsInt(), 8718600);
   Exec("delete from LayerData where LayerRef = 8718520 or (LayerRef = 8718500 and NaturalKey = 'S1')");
 }
 
@@ -519,8 +524,7 @@ TEST_F(SynchronizationImportDbTest, HostileDocumentsStopWithAClearError) {
   sync_->ClearCache();
   std::string ab;
   StreamToText(NewDataStream("AB").get(), ab);
-  Ptr<ILayer> layer =
-      Read(Doc("<Объект Код=\"N1\" Имя=\"&lt;a&gt; &amp; 中 €\"><Файл>" + ab + "</Файл></Объект>"));
+  Ptr<ILayer> layer = Read(Doc("<Объект Код=\"N1\" Имя=\"&lt;a&gt; &amp; 中 €\"><Файл>" + ab + "</Файл></Объект>"));
   EXPECT_EQ(Text(*layer, "N1", "Имя"), "<a> & 中 €");
   EXPECT_EQ(Text(*layer, "N1", "Файл"), "AB");
   sync_->ClearCache();

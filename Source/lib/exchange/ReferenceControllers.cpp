@@ -98,7 +98,8 @@ void TGetLayerLinkData::Perform(IParamValues* params) {
       return;
     }
     case 2:
-      if (reference) reference_();
+      if (reference)
+        reference_();
       else if (detail)
         if (Ptr<ILayer> d = layer->GetDetail(name)) params->Set_Value("Свойства", BagLayerValue(d));
       return;
@@ -228,8 +229,9 @@ void TOnCreateDetailController::Perform(IParamValues* params) {
 // ---- the import's standard handlers ----------------------------------------------------------
 
 void InitSynchronizationManagerForImport(ISynchronizationManager* manager) {
-  if (!manager) throw EIllegalArgumentException("uSynchronizationDef", "InitSynchronizationManagerForImport",
-                                                "не задан менеджер синхронизации");
+  if (!manager)
+    throw EIllegalArgumentException("uSynchronizationDef", "InitSynchronizationManagerForImport",
+                                    "не задан менеджер синхронизации");
   auto byName = [&](const char* event, const std::string& name) {
     if (ControllerRegistered(name)) manager->ConnectController(event, CreateController(name));
   };

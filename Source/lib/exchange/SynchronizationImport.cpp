@@ -12,11 +12,11 @@
 #include "lib/exchange/ReferenceControllers.h"
 #include "lib/exchange/SynchronizationManager.h"
 #include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/CoreEntities.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/ProjectUtils.h"
-#include "lib/foundation/CoreEntities.h"
-#include "lib/layer/EnumStore.h"
 #include "lib/layer/DetailControllers.h"
+#include "lib/layer/EnumStore.h"
 #include "lib/layer/LayerDetails.h"
 #include "lib/layer/LayerFieldTypes.h"
 #include "lib/layer/LayersManager.h"
@@ -51,7 +51,8 @@ constexpr int kMostDepth = 64;
 constexpr int kMostNestedDocuments = 16;
 
 std::string Replaced(const std::string& alias) {
-  Ptr<IComponentReplacementService> replacements = Query<IComponentReplacementService>(ObjectFactory().GetCustomization());
+  Ptr<IComponentReplacementService> replacements =
+      Query<IComponentReplacementService>(ObjectFactory().GetCustomization());
   if (!replacements || alias.empty()) return alias;
   bool useOld = false;
   return replacements->GetReplacementFor(alias, useOld);
@@ -208,9 +209,11 @@ void TSynchronizationManager::SetCaptionLayer(const Ptr<ILayer>& caption, IXmlEl
   }
   // The passes number the records in fields of their own: a caption
   // opened by the caller gets them, read again (it holds no changes yet).
-  if (TStaticSet* data = caption->GetData(); data && (!data->FindField(kProcessedNum) || !data->FindField(kProcessed))) {
+  if (TStaticSet* data = caption->GetData();
+      data && (!data->FindField(kProcessedNum) || !data->FindField(kProcessed))) {
     if (data->Active() && data->UpdatesPending())
-      throw EBaseException(this, "ImportData", "слой заголовков \"" + caption->GetAlias() + "\" содержит несохранённые изменения");
+      throw EBaseException(this, "ImportData",
+                           "слой заголовков \"" + caption->GetAlias() + "\" содержит несохранённые изменения");
     const bool active = data->Active();
     if (active) data->Close();
     if (!data->FindField(kProcessedNum)) LayerFieldTypes().GetFieldType(1).CreateFieldDefault(*data, kProcessedNum);
@@ -233,15 +236,16 @@ void TSynchronizationManager::SetCaptionLayer(const Ptr<ILayer>& caption, IXmlEl
 Ptr<ILayer> TSynchronizationManager::CheckLayerData(const std::string& alias, IXmlElement* element) {
   Ptr<TLayersManager> manager = FindLayersManager();
   if (!manager || !manager->LayerExists(alias)) {
-    Ptr<IParamValues> bag = NewParams({{"Менеджер", Itf(static_cast<ISynchronizationManager*>(this))},
-                                       {"АлиасСлоя", Variant(alias)}});
+    Ptr<IParamValues> bag =
+        NewParams({{"Менеджер", Itf(static_cast<ISynchronizationManager*>(this))}, {"АлиасСлоя", Variant(alias)}});
     FireOperation("ОписаниеСлояОтсутствует", bag.get());
     if (bag->CheckValue(kResultParam) && bag->AsBoolean(kResultParam))
       throw EBaseException(this, "Импорт описаний", "Описание слоя: " + alias + " отсутсвует.");
   }
   Ptr<IVariables> context = CoVariables::Create();
   if (element) {
-    if (const std::string v = element->GetAttribute("LayerVersion"); !v.empty()) context->SetValue(kVersionKey, Variant(v));
+    if (const std::string v = element->GetAttribute("LayerVersion"); !v.empty())
+      context->SetValue(kVersionKey, Variant(v));
     if (const std::string b = element->GetAttribute("BudgetRef"); !b.empty())
       context->SetValue(kBudgetKey, Variant(IntegerAttribute(b, "BudgetRef")));
   }
@@ -329,8 +333,10 @@ void TSynchronizationManager::ImportData(IParamValues* params) {
     TStaticSet* dst = to ? to->GetFieldsDescription()->GetData() : nullptr;
     if (src && dst && src != dst && src->Active() && dst->Active()) {
       for (src->First(); !src->Eof(); src->Next()) {
-        if (dst->Locate("ID", src->FieldByName("ID")->Value())) dst->Edit();
-        else dst->Append();
+        if (dst->Locate("ID", src->FieldByName("ID")->Value()))
+          dst->Edit();
+        else
+          dst->Append();
         for (int i = 0; i < src->FieldCount(); ++i)
           if (TField* t = dst->FindField(src->Fields(i)->FieldName())) t->SetValue(src->Fields(i)->Value());
         dst->Post();
@@ -538,7 +544,8 @@ void TSynchronizationManager::IterateObjects(IXmlElement* element, const Ptr<ILa
             if (!data.Locate("NaturalKey", Variant(key))) data.Append();
           }
         }
-        TStackLine line(importStack_, Format2("Импорт документа [%s]: %s", alias, GetRecordID(child.get(), layer.get())));
+        TStackLine line(importStack_,
+                        Format2("Импорт документа [%s]: %s", alias, GetRecordID(child.get(), layer.get())));
         ImportLayerRecord(child.get(), layer.get(), 1);
         if (!IsEditing(data)) data.Edit();
         data.FieldByName(kProcessedNum)->SetValue(Variant(doc_.counter));
@@ -609,7 +616,8 @@ void TSynchronizationManager::ImportLayerRecord(IXmlElement* element, ILayer* la
       if (role == 3) continue;
       TField* field = data.FieldByName(name);
       const bool blob = IsBlobField(*field);
-      const bool named = std::any_of(nulls.begin(), nulls.end(), [&](const std::string& n) { return SameText(n, name); });
+      const bool named =
+          std::any_of(nulls.begin(), nulls.end(), [&](const std::string& n) { return SameText(n, name); });
       if (doc_.version >= 100 && !blob && !element->HasAttribute(name) && !named) continue;
       if (blob) {
         Ptr<IXmlElement> text = element->ChildElement(name);
@@ -771,8 +779,8 @@ void TSynchronizationManager::ImportDetailLayer(IXmlElement* element, ILayer* de
             listener->Perform(NewParams({{kLayerParam, LayerItf(detail)}}).get());
           }
       if (IsEditing(data)) data.Post();
-      TStackLine line(importStack_,
-                      Format2("Импорт детализации [%s]: %s", element->NodeName(), data.FieldByName("NaturalKey")->AsString()));
+      TStackLine line(importStack_, Format2("Импорт детализации [%s]: %s", element->NodeName(),
+                                            data.FieldByName("NaturalKey")->AsString()));
       ImportLayerRecord(child.get(), detail, 2);
       line.Pop();
     }
@@ -800,13 +808,16 @@ bool TSynchronizationManager::ImportLayerRefField(IXmlElement* element, ILayer* 
   if (Ptr<IList> list = fields->GetLinkedFieldList(fieldName))
     for (int i = 0; i < list->Count(); ++i)
       if (Ptr<ILayerFieldDescription> f = list->Get(i).AsItf<ILayerFieldDescription>())
-        if (!SameText(f->GetFieldName(), fieldName)) linked.push_back({f->GetFieldName(), f->GetLinkedName(), f->GetFieldRole()});
+        if (!SameText(f->GetFieldName(), fieldName))
+          linked.push_back({f->GetFieldName(), f->GetLinkedName(), f->GetFieldRole()});
 
   const std::string key = element->GetAttribute(fieldName);
   auto write = [&](TField* target, const Variant& value) {
     if (!IsEditing(data)) data.Edit();
-    if (value.IsClear()) target->Clear();
-    else target->SetAsString(value.AsString());
+    if (value.IsClear())
+      target->Clear();
+    else
+      target->SetAsString(value.AsString());
   };
   if (key.empty()) {
     bool any = false;
@@ -822,10 +833,11 @@ bool TSynchronizationManager::ImportLayerRefField(IXmlElement* element, ILayer* 
 
   Ptr<IVariables> context = CoVariables::Create();
   auto passing = Make<TAssignParamsEvent>(Query<IObject>(Ptr<ILayer>(layer)), layer->GetContextParams(), context, 0);
-  layer->FireEvent("ПередачаПараметров",
-                   NewParams({{"ОписаниеПередачи", Variant(Ptr<IInterface>(static_cast<IAssignParamsEvent*>(passing.get())))},
-                              {"ИмяПоля", Variant(fieldName)}})
-                       .get());
+  layer->FireEvent(
+      "ПередачаПараметров",
+      NewParams({{"ОписаниеПередачи", Variant(Ptr<IInterface>(static_cast<IAssignParamsEvent*>(passing.get())))},
+                 {"ИмяПоля", Variant(fieldName)}})
+          .get());
   if (!formula.empty() && formula[0] == '@') {
     std::string items = ReplaceAll(formula.substr(1), ",", ";");
     for (const std::string& item : Split(items, ';', true, true)) {
@@ -950,9 +962,9 @@ bool TSynchronizationManager::ImportLayerRefField(IXmlElement* element, ILayer* 
     }
   }
   if (!found)
-    throw EBaseException(this, "Получение объекта по ссылке",
-                         "Не найден объект с натуральным ключем [" + key + "], контекст [" + ownerText + "] в слое {" +
-                             alias + "}");
+    throw EBaseException(
+        this, "Получение объекта по ссылке",
+        "Не найден объект с натуральным ключем [" + key + "], контекст [" + ownerText + "] в слое {" + alias + "}");
   TStaticSet& source = DataOf(*referenced);
   std::vector<std::pair<bool, Variant>> values;  // known, value
   for (const TLinked& l : linked) {
