@@ -11411,3 +11411,33 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8714482, 99000303, 8714482, 8714480, 8151107, 'Контейнер', 'Представление.Базис', 0, '8714482');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8714483, 99000303, 8714483, 8714480, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0, '8714483');
+/* Exchange documents: contracts with a reference to an organization (its
+   name shown through the reference) and stages as a detail. Exported with
+   `vantor export`, read back with `vantor import`. Identifiers
+   8718000-8718999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8718000, 'Договоры (обмен)', 2, 'LayerData', 0, 0, 'Демо.Обмен.Договоры', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8718010, 'Этапы договора (обмен)', 3, 'LayerData', 0, 0, 'Демо.Обмен.Договоры.Этапы', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, NaturalKey)
+  VALUES (8718001, 8718000, 'Номер', 'Номер', 'StrField00', 3, 1, 20, 10, 10, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, AggregationType, FieldPosition, Width)
+  VALUES (8718002, 8718000, 'Организация', 'Организация', 'IntField00', 13, 1, 'НСИ.Организации', 1, 20, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, LinkedField, LinkedName, FieldPosition, Width)
+  VALUES (8718003, 8718000, 'ОргНаим', 'Наименование организации', 'StrField01', 3, 2, 255, 8718002, 'Наименование', 30, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8718004, 8718000, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 40, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, LinkedName, AggregationType, FieldPosition, Hidden)
+  VALUES (8718005, 8718000, 'Этапы', 'Этапы', NULL, 14, 4, 'Демо.Обмен.Договоры.Этапы', 'Договор', 2, 50, 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, AggregationType, FieldPosition, Hidden)
+  VALUES (8718011, 8718010, 'Договор', 'Договор', 'IntField00', 13, 1, 'Демо.Обмен.Договоры', 3, 10, 2);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, NaturalKey)
+  VALUES (8718012, 8718010, 'Этап', 'Этап', 'StrField00', 3, 1, 20, 20, 10, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8718013, 8718010, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 30, 12);
+INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, StrField01, FloatField00, NaturalKey)
+  VALUES (8718100, 8718000, 'Д-1', 10102, 'Управление образования', 300, 'Д-1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, NaturalKey)
+  VALUES (8718101, 8718010, 8718100, 'Э1', 100, 'Э1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, NaturalKey)
+  VALUES (8718102, 8718010, 8718100, 'Э2', 200, 'Э2');

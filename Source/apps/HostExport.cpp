@@ -1,6 +1,7 @@
 #include "apps/HostExport.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "apps/HostJobs.h"
 #include "lib/exchange/ExportEntry.h"
@@ -86,6 +89,67 @@ int RunExport(const HostOptions& o, void* vantorHandle) {
     return 1;
   }
   std::cout << "layer: " << o.args[0] << "\nexported records: " << records << "\nfile: " << o.out << "\n";
+  return 0;
+}
+
+int RunImport(const HostOptions& o, void* vantorHandle) {
+  if (o.args.size() != 1) {
+    std::cerr << "vantor: import needs one argument, the exchange document's file\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  TProjectConfig config = ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: import needs a database (use --db PATH)\n";
+    return 2;
+  }
+  const std::string& path = o.args[0];
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::cerr << "vantor: import: the file \"" << path << "\" cannot be read\n";
+    return 2;
+  }
+  // A document is a component or a set of records, not a dump: one larger
+  // than this is refused before it is read into memory.
+  constexpr long long kMostBytes = 64LL * 1024 * 1024;
+  if (static_cast<long long>(st.st_size) > kMostBytes) {
+    std::cerr << "vantor: import: the file \"" << path << "\" is larger than 64 MB\n";
+    return 2;
+  }
+  auto fn = reinterpret_cast<VtLayerImportFn>(dlsym(vantorHandle, "VtLayerImport"));
+  if (!fn) {
+    std::cerr << "vantor: the Vantor library has no entry point VtLayerImport\n";
+    return 1;
+  }
+  std::vector<std::pair<std::string, int>> layers;
+  Ptr<IProject> project = OpenDatabaseProject(config);
+  char error[4096] = {0};
+  const int rc = fn(
+      static_cast<void*>(project.get()), o.edition, path.c_str(), o.save ? 1 : 0,
+      [](const char* alias, int rows, void* ctx) {
+        static_cast<std::vector<std::pair<std::string, int>>*>(ctx)->emplace_back(alias, rows);
+      },
+      &layers, error, sizeof error);
+  project = nullptr;  // closes the connection
+  if (rc != 0) {
+    // The message, then the import stack a line a level.
+    std::string text;
+    for (char c : std::string(error))
+      if (c != '\r') text += c;
+    std::string line, out;
+    for (char c : text + "\n") {
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      if (!line.empty()) out += (out.empty() ? "" : "\n  ") + line;
+      line.clear();
+    }
+    std::cerr << "vantor: import: " << out << "\n";
+    return 1;
+  }
+  std::cout << "document: " << path << "\n";
+  for (const auto& [alias, rows] : layers) std::cout << "layer: " << alias << " rows: " << rows << "\n";
+  std::cout << (o.save ? "saved" : "not saved (use --save to store)") << "\n";
   return 0;
 }
 

@@ -9,5 +9,9 @@
 namespace vt::host {
 
 int RunExport(const HostOptions& o, void* vantorHandle);
+// import FILE [--save]: reads an exchange document (windows-1251 or UTF-8)
+// and prints each layer it would save with its row count; only --save
+// stores.
+int RunImport(const HostOptions& o, void* vantorHandle);
 
 }  // namespace vt::host

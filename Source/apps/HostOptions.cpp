@@ -591,13 +591,27 @@ Options:
      R"TXT(Usage: vantor --db PATH export ALIAS [--where F=V ...] [--out FILE]
 
 Writes the rows found as one exchange document (root Компонент, one Объект
-per record with its key and data fields, references and system fields), one
-element a line, in windows-1251; a record that cannot be written fails the
-export and leaves FILE as it was.
+per record with its key and data fields, references as the natural keys of
+their records, details nested, and system fields), one element a line, in
+windows-1251; a record that cannot be written fails the export and leaves
+FILE as it was.
 
 Options:
   --out FILE        the file the document is written to (else standard
                     output)
+)TXT"},
+    {"import", "read an exchange document into its layers",
+     R"TXT(Usage: vantor --db PATH import FILE [--save]
+
+Reads an exchange document (windows-1251 or UTF-8, as its declaration says;
+the counterpart of export) into the layers of its classes: records matched
+by natural key or FUID, references resolved after every record is read,
+details made equal to the document. Prints each layer it saves with its row
+count; only --save stores them, in one transaction (a failure stores
+nothing).
+
+Options:
+  --save            store what was read
 )TXT"},
     {"jump", "make an action of a workflow scheme for the rows found",
      R"TXT(Usage: vantor --db PATH jump ALIAS --scheme NAME --action NAME (--where F=V ... | --all)

@@ -625,8 +625,8 @@ TEST_F(SynchronizationExportDbTest, IdentityOfAnElement) {
   }
   Ptr<IXmlDocument> other = NewXmlDocument();
   ASSERT_TRUE(other->LoadXML("<Коллекция/>"));
-  EXPECT_NE(ErrorOf([&] { m->GetRecordID(other->DocumentElement().get(), handbook.get()); }).find("Коллекция"),
-            std::string::npos);
+  EXPECT_EQ(ErrorOf([&] { m->GetRecordID(other->DocumentElement().get(), handbook.get()); }),
+            "TSynchronizationManager.Вычисление натурального ключа: Формат описания докуента не поддерживается.");
 }
 
 TEST_F(SynchronizationExportDbTest, PrototypeGivesFreshManagers) {
@@ -641,7 +641,8 @@ TEST_F(SynchronizationExportDbTest, PrototypeGivesFreshManagers) {
   EXPECT_EQ(a->GetParam("П").AsString(), "x");
   EXPECT_TRUE(c->GetParam("П").IsNull());  // no controllers copied
   EXPECT_TRUE(c->GetDelegateNames().empty());
-  EXPECT_THROW(a->ImportData(NewParams().get()), ENotImplemented);
+  EXPECT_EQ(ErrorOf([&] { a->ImportData(NewParams().get()); }),
+            "Импорт описаний: не задан обязательный параметр \"ХМЛДокумент\"");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lib/exchange/FormatXml.h"
+#include "lib/exchange/ReferenceControllers.h"
 #include "lib/exchange/SynchronizationDef.h"
 #include "lib/exchange/SynchronizationManager.h"
 #include "lib/layer/LayerLinkEntry.h"
@@ -40,6 +41,8 @@ std::string ExportRows(TLayersManager& manager, const std::string& alias, const 
   Ptr<IXmlDocument> document;
   exporter->ConnectController("ПолучитьСписокПолей", CreateController(kFieldListControllerName));
   exporter->ConnectController("ПолучитьСписокПолей", CreateController(kSystemFieldsControllerName));
+  // References as the natural keys of their records, details nested.
+  exporter->ConnectController("ОбработатьСсылку", CreateController(kLinkDataControllerName));
   Ptr<IController> rootName = CreateController(kRootNameControllerName);
   exporter->ConnectController("ПолучениеПараметра", Handler([rootName](IParamValues* p) {
     p->SetAsString("ИмяКорневогоЭлемента", kComponentRoot);
@@ -75,8 +78,59 @@ std::string ExportRows(TLayersManager& manager, const std::string& alias, const 
   return document->SaveToText();
 }
 
+// Reads the document and answers the commit list with row counts.
+std::vector<std::pair<std::string, int>> ImportFile(const std::string& path, bool save) {
+  Ptr<IXmlDocument> document = NewXmlDocument();
+  if (!document->Load(path)) throw Exception("документ обмена не прочитан: " + document->ParseError());
+  Ptr<ISynchronizationManager> importer;
+  if (!ObjectFactory().CreateObjectGetItf(kSynchronizationManagerName, importer))
+    throw Exception(std::string("нет менеджера синхронизации ") + kSynchronizationManagerName);
+  auto* manager = dynamic_cast<TSynchronizationManager*>(importer.get());
+  if (!manager) throw Exception("менеджер синхронизации не читает документы");
+  InitSynchronizationManagerForImport(importer.get());
+  std::vector<std::pair<std::string, int>> out;
+  auto finish = [&] {
+    importer->ClearConnectionPoints();
+    manager->ClearCache();
+  };
+  try {
+    importer->ImportData(NewParams({{"ХМЛДокумент", Variant(static_cast<IInterface*>(document.get()))},
+                                    {"СохранятьВБазуДанных", Variant(save)}})
+                             .get());
+    for (const Ptr<ILayer>& layer : manager->CommitList()) {
+      TStaticSet* data = layer->GetData();
+      out.emplace_back(layer->GetAlias(), data && data->Active() ? data->RecordCount() : 0);
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  return out;
+}
+
 }  // namespace
 }  // namespace vt
+
+VT_EXPORT int VtLayerImport(void* project, int edition, const char* path, int save, VtLayerCountSink layer,
+                            void* context, char* error, int errorSize) {
+  using namespace vt;
+  try {
+    if (!path || !*path) return CopyEntryError(error, errorSize, "no document given");
+    std::vector<std::pair<std::string, int>> counts;
+    WithHostLayersManager(project, edition, [&](TLayersManager&) { counts = ImportFile(path, save != 0); });
+    if (layer)
+      for (const auto& [alias, rows] : counts) layer(alias.c_str(), rows, context);
+    return 0;
+  } catch (const EBaseException& e) {
+    // A failure of a pass: the pass, the message, then the import stack.
+    if (e.BareMessage().rfind("\r\n", 0) == 0)
+      return CopyEntryError(error, errorSize, e.MethodName() + e.BareMessage().substr(2));
+    return CopyEntryError(error, errorSize, e.BareMessage().empty() ? std::string(e.what()) : e.BareMessage());
+  } catch (const std::exception& e) {
+    return CopyEntryError(error, errorSize, e.what());
+  }
+}
 
 VT_EXPORT int VtLayerExport(void* project, int edition, const char* alias, const char* const* fields,
                             const char* const* values, int whereCount, VtBytesSink sink, void* context, int* records,

@@ -24,6 +24,16 @@ typedef int (*VtLayerExportFn)(void* project, int edition, const char* alias, co
                                const char* const* values, int whereCount, VtBytesSink sink, void* context,
                                int* records, char* error, int errorSize, VtBytesSink notes, void* notesContext);
 
+// Reads the exchange document in the file (its declared encoding:
+// windows-1251 or UTF-8) into the layers of its classes, in two passes, and
+// with save stores them in one transaction; without save nothing is
+// stored. layer gets, for each layer of the commit list in order, its alias
+// and its row count. Answers 0, or 1 with the error's text in error (the
+// import stack on lines of their own after it).
+typedef void (*VtLayerCountSink)(const char* alias, int rows, void* context);
+typedef int (*VtLayerImportFn)(void* project, int edition, const char* path, int save, VtLayerCountSink layer,
+                               void* context, char* error, int errorSize);
+
 #ifdef __cplusplus
 }
 #endif

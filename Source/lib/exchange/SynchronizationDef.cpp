@@ -1,5 +1,7 @@
 #include "lib/exchange/SynchronizationDef.h"
 
+#include "lib/exchange/ReferenceControllers.h"
+
 #include <set>
 #include <vector>
 
@@ -186,46 +188,83 @@ void TCreateByteValue::Perform(IParamValues* params) {
     params->SetAsInteger(kResultParam, params->AsInteger("ОпцииСлоя"));
 }
 
+namespace {
+
+template <class T>
+Ptr<IObject> New() {
+  return Make<T>();
+}
+Ptr<IObject> NewSystemFields() { return Make<TAppendSystemFieldsForExport>(0); }
+
+constexpr auto S = TSynchronizationDefKind::Shared;
+constexpr auto P = TSynchronizationDefKind::Prototype;
+
+}  // namespace
+
+const std::vector<TSynchronizationDefRow>& SynchronizationDefTable() {
+  static const std::vector<TSynchronizationDefRow> rows = {
+      {kNaturalKeyControllerName, "TLayerDescriptionKey", S, &New<TLayerDescriptionKey>},
+      {kOwnerControllerName, "TGetLayerRecordParent", S, &New<TGetLayerRecordParent>},
+      {kFieldListControllerName, "TGetLayerRecordProperty", P, &New<TGetLayerRecordProperty>},
+      {kLinkDataControllerName, "TGetLayerLinkData", S, &New<TGetLayerLinkData>},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.ЗагрузитьКомпонентСДиска", "TFileStreamSourceDocumentImportController", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.Импорт", "TFirstImportController", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.ВнешняяУстановкаКомпонентов", "TInstallComponentsExternal", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.ВнешнееЧтениеКомпонентов", "TReadComponentsExternal", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.ФорматироватьКомпонентПередВыгрузкой", "TFormatComponentXML", S, nullptr},
+      {"Платформа.ОперационнаяСистема.ПоместитьОбъектВБуферОбмена", "TPutToClipboardController", S, nullptr},
+      {"Платформа.ОперационнаяСистема.ПолучитьОбъектИзБуфераОбмена", "TGetToClipboardController", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.ИмпортСИнтерфейса", "TImportFromInterfaceController", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.СформироватьНаборДокументов", "TCreateInterfaceCollection", S, nullptr},
+      {"Платформа.ФайловаяСистема.ДиалогВыбораКаталога", "TCreateFileSelectDialog", S, nullptr},
+      {"Платформа.ФайловаяСистема.ДиалогВыбораФайла", "TShowFileOpenDialog", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.ЭкспортДокументаВФайл", "TExportComponentToFile", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.СформироватьИмяФайлаКомпонента", "TExportImportFormatComponentFileName", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.Экспорт", "TExportController", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.ЭкспортДокументаВФайлДляДескрипторов", "TExportComponentToFileDescriptiors", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.СообщитьОбОшибке", "TExportImportErrorsAlarm", S, nullptr},
+      {kRootNameControllerName, "TGetExportRootElementName", S, &New<TGetExportRootElementName>},
+      {kOpenOptionsControllerName, "TCreateByteValue", S, &New<TCreateByteValue>},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.СохранитьДокументВВыбранныйФайл", "TSaveDocumentToFile", S, nullptr},
+      {kSaveBlobControllerName, "TSaveBlobValueToXML", S, &New<TSaveBlobValueToXML>},
+      {kSystemFieldsControllerName, "TAppendSystemFieldsForExport", S, &NewSystemFields},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.СохранитьДокументНаСерверЧерезFTP", "TSaveDocumentToFileFTP", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.ЗакачатьФайлНаСерверЧерезFTP", "TUploadFileToServerFTP", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.СкачатьФайлFTPСервера", "TDownloadFileServerFTP", S, nullptr},
+      {"Платформа.Интерфейсы.РедакторДокументов.ПолучитьИменаФайловДляИмпортаFTP", "TGetNamesFilesToImportFTP", S, nullptr},
+      {"Платформа.Синхронизация.ОпределитьПутьВыгрузкиДляБлока", "TGetBlockExportPath", S, nullptr},
+  };
+  return rows;
+}
+
 void InitModule_uSynchronizationDef() {
-  // In the order of the unit's registration; the names of the export and
-  // import controllers still to come take their places among these.
-  RegisterController(kNaturalKeyControllerName, Make<TLayerDescriptionKey>());
-  RegisterControllerPrototype(kFieldListControllerName, Make<TGetLayerRecordProperty>());
-  RegisterController(kRootNameControllerName, Make<TGetExportRootElementName>());
-  RegisterController(kOpenOptionsControllerName, Make<TCreateByteValue>());
-  RegisterController(kSystemFieldsControllerName, Make<TAppendSystemFieldsForExport>(0));
+  // In the order of the table; a row without a class registers nothing.
+  for (const TSynchronizationDefRow& row : SynchronizationDefTable()) {
+    if (!row.Create) continue;
+    Ptr<IObject> object = row.Create();
+    if (row.Kind == TSynchronizationDefKind::Prototype) {
+      RegisterControllerPrototype(row.Name, object);
+      continue;
+    }
+    Ptr<IController> controller = Query<IController>(object);
+    if (!controller)
+      throw EIllegalArgumentException("uSynchronizationDef", "InitModule",
+                                      std::string(row.ClassName) + " не является контроллером");
+    RegisterController(row.Name, controller);
+  }
 }
 
 namespace {
-// The unit's names whose classes are still to come (info --pending).
-const bool kPendingSetSynchronizationDef = (SetPendingNamesTable({
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.СформироватьИмяФайлаКомпонента", "TExportImportFormatComponentFileName"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ЭкспортДокументаВФайл", "TExportComponentToFile"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ЭкспортДокументаВФайлДляДескрипторов", "TExportComponentToFileDescriptiors"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ФорматироватьКомпонентПередВыгрузкой", "TFormatComponentXML"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ОпределитьПутьВыгрузкиДляБлока", "TGetBlockExportPath"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.СообщитьОбОшибке", "TExportImportErrorsAlarm"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.Импорт", "TFirstImportController"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ЗагрузитьКомпонентСДиска", "TFileStreamSourceDocumentImportController"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ВнешняяУстановкаКомпонентов", "TInstallComponentsExternal"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ВнешнееЧтениеКомпонентов", "TReadComponentsExternal"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.Экспорт", "TExportController"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.СформироватьНаборДокументов", "TCreateInterfaceCollection"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.СохранитьДокументВВыбранныйФайл", "TSaveDocumentToFile"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ИмпортСИнтерфейса", "TImportFromInterfaceController"},
-    {"uSynchronizationDef", "Платформа.ОперационнаяСистема.ПоместитьОбъектВБуферОбмена", "TPutToClipboardController"},
-    {"uSynchronizationDef", "Платформа.ОперационнаяСистема.ПолучитьОбъектИзБуфераОбмена", "TGetToClipboardController"},
-    {"uSynchronizationDef", "Платформа.ФайловаяСистема.ДиалогВыбораКаталога", "TCreateFileSelectDialog"},
-    {"uSynchronizationDef", "Платформа.ФайловаяСистема.ДиалогВыбораФайла", "TShowFileOpenDialog"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.СохранитьДокументНаСерверЧерезFTP", "TSaveDocumentToFileFTP"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ЗакачатьФайлНаСерверЧерезFTP", "TUploadFileToServerFTP"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.СкачатьФайлFTPСервера", "TDownloadFileServerFTP"},
-    {"uSynchronizationDef", "Платформа.Интерфейсы.РедакторДокументов.ПолучитьИменаФайловДляИмпортаFTP", "TGetNamesFilesToImportFTP"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ОпределитьВладельца", "TGetLayerRecordParent"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.ПолучитьДанныеПоСсылке", "TGetLayerLinkData"},
-    {"uSynchronizationDef", "Платформа.Синхронизация.ЭкспортИмпорт.СохранитьБлобВХМЛЭлементИзСлоя", "TSaveBlobValueToXML"},
-}), true);
-const bool kRoutineSetSynchronizationDef = (SetModuleInitRoutine("uSynchronizationDef", &InitModule_uSynchronizationDef), true);
+const bool kRoutineSetSynchronizationDef =
+    (SetModuleInitRoutine("uSynchronizationDef", &InitModule_uSynchronizationDef),
+     SetPendingNamesSource("uSynchronizationDef",
+                           [] {
+                             std::vector<TPendingName> r;
+                             for (const TSynchronizationDefRow& row : SynchronizationDefTable())
+                               if (!row.Create) r.push_back({"uSynchronizationDef", row.Name, row.ClassName});
+                             return r;
+                           }),
+     true);
 }  // namespace
 
 }  // namespace vt

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/itf/Controller.h"
 
@@ -75,7 +76,21 @@ class TCreateByteValue : public TBaseObject, public virtual IController {
   void Perform(IParamValues* params) override;
 };
 
-// Registers the named controllers of the exchange.
+// One row of the unit's registration table: a shared instance or a
+// prototype cloned per request; no creator: the class is still to come
+// (the row registers nothing and `vantor info --pending` lists it).
+enum class TSynchronizationDefKind : std::uint8_t { Shared, Prototype };
+struct TSynchronizationDefRow {
+  const char* Name;
+  const char* ClassName;
+  TSynchronizationDefKind Kind;
+  Ptr<IObject> (*Create)();
+};
+
+// The 30 rows in registration order.
+const std::vector<TSynchronizationDefRow>& SynchronizationDefTable();
+
+// Registers the rows with a creator, in the table's order.
 void InitModule_uSynchronizationDef();
 
 }  // namespace vt

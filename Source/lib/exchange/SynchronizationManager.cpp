@@ -73,9 +73,17 @@ Ptr<ILayer> LayerParam(IParamValues* params, const char* name) {
 }  // namespace
 
 TSynchronizationManager::TSynchronizationManager(bool resetRequired)
-    : paramCache_(NewParams()), resetRequired_(resetRequired) {}
+    : paramCache_(NewParams()),
+      resetRequired_(resetRequired),
+      alive_(std::make_shared<TSynchronizationManager*>(this)) {}
 
-TSynchronizationManager::~TSynchronizationManager() = default;
+TSynchronizationManager::~TSynchronizationManager() {
+  *alive_ = nullptr;
+  try {
+    ClearCache();
+  } catch (...) {
+  }
+}
 
 Ptr<IList> TSynchronizationManager::EnumProps() {
   Ptr<IList> list = TEventedObject::EnumProps();
@@ -102,8 +110,7 @@ std::string TSynchronizationManager::GetRecordID(ILayer* layer) {
 std::string TSynchronizationManager::GetRecordID(IXmlElement* element, ILayer* layer) {
   if (!element || !layer) throw EBaseException(this, "GetRecordID", "не заданы элемент или слой");
   if (!SameXmlName(element->NodeName(), kObjectElement))
-    throw EBaseException(this, "GetRecordID",
-                         "элемент \"" + element->NodeName() + "\" не является элементом \"" + kObjectElement + "\"");
+    throw EBaseException(this, "Вычисление натурального ключа", "Формат описания докуента не поддерживается.");
   if (matchByNaturalKey_ && element->HasAttribute("NaturalKey")) return element->GetAttribute("NaturalKey");
   Ptr<ILayerDescription> description = layer->GetDescription();
   Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
@@ -129,14 +136,6 @@ std::string TSynchronizationManager::GetRecordID(IXmlElement* element, ILayer* l
     result += value;
   }
   return result;
-}
-
-void TSynchronizationManager::ImportData(IParamValues*) {
-  throw ENotImplemented("TSynchronizationManager", "ImportData", "чтение документов обмена ещё не поддерживается");
-}
-
-Ptr<ILayer> TSynchronizationManager::GetCachedData(const std::string&, IVariables*) {
-  throw ENotImplemented("TSynchronizationManager", "GetCachedData", "кэш слоёв импорта ещё не поддерживается");
 }
 
 Variant TSynchronizationManager::GetParam(const std::string& name) {

@@ -14,6 +14,7 @@
 //   m->ExportData(NewParams({{"Слой", Variant(layer.get())}, {"ЭкспортироватьВОдинФайл", Variant(true)}}).get());
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,11 +56,50 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   bool ResetRequired() const { return resetRequired_; }
   bool StopOnError() const { return stopOnError_; }
 
+  // -- the import layer cache
+  void SetCachedData(const Ptr<ILayer>& layer, IVariables* context);
+  void SetCaptionLayer(const Ptr<ILayer>& caption, IXmlElement* root);
+  Ptr<ILayer> CheckLayerData(const std::string& alias, IXmlElement* element);
+  void FixContextHash(ILayer* master, ILayer* detail, const std::string& fieldName);
+  void ResetRequiredFields(TStaticSet& data);
+  // Files a detail opened by a cached layer under its context.
+  void CacheDetail(const Ptr<ILayer>& detail, IVariables* context);
+  // Applies "$Version.Сборка" to key values (the data version of the layer
+  // in that assembly) and drops what never tells two layers apart.
+  void NormalizeKey(const std::string& alias, IVariables& values);
+  void ClearCache();
+  int CachedCount() const { return static_cast<int>(cache_.size()); }
+  // The layers saved by the last import (or that it would save), in order.
+  const std::vector<Ptr<ILayer>>& CommitList() const { return commitList_; }
+
  protected:
   // Every event answers in the bag the manager passed.
   Ptr<IControllerDelegate> CreateDelegateForEvent(const std::string& eventName) override;
 
  private:
+  // What one document sets for its own reading; a document read for a
+  // missing reference has its own and the outer one's come back after.
+  struct TDocumentSettings {
+    bool noNaturalKeyControl = false;
+    int version = 0;
+    bool matchByNaturalKey = false;
+    bool matchByFUID = false;
+    bool insertOnly = false;
+    int counter = 0;
+    std::string rootName;
+  };
+  Ptr<ILayer> InternalImport(IXmlDocument* document, bool insertOnly);
+  void ConnectHelpersForSystemLayers(ILayer* layer, IXmlElement* root);
+  void IterateObjects(IXmlElement* element, const Ptr<ILayer>& layer, int pass, int depth);
+  void ImportLayerRecord(IXmlElement* element, ILayer* layer, int pass);
+  void FindAndImportDetailLayer(IXmlElement* owner, ILayer* layer, int pass, const std::string& fieldName);
+  void ImportDetailLayer(IXmlElement* element, ILayer* detail, int pass);
+  bool ImportLayerRefField(IXmlElement* element, ILayer* layer, const std::string& fieldName);
+  void SaveCommitList();
+  [[noreturn]] void RaisePassFailure(const char* method, const std::exception& e);
+  void AddToCommitList(const Ptr<ILayer>& layer);
+  std::string CacheKeyText(IVariables& values);
+
   void InternalExport(ILayer* layer, bool oneFile);
   Ptr<IXmlDocument> NewDocument(ILayer* layer);
   Ptr<ILayer> RecordLayer(ILayer* layer);
@@ -87,6 +127,48 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   // For one export: the enumeration store and the entries read from it.
   TEnumStore* enumStore_ = nullptr;
   std::map<int, Ptr<TStaticSet>> enums_;
+
+  // The import.
+  TDocumentSettings doc_;
+  int nextCounter_ = 0;  // the first number free for the next document
+  int nestedDocuments_ = 0;
+  bool allowDuplicates_ = false;
+  bool fromInterface_ = false;
+  std::vector<std::string> importStack_;
+  std::vector<Ptr<ILayer>> commitList_;
+  // The cache: key text -> key values and layer. The alive token tells
+  // the controllers the cache connects to its layers whether the manager
+  // is still there.
+  struct TCacheEntry {
+    Ptr<IVariables> key;
+    Ptr<ILayer> layer;
+  };
+  std::map<std::string, TCacheEntry> cache_;
+  std::shared_ptr<TSynchronizationManager*> alive_;
+};
+
+// Connected by the import layer cache to "ОткрытиеДанныхДетализации" of its
+// layers: files each detail they open in the manager's cache.
+class TOnAfterOpenDetailController : public TBaseObject, public virtual IController {
+ public:
+  explicit TOnAfterOpenDetailController(std::weak_ptr<TSynchronizationManager*> manager);
+  void Perform(IParamValues* params) override;
+
+ private:
+  std::weak_ptr<TSynchronizationManager*> manager_;
+};
+
+// Connected by the import layer cache to "ПолучениеИсточникаДляВычисления"
+// of a calculated layer: its sources come from the cache, so the solver
+// computes from the imported data.
+class TCachedLayersCalcSourceController : public TBaseObject, public virtual IController {
+ public:
+  explicit TCachedLayersCalcSourceController(std::weak_ptr<TSynchronizationManager*> manager)
+      : manager_(std::move(manager)) {}
+  void Perform(IParamValues* params) override;
+
+ private:
+  std::weak_ptr<TSynchronizationManager*> manager_;
 };
 
 // Registers the prototype "Платформа.Синхронизация.МенеджерСинхронизации".
