@@ -40,13 +40,13 @@ namespace {
 // with a data field in BudgetRef and a text over two columns the backup
 // table lacks; one that no column fits; an empty one; and one whose rows
 // the test adds by the thousand.
-const char* const kDdl[] = {
+const char* const BackupDdl[] = {
     "CREATE TABLE BackupOwn (ID INTEGER NOT NULL PRIMARY KEY, BudgetRef INTEGER, Name VARCHAR(50), "
     "Txt1 VARCHAR(200), Txt2 VARCHAR(200))",
     "CREATE TABLE BackupHuge (ID INTEGER NOT NULL PRIMARY KEY, Memo VARCHAR(4000))",
 };
 
-const char* const kSetupSql[] = {
+const char* const BackupSetupSql[] = {
     "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
     "VALUES (8719100, 'А', 1, 'LayerData', 0, 0, 'Тест.Копии.А', 0)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
@@ -104,6 +104,10 @@ const char* const kSetupSql[] = {
     "FieldPosition) VALUES (8719172, 8719170, 'Имя', 'Имя', 'StrField00', 3, 2, 20, 20)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
     "FieldPosition) VALUES (8719173, 8719170, 'Сумма', 'Сумма', 'FloatField00', 2, 2, NULL, 30)",
+    "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
+    "VALUES (8719180, 'Похожий', 1, 'LayerData', 0, 0, 'Тест.Копии_А', 0)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
+    "FieldPosition) VALUES (8719181, 8719180, 'Имя', 'Имя', 'StrField00', 3, 2, 20, 10)",
     // Rows.
     "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, StrField01, StrField02, BudgetRef) "
     "VALUES (8719200, 8719100, 1, 'один', 10.5, 'начало длинной строки ', 'и её конец', 7)",
@@ -120,9 +124,9 @@ const char* const kSetupSql[] = {
     "INSERT INTO BackupHuge (ID, Memo) VALUES (8719240, 'много текста')",
 };
 
-class TScriptedProgress : public TBaseObject, public virtual IProgress {
+class TBackupScriptedProgress : public TBaseObject, public virtual IProgress {
  public:
-  explicit TScriptedProgress(bool cancel) : cancel_(cancel) {}
+  explicit TBackupScriptedProgress(bool cancel) : cancel_(cancel) {}
   void Start(const std::string& caption) override { log.push_back("start " + caption); }
   void SetCaption(const std::string& caption) override { log.push_back(caption); }
   void SetPosition(std::int64_t current, std::int64_t) override { log.push_back(std::to_string(current)); }
@@ -140,9 +144,9 @@ class LayerBackupDb : public layertest::TDemoManagerCase {
     template_ = dbtest::CreateDemoDatabase("t3_backup");
     auto db = Make<TDatabase>(dbtest::SettingsFor(template_));
     db->Open();
-    for (const char* ddl : kDdl) db->ExecuteImmediate(ddl);
+    for (const char* ddl : BackupDdl) db->ExecuteImmediate(ddl);
     auto qm = Make<TQueryManager>(db);
-    for (const char* sql : kSetupSql) {
+    for (const char* sql : BackupSetupSql) {
       qm->ResetParams();
       qm->ProcessQuery(false, sql);
     }
@@ -162,6 +166,7 @@ class LayerBackupDb : public layertest::TDemoManagerCase {
     for (const Ptr<ILayer>& l : kept_)
       if (Ptr<IObject> o = Query<IObject>(Ptr<IInterface>(l))) o->Finalize();
     kept_.clear();
+    DropAppTypeCache();
     if (project_) project_->SetService(kProgressService, nullptr);
     ScriptedDialogs()->Reset();
     TDemoManagerCase::TearDown();
@@ -342,10 +347,10 @@ TEST_F(LayerBackupDb, BackupLayerIdentityAndStatements) {
   EXPECT_TRUE(caption);
   EXPECT_EQ(ColumnsOf(*again, "Длинный"), ColumnsOf(*first, "Длинный"));
   EXPECT_EQ(One("SELECT COUNT(*) FROM LayerBackupFields WHERE DocumentID=?", {Variant(copy)}), stored);
-  // An alias only "like" the stored one finds nothing in opening mode.
-  Exec("UPDATE LayerBackupFields SET LayerAlias='Тест.Копии._' WHERE DocumentID=8719900");
+  // An alias that is only "like" the stored one ("_" for ".") is not in the copy.
+  Ptr<ILayer> alike = Opened("Тест.Копии_А");
   caption = false;
-  EXPECT_FALSE(CreateBackupLayer(*source, copy, true, caption));
+  EXPECT_FALSE(CreateBackupLayer(*alike, copy, true, caption));
 
   // 1,200 rows of one layer: three statements.
   Exec("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 1200) DO BEGIN "
@@ -400,7 +405,7 @@ TEST_F(LayerBackupDb, FailuresLeaveNothing) {
   }
   EXPECT_EQ(count(), "0");
   // Cancel on the progress.
-  auto progress = Make<TScriptedProgress>(true);
+  auto progress = Make<TBackupScriptedProgress>(true);
   project_->SetService(kProgressService, Ptr<IInterface>(static_cast<IProgress*>(progress.get())));
   try {
     Copy({{"АлиасыСлоев", Variant(std::string("Тест.Копии.А,Тест.Копии.Б"))},

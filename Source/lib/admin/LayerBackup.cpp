@@ -36,45 +36,45 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kUnit = kDeveloperInterfaceUnit;
-constexpr const char* kWho = "Резервное копирование";
-constexpr const char* kCaptionVar = "Backup_IsCaption";
-constexpr const char* kSourceLayerVar = "Backup_SourceLayer";
-constexpr const char* kStatusField = "Backup_СтатусИД";
-constexpr const char* kCaptionContextField = "Backup_КонтекстЗаголовка";
-constexpr const char* kDetailSourcePrefix = "DetailSource:";
-constexpr int kProgressRange = 1000;
+constexpr const char* kBkUnit = kDeveloperInterfaceUnit;
+constexpr const char* kBkWho = "Резервное копирование";
+constexpr const char* kBkCaptionVar = "Backup_IsCaption";
+constexpr const char* kBkSourceLayerVar = "Backup_SourceLayer";
+constexpr const char* kBkStatusField = "Backup_СтатусИД";
+constexpr const char* kBkCaptionContextField = "Backup_КонтекстЗаголовка";
+constexpr const char* kBkDetailSourcePrefix = "DetailSource:";
+constexpr int kBkProgressRange = 1000;
 
-// Columns of a table of its own that hold system values of the backup.
-const char* const kReservedFirst = "ID,TaskRef,LayerVersion,FacialAccCls,OwnerUser,ExecuterUser,RVersion,DocStateRef";
-const char* const kReservedSecond =
+// BkColumns of a table of its own that hold system values of the backup.
+const char* const kBkReservedFirst = "ID,TaskRef,LayerVersion,FacialAccCls,OwnerUser,ExecuterUser,RVersion,DocStateRef";
+const char* const kBkReservedSecond =
     "BudgetRef,LayerRef,UpdateRecordIndex,UpdateGroupIndex,UpdateStatus,CreateDate,UpdateDate,AcceptDate,RejectDate,"
     "DateOpen,DateClose,RejectCause,LockStatus,LockInfo,NaturalKey,CreaterUser,UpdaterUser,CRYPTOSTATUS,SenderID,"
     "SenderRecordID,SenderID_forCheck";
-// Columns of LayerData_Backup that keep the backup's own values: never
+// BkColumns of LayerData_Backup that keep the backup's own values: never
 // offered to a field.
-const char* const kBackupOwnColumns = "ID,SourceID,DocumentID,LayerRef,OwnerUser,BackupDate,NaturalKey";
+const char* const kBkBackupOwnColumns = "ID,SourceID,DocumentID,LayerRef,OwnerUser,BackupDate,NaturalKey";
 
-Ptr<TLayersManager> Manager() {
+Ptr<TLayersManager> BkManager() {
   Ptr<TLayersManager> m = FindLayersManager();
-  if (!m) throw Exception(std::string(kWho) + ": нет менеджера слоёв");
+  if (!m) throw Exception(std::string(kBkWho) + ": нет менеджера слоёв");
   return m;
 }
 
-Ptr<TQueryManager> Queries() {
-  Ptr<TQueryManager> qm = Manager()->GetQueryManager();
-  if (!qm) throw Exception(std::string(kWho) + ": нет соединения с базой данных");
+Ptr<TQueryManager> BkQueries() {
+  Ptr<TQueryManager> qm = BkManager()->GetQueryManager();
+  if (!qm) throw Exception(std::string(kBkWho) + ": нет соединения с базой данных");
   return qm;
 }
 
-Ptr<ILayer> NewLayer(const std::string& alias) {
+Ptr<ILayer> BkNewLayer(const std::string& alias) {
   Ptr<ILayer> layer;
-  Manager()->CreateLayer(Variant(alias), 0, layer);
-  if (!layer) throw Exception(std::string(kWho) + ": не удалось создать слой " + alias);
+  BkManager()->CreateLayer(Variant(alias), 0, layer);
+  if (!layer) throw Exception(std::string(kBkWho) + ": не удалось создать слой " + alias);
   return layer;
 }
 
-void FinalizeLayer(const Ptr<ILayer>& layer) {
+void BkFinalizeLayer(const Ptr<ILayer>& layer) {
   if (!layer) return;
   try {
     if (Ptr<IObject> o = Query<IObject>(Ptr<IInterface>(layer))) o->Finalize();
@@ -82,7 +82,7 @@ void FinalizeLayer(const Ptr<ILayer>& layer) {
   }
 }
 
-std::int64_t IntOf(const Variant& v) {
+std::int64_t BkIntOf(const Variant& v) {
   if (v.IsClear()) return 0;
   try {
     return v.AsInt64();
@@ -90,129 +90,129 @@ std::int64_t IntOf(const Variant& v) {
     return 0;
   }
 }
-std::string TextOf(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
-std::int64_t IntField(TStaticSet& d, const char* name) {
+std::string BkTextOf(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
+std::int64_t BkIntField(TStaticSet& d, const char* name) {
   TField* f = d.FindField(name);
-  return f ? IntOf(f->Value()) : 0;
+  return f ? BkIntOf(f->Value()) : 0;
 }
-std::string TextField(TStaticSet& d, const char* name) {
+std::string BkTextField(TStaticSet& d, const char* name) {
   TField* f = d.FindField(name);
-  return f ? TextOf(f->Value()) : std::string();
+  return f ? BkTextOf(f->Value()) : std::string();
 }
-void SetField(TStaticSet& d, const std::string& name, const Variant& v) {
+void BkSetField(TStaticSet& d, const std::string& name, const Variant& v) {
   if (TField* f = d.FindField(name)) f->SetValue(v);
 }
 
-std::vector<std::string> Columns(const std::string& dbName) { return Split(dbName, ',', true, true); }
-bool Listed(const std::set<std::string>& set, const std::string& name) { return set.count(UpperCase(name)) > 0; }
-void AddAll(std::set<std::string>& set, const std::string& list) {
-  for (const std::string& c : Columns(list)) set.insert(UpperCase(c));
+std::vector<std::string> BkColumns(const std::string& dbName) { return Split(dbName, ',', true, true); }
+bool BkListed(const std::set<std::string>& set, const std::string& name) { return set.count(UpperCase(name)) > 0; }
+void BkAddAll(std::set<std::string>& set, const std::string& list) {
+  for (const std::string& c : BkColumns(list)) set.insert(UpperCase(c));
 }
 
-double NowDayNumber() {
+double BkNowDayNumber() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
   return EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
-std::vector<TDbColumn> TableShape(TImplQueryManager& qm, const std::string& sqlTable) {
+std::vector<TDbColumn> BkTableShape(TImplQueryManager& qm, const std::string& sqlTable) {
   qm.ResetParams();
   qm.ProcessQuery(true, "SELECT * FROM " + sqlTable + " WHERE 2=1");
   return qm.GetSourceColumns();
 }
 
-bool HasColumn(const std::vector<TDbColumn>& shape, const std::string& name) {
+bool BkHasColumn(const std::vector<TDbColumn>& shape, const std::string& name) {
   for (const TDbColumn& c : shape)
     if (SameText(c.Name, name)) return true;
   return false;
 }
 
 // The progress the bag holds, nil when none.
-Ptr<IProgress> ProgressOf(const Variant& v) { return v.IsInterface() ? v.AsItf<IProgress>() : nullptr; }
+Ptr<IProgress> BkProgressOf(const Variant& v) { return v.IsInterface() ? v.AsItf<IProgress>() : nullptr; }
 
-void CheckCancel(IProgress* progress) {
+void BkCheckCancel(IProgress* progress) {
   if (progress && progress->Cancelled()) {
     progress->Finish();
     throw Exception(kBackupCancelledMessage);
   }
 }
 
-Ptr<ILayer> LayerOf(const Variant& v) { return v.IsInterface() ? v.AsItf<ILayer>() : nullptr; }
+Ptr<ILayer> BkLayerOf(const Variant& v) { return v.IsInterface() ? v.AsItf<ILayer>() : nullptr; }
 
 // Whether some description of the system has the identifier.
-bool DescriptionExists(std::int64_t id) {
-  Ptr<TStaticSet> all = Manager()->GetLayersDescription();
+bool BkDescriptionExists(std::int64_t id) {
+  Ptr<TStaticSet> all = BkManager()->GetLayersDescription();
   if (all && all->Active() && all->FindField("ID") && all->LocateInt("ID", id)) return true;
-  Ptr<TQueryManager> qm = Queries();
+  Ptr<TQueryManager> qm = BkQueries();
   qm->ResetParams();
   qm->CheckParamData("", TDbFieldType::Integer, 0, Variant(static_cast<long long>(id)));
   qm->ProcessQuery(true, "SELECT COUNT(*) FROM Vozadi WHERE ID=?");
   Ptr<TStaticSet> r = qm->GetSource();
-  return r && r->Active() && !r->IsEmpty() && r->FieldCount() > 0 && IntOf(r->Fields(0)->Value()) > 0;
+  return r && r->Active() && !r->IsEmpty() && r->FieldCount() > 0 && BkIntOf(r->Fields(0)->Value()) > 0;
 }
 
-std::int64_t NextBackupLayerId(ILayer& source) {
+std::int64_t BkNextBackupLayerId(ILayer& source) {
   for (int attempt = 0; attempt < 100000; ++attempt) {
     std::int64_t b = 0;
     if (Ptr<ILayerCustomizerEx> c = Query<ILayerCustomizerEx>(source.GetCustomizer()))
       b = c->GetGenValue(kBackupGenerator, 1);
     else
-      b = NextGeneratorValue(*Queries(), kBackupGenerator, 1);
-    if (!DescriptionExists(b)) return b;
+      b = NextGeneratorValue(*BkQueries(), kBackupGenerator, 1);
+    if (!BkDescriptionExists(b)) return b;
   }
-  throw Exception(std::string(kWho) + ": генератор " + kBackupGenerator + " не дал свободного идентификатора");
+  throw Exception(std::string(kBkWho) + ": генератор " + kBackupGenerator + " не дал свободного идентификатора");
 }
 
-Ptr<ILayer>& AppTypesLayer() {
+Ptr<ILayer>& BkAppTypesLayer() {
   static Ptr<ILayer>* layer = new Ptr<ILayer>;
   return *layer;
 }
 
 // The alias of an applied type, "" when the list has no such row.
-std::string AppTypeAlias(std::int64_t id) {
+std::string BkAppTypeAlias(std::int64_t id) {
   if (id == 0) return {};
   TStaticSet* list = GetAppTypeCache();
   if (!list || !list->Active() || !list->FindField("ID")) return {};
   TRecordBuffer keep = list->CurrentBuffer();
   std::string r;
-  if (list->LocateInt("ID", id)) r = TextField(*list, "АлиасТипа");
+  if (list->LocateInt("ID", id)) r = BkTextField(*list, "АлиасТипа");
   list->SetCurrentBuffer(keep);
   return r;
 }
 
-std::int64_t AppTypeByAlias(const std::string& alias) {
+std::int64_t BkAppTypeByAlias(const std::string& alias) {
   TStaticSet* list = GetAppTypeCache();
   if (!list || !list->Active()) return 0;
   for (list->First(); !list->Eof(); list->Next())
-    if (SameText(TextField(*list, "АлиасТипа"), alias)) return IntField(*list, "ID");
+    if (SameText(BkTextField(*list, "АлиасТипа"), alias)) return BkIntField(*list, "ID");
   return 0;
 }
 
 // The row of the field description with that name (case-insensitive).
-bool FindFieldRow(TStaticSet& fd, const std::string& name) {
+bool BkFindFieldRow(TStaticSet& fd, const std::string& name) {
   for (fd.First(); !fd.Eof(); fd.Next())
-    if (SameText(TextField(fd, "FieldName"), name)) return true;
+    if (SameText(BkTextField(fd, "FieldName"), name)) return true;
   return false;
 }
 
-void AppendField(TStaticSet& fd, std::int64_t layerId, const std::string& name, const std::string& label,
+void BkAppendField(TStaticSet& fd, std::int64_t layerId, const std::string& name, const std::string& label,
                  const std::string& column, bool hidden) {
   fd.Append();
-  SetField(fd, "RecordIndex", Variant(static_cast<long long>(layerId)));
-  SetField(fd, "FieldName", Variant(name));
-  SetField(fd, "DisplayLabel", Variant(label));
-  SetField(fd, "DBName", Variant(column));
-  SetField(fd, "FieldType", Variant(1));
-  SetField(fd, "FieldRole", Variant(0));
-  SetField(fd, "SaveIntoDB", Variant(1));
-  if (hidden) SetField(fd, "Hidden", Variant(1));
+  BkSetField(fd, "RecordIndex", Variant(static_cast<long long>(layerId)));
+  BkSetField(fd, "FieldName", Variant(name));
+  BkSetField(fd, "DisplayLabel", Variant(label));
+  BkSetField(fd, "DBName", Variant(column));
+  BkSetField(fd, "FieldType", Variant(1));
+  BkSetField(fd, "FieldRole", Variant(0));
+  BkSetField(fd, "SaveIntoDB", Variant(1));
+  if (hidden) BkSetField(fd, "Hidden", Variant(1));
   fd.Post();
 }
 
-std::string SqlComment(const std::string& text) { return ReplaceAll(ReplaceAll(text, "*/", "* /"), "/*", "/ *"); }
+std::string BkSqlComment(const std::string& text) { return ReplaceAll(ReplaceAll(text, "*/", "* /"), "/*", "/ *"); }
 
-std::string DateTimeText(double day) {
+std::string BkDateTimeText(double day) {
   int y, m, d, h, n, s, ms;
   DecodeDate(day, y, m, d);
   DecodeTime(day, h, n, s, ms);
@@ -241,25 +241,25 @@ std::string BackupLayerAlias(const std::string& alias, std::int64_t copyId) {
 }
 
 TStaticSet* GetAppTypeCache() {
-  Ptr<ILayer>& layer = AppTypesLayer();
+  Ptr<ILayer>& layer = BkAppTypesLayer();
   if (!layer) {
-    layer = NewLayer(kAppTypesListAlias);
+    layer = BkNewLayer(kAppTypesListAlias);
     layer->Open(nullptr, false);
   }
   return layer->GetData();
 }
 
 void DropAppTypeCache() {
-  Ptr<ILayer> layer = AppTypesLayer();
-  AppTypesLayer() = nullptr;
-  FinalizeLayer(layer);
+  Ptr<ILayer> layer = BkAppTypesLayer();
+  BkAppTypesLayer() = nullptr;
+  BkFinalizeLayer(layer);
 }
 
 // ---- the backup layer ------------------------------------------------------------
 
 Ptr<ILayer> CreateBackupLayer(ILayer& source, std::int64_t copyId, bool openOnly, bool& isCaption) {
   Ptr<ILayerDescription> sourceDescription = source.GetDescription();
-  if (!sourceDescription) throw Exception(std::string(kWho) + ": у слоя нет описания");
+  if (!sourceDescription) throw Exception(std::string(kBkWho) + ": у слоя нет описания");
   const std::string alias = source.GetAlias();
   const std::string sourceTable = sourceDescription->GetTableName();
   const bool sharedTable = IsTableOfLayerDataClass(sourceTable);
@@ -267,15 +267,15 @@ Ptr<ILayer> CreateBackupLayer(ILayer& source, std::int64_t copyId, bool openOnly
   Ptr<ILayerFieldsDescription> fields = description->GetFieldsDescription();
   TStaticSet* fdp = fields ? fields->GetData() : nullptr;
   TStaticSet* rows = description->GetData();
-  if (!fdp || !rows) throw Exception(std::string(kWho) + ": у слоя " + alias + " нет описания полей");
+  if (!fdp || !rows) throw Exception(std::string(kBkWho) + ": у слоя " + alias + " нет описания полей");
   TStaticSet& fd = *fdp;
   fd.ResetView(vrAll);
 
   // The stored field list of the layer in this copy (names compared equal).
-  Ptr<ILayer> list = NewLayer(kBackupLayersAlias);
+  Ptr<ILayer> list = BkNewLayer(kBackupLayersAlias);
   struct TListGuard {
     Ptr<ILayer> l;
-    ~TListGuard() { FinalizeLayer(l); }
+    ~TListGuard() { BkFinalizeLayer(l); }
   } listGuard{list};
   Ptr<IVariables> context = NewPlainVariables();
   context->SetValue("$Layer.DocumentID", Variant(static_cast<long long>(copyId)));
@@ -284,7 +284,7 @@ Ptr<ILayer> CreateBackupLayer(ILayer& source, std::int64_t copyId, bool openOnly
   TStaticSet& stored = *list->GetData();
   // The query may compare without regard to case: only the exact alias counts.
   for (stored.First(); !stored.Eof();) {
-    if (TextField(stored, "LayerAlias") != alias) {
+    if (BkTextField(stored, "LayerAlias") != alias) {
       stored.Delete();
       continue;
     }
@@ -296,10 +296,10 @@ Ptr<ILayer> CreateBackupLayer(ILayer& source, std::int64_t copyId, bool openOnly
   bool longStrings = false;
   if (!stored.IsEmpty()) {
     stored.First();
-    b = IntField(stored, "RecordIndex");
-    isCaption = IntField(stored, "ЗаголовокВКопии") > 0;
+    b = BkIntField(stored, "RecordIndex");
+    isCaption = BkIntField(stored, "ЗаголовокВКопии") > 0;
     for (fd.First(); !fd.Eof();) {
-      const std::int64_t role = IntField(fd, "FieldRole");
+      const std::int64_t role = BkIntField(fd, "FieldRole");
       if (role == 1 || role == 2) {
         fd.Delete();
         continue;
@@ -309,62 +309,62 @@ Ptr<ILayer> CreateBackupLayer(ILayer& source, std::int64_t copyId, bool openOnly
     fd.GroupData(&stored, "keys=FieldName; insert=true; update=true; default=true; NaturalKey=NaturalKeyPos; RecordIndex=" +
                               std::to_string(b) + ";");
     for (stored.First(); !stored.Eof(); stored.Next()) {
-      const std::string name = TextField(stored, "FieldName");
-      const std::string main = TextField(stored, "ГлавноеПолеИмя");
-      if (!main.empty() && FindFieldRow(fd, main)) {
+      const std::string name = BkTextField(stored, "FieldName");
+      const std::string main = BkTextField(stored, "ГлавноеПолеИмя");
+      if (!main.empty() && BkFindFieldRow(fd, main)) {
         const Variant mainId = fd.FieldByName("ID")->Value();
-        if (FindFieldRow(fd, name)) {
+        if (BkFindFieldRow(fd, name)) {
           fd.Edit();
-          SetField(fd, "LinkedField", mainId);
+          BkSetField(fd, "LinkedField", mainId);
           fd.Post();
         }
       }
-      const std::string typeAlias = TextField(stored, "ПрикладнойТипНазвание");
+      const std::string typeAlias = BkTextField(stored, "ПрикладнойТипНазвание");
       if (!typeAlias.empty())
-        if (const std::int64_t typeId = AppTypeByAlias(typeAlias); typeId != 0 && FindFieldRow(fd, name)) {
+        if (const std::int64_t typeId = BkAppTypeByAlias(typeAlias); typeId != 0 && BkFindFieldRow(fd, name)) {
           fd.Edit();
-          SetField(fd, "FIELDTYPEREF", Variant(static_cast<long long>(typeId)));
-          SetField(fd, "FieldType", Variant(21));
+          BkSetField(fd, "FIELDTYPEREF", Variant(static_cast<long long>(typeId)));
+          BkSetField(fd, "FieldType", Variant(21));
           fd.Post();
         }
     }
     for (fd.First(); !fd.Eof(); fd.Next())
-      if (IsStoredFieldRole(static_cast<int>(IntField(fd, "FieldRole"))) && Columns(TextField(fd, "DBName")).size() > 1)
+      if (IsStoredFieldRole(static_cast<int>(BkIntField(fd, "FieldRole"))) && BkColumns(BkTextField(fd, "DBName")).size() > 1)
         longStrings = true;
   } else if (openOnly) {
     return nullptr;
   } else {
     // A new backup layer: fit the stored fields onto columns of the table.
-    Ptr<TQueryManager> qm = Queries();
-    const std::vector<TDbColumn> shape = TableShape(*qm, kBackupTable);
+    Ptr<TQueryManager> qm = BkQueries();
+    const std::vector<TDbColumn> shape = BkTableShape(*qm, kBackupTable);
     std::set<std::string> used, reserved;
     for (fd.First(); !fd.Eof(); fd.Next())
-      if (IntField(fd, "FieldRole") < 3) AddAll(used, TextField(fd, "DBName"));
-    AddAll(used, kBackupOwnColumns);
+      if (BkIntField(fd, "FieldRole") < 3) BkAddAll(used, BkTextField(fd, "DBName"));
+    BkAddAll(used, kBkBackupOwnColumns);
     if (!sharedTable) {
-      AddAll(reserved, kReservedFirst);
-      AddAll(reserved, kReservedSecond);
+      BkAddAll(reserved, kBkReservedFirst);
+      BkAddAll(reserved, kBkReservedSecond);
       used.insert(reserved.begin(), reserved.end());
     }
     for (fd.First(); !fd.Eof(); fd.Next()) {
-      const int role = static_cast<int>(IntField(fd, "FieldRole"));
-      const std::string dbName = TextField(fd, "DBName");
-      const std::string name = TextField(fd, "FieldName");
+      const int role = static_cast<int>(BkIntField(fd, "FieldRole"));
+      const std::string dbName = BkTextField(fd, "DBName");
+      const std::string name = BkTextField(fd, "FieldName");
       if (!IsStoredFieldRole(role) || IsBlobSlotColumn(dbName) || Trim(dbName).empty()) continue;
       // The backup's own columns of a table of its own are set below.
       if (!sharedTable && (SameText(name, "ID") || SameText(name, "LayerRef") || SameText(name, "OwnerUser"))) continue;
-      std::vector<std::string> cols = Columns(dbName);
+      std::vector<std::string> cols = BkColumns(dbName);
       const int n = static_cast<int>(cols.size());
       if (n > 1) longStrings = true;
       bool changed = false;
       for (std::string& c : cols) {
-        if (HasColumn(shape, c) && (!Listed(reserved, c) || role == 0)) continue;
+        if (BkHasColumn(shape, c) && (!BkListed(reserved, c) || role == 0)) continue;
         std::string replacement;
-        const int minSize = static_cast<int>(IntField(fd, "FieldSize")) / std::max(n, 1);
+        const int minSize = static_cast<int>(BkIntField(fd, "FieldSize")) / std::max(n, 1);
         for (const TDbColumn& col : shape)
-          if (!Listed(used, col.Name) &&
+          if (!BkListed(used, col.Name) &&
               DBFieldFitsForLayerField(col.Name, static_cast<int>(col.FieldType), col.Size,
-                                       static_cast<int>(IntField(fd, "FieldType")), minSize)) {
+                                       static_cast<int>(BkIntField(fd, "FieldType")), minSize)) {
             replacement = col.Name;
             break;
           }
@@ -376,17 +376,17 @@ Ptr<ILayer> CreateBackupLayer(ILayer& source, std::int64_t copyId, bool openOnly
       }
       if (changed) {
         fd.Edit();
-        SetField(fd, "DBName", Variant(Join(cols, ",")));
-        if (role == 0) SetField(fd, "FieldRole", Variant(2));
+        BkSetField(fd, "DBName", Variant(Join(cols, ",")));
+        if (role == 0) BkSetField(fd, "FieldRole", Variant(2));
         fd.Post();
       }
     }
-    b = NextBackupLayerId(source);
+    b = BkNextBackupLayerId(source);
 
     // Store the field list with the copy.
     const std::int64_t listId = list->GetLayerID();
     for (fd.First(); !fd.Eof(); fd.Next()) {
-      const std::int64_t role = IntField(fd, "FieldRole");
+      const std::int64_t role = BkIntField(fd, "FieldRole");
       if (role != 1 && role != 2) continue;
       const TRecordBuffer at = fd.CurrentBuffer();
       stored.Append();
@@ -396,22 +396,22 @@ Ptr<ILayer> CreateBackupLayer(ILayer& source, std::int64_t copyId, bool openOnly
         if (kOwn.count(UpperCase(f->FieldName()))) continue;
         if (TField* from = fd.FindField(f->FieldName())) f->SetValue(from->Value());
       }
-      SetField(stored, "LayerRef", Variant(static_cast<long long>(listId)));
-      SetField(stored, "LayerAlias", Variant(alias));
-      SetField(stored, "NaturalKeyPos", fd.FieldByName("NaturalKey")->Value());
-      SetField(stored, "NaturalKey", fd.FieldByName("FieldName")->Value());
-      SetField(stored, "OWNERUSER", Variant(0));
-      SetField(stored, "RecordIndex", Variant(static_cast<long long>(b)));
-      SetField(stored, "DocumentID", Variant(static_cast<long long>(copyId)));
-      SetField(stored, "ЗаголовокВКопии", Variant(isCaption ? 1 : 0));
-      const std::int64_t linked = IntField(fd, "LinkedField");
-      const std::int64_t typeRef = IntField(fd, "FIELDTYPEREF");
+      BkSetField(stored, "LayerRef", Variant(static_cast<long long>(listId)));
+      BkSetField(stored, "LayerAlias", Variant(alias));
+      BkSetField(stored, "NaturalKeyPos", fd.FieldByName("NaturalKey")->Value());
+      BkSetField(stored, "NaturalKey", fd.FieldByName("FieldName")->Value());
+      BkSetField(stored, "OWNERUSER", Variant(0));
+      BkSetField(stored, "RecordIndex", Variant(static_cast<long long>(b)));
+      BkSetField(stored, "DocumentID", Variant(static_cast<long long>(copyId)));
+      BkSetField(stored, "ЗаголовокВКопии", Variant(isCaption ? 1 : 0));
+      const std::int64_t linked = BkIntField(fd, "LinkedField");
+      const std::int64_t typeRef = BkIntField(fd, "FIELDTYPEREF");
       std::string mainName, typeAlias;
-      if (linked != 0 && fd.LocateInt("ID", linked)) mainName = TextField(fd, "FieldName");
+      if (linked != 0 && fd.LocateInt("ID", linked)) mainName = BkTextField(fd, "FieldName");
       fd.SetCurrentBuffer(at);
-      if (typeRef != 0) typeAlias = AppTypeAlias(typeRef);
-      if (!mainName.empty()) SetField(stored, "ГлавноеПолеИмя", Variant(mainName));
-      if (!typeAlias.empty()) SetField(stored, "ПрикладнойТипНазвание", Variant(typeAlias));
+      if (typeRef != 0) typeAlias = BkAppTypeAlias(typeRef);
+      if (!mainName.empty()) BkSetField(stored, "ГлавноеПолеИмя", Variant(mainName));
+      if (!typeAlias.empty()) BkSetField(stored, "ПрикладнойТипНазвание", Variant(typeAlias));
       stored.Post();
     }
     list->Commit(true);
@@ -426,39 +426,39 @@ Ptr<ILayer> CreateBackupLayer(ILayer& source, std::int64_t copyId, bool openOnly
   }
   rows->First();
   rows->Edit();
-  SetField(*rows, "TableName", Variant(std::string(kBackupTable)));
-  SetField(*rows, "ReadOnly", Variant(1));
-  SetField(*rows, "ID", Variant(static_cast<long long>(b)));
-  SetField(*rows, "Alias", Variant(backupAlias));
+  BkSetField(*rows, "TableName", Variant(std::string(kBackupTable)));
+  BkSetField(*rows, "ReadOnly", Variant(1));
+  BkSetField(*rows, "ID", Variant(static_cast<long long>(b)));
+  BkSetField(*rows, "Alias", Variant(backupAlias));
   rows->Post();
   for (fd.First(); !fd.Eof(); fd.Next()) {
     fd.Edit();
-    SetField(fd, "RecordIndex", Variant(static_cast<long long>(b)));
+    BkSetField(fd, "RecordIndex", Variant(static_cast<long long>(b)));
     fd.Post();
   }
   if (!sharedTable) {
-    if (FindFieldRow(fd, "LayerRef")) {
+    if (BkFindFieldRow(fd, "LayerRef")) {
       fd.Edit();
-      SetField(fd, "FieldRole", Variant(0));
-      SetField(fd, "DBName", Variant(std::string("LayerRef")));
-      SetField(fd, "SaveIntoDB", Variant(1));
+      BkSetField(fd, "FieldRole", Variant(0));
+      BkSetField(fd, "DBName", Variant(std::string("LayerRef")));
+      BkSetField(fd, "SaveIntoDB", Variant(1));
       fd.Post();
     } else {
-      AppendField(fd, b, "LayerRef", "LayerRef", "LayerRef", true);
+      BkAppendField(fd, b, "LayerRef", "LayerRef", "LayerRef", true);
     }
-    if (!FindFieldRow(fd, "OwnerUser")) AppendField(fd, b, "OwnerUser", "OwnerUser", "OwnerUser", true);
+    if (!BkFindFieldRow(fd, "OwnerUser")) BkAppendField(fd, b, "OwnerUser", "OwnerUser", "OwnerUser", true);
   }
-  if (FindFieldRow(fd, "ID")) {
+  if (BkFindFieldRow(fd, "ID")) {
     fd.Edit();
-    SetField(fd, "FieldRole", Variant(2));
-    SetField(fd, "DBName", Variant(std::string("SourceID")));
+    BkSetField(fd, "FieldRole", Variant(2));
+    BkSetField(fd, "DBName", Variant(std::string("SourceID")));
     fd.Post();
   }
-  AppendField(fd, b, "Backup_RecordID", "ID записи в копии", "ID", false);
-  AppendField(fd, b, "Backup_DocumentID", "ИД резервной копии", "DocumentID", false);
+  BkAppendField(fd, b, "Backup_RecordID", "ID записи в копии", "ID", false);
+  BkAppendField(fd, b, "Backup_DocumentID", "ИД резервной копии", "DocumentID", false);
 
   Ptr<ILayer> layer;
-  Manager()->CreateLayer(description, layer);
+  BkManager()->CreateLayer(description, layer);
   if (!layer) return nullptr;
   layer->SetLayerOptions(97);
   if (!openOnly) {
@@ -469,7 +469,7 @@ Ptr<ILayer> CreateBackupLayer(ILayer& source, std::int64_t copyId, bool openOnly
   if (!sharedTable)
     if (TLayerHandlerCreator creator = GetLayerHandlerCreator(kSetCalculateNaturalKeyOnPumpRecordClass))
       if (Ptr<IController> step = creator(*layer)) layer->ConnectController(kCalcPipelineDescriptionEvent, step);
-  if (Ptr<IVariables> c = layer->GetContextParams()) c->SetValue(kCaptionVar, Variant(isCaption));
+  if (Ptr<IVariables> c = layer->GetContextParams()) c->SetValue(kBkCaptionVar, Variant(isCaption));
   return layer;
 }
 
@@ -496,7 +496,7 @@ std::vector<std::size_t> BackupLayerRecords(TStaticSet& backupData, ILayer& back
   Ptr<ILayerFieldsDescription> sf = sd->GetFieldsDescription(), bf = bd->GetFieldsDescription();
   TStaticSet& sfd = *sf->GetData();
   TStaticSet& bfd = *bf->GetData();
-  Ptr<TQueryManager> qm = Queries();
+  Ptr<TQueryManager> qm = BkQueries();
   TSqlNamer namer = DatabaseSqlNamer(qm);
   const std::string sourceTable = namer(sd->GetTableName(), "");
   const std::string backupTable = namer(kBackupTable, "");
@@ -504,13 +504,13 @@ std::vector<std::size_t> BackupLayerRecords(TStaticSet& backupData, ILayer& back
   std::vector<std::string> c, e;
   static const std::set<std::string> kSkipped = {"OWNERUSER", "ID", "SOURCEID", "LAYERREF"};
   for (sfd.First(); !sfd.Eof(); sfd.Next()) {
-    const int role = static_cast<int>(IntField(sfd, "FieldRole"));
-    const std::string name = TextField(sfd, "FieldName");
-    const std::string from = TextField(sfd, "DBName");
+    const int role = static_cast<int>(BkIntField(sfd, "FieldRole"));
+    const std::string name = BkTextField(sfd, "FieldName");
+    const std::string from = BkTextField(sfd, "DBName");
     if (!IsStoredFieldRole(role) || IsBlobSlotColumn(from) || Trim(from).empty() || kSkipped.count(UpperCase(name)))
       continue;
-    if (!FindFieldRow(bfd, name)) continue;
-    const std::vector<std::string> to = Columns(TextField(bfd, "DBName")), fromCols = Columns(from);
+    if (!BkFindFieldRow(bfd, name)) continue;
+    const std::vector<std::string> to = BkColumns(BkTextField(bfd, "DBName")), fromCols = BkColumns(from);
     if (to.size() != fromCols.size()) continue;
     for (std::size_t i = 0; i < to.size(); ++i) {
       c.push_back(namer(kBackupTable, to[i]));
@@ -519,10 +519,10 @@ std::vector<std::size_t> BackupLayerRecords(TStaticSet& backupData, ILayer& back
   }
   c.insert(c.end(), {"OwnerUser", "SourceID", "LayerRef", "DocumentID", "BackupDate"});
   e.insert(e.end(), {"0", "ID", "CAST(? AS INTEGER)", "CAST(? AS INTEGER)", "CAST(? AS VARCHAR(30))"});
-  const std::string head = "/*Резервное копирование слоя " + SqlComment(source.GetAlias()) + " */\r\nINSERT INTO " +
+  const std::string head = "/*Резервное копирование слоя " + BkSqlComment(source.GetAlias()) + " */\r\nINSERT INTO " +
                            backupTable + " (" + Join(c, ",") + ")\r\nSELECT " + Join(e, ",") +
                            "\r\n FROM " + sourceTable + "\r\n WHERE ID in (";
-  const std::string date = DateTimeText(NowDayNumber());
+  const std::string date = BkDateTimeText(BkNowDayNumber());
   for (std::size_t at = 0; at < ids.size(); at += kBackupChunk) {
     const std::size_t n = std::min(kBackupChunk, ids.size() - at);
     std::string marks;
@@ -551,11 +551,11 @@ void TBackupLayerDataController::BackupLayer(ILayer& layer, const TRun& run, dou
                                        {"ОтметитьИзменения", true}});
     apply->Perform(bag.get());
     if (TField* mark = src->FindField("Extensions_RecordModified"))
-      for (src->First(); !src->Eof() && !modified; src->Next()) modified = IntOf(mark->Value()) == 1;
+      for (src->First(); !src->Eof() && !modified; src->Next()) modified = BkIntOf(mark->Value()) == 1;
   }
 
   const std::string alias = layer.GetAlias();
-  Ptr<ILayer> backup = LayerOf(run.Stack->Value(alias));
+  Ptr<ILayer> backup = BkLayerOf(run.Stack->Value(alias));
   if (!backup) {
     bool caption = isCaption;
     backup = CreateBackupLayer(layer, run.CopyID, false, caption);
@@ -602,8 +602,8 @@ void TBackupLayerDataController::BackupLayer(ILayer& layer, const TRun& run, dou
     backup->Commit(true);
   }
   if (run.Progress) {
-    run.Progress->SetPosition(static_cast<std::int64_t>(start + step / 2), kProgressRange);
-    CheckCancel(run.Progress.get());
+    run.Progress->SetPosition(static_cast<std::int64_t>(start + step / 2), kBkProgressRange);
+    BkCheckCancel(run.Progress.get());
   }
 
   if (run.DetailKinds == 0) return;
@@ -624,7 +624,7 @@ void TBackupLayerDataController::BackupLayer(ILayer& layer, const TRun& run, dou
       const int type = fields->GetFieldType();
       if (run.Progress) {
         run.Progress->SetCaption("Копирование детализации " + name);
-        CheckCancel(run.Progress.get());
+        BkCheckCancel(run.Progress.get());
       }
       Ptr<ILayer> detail;
       if (type == 14) {
@@ -634,10 +634,10 @@ void TBackupLayerDataController::BackupLayer(ILayer& layer, const TRun& run, dou
           detailAlias = service->GetReplacementFor(detailAlias, useOld);
         }
         detailAlias = Trim(detailAlias);
-        const std::string key = kDetailSourcePrefix + detailAlias;
+        const std::string key = kBkDetailSourcePrefix + detailAlias;
         const bool had = run.Stack->Has(key);
         if (!had) {
-          Ptr<ILayer> opened = NewLayer(detailAlias);
+          Ptr<ILayer> opened = BkNewLayer(detailAlias);
           if (opened->GetDescription() && opened->GetDescription()->GetUseVersions()) {
             Ptr<IVariables> ctx = NewPlainVariables();
             if (Ptr<ILayer> ownDetail = layer.GetDetail(name))
@@ -652,7 +652,7 @@ void TBackupLayerDataController::BackupLayer(ILayer& layer, const TRun& run, dou
           run.Stack->SetValue(key, Variant(Ptr<IInterface>(opened)));
         }
         if (had && !perRecord) continue;
-        detail = LayerOf(run.Stack->Value(key));
+        detail = BkLayerOf(run.Stack->Value(key));
         if (detail && perRecord) {
           src->SetCurrentBuffer(row);
           own->FilterDetailForCaption(*detail, name);
@@ -677,17 +677,17 @@ void TBackupLayerDataController::Perform(IParamValues* params) {
   CheckRequiredParams(kBackupLayerDataController, params, {"ИДКопии", "Слой"});
   Ptr<ILayer> layer = ItfCast<ILayer>(params->Get_Value("Слой"), "ILayer");
   TRun run;
-  run.CopyID = IntOf(params->Get_Value("ИДКопии"));
+  run.CopyID = BkIntOf(params->Get_Value("ИДКопии"));
   run.Extensions = params->CheckValue("ПрименитьРасширения") && params->Get_Value("ПрименитьРасширения").AsBool();
-  run.DetailKinds = params->CheckValue("ВключаяДетализации") ? static_cast<int>(IntOf(params->Get_Value("ВключаяДетализации"))) : 0;
-  const int type = params->CheckValue("ТипКопии") ? static_cast<int>(IntOf(params->Get_Value("ТипКопии"))) : 0;
+  run.DetailKinds = params->CheckValue("ВключаяДетализации") ? static_cast<int>(BkIntOf(params->Get_Value("ВключаяДетализации"))) : 0;
+  const int type = params->CheckValue("ТипКопии") ? static_cast<int>(BkIntOf(params->Get_Value("ТипКопии"))) : 0;
   const bool perRecord = run.Extensions || type == 1;
   if (params->CheckValue("Стек")) run.Stack = params->Get_Value("Стек").AsItf<IVariables>();
   const bool ownStack = !run.Stack;
   if (ownStack) run.Stack = NewPlainVariables();
-  if (params->CheckValue("Прогресс")) run.Progress = ProgressOf(params->Get_Value("Прогресс"));
-  const double step = ParamPresent(params, "Прогресс_Шаг") ? static_cast<double>(IntOf(params->Get_Value("Прогресс_Шаг"))) : kProgressRange;
-  const double start = ParamPresent(params, "Прогресс_Старт") ? static_cast<double>(IntOf(params->Get_Value("Прогресс_Старт"))) : 0;
+  if (params->CheckValue("Прогресс")) run.Progress = BkProgressOf(params->Get_Value("Прогресс"));
+  const double step = ParamPresent(params, "Прогресс_Шаг") ? static_cast<double>(BkIntOf(params->Get_Value("Прогресс_Шаг"))) : kBkProgressRange;
+  const double start = ParamPresent(params, "Прогресс_Старт") ? static_cast<double>(BkIntOf(params->Get_Value("Прогресс_Старт"))) : 0;
   DropAppTypeCache();
   struct TCacheGuard {
     ~TCacheGuard() { DropAppTypeCache(); }
@@ -698,12 +698,12 @@ void TBackupLayerDataController::Perform(IParamValues* params) {
     BackupLayer(*layer, run, step, start, perRecord, true);
   } catch (...) {
     if (ownStack) {
-      for (int i = 0; i < run.Stack->Count(); ++i) FinalizeLayer(LayerOf(run.Stack->ValueAt(i)));
+      for (int i = 0; i < run.Stack->Count(); ++i) BkFinalizeLayer(BkLayerOf(run.Stack->ValueAt(i)));
     }
     throw;
   }
   if (ownStack)
-    for (int i = 0; i < run.Stack->Count(); ++i) FinalizeLayer(LayerOf(run.Stack->ValueAt(i)));
+    for (int i = 0; i < run.Stack->Count(); ++i) BkFinalizeLayer(BkLayerOf(run.Stack->ValueAt(i)));
 }
 
 // ---- a whole copy ----------------------------------------------------------------
@@ -717,40 +717,40 @@ void TBackupLayersController::Perform(IParamValues* params) {
   if (ParamPresent(params, "Версия")) version->SetValue("$Version.ВерсияДанных", params->Get_Value("Версия"));
   if (ParamPresent(params, "Сборка")) version->SetValue("$Version.Сборка", params->Get_Value("Сборка"));
   const bool extensions = ParamPresent(params, "ПрименитьРасширения") && params->Get_Value("ПрименитьРасширения").AsBool();
-  const int kinds = ParamPresent(params, "ВключаяДетализации") ? static_cast<int>(IntOf(params->Get_Value("ВключаяДетализации"))) : 0;
-  const int type = ParamPresent(params, "ТипКопии") ? static_cast<int>(IntOf(params->Get_Value("ТипКопии"))) : 0;
+  const int kinds = ParamPresent(params, "ВключаяДетализации") ? static_cast<int>(BkIntOf(params->Get_Value("ВключаяДетализации"))) : 0;
+  const int type = ParamPresent(params, "ТипКопии") ? static_cast<int>(BkIntOf(params->Get_Value("ТипКопии"))) : 0;
   std::string label = ParamPresent(params, "НазваниеКопии") ? params->AsString("НазваниеКопии") : std::string();
   if (label.empty() && !InputQuery("Имя копии", "Введите метку для резервной копии данных", label)) return;
 
-  Ptr<TQueryManager> qm = Queries();
+  Ptr<TQueryManager> qm = BkQueries();
   Ptr<IVariables> stack = NewPlainVariables();
   Ptr<IProgress> progress;
   std::int64_t copyId = 0;
   std::vector<Ptr<ILayer>> made;
   auto release = [&] {
-    for (int i = 0; i < stack->Count(); ++i) FinalizeLayer(LayerOf(stack->ValueAt(i)));
+    for (int i = 0; i < stack->Count(); ++i) BkFinalizeLayer(BkLayerOf(stack->ValueAt(i)));
     stack->Clear();
-    for (const Ptr<ILayer>& l : made) FinalizeLayer(l);
+    for (const Ptr<ILayer>& l : made) BkFinalizeLayer(l);
     made.clear();
     DropAppTypeCache();
   };
   qm->BeginUpdates();
   try {
-    Ptr<ILayer> header = NewLayer(kBackupCopiesAlias);
+    Ptr<ILayer> header = BkNewLayer(kBackupCopiesAlias);
     made.push_back(header);
     header->OpenEmpty();
     TStaticSet& h = *header->GetData();
     h.Append();
-    SetField(h, "Название", Variant(label));
-    SetField(h, "Дата", Variant::FromDate(NowDayNumber()));
-    SetField(h, "Тип", Variant(type));
+    BkSetField(h, "Название", Variant(label));
+    BkSetField(h, "Дата", Variant::FromDate(BkNowDayNumber()));
+    BkSetField(h, "Тип", Variant(type));
     std::string options;
     if (extensions) options += "+Применены расширения\r\n";
     if (kinds > 0) options += "+Включая детализации: " + AggregSetToStr(kinds) + "\r\n";
-    SetField(h, "Опции", options.empty() ? Variant::Null() : Variant(options));
+    BkSetField(h, "Опции", options.empty() ? Variant::Null() : Variant(options));
     h.Post();
     header->Commit(true);
-    copyId = IntField(h, "ID");
+    copyId = BkIntField(h, "ID");
 
     Ptr<IParamValues> bag = NewParams({{"ИДКопии", Variant(static_cast<long long>(copyId))},
                                        {"ПрименитьРасширения", extensions},
@@ -762,14 +762,14 @@ void TBackupLayersController::Perform(IParamValues* params) {
       progress = Query<IProgress>(GetProjectProgress());
     if (progress) {
       bag->Set_Value("Прогресс", Variant(Ptr<IInterface>(progress)));
-      if (count > 1) bag->Set_Value("Прогресс_Шаг", Variant(kProgressRange / count));
+      if (count > 1) bag->Set_Value("Прогресс_Шаг", Variant(kBkProgressRange / count));
       progress->Start("Создание резервной копии данных");
-      progress->SetPosition(0, kProgressRange);
+      progress->SetPosition(0, kBkProgressRange);
     }
     Ptr<IController> one = CreateController(kBackupLayerDataController);
     for (int i = 0; i < count; ++i) {
       if (progress) progress->SetCaption("Копирование данных слоя: " + aliases[i]);
-      Ptr<ILayer> layer = NewLayer(aliases[i]);
+      Ptr<ILayer> layer = BkNewLayer(aliases[i]);
       made.push_back(layer);
       layer->Open(version, false);
       if (layer->GetData() && !layer->GetData()->IsEmpty()) {
@@ -777,15 +777,15 @@ void TBackupLayersController::Perform(IParamValues* params) {
         one->Perform(bag.get());
       }
       if (progress) {
-        const int position = (kProgressRange / count) * (i + 1);
+        const int position = (kBkProgressRange / count) * (i + 1);
         bag->Set_Value("Прогресс_Старт", Variant(position));
-        progress->SetPosition(position, kProgressRange);
-        CheckCancel(progress.get());
+        progress->SetPosition(position, kBkProgressRange);
+        BkCheckCancel(progress.get());
       }
     }
     bag->Set_Value("Слой", Variant::Null());
     if (progress) progress->Finish();
-    if (!qm->EndUpdates()) throw Exception(std::string(kWho) + ": копия не сохранена");
+    if (!qm->EndUpdates()) throw Exception(std::string(kBkWho) + ": копия не сохранена");
   } catch (...) {
     if (progress) progress->Finish();
     qm->Rollback();
@@ -801,17 +801,17 @@ void TBackupLayersController::Perform(IParamValues* params) {
 
 void TBackupLayerCreateController::Perform(IParamValues* params) {
   CheckRequiredParams(kBackupLayerCreateController, params, {"ИДКопии", "Алиас"});
-  Ptr<ILayer> source = NewLayer(params->AsString("Алиас"));
+  Ptr<ILayer> source = BkNewLayer(params->AsString("Алиас"));
   bool caption = false;
   Ptr<ILayer> backup;
   try {
-    backup = CreateBackupLayer(*source, IntOf(params->Get_Value("ИДКопии")), true, caption);
+    backup = CreateBackupLayer(*source, BkIntOf(params->Get_Value("ИДКопии")), true, caption);
   } catch (...) {
-    FinalizeLayer(source);
+    BkFinalizeLayer(source);
     DropAppTypeCache();
     throw;
   }
-  FinalizeLayer(source);
+  BkFinalizeLayer(source);
   DropAppTypeCache();
   if (backup) params->Set_Value("Слой", Variant(Ptr<IInterface>(backup)));
 }
@@ -822,7 +822,7 @@ void TBackupLayerReplaceController::Perform(IParamValues* params) {
   bool caption = false;
   Ptr<ILayer> backup;
   try {
-    backup = CreateBackupLayer(*layer, IntOf(params->Get_Value("ИДКопии")), true, caption);
+    backup = CreateBackupLayer(*layer, BkIntOf(params->Get_Value("ИДКопии")), true, caption);
   } catch (...) {
     DropAppTypeCache();
     throw;
@@ -830,7 +830,7 @@ void TBackupLayerReplaceController::Perform(IParamValues* params) {
   DropAppTypeCache();
   if (!backup) return;
   layer->GetDescription()->Pump(backup->GetDescription().get());
-  FinalizeLayer(backup);
+  BkFinalizeLayer(backup);
   if (Ptr<IControllerDelegate> d = layer->GetDelegate(kCalcPipelineDescriptionEvent)) d->ClearListeners();
   const TLayerOptions options = static_cast<TLayerOptions>(layer->GetLayerOptions() | 1);
   layer->Customize(options);
@@ -846,8 +846,8 @@ Ptr<ILayer> TBackupCellDrawController::SourceLayer() {
   if (!sourceLooked_) {
     sourceLooked_ = true;
     if (Ptr<ILayer> l = Layer())
-      if (Ptr<IVariables> c = l->GetContextParams(); c && c->Has(kSourceLayerVar))
-        if (Ptr<ILayer> s = LayerOf(c->Value(kSourceLayerVar))) sourceStub_ = s->GetLayerStub();
+      if (Ptr<IVariables> c = l->GetContextParams(); c && c->Has(kBkSourceLayerVar))
+        if (Ptr<ILayer> s = BkLayerOf(c->Value(kBkSourceLayerVar))) sourceStub_ = s->GetLayerStub();
   }
   return sourceStub_ && !sourceStub_->LayerGone() ? sourceStub_->GetLayer() : nullptr;
 }
@@ -870,9 +870,9 @@ void TBackupCellDrawController::Perform(IParamValues* params) {
   sourceLooked_ = false;
   alias_ = layer->GetAlias();
   TStaticSet* data = layer->GetData();
-  hasStatus_ = data && data->FindField(kStatusField);
+  hasStatus_ = data && data->FindField(kBkStatusField);
   hasKey_ = data && data->FindField("NaturalKey");
-  hasCaptionContext_ = data && data->FindField(kCaptionContextField);
+  hasCaptionContext_ = data && data->FindField(kBkCaptionContextField);
   hasID_ = data && data->FindField("ID");
   Ptr<TBackupCellDrawController> self(this);
   for (TColumn* column : grid->ActiveColumns()) {
@@ -885,9 +885,9 @@ void TBackupCellDrawController::Perform(IParamValues* params) {
 
 void TBackupCellDrawController::DrawCellInfo(TCoolGrid* grid, TRecordDrawInfo& info) {
   TStaticSet* data = grid ? grid->DataSet() : nullptr;
-  TField* status = data && hasStatus_ ? data->FindField(kStatusField) : nullptr;
+  TField* status = data && hasStatus_ ? data->FindField(kBkStatusField) : nullptr;
   if (!status) return;
-  switch (IntOf(status->Value())) {
+  switch (BkIntOf(status->Value())) {
     case 1: info.Color = kBackupChangedColor; break;
     case 2: info.Color = kBackupOnlyCurrentColor; break;
     case 3: info.Color = kBackupOnlyCopyColor; break;
@@ -899,8 +899,8 @@ void TBackupCellDrawController::DrawCellInfo(TCoolGrid* grid, TRecordDrawInfo& i
 bool TBackupCellDrawController::CurrentText(TColumn* column, std::string& cellText, std::string& currentText) {
   if (!column || !column->Grid()) return false;
   TStaticSet* data = column->Grid()->DataSet();
-  TField* status = data && hasStatus_ ? data->FindField(kStatusField) : nullptr;
-  if (!status || IntOf(status->Value()) != 1) return false;
+  TField* status = data && hasStatus_ ? data->FindField(kBkStatusField) : nullptr;
+  if (!status || BkIntOf(status->Value()) != 1) return false;
   Ptr<ILayer> source = SourceLayer();
   TStaticSet* sd = source ? source->GetData() : nullptr;
   if (!sd || !sd->Active()) return false;
@@ -908,11 +908,11 @@ bool TBackupCellDrawController::CurrentText(TColumn* column, std::string& cellTe
   TField* sourceField = sd->FindField(column->FieldName);
   if (!cell || !sourceField) return false;
   bool found = false;
-  if (hasCaptionContext_ && hasKey_ && sd->FindField("NaturalKey") && sd->FindField(kCaptionContextField)) {
-    const std::string index = std::string("NaturalKey;") + kCaptionContextField;
+  if (hasCaptionContext_ && hasKey_ && sd->FindField("NaturalKey") && sd->FindField(kBkCaptionContextField)) {
+    const std::string index = std::string("NaturalKey;") + kBkCaptionContextField;
     if (sd->IndexFieldNames() != index) sd->SetIndexFieldNames(index);
     found = sd->FindKey(std::vector<Variant>{data->FieldByName("NaturalKey")->Value(),
-                                             data->FieldByName(kCaptionContextField)->Value()});
+                                             data->FieldByName(kBkCaptionContextField)->Value()});
   } else if (hasID_ && sd->FindField("ID")) {
     found = sd->Locate("ID", data->FieldByName("ID")->Value());
   }
@@ -939,15 +939,15 @@ void TBackupCellDrawController::CheckCellHintInfo(TColumn* column, std::string& 
 
 namespace {
 
-struct TBackupRow {
+struct BkTBackupRow {
   const char* Name;
   const char* ClassName;
   bool Class;
   std::function<Ptr<IController>()> Create;
 };
 
-const std::vector<TBackupRow>& DeveloperInterfaceTable() {
-  static const std::vector<TBackupRow> rows = {
+const std::vector<BkTBackupRow>& BkDeveloperInterfaceTable() {
+  static const std::vector<BkTBackupRow> rows = {
       {"Платформа.ПроверитьМаскуВДанных", "TCheckFieldMaskInDataController", false, nullptr},
       {"Платформа.ПрикладныеТипы.ПроверитьПоляВДанных", "TCheckAppTypeFieldController", false, nullptr},
       {kBackupLayersController, "TBackupLayersController", false, [] { return Ptr<IController>(Make<TBackupLayersController>()); }},
@@ -971,7 +971,7 @@ const std::vector<TBackupRow>& DeveloperInterfaceTable() {
 }  // namespace
 
 void InitModule_uDeveloperInterfaceControllers() {
-  for (const TBackupRow& row : DeveloperInterfaceTable()) {
+  for (const BkTBackupRow& row : BkDeveloperInterfaceTable()) {
     if (!row.Create) continue;
     if (row.Class) {
       auto create = row.Create;
@@ -983,13 +983,13 @@ void InitModule_uDeveloperInterfaceControllers() {
 }
 
 namespace {
-const bool kRoutineSetDeveloperInterface =
-    (SetModuleInitRoutine(kUnit, &InitModule_uDeveloperInterfaceControllers),
-     SetPendingNamesSource(kUnit,
+const bool kBkRoutineSetDeveloperInterface =
+    (SetModuleInitRoutine(kBkUnit, &InitModule_uDeveloperInterfaceControllers),
+     SetPendingNamesSource(kBkUnit,
                            [] {
                              std::vector<TPendingName> r;
-                             for (const TBackupRow& row : DeveloperInterfaceTable())
-                               if (!row.Create) r.push_back({kUnit, row.Name, row.ClassName});
+                             for (const BkTBackupRow& row : BkDeveloperInterfaceTable())
+                               if (!row.Create) r.push_back({kBkUnit, row.Name, row.ClassName});
                              return r;
                            }),
      true);
