@@ -859,6 +859,9 @@ CREATE TABLE LayerBackups (
   BackupDate TIMESTAMP,
   BackupType INTEGER,
   Options VARCHAR(1024),
+  NaturalKey VARCHAR(1024),
+  ControlResult INTEGER,
+  ControlMessage VARCHAR(255),
   CONSTRAINT PK_LayerBackups PRIMARY KEY (ID)
 );
 
@@ -905,6 +908,8 @@ CREATE TABLE LayerBackupFields (
   SaveIntoDB INTEGER,
   RegExpress VARCHAR(255),
   FieldFlags INTEGER,
+  ControlResult INTEGER,
+  ControlMessage VARCHAR(255),
   CONSTRAINT PK_LayerBackupFields PRIMARY KEY (ID)
 );
 CREATE INDEX IX_LayerBackupFields_Copy ON LayerBackupFields (DocumentID, LayerAlias);

@@ -306,10 +306,10 @@ TEST_F(LayerBackupDb, CopyReadsBackEqualRowsAndKeepsTheCatalogue) {
   Ptr<ILayer> own = Backup(copy, "Тест.Копии.Свой");
   ASSERT_TRUE(own);
   const std::string budget = ColumnsOf(*own, "Бюджет");
-  EXPECT_EQ(budget.rfind("IntField", 0), 0u) << budget;
+  EXPECT_EQ(budget.rfind("INTFIELD", 0), 0u) << budget;
   const std::string text = ColumnsOf(*own, "Текст");
-  EXPECT_EQ(text.rfind("StrField", 0), 0u) << text;
-  EXPECT_NE(text.find(",StrField"), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("STRFIELD", 0), 0u) << text;
+  EXPECT_NE(text.find(",STRFIELD"), std::string::npos) << text;
   ExpectSameRows("Тест.Копии.Свой", *own, {"Бюджет", "Имя", "Текст"});
   // The layer without rows is not in the copy.
   EXPECT_FALSE(Backup(copy, "Тест.Копии.Пусто"));
@@ -454,7 +454,11 @@ TEST_F(LayerBackupDb, ComparisonColours) {
                                  {8719204, 0, "", 0, clDefault}};
   for (const Row& r : rows) {
     d.Append();
-    d.FieldByName("ID")->SetAsInteger(r.id);
+    TField* id = d.FieldByName("ID");
+    const bool locked = id->ReadOnly();
+    id->SetReadOnly(false);
+    id->SetAsInteger(r.id);
+    id->SetReadOnly(locked);
     d.FieldByName("Backup_СтатусИД")->SetAsInteger(r.status);
     if (*r.name) d.FieldByName("Имя")->SetAsString(r.name);
     d.FieldByName("Сумма")->SetAsFloat(r.sum);

@@ -210,6 +210,16 @@ void BkAppendField(TStaticSet& fd, std::int64_t layerId, const std::string& name
   fd.Post();
 }
 
+// Deletes the rows of the view that answer yes (buffers taken first: a
+// deleted row may stay in a view that shows every row).
+void BkDeleteRows(TStaticSet& d, const std::function<bool()>& doomed) {
+  std::vector<TRecordBuffer> rows;
+  for (d.First(); !d.Eof(); d.Next())
+    if (doomed()) rows.push_back(d.CurrentBuffer());
+  for (TRecordBuffer b : rows)
+    if (d.SetCurrentBuffer(b) && d.UpdateStatus() != usDeleted) d.Delete();
+}
+
 std::string BkSqlComment(const std::string& text) { return ReplaceAll(ReplaceAll(text, "*/", "* /"), "/*", "/ *"); }
 
 std::string BkDateTimeText(double day) {
@@ -270,6 +280,7 @@ Ptr<ILayer> CreateBackupLayer(ILayer& source, std::int64_t copyId, bool openOnly
   if (!fdp || !rows) throw Exception(std::string(kBkWho) + ": у слоя " + alias + " нет описания полей");
   TStaticSet& fd = *fdp;
   fd.ResetView(vrAll);
+  fd.SetUpdateRecordTypes(rtAllButDeleted);
 
   // The stored field list of the layer in this copy (names compared equal).
   Ptr<ILayer> list = BkNewLayer(kBackupLayersAlias);
@@ -283,13 +294,7 @@ Ptr<ILayer> CreateBackupLayer(ILayer& source, std::int64_t copyId, bool openOnly
   list->Open(context, false);
   TStaticSet& stored = *list->GetData();
   // The query may compare without regard to case: only the exact alias counts.
-  for (stored.First(); !stored.Eof();) {
-    if (BkTextField(stored, "LayerAlias") != alias) {
-      stored.Delete();
-      continue;
-    }
-    stored.Next();
-  }
+  BkDeleteRows(stored, [&] { return BkTextField(stored, "LayerAlias") != alias; });
   stored.CommitUpdates();
 
   std::int64_t b = 0;
@@ -298,14 +303,11 @@ Ptr<ILayer> CreateBackupLayer(ILayer& source, std::int64_t copyId, bool openOnly
     stored.First();
     b = BkIntField(stored, "RecordIndex");
     isCaption = BkIntField(stored, "ЗаголовокВКопии") > 0;
-    for (fd.First(); !fd.Eof();) {
+    BkDeleteRows(fd, [&] {
       const std::int64_t role = BkIntField(fd, "FieldRole");
-      if (role == 1 || role == 2) {
-        fd.Delete();
-        continue;
-      }
-      fd.Next();
-    }
+      return role == 1 || role == 2;
+    });
+    fd.CommitUpdates();
     fd.GroupData(&stored, "keys=FieldName; insert=true; update=true; default=true; NaturalKey=NaturalKeyPos; RecordIndex=" +
                               std::to_string(b) + ";");
     for (stored.First(); !stored.Eof(); stored.Next()) {
@@ -460,6 +462,9 @@ Ptr<ILayer> CreateBackupLayer(ILayer& source, std::int64_t copyId, bool openOnly
   Ptr<ILayer> layer;
   BkManager()->CreateLayer(description, layer);
   if (!layer) return nullptr;
+  // The rows of all copies share the table: each backup layer reads its own
+  // by LayerRef, as the layers of the shared tables do.
+  if (auto* own = dynamic_cast<TLayer*>(layer.get())) own->SetLayerDataClassOverride(1);
   layer->SetLayerOptions(97);
   if (!openOnly) {
     layer->ConnectController(kInsertQueriesEvent, Make<TCreateInsertQueryForLayer>());
@@ -512,8 +517,13 @@ std::vector<std::size_t> BackupLayerRecords(TStaticSet& backupData, ILayer& back
     if (!BkFindFieldRow(bfd, name)) continue;
     const std::vector<std::string> to = BkColumns(BkTextField(bfd, "DBName")), fromCols = BkColumns(from);
     if (to.size() != fromCols.size()) continue;
+    // A column that two fields of the source share is written once.
     for (std::size_t i = 0; i < to.size(); ++i) {
-      c.push_back(namer(kBackupTable, to[i]));
+      const std::string column = namer(kBackupTable, to[i]);
+      bool seen = false;
+      for (const std::string& had : c) seen = seen || SameText(had, column);
+      if (seen) continue;
+      c.push_back(column);
       e.push_back(namer(sd->GetTableName(), fromCols[i]));
     }
   }
@@ -570,14 +580,10 @@ void TBackupLayerDataController::BackupLayer(ILayer& layer, const TRun& run, dou
   scratch->AssignFields(*src);
   scratch->Open();
   scratch->GroupData(src, "keys=*;default=true;insert=true;update=true;");
-  if (TField* id = scratch->FindField("ID"))
-    for (scratch->First(); !scratch->Eof();) {
-      if (id->IsNull()) {
-        scratch->Delete();
-        continue;
-      }
-      scratch->Next();
-    }
+  if (TField* id = scratch->FindField("ID")) {
+    BkDeleteRows(*scratch, [&] { return id->IsNull(); });
+    scratch->CommitUpdates();
+  }
   std::string mapping = "keys=ID; insert=true; update=false; default=true;";
   for (const auto& [name, value] : std::vector<std::pair<std::string, std::int64_t>>{
            {"Backup_DocumentID", run.CopyID}, {"LayerRef", backup->GetLayerID()}, {"OwnerUser", 0}})
