@@ -321,7 +321,7 @@ TEST_F(LayerBackupDb, CopyReadsBackEqualRowsAndKeepsTheCatalogue) {
 
 TEST_F(LayerBackupDb, BackupLayerIdentityAndStatements) {
   // The next generator value is a description's identifier: it is skipped.
-  Exec("SET GENERATOR G_LD_BACKUP TO 8719099");
+  One("SELECT GEN_ID(G_LD_BACKUP, 8719099 - GEN_ID(G_LD_BACKUP, 0)) FROM RDB$DATABASE");
   Ptr<ILayer> source = Opened("Тест.Копии.А");
   const std::int64_t copy = 8719900;
   bool caption = true;
@@ -353,8 +353,8 @@ TEST_F(LayerBackupDb, BackupLayerIdentityAndStatements) {
   EXPECT_FALSE(CreateBackupLayer(*alike, copy, true, caption));
 
   // 1,200 rows of one layer: three statements.
-  Exec("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 1200) DO BEGIN "
-       "INSERT INTO LayerData (ID, LayerRef, IntField00) VALUES (GEN_ID(G_Shared, 1), 8719160, :i); i = i + 1; END END");
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00) SELECT FIRST 1200 GEN_ID(G_Shared, 1), 8719160, 0 "
+       "FROM RDB$FIELDS a CROSS JOIN RDB$FIELDS b");
   Ptr<ILayer> many = Opened("Тест.Копии.Много");
   ASSERT_EQ(many->GetData()->RecordCount(), 1200);
   caption = false;
