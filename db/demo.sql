@@ -11441,3 +11441,93 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, Natur
   VALUES (8718101, 8718010, 8718100, 'Э1', 100, 'Э1');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, NaturalKey)
   VALUES (8718102, 8718010, 8718100, 'Э2', 200, 'Э2');
+/* Backup copies of layer data: the catalogue of copies and the stored
+   field lists of their backup layers (tables LayerBackups and
+   LayerBackupFields; the rows themselves lie in LayerData_Backup).
+   Identifiers 8719000-8719099. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8719000, 'Резервные копии данных', 99000000, 'LayerBackups', 0, 0, 'Платформа.РезервноеКопирование.КопииЗаголовок', 0);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8719010, 'Слои резервных копий', 99000000, 'LayerBackupFields', 0, 0, 'Платформа.РезервноеКопирование.СлоиВКопии', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719020, 8719000, 'Название', 'Название копии', 'Name', 3, 2, 255, 10, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719021, 8719000, 'Дата', 'Дата копии', 'BackupDate', 11, 2, NULL, 20, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719022, 8719000, 'Тип', 'Тип копии', 'BackupType', 1, 2, NULL, 30, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719023, 8719000, 'Опции', 'Опции', 'Options', 3, 2, 1024, 40, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, ClsName, LinkedName, Hidden)
+  VALUES (8719024, 8719000, 'Слои', 'Слои копии', NULL, 14, 5, NULL, 50, 15, 'Платформа.РезервноеКопирование.СлоиВКопии', 'DocumentID=ID', 2);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719025, 8719010, 'LayerRef', 'LayerRef', 'LayerRef', 1, 2, NULL, 10, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719026, 8719010, 'OWNERUSER', 'OWNERUSER', 'OwnerUser', 1, 2, NULL, 20, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719027, 8719010, 'DocumentID', 'DocumentID', 'DocumentID', 1, 2, NULL, 30, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719028, 8719010, 'LayerAlias', 'LayerAlias', 'LayerAlias', 3, 2, 255, 40, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719029, 8719010, 'RecordIndex', 'RecordIndex', 'RecordIndex', 1, 2, NULL, 50, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719030, 8719010, 'ЗаголовокВКопии', 'ЗаголовокВКопии', 'IsCaption', 1, 2, NULL, 60, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719031, 8719010, 'NaturalKey', 'NaturalKey', 'NaturalKey', 3, 2, 255, 70, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719032, 8719010, 'NaturalKeyPos', 'NaturalKeyPos', 'NaturalKeyPos', 1, 2, NULL, 80, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719033, 8719010, 'ГлавноеПолеИмя', 'ГлавноеПолеИмя', 'MainFieldName', 3, 2, 255, 90, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719034, 8719010, 'ПрикладнойТипНазвание', 'ПрикладнойТипНазвание', 'AppTypeAlias', 3, 2, 255, 100, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719035, 8719010, 'FieldName', 'FieldName', 'FieldName', 3, 2, 255, 110, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719036, 8719010, 'DisplayLabel', 'DisplayLabel', 'DisplayLabel', 3, 2, 255, 120, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719037, 8719010, 'DBName', 'DBName', 'DBName', 3, 2, 255, 130, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719038, 8719010, 'FieldType', 'FieldType', 'FieldType', 1, 2, NULL, 140, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719039, 8719010, 'FieldRole', 'FieldRole', 'FieldRole', 1, 2, NULL, 150, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719040, 8719010, 'DefaultValue', 'DefaultValue', 'DefaultValue', 3, 2, 255, 160, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719041, 8719010, 'ReadOnly', 'ReadOnly', 'ReadOnly', 1, 2, NULL, 170, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719042, 8719010, 'Required', 'Required', 'Required', 1, 2, NULL, 180, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719043, 8719010, 'Hidden', 'Hidden', 'Hidden', 1, 2, NULL, 190, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719044, 8719010, 'FieldSize', 'FieldSize', 'FieldSize', 1, 2, NULL, 200, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719045, 8719010, 'Mask', 'Mask', 'Mask', 3, 2, 255, 210, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719046, 8719010, 'ClsName', 'ClsName', 'ClsName', 3, 2, 255, 220, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719047, 8719010, 'ClsStoredName', 'ClsStoredName', 'ClsStoredName', 3, 2, 255, 230, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719048, 8719010, 'EnumRef', 'EnumRef', 'EnumRef', 1, 2, NULL, 240, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719049, 8719010, 'HandlerName', 'HandlerName', 'HandlerName', 3, 2, 255, 250, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719050, 8719010, 'LinkedName', 'LinkedName', 'LinkedName', 3, 2, 255, 260, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719051, 8719010, 'AggregateFunc', 'AggregateFunc', 'AggregateFunc', 3, 2, 255, 270, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719052, 8719010, 'Formula1', 'Formula1', 'Formula1', 3, 2, 512, 280, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719053, 8719010, 'Formula2', 'Formula2', 'Formula2', 3, 2, 512, 290, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719054, 8719010, 'FieldPosition', 'FieldPosition', 'FieldPosition', 1, 2, NULL, 300, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719055, 8719010, 'Width', 'Width', 'Width', 1, 2, NULL, 310, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719056, 8719010, 'ValidateValues', 'ValidateValues', 'ValidateValues', 1, 2, NULL, 320, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719057, 8719010, 'AGGREGATIONTYPE', 'AGGREGATIONTYPE', 'AggregationType', 1, 2, NULL, 330, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719058, 8719010, 'SaveIntoDB', 'SaveIntoDB', 'SaveIntoDB', 1, 2, NULL, 340, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719059, 8719010, 'RegExpress', 'RegExpress', 'RegExpress', 3, 2, 255, 350, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8719060, 8719010, 'FieldFlags', 'FieldFlags', 'FieldFlags', 1, 2, NULL, 360, 15);

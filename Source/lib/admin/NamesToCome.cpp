@@ -9,18 +9,6 @@ namespace vt {
 
 namespace {
 const bool kNamesToComeAdmin = (SetPendingNamesTable({
-    {"uDeveloperInterfaceControllers", "Платформа.ПроверитьМаскуВДанных", "TCheckFieldMaskInDataController"},
-    {"uDeveloperInterfaceControllers", "Платформа.ПрикладныеТипы.ПроверитьПоляВДанных", "TCheckAppTypeFieldController"},
-    {"uDeveloperInterfaceControllers", "Платформа.РезервноеКопирование.ЗаписатьСлои", "TBackupLayersController"},
-    {"uDeveloperInterfaceControllers", "Платформа.РезервноеКопирование.ЗаписатьДанныеСлоя", "TBackupLayerDataController"},
-    {"uDeveloperInterfaceControllers", "Платформа.РезервноеКопирование.ЗаменитьСлойНаБэкап", "TBackupLayerReplaceController"},
-    {"uDeveloperInterfaceControllers", "Платформа.РезервноеКопирование.СопоставитьКопию", "TBackupCompareController"},
-    {"uDeveloperInterfaceControllers", "Платформа.РезервноеКопирование.ЗагрузитьДанныеКопииВСлой", "TApplyBackupToLayer"},
-    {"uDeveloperInterfaceControllers", "Платформа.РезервноеКопирование.ВосстановитьКопию", "TBackupRestoreController"},
-    {"uDeveloperInterfaceControllers", "Платформа.РезервноеКопирование.СоздатьСлой", "TBackupLayerCreateController"},
-    {"uDeveloperInterfaceControllers", "Платформа.Компоненты.ИзмененияВДанных_ПоказатьЗаписи", "TOpenComponentsChanges"},
-    {"uDeveloperInterfaceControllers", "Платформа.РезервноеКопирование.АудитИзменений_Сохранить", "TSysChangeLogSave"},
-    {"uDeveloperInterfaceControllers", "Платформа.РезервноеКопирование.Интерфейсы.ОпределитьЦветаЗаписей", "TBackupCellDrawController"},
 }), true);
 }  // namespace
 

@@ -1,0 +1,1004 @@
+#include "lib/admin/LayerBackup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <set>
+
+#include "lib/admin/LayerDataTransfer.h"
+#include "lib/dataaccess/BlobQueries.h"
+#include "lib/dataaccess/SaveBuilders.h"
+#include "lib/foundation/CoreEntities.h"
+#include "lib/foundation/LayerDescriptionItf.h"
+#include "lib/foundation/ProjectUtils.h"
+#include "lib/layer/GroupDataSet.h"
+#include "lib/layer/Layer.h"
+#include "lib/layer/LayerHandlers.h"
+#include "lib/layer/LayersEntityManager.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/layer/ModuleRegistry.h"
+#include "lib/layer/SystemFields.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/ObjectRefs.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ParamValues.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/db/QueryManager.h"
+#include "platform/grid/Grid.h"
+#include "platform/host/DbProject.h"
+#include "platform/host/Progress.h"
+#include "platform/host/Variables.h"
+#include "platform/text/Text.h"
+#include "platform/text/Words.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kBkUnit = kDeveloperInterfaceUnit;
+constexpr const char* kBkWho = "Резервное копирование";
+constexpr const char* kBkCaptionVar = "Backup_IsCaption";
+constexpr const char* kBkSourceLayerVar = "Backup_SourceLayer";
+constexpr const char* kBkStatusField = "Backup_СтатусИД";
+constexpr const char* kBkCaptionContextField = "Backup_КонтекстЗаголовка";
+constexpr const char* kBkDetailSourcePrefix = "DetailSource:";
+constexpr int kBkProgressRange = 1000;
+
+// BkColumns of a table of its own that hold system values of the backup.
+const char* const kBkReservedFirst = "ID,TaskRef,LayerVersion,FacialAccCls,OwnerUser,ExecuterUser,RVersion,DocStateRef";
+const char* const kBkReservedSecond =
+    "BudgetRef,LayerRef,UpdateRecordIndex,UpdateGroupIndex,UpdateStatus,CreateDate,UpdateDate,AcceptDate,RejectDate,"
+    "DateOpen,DateClose,RejectCause,LockStatus,LockInfo,NaturalKey,CreaterUser,UpdaterUser,CRYPTOSTATUS,SenderID,"
+    "SenderRecordID,SenderID_forCheck";
+// BkColumns of LayerData_Backup that keep the backup's own values: never
+// offered to a field.
+const char* const kBkBackupOwnColumns = "ID,SourceID,DocumentID,LayerRef,OwnerUser,BackupDate,NaturalKey";
+
+Ptr<TLayersManager> BkManager() {
+  Ptr<TLayersManager> m = FindLayersManager();
+  if (!m) throw Exception(std::string(kBkWho) + ": нет менеджера слоёв");
+  return m;
+}
+
+Ptr<TQueryManager> BkQueries() {
+  Ptr<TQueryManager> qm = BkManager()->GetQueryManager();
+  if (!qm) throw Exception(std::string(kBkWho) + ": нет соединения с базой данных");
+  return qm;
+}
+
+Ptr<ILayer> BkNewLayer(const std::string& alias) {
+  Ptr<ILayer> layer;
+  BkManager()->CreateLayer(Variant(alias), 0, layer);
+  if (!layer) throw Exception(std::string(kBkWho) + ": не удалось создать слой " + alias);
+  return layer;
+}
+
+void BkFinalizeLayer(const Ptr<ILayer>& layer) {
+  if (!layer) return;
+  try {
+    if (Ptr<IObject> o = Query<IObject>(Ptr<IInterface>(layer))) o->Finalize();
+  } catch (...) {
+  }
+}
+
+std::int64_t BkIntOf(const Variant& v) {
+  if (v.IsClear()) return 0;
+  try {
+    return v.AsInt64();
+  } catch (...) {
+    return 0;
+  }
+}
+std::string BkTextOf(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
+std::int64_t BkIntField(TStaticSet& d, const char* name) {
+  TField* f = d.FindField(name);
+  return f ? BkIntOf(f->Value()) : 0;
+}
+std::string BkTextField(TStaticSet& d, const char* name) {
+  TField* f = d.FindField(name);
+  return f ? BkTextOf(f->Value()) : std::string();
+}
+void BkSetField(TStaticSet& d, const std::string& name, const Variant& v) {
+  if (TField* f = d.FindField(name)) f->SetValue(v);
+}
+
+std::vector<std::string> BkColumns(const std::string& dbName) { return Split(dbName, ',', true, true); }
+bool BkListed(const std::set<std::string>& set, const std::string& name) { return set.count(UpperCase(name)) > 0; }
+void BkAddAll(std::set<std::string>& set, const std::string& list) {
+  for (const std::string& c : BkColumns(list)) set.insert(UpperCase(c));
+}
+
+double BkNowDayNumber() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+std::vector<TDbColumn> BkTableShape(TImplQueryManager& qm, const std::string& sqlTable) {
+  qm.ResetParams();
+  qm.ProcessQuery(true, "SELECT * FROM " + sqlTable + " WHERE 2=1");
+  return qm.GetSourceColumns();
+}
+
+bool BkHasColumn(const std::vector<TDbColumn>& shape, const std::string& name) {
+  for (const TDbColumn& c : shape)
+    if (SameText(c.Name, name)) return true;
+  return false;
+}
+
+// The progress the bag holds, nil when none.
+Ptr<IProgress> BkProgressOf(const Variant& v) { return v.IsInterface() ? v.AsItf<IProgress>() : nullptr; }
+
+void BkCheckCancel(IProgress* progress) {
+  if (progress && progress->Cancelled()) {
+    progress->Finish();
+    throw Exception(kBackupCancelledMessage);
+  }
+}
+
+Ptr<ILayer> BkLayerOf(const Variant& v) { return v.IsInterface() ? v.AsItf<ILayer>() : nullptr; }
+
+// Whether some description of the system has the identifier.
+bool BkDescriptionExists(std::int64_t id) {
+  Ptr<TStaticSet> all = BkManager()->GetLayersDescription();
+  if (all && all->Active() && all->FindField("ID") && all->LocateInt("ID", id)) return true;
+  Ptr<TQueryManager> qm = BkQueries();
+  qm->ResetParams();
+  qm->CheckParamData("", TDbFieldType::Integer, 0, Variant(static_cast<long long>(id)));
+  qm->ProcessQuery(true, "SELECT COUNT(*) FROM Vozadi WHERE ID=?");
+  Ptr<TStaticSet> r = qm->GetSource();
+  return r && r->Active() && !r->IsEmpty() && r->FieldCount() > 0 && BkIntOf(r->Fields(0)->Value()) > 0;
+}
+
+std::int64_t BkNextBackupLayerId(ILayer& source) {
+  for (int attempt = 0; attempt < 100000; ++attempt) {
+    std::int64_t b = 0;
+    if (Ptr<ILayerCustomizerEx> c = Query<ILayerCustomizerEx>(source.GetCustomizer()))
+      b = c->GetGenValue(kBackupGenerator, 1);
+    else
+      b = NextGeneratorValue(*BkQueries(), kBackupGenerator, 1);
+    if (!BkDescriptionExists(b)) return b;
+  }
+  throw Exception(std::string(kBkWho) + ": генератор " + kBackupGenerator + " не дал свободного идентификатора");
+}
+
+Ptr<ILayer>& BkAppTypesLayer() {
+  static Ptr<ILayer>* layer = new Ptr<ILayer>;
+  return *layer;
+}
+
+// The alias of an applied type, "" when the list has no such row.
+std::string BkAppTypeAlias(std::int64_t id) {
+  if (id == 0) return {};
+  TStaticSet* list = GetAppTypeCache();
+  if (!list || !list->Active() || !list->FindField("ID")) return {};
+  TRecordBuffer keep = list->CurrentBuffer();
+  std::string r;
+  if (list->LocateInt("ID", id)) r = BkTextField(*list, "АлиасТипа");
+  list->SetCurrentBuffer(keep);
+  return r;
+}
+
+std::int64_t BkAppTypeByAlias(const std::string& alias) {
+  TStaticSet* list = GetAppTypeCache();
+  if (!list || !list->Active()) return 0;
+  for (list->First(); !list->Eof(); list->Next())
+    if (SameText(BkTextField(*list, "АлиасТипа"), alias)) return BkIntField(*list, "ID");
+  return 0;
+}
+
+// The row of the field description with that name (case-insensitive).
+bool BkFindFieldRow(TStaticSet& fd, const std::string& name) {
+  for (fd.First(); !fd.Eof(); fd.Next())
+    if (SameText(BkTextField(fd, "FieldName"), name)) return true;
+  return false;
+}
+
+void BkAppendField(TStaticSet& fd, std::int64_t layerId, const std::string& name, const std::string& label,
+                 const std::string& column, bool hidden) {
+  fd.Append();
+  BkSetField(fd, "RecordIndex", Variant(static_cast<long long>(layerId)));
+  BkSetField(fd, "FieldName", Variant(name));
+  BkSetField(fd, "DisplayLabel", Variant(label));
+  BkSetField(fd, "DBName", Variant(column));
+  BkSetField(fd, "FieldType", Variant(1));
+  BkSetField(fd, "FieldRole", Variant(0));
+  BkSetField(fd, "SaveIntoDB", Variant(1));
+  if (hidden) BkSetField(fd, "Hidden", Variant(1));
+  fd.Post();
+}
+
+// Deletes the rows of the view that answer yes (buffers taken first: a
+// deleted row may stay in a view that shows every row).
+void BkDeleteRows(TStaticSet& d, const std::function<bool()>& doomed) {
+  std::vector<TRecordBuffer> rows;
+  for (d.First(); !d.Eof(); d.Next())
+    if (doomed()) rows.push_back(d.CurrentBuffer());
+  for (TRecordBuffer b : rows)
+    if (d.SetCurrentBuffer(b) && d.UpdateStatus() != usDeleted) d.Delete();
+}
+
+std::string BkSqlComment(const std::string& text) { return ReplaceAll(ReplaceAll(text, "*/", "* /"), "/*", "/ *"); }
+
+std::string BkDateTimeText(double day) {
+  int y, m, d, h, n, s, ms;
+  DecodeDate(day, y, m, d);
+  DecodeTime(day, h, n, s, ms);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d", d, m, y, h, n, s);
+  return buf;
+}
+
+}  // namespace
+
+// ---- helpers -------------------------------------------------------------------
+
+std::string AggregSetToStr(int kinds) {
+  static const char* const kNames[4] = {"Объект", "Элемент", "Владелец", "Контекст"};
+  std::string r;
+  for (int i = 0; i < 4; ++i)
+    if (kinds & (1 << i)) {
+      if (!r.empty()) r += ", ";
+      r += kNames[i];
+    }
+  return r;
+}
+
+std::string BackupLayerAlias(const std::string& alias, std::int64_t copyId) {
+  return alias + "[резервная копия " + std::to_string(copyId) + " ]";
+}
+
+TStaticSet* GetAppTypeCache() {
+  Ptr<ILayer>& layer = BkAppTypesLayer();
+  if (!layer) {
+    layer = BkNewLayer(kAppTypesListAlias);
+    layer->Open(nullptr, false);
+  }
+  return layer->GetData();
+}
+
+void DropAppTypeCache() {
+  Ptr<ILayer> layer = BkAppTypesLayer();
+  BkAppTypesLayer() = nullptr;
+  BkFinalizeLayer(layer);
+}
+
+// ---- the backup layer ------------------------------------------------------------
+
+Ptr<ILayer> CreateBackupLayer(ILayer& source, std::int64_t copyId, bool openOnly, bool& isCaption) {
+  Ptr<ILayerDescription> sourceDescription = source.GetDescription();
+  if (!sourceDescription) throw Exception(std::string(kBkWho) + ": у слоя нет описания");
+  const std::string alias = source.GetAlias();
+  const std::string sourceTable = sourceDescription->GetTableName();
+  const bool sharedTable = IsTableOfLayerDataClass(sourceTable);
+  Ptr<ILayerDescription> description = sourceDescription->CloneDescription();
+  Ptr<ILayerFieldsDescription> fields = description->GetFieldsDescription();
+  TStaticSet* fdp = fields ? fields->GetData() : nullptr;
+  TStaticSet* rows = description->GetData();
+  if (!fdp || !rows) throw Exception(std::string(kBkWho) + ": у слоя " + alias + " нет описания полей");
+  TStaticSet& fd = *fdp;
+  fd.ResetView(vrAll);
+  fd.SetUpdateRecordTypes(rtAllButDeleted);
+
+  // The stored field list of the layer in this copy (names compared equal).
+  Ptr<ILayer> list = BkNewLayer(kBackupLayersAlias);
+  struct TListGuard {
+    Ptr<ILayer> l;
+    ~TListGuard() { BkFinalizeLayer(l); }
+  } listGuard{list};
+  Ptr<IVariables> context = NewPlainVariables();
+  context->SetValue("$Layer.DocumentID", Variant(static_cast<long long>(copyId)));
+  context->SetValue("$Layer.LayerAlias", Variant(alias));
+  list->Open(context, false);
+  TStaticSet& stored = *list->GetData();
+  // The query may compare without regard to case: only the exact alias counts.
+  BkDeleteRows(stored, [&] { return BkTextField(stored, "LayerAlias") != alias; });
+  stored.CommitUpdates();
+
+  std::int64_t b = 0;
+  bool longStrings = false;
+  if (!stored.IsEmpty()) {
+    stored.First();
+    b = BkIntField(stored, "RecordIndex");
+    isCaption = BkIntField(stored, "ЗаголовокВКопии") > 0;
+    BkDeleteRows(fd, [&] {
+      const std::int64_t role = BkIntField(fd, "FieldRole");
+      return role == 1 || role == 2;
+    });
+    fd.CommitUpdates();
+    fd.GroupData(&stored, "keys=FieldName; insert=true; update=true; default=true; NaturalKey=NaturalKeyPos; RecordIndex=" +
+                              std::to_string(b) + ";");
+    for (stored.First(); !stored.Eof(); stored.Next()) {
+      const std::string name = BkTextField(stored, "FieldName");
+      const std::string main = BkTextField(stored, "ГлавноеПолеИмя");
+      if (!main.empty() && BkFindFieldRow(fd, main)) {
+        const Variant mainId = fd.FieldByName("ID")->Value();
+        if (BkFindFieldRow(fd, name)) {
+          fd.Edit();
+          BkSetField(fd, "LinkedField", mainId);
+          fd.Post();
+        }
+      }
+      const std::string typeAlias = BkTextField(stored, "ПрикладнойТипНазвание");
+      if (!typeAlias.empty())
+        if (const std::int64_t typeId = BkAppTypeByAlias(typeAlias); typeId != 0 && BkFindFieldRow(fd, name)) {
+          fd.Edit();
+          BkSetField(fd, "FIELDTYPEREF", Variant(static_cast<long long>(typeId)));
+          BkSetField(fd, "FieldType", Variant(21));
+          fd.Post();
+        }
+    }
+    for (fd.First(); !fd.Eof(); fd.Next())
+      if (IsStoredFieldRole(static_cast<int>(BkIntField(fd, "FieldRole"))) && BkColumns(BkTextField(fd, "DBName")).size() > 1)
+        longStrings = true;
+  } else if (openOnly) {
+    return nullptr;
+  } else {
+    // A new backup layer: fit the stored fields onto columns of the table.
+    Ptr<TQueryManager> qm = BkQueries();
+    const std::vector<TDbColumn> shape = BkTableShape(*qm, kBackupTable);
+    std::set<std::string> used, reserved;
+    for (fd.First(); !fd.Eof(); fd.Next())
+      if (BkIntField(fd, "FieldRole") < 3) BkAddAll(used, BkTextField(fd, "DBName"));
+    BkAddAll(used, kBkBackupOwnColumns);
+    if (!sharedTable) {
+      BkAddAll(reserved, kBkReservedFirst);
+      BkAddAll(reserved, kBkReservedSecond);
+      used.insert(reserved.begin(), reserved.end());
+    }
+    for (fd.First(); !fd.Eof(); fd.Next()) {
+      const int role = static_cast<int>(BkIntField(fd, "FieldRole"));
+      const std::string dbName = BkTextField(fd, "DBName");
+      const std::string name = BkTextField(fd, "FieldName");
+      if (!IsStoredFieldRole(role) || IsBlobSlotColumn(dbName) || Trim(dbName).empty()) continue;
+      // The backup's own columns of a table of its own are set below.
+      if (!sharedTable && (SameText(name, "ID") || SameText(name, "LayerRef") || SameText(name, "OwnerUser"))) continue;
+      std::vector<std::string> cols = BkColumns(dbName);
+      const int n = static_cast<int>(cols.size());
+      if (n > 1) longStrings = true;
+      bool changed = false;
+      for (std::string& c : cols) {
+        if (BkHasColumn(shape, c) && (!BkListed(reserved, c) || role == 0)) continue;
+        std::string replacement;
+        const int minSize = static_cast<int>(BkIntField(fd, "FieldSize")) / std::max(n, 1);
+        for (const TDbColumn& col : shape)
+          if (!BkListed(used, col.Name) &&
+              DBFieldFitsForLayerField(col.Name, static_cast<int>(col.FieldType), col.Size,
+                                       static_cast<int>(BkIntField(fd, "FieldType")), minSize)) {
+            replacement = col.Name;
+            break;
+          }
+        if (replacement.empty())
+          throw Exception("Не удалось подобрать замену полям БД " + dbName + " для поля " + name + " слоя " + alias);
+        c = replacement;
+        used.insert(UpperCase(replacement));
+        changed = true;
+      }
+      if (changed) {
+        fd.Edit();
+        BkSetField(fd, "DBName", Variant(Join(cols, ",")));
+        if (role == 0) BkSetField(fd, "FieldRole", Variant(2));
+        fd.Post();
+      }
+    }
+    b = BkNextBackupLayerId(source);
+
+    // Store the field list with the copy.
+    const std::int64_t listId = list->GetLayerID();
+    for (fd.First(); !fd.Eof(); fd.Next()) {
+      const std::int64_t role = BkIntField(fd, "FieldRole");
+      if (role != 1 && role != 2) continue;
+      const TRecordBuffer at = fd.CurrentBuffer();
+      stored.Append();
+      for (int i = 0; i < stored.FieldCount(); ++i) {
+        TField* f = stored.Fields(i);
+        static const std::set<std::string> kOwn = {"ID", "LAYERREF", "NATURALKEY", "RECORDINDEX"};
+        if (kOwn.count(UpperCase(f->FieldName()))) continue;
+        if (TField* from = fd.FindField(f->FieldName())) f->SetValue(from->Value());
+      }
+      BkSetField(stored, "LayerRef", Variant(static_cast<long long>(listId)));
+      BkSetField(stored, "LayerAlias", Variant(alias));
+      BkSetField(stored, "NaturalKeyPos", fd.FieldByName("NaturalKey")->Value());
+      BkSetField(stored, "NaturalKey", fd.FieldByName("FieldName")->Value());
+      BkSetField(stored, "OWNERUSER", Variant(0));
+      BkSetField(stored, "RecordIndex", Variant(static_cast<long long>(b)));
+      BkSetField(stored, "DocumentID", Variant(static_cast<long long>(copyId)));
+      BkSetField(stored, "ЗаголовокВКопии", Variant(isCaption ? 1 : 0));
+      const std::int64_t linked = BkIntField(fd, "LinkedField");
+      const std::int64_t typeRef = BkIntField(fd, "FIELDTYPEREF");
+      std::string mainName, typeAlias;
+      if (linked != 0 && fd.LocateInt("ID", linked)) mainName = BkTextField(fd, "FieldName");
+      fd.SetCurrentBuffer(at);
+      if (typeRef != 0) typeAlias = BkAppTypeAlias(typeRef);
+      if (!mainName.empty()) BkSetField(stored, "ГлавноеПолеИмя", Variant(mainName));
+      if (!typeAlias.empty()) BkSetField(stored, "ПрикладнойТипНазвание", Variant(typeAlias));
+      stored.Post();
+    }
+    list->Commit(true);
+  }
+
+  // The description of the backup layer.
+  const std::string backupAlias = BackupLayerAlias(alias, copyId);
+  if (auto* group = dynamic_cast<TGroupDataSet*>(description.get())) {
+    TField* a = rows->FindField("Alias");
+    const int length = static_cast<int>(Utf8Length(backupAlias));
+    if (a && a->Size() > 0 && a->Size() < length) group->EnlargeStrField(a, length);
+  }
+  rows->First();
+  rows->Edit();
+  BkSetField(*rows, "TableName", Variant(std::string(kBackupTable)));
+  BkSetField(*rows, "ReadOnly", Variant(1));
+  BkSetField(*rows, "ID", Variant(static_cast<long long>(b)));
+  BkSetField(*rows, "Alias", Variant(backupAlias));
+  rows->Post();
+  for (fd.First(); !fd.Eof(); fd.Next()) {
+    fd.Edit();
+    BkSetField(fd, "RecordIndex", Variant(static_cast<long long>(b)));
+    fd.Post();
+  }
+  if (!sharedTable) {
+    if (BkFindFieldRow(fd, "LayerRef")) {
+      fd.Edit();
+      BkSetField(fd, "FieldRole", Variant(0));
+      BkSetField(fd, "DBName", Variant(std::string("LayerRef")));
+      BkSetField(fd, "SaveIntoDB", Variant(1));
+      fd.Post();
+    } else {
+      BkAppendField(fd, b, "LayerRef", "LayerRef", "LayerRef", true);
+    }
+    if (!BkFindFieldRow(fd, "OwnerUser")) BkAppendField(fd, b, "OwnerUser", "OwnerUser", "OwnerUser", true);
+  }
+  if (BkFindFieldRow(fd, "ID")) {
+    fd.Edit();
+    BkSetField(fd, "FieldRole", Variant(2));
+    BkSetField(fd, "DBName", Variant(std::string("SourceID")));
+    fd.Post();
+  }
+  BkAppendField(fd, b, "Backup_RecordID", "ID записи в копии", "ID", false);
+  BkAppendField(fd, b, "Backup_DocumentID", "ИД резервной копии", "DocumentID", false);
+
+  Ptr<ILayer> layer;
+  BkManager()->CreateLayer(description, layer);
+  if (!layer) return nullptr;
+  // The rows of all copies share the table: each backup layer reads its own
+  // by LayerRef, as the layers of the shared tables do.
+  if (auto* own = dynamic_cast<TLayer*>(layer.get())) own->SetLayerDataClassOverride(1);
+  layer->SetLayerOptions(97);
+  if (!openOnly) {
+    layer->ConnectController(kInsertQueriesEvent, Make<TCreateInsertQueryForLayer>());
+    if (longStrings) layer->ConnectController(kInsertQueriesEvent, Make<TModifyQueryForLongStrings>());
+  }
+  if (Ptr<IControllerDelegate> d = layer->GetDelegate(kCalcPipelineDescriptionEvent)) d->ClearListeners();
+  if (!sharedTable)
+    if (TLayerHandlerCreator creator = GetLayerHandlerCreator(kSetCalculateNaturalKeyOnPumpRecordClass))
+      if (Ptr<IController> step = creator(*layer)) layer->ConnectController(kCalcPipelineDescriptionEvent, step);
+  if (Ptr<IVariables> c = layer->GetContextParams()) c->SetValue(kBkCaptionVar, Variant(isCaption));
+  return layer;
+}
+
+std::vector<std::size_t> BackupLayerRecords(TStaticSet& backupData, ILayer& backupLayer, std::int64_t copyId,
+                                            ILayer& source) {
+  std::vector<std::size_t> chunks;
+  std::vector<Variant> ids;
+  TField* idField = backupData.FindField("ID");
+  if (!idField) return chunks;
+  backupData.PushView();
+  try {
+    backupData.ResetView(vrAll);
+    backupData.SetUpdateRecordTypes(rtAllButDeleted);
+    for (backupData.First(); !backupData.Eof(); backupData.Next())
+      if (backupData.UpdateStatus() == usInserted && !idField->IsNull()) ids.push_back(idField->Value());
+  } catch (...) {
+    backupData.PopView();
+    throw;
+  }
+  backupData.PopView();
+  if (ids.empty()) return chunks;
+
+  Ptr<ILayerDescription> sd = source.GetDescription(), bd = backupLayer.GetDescription();
+  Ptr<ILayerFieldsDescription> sf = sd->GetFieldsDescription(), bf = bd->GetFieldsDescription();
+  TStaticSet& sfd = *sf->GetData();
+  TStaticSet& bfd = *bf->GetData();
+  Ptr<TQueryManager> qm = BkQueries();
+  TSqlNamer namer = DatabaseSqlNamer(qm);
+  const std::string sourceTable = namer(sd->GetTableName(), "");
+  const std::string backupTable = namer(kBackupTable, "");
+
+  std::vector<std::string> c, e;
+  static const std::set<std::string> kSkipped = {"OWNERUSER", "ID", "SOURCEID", "LAYERREF"};
+  for (sfd.First(); !sfd.Eof(); sfd.Next()) {
+    const int role = static_cast<int>(BkIntField(sfd, "FieldRole"));
+    const std::string name = BkTextField(sfd, "FieldName");
+    const std::string from = BkTextField(sfd, "DBName");
+    if (!IsStoredFieldRole(role) || IsBlobSlotColumn(from) || Trim(from).empty() || kSkipped.count(UpperCase(name)))
+      continue;
+    if (!BkFindFieldRow(bfd, name)) continue;
+    const std::vector<std::string> to = BkColumns(BkTextField(bfd, "DBName")), fromCols = BkColumns(from);
+    if (to.size() != fromCols.size()) continue;
+    // A column that two fields of the source share is written once.
+    for (std::size_t i = 0; i < to.size(); ++i) {
+      const std::string column = namer(kBackupTable, to[i]);
+      bool seen = false;
+      for (const std::string& had : c) seen = seen || SameText(had, column);
+      if (seen) continue;
+      c.push_back(column);
+      e.push_back(namer(sd->GetTableName(), fromCols[i]));
+    }
+  }
+  c.insert(c.end(), {"OwnerUser", "SourceID", "LayerRef", "DocumentID", "BackupDate"});
+  e.insert(e.end(), {"0", "ID", "CAST(? AS INTEGER)", "CAST(? AS INTEGER)", "CAST(? AS VARCHAR(30))"});
+  const std::string head = "/*Резервное копирование слоя " + BkSqlComment(source.GetAlias()) + " */\r\nINSERT INTO " +
+                           backupTable + " (" + Join(c, ",") + ")\r\nSELECT " + Join(e, ",") +
+                           "\r\n FROM " + sourceTable + "\r\n WHERE ID in (";
+  const std::string date = BkDateTimeText(BkNowDayNumber());
+  for (std::size_t at = 0; at < ids.size(); at += kBackupChunk) {
+    const std::size_t n = std::min(kBackupChunk, ids.size() - at);
+    std::string marks;
+    for (std::size_t i = 0; i < n; ++i) marks += i ? ",?" : "?";
+    qm->ResetParams();
+    qm->CheckParamData("", TDbFieldType::Integer, 0, Variant(static_cast<long long>(backupLayer.GetLayerID())));
+    qm->CheckParamData("", TDbFieldType::Integer, 0, Variant(static_cast<long long>(copyId)));
+    qm->CheckParamData("", TDbFieldType::String, 30, Variant(date));
+    for (std::size_t i = 0; i < n; ++i) qm->CheckParamData("", TDbFieldType::Integer, 0, ids[at + i]);
+    qm->ProcessQuery(false, head + marks + ")");
+    chunks.push_back(n);
+  }
+  return chunks;
+}
+
+// ---- one layer -------------------------------------------------------------------
+
+void TBackupLayerDataController::BackupLayer(ILayer& layer, const TRun& run, double step, double start,
+                                             bool perRecord, bool isCaption) {
+  TStaticSet* src = layer.GetData();
+  if (!src) return;
+  bool modified = false;
+  if (run.Extensions) {
+    Ptr<IController> apply = CreateController(kApplyExtensionsController);
+    Ptr<IParamValues> bag = NewParams({{kLayerParam, Variant(Ptr<IInterface>(static_cast<IInterface*>(&layer)))},
+                                       {"ОтметитьИзменения", true}});
+    apply->Perform(bag.get());
+    if (TField* mark = src->FindField("Extensions_RecordModified"))
+      for (src->First(); !src->Eof() && !modified; src->Next()) modified = BkIntOf(mark->Value()) == 1;
+  }
+
+  const std::string alias = layer.GetAlias();
+  Ptr<ILayer> backup = BkLayerOf(run.Stack->Value(alias));
+  if (!backup) {
+    bool caption = isCaption;
+    backup = CreateBackupLayer(layer, run.CopyID, false, caption);
+    if (!backup) return;
+    backup->OpenEmpty();
+    run.Stack->SetValue(alias, Variant(Ptr<IInterface>(backup)));
+  }
+  TStaticSet* data = backup->GetData();
+
+  // The rows in memory first.
+  auto scratch = Make<TStaticSet>();
+  scratch->AssignFields(*src);
+  scratch->Open();
+  scratch->GroupData(src, "keys=*;default=true;insert=true;update=true;");
+  if (TField* id = scratch->FindField("ID")) {
+    BkDeleteRows(*scratch, [&] { return id->IsNull(); });
+    scratch->CommitUpdates();
+  }
+  std::string mapping = "keys=ID; insert=true; update=false; default=true;";
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::int64_t>>{
+           {"Backup_DocumentID", run.CopyID}, {"LayerRef", backup->GetLayerID()}, {"OwnerUser", 0}})
+    if (data->FindField(name)) mapping += name + "=" + std::to_string(value) + ";";
+  mapping += " $updatestatus=2;";
+  if (modified) {
+    scratch->SetFilter("Extensions_RecordModified=1");
+    scratch->SetFiltered(true);
+    data->GroupData(scratch.get(), mapping);
+    backup->Commit(true);
+    scratch->SetFiltered(false);
+  }
+  data->GroupData(scratch.get(), mapping);
+
+  // Then into the table.
+  if (layer.IsCalculatedLayer()) {
+    backup->Commit(true);
+  } else if (SameText(backup->GetDescription()->GetDbName(), layer.GetDescription()->GetDbName())) {
+    BackupLayerRecords(*data, *backup, run.CopyID, layer);
+    data->CommitUpdates();
+  } else {
+    backup->Commit(true);
+  }
+  if (run.Progress) {
+    run.Progress->SetPosition(static_cast<std::int64_t>(start + step / 2), kBkProgressRange);
+    BkCheckCancel(run.Progress.get());
+  }
+
+  if (run.DetailKinds == 0) return;
+  auto* own = dynamic_cast<TLayer*>(&layer);
+  if (!own) return;
+  const std::vector<std::string> names = Split(own->GetDetailsNamesText(run.DetailKinds), ',', true, true);
+  if (names.empty()) return;
+  if (perRecord && src->IsEmpty()) return;
+  Ptr<ILayerFieldsDescription> fields = layer.GetDescription()->GetFieldsDescription();
+  const double rowCount = std::max(1, src->RecordCount());
+  const double share = step / (2.0 * static_cast<double>(names.size())) / rowCount;
+  double position = start + step / 2;
+  src->First();
+  while (!src->Eof()) {
+    const TRecordBuffer row = src->CurrentBuffer();
+    for (const std::string& name : names) {
+      if (!fields->Find(name)) continue;
+      const int type = fields->GetFieldType();
+      if (run.Progress) {
+        run.Progress->SetCaption("Копирование детализации " + name);
+        BkCheckCancel(run.Progress.get());
+      }
+      Ptr<ILayer> detail;
+      if (type == 14) {
+        std::string detailAlias = fields->GetClsName();
+        if (Ptr<IComponentReplacementService> service = ComponentReplacementService()) {
+          bool useOld = false;
+          detailAlias = service->GetReplacementFor(detailAlias, useOld);
+        }
+        detailAlias = Trim(detailAlias);
+        const std::string key = kBkDetailSourcePrefix + detailAlias;
+        const bool had = run.Stack->Has(key);
+        if (!had) {
+          Ptr<ILayer> opened = BkNewLayer(detailAlias);
+          if (opened->GetDescription() && opened->GetDescription()->GetUseVersions()) {
+            Ptr<IVariables> ctx = NewPlainVariables();
+            if (Ptr<ILayer> ownDetail = layer.GetDetail(name))
+              if (Ptr<IVariables> dc = ownDetail->GetContextParams())
+                for (const char* v : {"$Version.ВерсияДанных", "$Version.Сборка"})
+                  if (dc->Has(v)) ctx->SetValue(v, dc->Value(v));
+            opened->Open(ctx, false);
+            perRecord = true;
+          } else {
+            opened->Open(nullptr, false);
+          }
+          run.Stack->SetValue(key, Variant(Ptr<IInterface>(opened)));
+        }
+        if (had && !perRecord) continue;
+        detail = BkLayerOf(run.Stack->Value(key));
+        if (detail && perRecord) {
+          src->SetCurrentBuffer(row);
+          own->FilterDetailForCaption(*detail, name);
+        }
+      } else if (type == 19) {
+        detail = layer.GetDetail(name);
+        perRecord = true;
+      }
+      if (detail && detail->GetData() && !detail->GetData()->IsEmpty()) {
+        BackupLayer(*detail, run, share, position, false, perRecord);
+        if (TStaticSet* dd = detail->GetData()) dd->SetFiltered(false);
+      }
+      position += share;
+    }
+    if (!perRecord) break;
+    src->SetCurrentBuffer(row);
+    src->Next();
+  }
+}
+
+void TBackupLayerDataController::Perform(IParamValues* params) {
+  CheckRequiredParams(kBackupLayerDataController, params, {"ИДКопии", "Слой"});
+  Ptr<ILayer> layer = ItfCast<ILayer>(params->Get_Value("Слой"), "ILayer");
+  TRun run;
+  run.CopyID = BkIntOf(params->Get_Value("ИДКопии"));
+  run.Extensions = params->CheckValue("ПрименитьРасширения") && params->Get_Value("ПрименитьРасширения").AsBool();
+  run.DetailKinds = params->CheckValue("ВключаяДетализации") ? static_cast<int>(BkIntOf(params->Get_Value("ВключаяДетализации"))) : 0;
+  const int type = params->CheckValue("ТипКопии") ? static_cast<int>(BkIntOf(params->Get_Value("ТипКопии"))) : 0;
+  const bool perRecord = run.Extensions || type == 1;
+  if (params->CheckValue("Стек")) run.Stack = params->Get_Value("Стек").AsItf<IVariables>();
+  const bool ownStack = !run.Stack;
+  if (ownStack) run.Stack = NewPlainVariables();
+  if (params->CheckValue("Прогресс")) run.Progress = BkProgressOf(params->Get_Value("Прогресс"));
+  const double step = ParamPresent(params, "Прогресс_Шаг") ? static_cast<double>(BkIntOf(params->Get_Value("Прогресс_Шаг"))) : kBkProgressRange;
+  const double start = ParamPresent(params, "Прогресс_Старт") ? static_cast<double>(BkIntOf(params->Get_Value("Прогресс_Старт"))) : 0;
+  DropAppTypeCache();
+  struct TCacheGuard {
+    ~TCacheGuard() { DropAppTypeCache(); }
+  } cacheGuard;
+  if (run.Extensions)
+    if (Ptr<IRefreshable> r = Query<IRefreshable>(CreateController(kApplyExtensionsController))) r->Refresh();
+  try {
+    BackupLayer(*layer, run, step, start, perRecord, true);
+  } catch (...) {
+    if (ownStack) {
+      for (int i = 0; i < run.Stack->Count(); ++i) BkFinalizeLayer(BkLayerOf(run.Stack->ValueAt(i)));
+    }
+    throw;
+  }
+  if (ownStack)
+    for (int i = 0; i < run.Stack->Count(); ++i) BkFinalizeLayer(BkLayerOf(run.Stack->ValueAt(i)));
+}
+
+// ---- a whole copy ----------------------------------------------------------------
+
+void TBackupLayersController::Perform(IParamValues* params) {
+  CheckRequiredParams(kBackupLayersController, params, {"АлиасыСлоев"});
+  std::vector<std::string> aliases;
+  for (std::string& a : Split(params->AsString("АлиасыСлоев"), ',', true, true))
+    if (!Trim(a).empty()) aliases.push_back(Trim(a));
+  Ptr<IVariables> version = NewPlainVariables();
+  if (ParamPresent(params, "Версия")) version->SetValue("$Version.ВерсияДанных", params->Get_Value("Версия"));
+  if (ParamPresent(params, "Сборка")) version->SetValue("$Version.Сборка", params->Get_Value("Сборка"));
+  const bool extensions = ParamPresent(params, "ПрименитьРасширения") && params->Get_Value("ПрименитьРасширения").AsBool();
+  const int kinds = ParamPresent(params, "ВключаяДетализации") ? static_cast<int>(BkIntOf(params->Get_Value("ВключаяДетализации"))) : 0;
+  const int type = ParamPresent(params, "ТипКопии") ? static_cast<int>(BkIntOf(params->Get_Value("ТипКопии"))) : 0;
+  std::string label = ParamPresent(params, "НазваниеКопии") ? params->AsString("НазваниеКопии") : std::string();
+  if (label.empty() && !InputQuery("Имя копии", "Введите метку для резервной копии данных", label)) return;
+
+  Ptr<TQueryManager> qm = BkQueries();
+  Ptr<IVariables> stack = NewPlainVariables();
+  Ptr<IProgress> progress;
+  std::int64_t copyId = 0;
+  std::vector<Ptr<ILayer>> made;
+  auto release = [&] {
+    for (int i = 0; i < stack->Count(); ++i) BkFinalizeLayer(BkLayerOf(stack->ValueAt(i)));
+    stack->Clear();
+    for (const Ptr<ILayer>& l : made) BkFinalizeLayer(l);
+    made.clear();
+    DropAppTypeCache();
+  };
+  qm->BeginUpdates();
+  try {
+    Ptr<ILayer> header = BkNewLayer(kBackupCopiesAlias);
+    made.push_back(header);
+    header->OpenEmpty();
+    TStaticSet& h = *header->GetData();
+    h.Append();
+    BkSetField(h, "Название", Variant(label));
+    BkSetField(h, "Дата", Variant::FromDate(BkNowDayNumber()));
+    BkSetField(h, "Тип", Variant(type));
+    std::string options;
+    if (extensions) options += "+Применены расширения\r\n";
+    if (kinds > 0) options += "+Включая детализации: " + AggregSetToStr(kinds) + "\r\n";
+    BkSetField(h, "Опции", options.empty() ? Variant::Null() : Variant(options));
+    h.Post();
+    header->Commit(true);
+    copyId = BkIntField(h, "ID");
+
+    Ptr<IParamValues> bag = NewParams({{"ИДКопии", Variant(static_cast<long long>(copyId))},
+                                       {"ПрименитьРасширения", extensions},
+                                       {"Стек", Variant(Ptr<IInterface>(stack))},
+                                       {"ВключаяДетализации", kinds},
+                                       {"ТипКопии", type}});
+    const int count = static_cast<int>(aliases.size());
+    if (ParamPresent(params, "ПоказатьПрогресс") && params->Get_Value("ПоказатьПрогресс").AsBool())
+      progress = Query<IProgress>(GetProjectProgress());
+    if (progress) {
+      bag->Set_Value("Прогресс", Variant(Ptr<IInterface>(progress)));
+      if (count > 1) bag->Set_Value("Прогресс_Шаг", Variant(kBkProgressRange / count));
+      progress->Start("Создание резервной копии данных");
+      progress->SetPosition(0, kBkProgressRange);
+    }
+    Ptr<IController> one = CreateController(kBackupLayerDataController);
+    for (int i = 0; i < count; ++i) {
+      if (progress) progress->SetCaption("Копирование данных слоя: " + aliases[i]);
+      Ptr<ILayer> layer = BkNewLayer(aliases[i]);
+      made.push_back(layer);
+      layer->Open(version, false);
+      if (layer->GetData() && !layer->GetData()->IsEmpty()) {
+        bag->Set_Value("Слой", Variant(Ptr<IInterface>(layer)));
+        one->Perform(bag.get());
+      }
+      if (progress) {
+        const int position = (kBkProgressRange / count) * (i + 1);
+        bag->Set_Value("Прогресс_Старт", Variant(position));
+        progress->SetPosition(position, kBkProgressRange);
+        BkCheckCancel(progress.get());
+      }
+    }
+    bag->Set_Value("Слой", Variant::Null());
+    if (progress) progress->Finish();
+    if (!qm->EndUpdates()) throw Exception(std::string(kBkWho) + ": копия не сохранена");
+  } catch (...) {
+    if (progress) progress->Finish();
+    qm->Rollback();
+    if (qm->UpdatesLevel() > 0) qm->EndUpdates();
+    release();
+    throw;
+  }
+  release();
+  params->Set_Value("ИДКопии", Variant(static_cast<long long>(copyId)));
+}
+
+// ---- opening and replacing -------------------------------------------------------
+
+void TBackupLayerCreateController::Perform(IParamValues* params) {
+  CheckRequiredParams(kBackupLayerCreateController, params, {"ИДКопии", "Алиас"});
+  Ptr<ILayer> source = BkNewLayer(params->AsString("Алиас"));
+  bool caption = false;
+  Ptr<ILayer> backup;
+  try {
+    backup = CreateBackupLayer(*source, BkIntOf(params->Get_Value("ИДКопии")), true, caption);
+  } catch (...) {
+    BkFinalizeLayer(source);
+    DropAppTypeCache();
+    throw;
+  }
+  BkFinalizeLayer(source);
+  DropAppTypeCache();
+  if (backup) params->Set_Value("Слой", Variant(Ptr<IInterface>(backup)));
+}
+
+void TBackupLayerReplaceController::Perform(IParamValues* params) {
+  CheckRequiredParams(kBackupLayerReplaceController, params, {"ИДКопии", "Слой"});
+  Ptr<ILayer> layer = ItfCast<ILayer>(params->Get_Value("Слой"), "ILayer");
+  bool caption = false;
+  Ptr<ILayer> backup;
+  try {
+    backup = CreateBackupLayer(*layer, BkIntOf(params->Get_Value("ИДКопии")), true, caption);
+  } catch (...) {
+    DropAppTypeCache();
+    throw;
+  }
+  DropAppTypeCache();
+  if (!backup) return;
+  layer->GetDescription()->Pump(backup->GetDescription().get());
+  BkFinalizeLayer(backup);
+  if (Ptr<IControllerDelegate> d = layer->GetDelegate(kCalcPipelineDescriptionEvent)) d->ClearListeners();
+  const TLayerOptions options = static_cast<TLayerOptions>(layer->GetLayerOptions() | 1);
+  layer->Customize(options);
+}
+
+// ---- comparison colours ----------------------------------------------------------
+
+Ptr<ILayer> TBackupCellDrawController::Layer() const {
+  return layerStub_ && !layerStub_->LayerGone() ? layerStub_->GetLayer() : nullptr;
+}
+
+Ptr<ILayer> TBackupCellDrawController::SourceLayer() {
+  if (!sourceLooked_) {
+    sourceLooked_ = true;
+    if (Ptr<ILayer> l = Layer())
+      if (Ptr<IVariables> c = l->GetContextParams(); c && c->Has(kBkSourceLayerVar))
+        if (Ptr<ILayer> s = BkLayerOf(c->Value(kBkSourceLayerVar))) sourceStub_ = s->GetLayerStub();
+  }
+  return sourceStub_ && !sourceStub_->LayerGone() ? sourceStub_->GetLayer() : nullptr;
+}
+
+void TBackupCellDrawController::DoFinalize() {
+  layerStub_ = nullptr;
+  sourceStub_ = nullptr;
+  TBaseObject::DoFinalize();
+}
+
+void TBackupCellDrawController::Perform(IParamValues* params) {
+  CheckRequiredParams(kBackupCellDrawController, params, {"Грид", "Слой"});
+  const Variant g = params->Get_Value("Грид");
+  if (g.IsClear()) return;
+  TCoolGrid* grid = ObjectOf<TCoolGrid>(g);
+  Ptr<ILayer> layer = ItfCast<ILayer>(params->Get_Value("Слой"), "ILayer");
+  if (!grid) return;
+  layerStub_ = layer->GetLayerStub();
+  sourceStub_ = nullptr;
+  sourceLooked_ = false;
+  alias_ = layer->GetAlias();
+  TStaticSet* data = layer->GetData();
+  hasStatus_ = data && data->FindField(kBkStatusField);
+  hasKey_ = data && data->FindField("NaturalKey");
+  hasCaptionContext_ = data && data->FindField(kBkCaptionContextField);
+  hasID_ = data && data->FindField("ID");
+  Ptr<TBackupCellDrawController> self(this);
+  for (TColumn* column : grid->ActiveColumns()) {
+    if (!column->Visible()) continue;
+    column->OnGetDrawInfo = [self](TColumn* col, TCellDrawInfo& info) { self->CheckCellDrawInfo(col, info); };
+    column->OnGetHint = [self](TColumn* col, std::string& hint) { self->CheckCellHintInfo(col, hint); };
+  }
+  grid->OnDrawRecord = [self](TCoolGrid* gr, TRecordDrawInfo& info) { self->DrawCellInfo(gr, info); };
+}
+
+void TBackupCellDrawController::DrawCellInfo(TCoolGrid* grid, TRecordDrawInfo& info) {
+  TStaticSet* data = grid ? grid->DataSet() : nullptr;
+  TField* status = data && hasStatus_ ? data->FindField(kBkStatusField) : nullptr;
+  if (!status) return;
+  switch (BkIntOf(status->Value())) {
+    case 1: info.Color = kBackupChangedColor; break;
+    case 2: info.Color = kBackupOnlyCurrentColor; break;
+    case 3: info.Color = kBackupOnlyCopyColor; break;
+    case 16: info.Color = kBackupDetailsChangedColor; break;
+    default: break;
+  }
+}
+
+bool TBackupCellDrawController::CurrentText(TColumn* column, std::string& cellText, std::string& currentText) {
+  if (!column || !column->Grid()) return false;
+  TStaticSet* data = column->Grid()->DataSet();
+  TField* status = data && hasStatus_ ? data->FindField(kBkStatusField) : nullptr;
+  if (!status || BkIntOf(status->Value()) != 1) return false;
+  Ptr<ILayer> source = SourceLayer();
+  TStaticSet* sd = source ? source->GetData() : nullptr;
+  if (!sd || !sd->Active()) return false;
+  TField* cell = data->FindField(column->FieldName);
+  TField* sourceField = sd->FindField(column->FieldName);
+  if (!cell || !sourceField) return false;
+  bool found = false;
+  if (hasCaptionContext_ && hasKey_ && sd->FindField("NaturalKey") && sd->FindField(kBkCaptionContextField)) {
+    const std::string index = std::string("NaturalKey;") + kBkCaptionContextField;
+    if (sd->IndexFieldNames() != index) sd->SetIndexFieldNames(index);
+    found = sd->FindKey(std::vector<Variant>{data->FieldByName("NaturalKey")->Value(),
+                                             data->FieldByName(kBkCaptionContextField)->Value()});
+  } else if (hasID_ && sd->FindField("ID")) {
+    found = sd->Locate("ID", data->FieldByName("ID")->Value());
+  }
+  if (!found) return false;
+  cellText = cell->DisplayText();
+  currentText = sourceField->DisplayText();
+  return cellText != currentText;
+}
+
+void TBackupCellDrawController::CheckCellDrawInfo(TColumn* column, TCellDrawInfo& info) {
+  std::string cell, current;
+  if (CurrentText(column, cell, current)) info.Color = kBackupChangedCellColor;
+}
+
+void TBackupCellDrawController::CheckCellHintInfo(TColumn* column, std::string& hint) {
+  std::string cell, current;
+  if (!CurrentText(column, cell, current)) return;
+  const std::string text = WrapText(cell, 100) + "\r\n" + "Текущее значение: " + "\r\n" + WrapText(current, 100);
+  if (hint.empty()) hint = text;
+  else hint += "\r\n\r\n" + text;
+}
+
+// ---- registration ----------------------------------------------------------------
+
+namespace {
+
+struct BkTBackupRow {
+  const char* Name;
+  const char* ClassName;
+  bool Class;
+  std::function<Ptr<IController>()> Create;
+};
+
+const std::vector<BkTBackupRow>& BkDeveloperInterfaceTable() {
+  static const std::vector<BkTBackupRow> rows = {
+      {"Платформа.ПроверитьМаскуВДанных", "TCheckFieldMaskInDataController", false, nullptr},
+      {"Платформа.ПрикладныеТипы.ПроверитьПоляВДанных", "TCheckAppTypeFieldController", false, nullptr},
+      {kBackupLayersController, "TBackupLayersController", false, [] { return Ptr<IController>(Make<TBackupLayersController>()); }},
+      {kBackupLayerDataController, "TBackupLayerDataController", false,
+       [] { return Ptr<IController>(Make<TBackupLayerDataController>()); }},
+      {kBackupLayerReplaceController, "TBackupLayerReplaceController", false,
+       [] { return Ptr<IController>(Make<TBackupLayerReplaceController>()); }},
+      {"Платформа.РезервноеКопирование.СопоставитьКопию", "TBackupCompareController", false, nullptr},
+      {"Платформа.РезервноеКопирование.ЗагрузитьДанныеКопииВСлой", "TApplyBackupToLayer", false, nullptr},
+      {"Платформа.РезервноеКопирование.ВосстановитьКопию", "TBackupRestoreController", false, nullptr},
+      {kBackupLayerCreateController, "TBackupLayerCreateController", false,
+       [] { return Ptr<IController>(Make<TBackupLayerCreateController>()); }},
+      {"Платформа.Компоненты.ИзмененияВДанных_ПоказатьЗаписи", "TOpenComponentsChanges", false, nullptr},
+      {"Платформа.РезервноеКопирование.АудитИзменений_Сохранить", "TSysChangeLogSave", false, nullptr},
+      {kBackupCellDrawController, "TBackupCellDrawController", true,
+       [] { return Ptr<IController>(Make<TBackupCellDrawController>()); }},
+  };
+  return rows;
+}
+
+}  // namespace
+
+void InitModule_uDeveloperInterfaceControllers() {
+  for (const BkTBackupRow& row : BkDeveloperInterfaceTable()) {
+    if (!row.Create) continue;
+    if (row.Class) {
+      auto create = row.Create;
+      ControllerFactory()->RegisterClass(row.Name, [create](IParamValues*) -> Ptr<IInterface> { return create(); });
+    } else {
+      RegisterController(row.Name, row.Create());
+    }
+  }
+}
+
+namespace {
+const bool kBkRoutineSetDeveloperInterface =
+    (SetModuleInitRoutine(kBkUnit, &InitModule_uDeveloperInterfaceControllers),
+     SetPendingNamesSource(kBkUnit,
+                           [] {
+                             std::vector<TPendingName> r;
+                             for (const BkTBackupRow& row : BkDeveloperInterfaceTable())
+                               if (!row.Create) r.push_back({kBkUnit, row.Name, row.ClassName});
+                             return r;
+                           }),
+     true);
+}  // namespace
+
+}  // namespace vt
