@@ -35,7 +35,8 @@ show() {
   fi
 }
 save_line() { echo "$out" | grep -E '^ +TToolButton Сохранить "Сохранить" '; }
-rows() { echo "$out" | sed -n 's/^grid grid: 11 columns, \([0-9]*\) rows$/\1/p'; }
+# The requests' grid is the first named "grid" (the lines' grid follows).
+rows() { echo "$out" | sed -n 's/^grid grid: [0-9]* columns, \([0-9]*\) rows$/\1/p' | head -1; }
 colours() { echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p'; }
 
 # Table: user, hidden save button (1/0), requests seen, the first request.

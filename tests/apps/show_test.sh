@@ -231,7 +231,7 @@ layer_for() {
     bk-structure) echo Классификаторы.СтруктураБК.ДеревоБК ;;
     layer-sums) echo Демо.СметыПоСтатьям ;;
     field-handbook) echo Демо.ПлатежиОрганизаций ;;
-    request) echo НСИ.Заявки.Заголовок ;;
+    request | requests-compare) echo НСИ.Заявки.Заголовок ;;
     Демо.ТаблицаПоправок) echo РеестрПоправок.ПоправкиКЗакону.Заявки ;;
     *) echo Бюджет.Заявки ;;
   esac
@@ -241,7 +241,9 @@ for name in $names; do
   set -- show "$name" --png "$png"
   case $needs in
     *"--layer ALIAS"*) set -- "$@" --layer "$(layer_for "$name")"
-      case $needs in *"--fields FIELD"*) set -- "$@" --fields Организация ;; esac ;;
+      case $needs in *"--fields FIELD"*) set -- "$@" --fields Организация ;; esac
+      # The comparison of change requests: those of one handbook.
+      [ "$name" = requests-compare ] && set -- "$@" --where АлиасСлоя=НСИ.ТипыУчреждений ;;
     # The dialogs over a layer's field descriptions: the demo take-from layer.
     *"--layer Платформа.Слои.ОписанияПолей"*) set -- "$@" --layer Платформа.Слои.ОписанияПолей --where СлойИД=8686100 ;;
     # The layer-description editor: the layer record of the demo limits.
