@@ -52,7 +52,10 @@ echo "== tests under the sanitizers (${ASAN_DIR}), ${SECONDS} s since the start"
 # at the end of every process took about a third of a host command's time.
 # The leak suppressions match by library and need no names. A failed test is
 # run once more with names, for its report (the run fails all the same).
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0:handle_sigill=1:symbolize=0}
+# Allocation and release stacks are kept 10 calls deep (30 by default):
+# recording them took about a sixth of a host command's time, and the
+# checks themselves are the same.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0:handle_sigill=1:symbolize=0:malloc_context_size=10}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ASAN_LOG="$ASAN_DIR/sanitized-tests.log"
