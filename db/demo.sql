@@ -11431,16 +11431,20 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8718005, 8718000, 'Этапы', 'Этапы', NULL, 14, 4, 'Демо.Обмен.Договоры.Этапы', 'Договор', 2, 50, 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, AggregationType, FieldPosition, Hidden)
   VALUES (8718011, 8718010, 'Договор', 'Договор', 'IntField00', 13, 1, 'Демо.Обмен.Договоры', 3, 10, 2);
+/* The stage shows its contract's number: a stage read from a document
+   that names its contract is matched within that contract. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, LinkedField, LinkedName, FieldPosition, Width)
+  VALUES (8731500, 8718010, 'НомерДоговора', 'Номер договора', 'StrField01', 3, 2, 20, 8718011, 'Номер', 15, 10);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, NaturalKey)
   VALUES (8718012, 8718010, 'Этап', 'Этап', 'StrField00', 3, 1, 20, 20, 10, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
   VALUES (8718013, 8718010, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 30, 12);
 INSERT INTO LayerData (ID, LayerRef, StrField00, IntField00, StrField01, FloatField00, NaturalKey)
   VALUES (8718100, 8718000, 'Д-1', 10102, 'Управление образования', 300, 'Д-1');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, NaturalKey)
-  VALUES (8718101, 8718010, 8718100, 'Э1', 100, 'Э1');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, NaturalKey)
-  VALUES (8718102, 8718010, 8718100, 'Э2', 200, 'Э2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField01, StrField00, FloatField00, NaturalKey)
+  VALUES (8718101, 8718010, 8718100, 'Д-1', 'Э1', 100, 'Э1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField01, StrField00, FloatField00, NaturalKey)
+  VALUES (8718102, 8718010, 8718100, 'Д-1', 'Э2', 200, 'Э2');
 /* Backup copies of layer data: the catalogue of copies and the stored
    field lists of their backup layers (tables LayerBackups and
    LayerBackupFields; the rows themselves lie in LayerData_Backup).

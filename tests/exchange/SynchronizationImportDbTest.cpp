@@ -26,7 +26,9 @@ namespace {
 using namespace exchangetest;
 
 // Test layers: nodes (8718500) with a reference to a node, a blob and a
-// detail of lines (8718510); a layer without natural key (8718520).
+// detail of lines (8718510) that show their node's code and compute a
+// double of their quantity; a layer without natural key (8718520); a layer
+// whose sum is computed from quantity and price (8731010).
 const char* const kTestLayers[] = {
     "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
     "VALUES (8718500, 'Узлы', 1, 'LayerData', 0, 0, 'Тест.Обмен.Узлы', 0)",
@@ -53,6 +55,26 @@ const char* const kTestLayers[] = {
     "VALUES (8718513, 8718510, 'Кол', 'FloatField00', 2, 2, 30)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition) "
     "VALUES (8718521, 8718520, 'Текст', 'StrField00', 3, 2, 40, 10)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, LinkedField, "
+    "LinkedName, FieldPosition) VALUES (8731001, 8718510, 'КодУзла', 'StrField01', 3, 2, 20, 8718511, 'Код', 15)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, Formula1, FieldPosition) "
+    "VALUES (8731002, 8718510, 'Двойное', 'FloatField01', 2, 2, 'Кол*2', 40)",
+    "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
+    "VALUES (8731010, 'Расчёт', 1, 'LayerData', 0, 0, 'Тест.Обмен.Расчёт', 0)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition, "
+    "NaturalKey) VALUES (8731011, 8731010, 'Код', 'StrField00', 3, 1, 20, 10, 1)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldPosition) "
+    "VALUES (8731012, 8731010, 'Кол', 'FloatField00', 2, 2, 20)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldPosition) "
+    "VALUES (8731013, 8731010, 'Цена', 'FloatField01', 2, 2, 30)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, Formula1, FieldPosition) "
+    "VALUES (8731014, 8731010, 'Сумма', 'FloatField02', 2, 2, 'Кол*Цена', 40)",
+    // Node N4 with two lines "e": one still showing another node's code.
+    "INSERT INTO LayerData (ID, LayerRef, StrField00, NaturalKey) VALUES (8731100, 8718500, 'N4', 'N4')",
+    "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, FloatField00, NaturalKey) "
+    "VALUES (8731101, 8718510, 8731100, 'e', 'N0', 5, 'e')",
+    "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, FloatField00, NaturalKey) "
+    "VALUES (8731102, 8718510, 8731100, 'e', 'N4', 6, 'e')",
     // Node N1 with lines a..d; node N2 whose parent is N1.
     "INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey) VALUES (8718600, 8718500, 'N1', 'n1', "
     "'N1')",
@@ -310,6 +332,81 @@ TEST_F(SynchronizationImportDbTest, DetailsEndUpAsInTheDocument) {
       EXPECT_EQ(lines->GetData()->FieldByName("Кол")->AsInteger(), 10);
     }
   }
+}
+
+TEST_F(SynchronizationImportDbTest, ADetailRecordIsMatchedByItsOwnersKeyWhenTheElementNamesTheOwner) {
+  // N4's lines: 8731101 "e" showing node N0, 8731102 "e" showing N4.
+  struct Case {
+    const char* owner;  // the attribute naming the line's node
+    const char* id;     // the line that takes the element, "new" for one appended
+  } cases[] = {
+      {"Узел=\"N4\"", "8731102"},    // narrowed to the line of N4
+      {"", "8731101"},               // no owner named: the first of the identity
+      {"Узел=\"N4,x\"", "8731101"},  // more values than the owner's key has
+      {"Узел=\"N9\"", "new"},        // another owner: no line of this one
+  };
+  for (const Case& c : cases) {
+    sync_->ClearCache();
+    Ptr<ILayer> layer =
+        Read(Doc(std::string("<Объект Код=\"N4\"><Строки><Объект Поз=\"e\" ") + c.owner + " Кол=\"9\"/></Строки></Объект>"));
+    ASSERT_TRUE(layer->GetData()->Locate("NaturalKey", Variant("N4"))) << c.owner;
+    Ptr<ILayer> lines = layer->GetDetail("Строки");
+    ASSERT_TRUE(lines) << c.owner;
+    TStaticSet& d = *lines->GetData();
+    int count = 0;
+    for (d.First(); !d.Eof(); d.Next()) ++count;
+    ASSERT_EQ(count, 1) << c.owner;  // the line no element took is deleted
+    d.First();
+    const std::string id = d.FieldByName("ID")->AsString();
+    if (std::string(c.id) == "new")
+      EXPECT_TRUE(id != "8731101" && id != "8731102") << c.owner << ": " << id;
+    else
+      EXPECT_EQ(id, c.id) << c.owner;
+    EXPECT_EQ(d.FieldByName("Кол")->AsInteger(), 9) << c.owner;
+    // The owner's fields are filled again from the node; the computed
+    // field follows the quantity.
+    EXPECT_EQ(d.FieldByName("КодУзла")->AsString(), "N4") << c.owner;
+    EXPECT_EQ(d.FieldByName("Двойное")->AsInteger(), 18) << c.owner;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Calculated fields.
+
+TEST_F(SynchronizationImportDbTest, ComputedFieldsFollowTheReadRecord) {
+  // The document's sum is not what quantity and price give: the second
+  // pass computes it again.
+  Ptr<ILayer> layer = Read(Doc("<Объект Код=\"R1\" Кол=\"2\" Цена=\"3\" Сумма=\"999\"/>",
+                               "Класс=\"Тест.Обмен.Расчёт\" ВерсияСинхронизатора=\"100\""));
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(Text(*layer, "R1", "Сумма"), "6");
+  // A cached layer follows a change through its calculated fields.
+  TStaticSet& d = *layer->GetData();
+  ASSERT_TRUE(d.Locate("NaturalKey", Variant("R1")));
+  d.Edit();
+  d.FieldByName("Кол")->SetAsFloat(5);
+  d.Post();
+  EXPECT_EQ(Text(*layer, "R1", "Сумма"), "15");
+}
+
+// ---------------------------------------------------------------------------
+// The entity manager of the cache.
+
+TEST_F(SynchronizationImportDbTest, CachedLayersShareTheManagersEntityManagerWhichAResetRefreshes) {
+  Ptr<ILayer> nodes = manager_itf_->GetCachedData(kNodes, nullptr);
+  Ptr<ILayersEntityManager> entities = sync_->EntityManager();
+  ASSERT_TRUE(entities);
+  EXPECT_EQ(nodes->GetEntityManager().get(), entities.get());
+  Ptr<IVariables> context = CoVariables::Create();
+  const Variant key(static_cast<IInterface*>(context.get()));
+  ASSERT_TRUE(entities->GetCachedData(kNodes, key));
+  ASSERT_TRUE(entities->FindCachedData(kNodes, key));
+  // Reading without a reset keeps what the entity manager holds.
+  Read(Doc("<Объект Код=\"N1\"/>"));
+  EXPECT_TRUE(entities->FindCachedData(kNodes, key));
+  Read(Doc("<Объект Код=\"N1\"/>"), {{"СброситьКэшДанных", Variant("1")}});
+  EXPECT_FALSE(entities->FindCachedData(kNodes, key));
+  EXPECT_EQ(sync_->EntityManager().get(), entities.get());
 }
 
 // ---------------------------------------------------------------------------

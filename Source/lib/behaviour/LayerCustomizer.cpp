@@ -1,5 +1,7 @@
 #include "lib/behaviour/LayerCustomizer.h"
 
+#include <algorithm>
+
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerDescriptionItf.h"
@@ -391,6 +393,19 @@ int TLayerCustomizer::CreateSpecifiedLinkedFields(const std::string& fieldList) 
 }
 
 void TLayerCustomizer::CreateCalcFields() { calc_->CreateCalcFields(); }
+
+bool TLayerCustomizer::NoCalcFieldInfos() { return calc_->List().empty(); }
+
+void TLayerCustomizer::CalcExpressionFields(TStaticSet& data, std::int32_t buffer) {
+  // Copies: a computed field may be followed through the lists again.
+  std::vector<Ptr<TLinkedFieldInfo>> infos;
+  for (const TLinkedFieldList* list : {&linked_->List(), &calc_->List()})
+    for (const auto& [name, info] : *list)
+      if (dynamic_cast<TExpressionListLinkedInfo*>(info.get()) &&
+          std::none_of(infos.begin(), infos.end(), [&](const auto& i) { return i.get() == info.get(); }))
+        infos.push_back(info);
+  for (const Ptr<TLinkedFieldInfo>& info : infos) static_cast<TExpressionListLinkedInfo&>(*info).CalcBufField(data, buffer);
+}
 
 TClearFieldsMap& TLayerCustomizer::GetClearFieldsMap(const std::string& contextField) {
   return linked_->GetClearFieldsMap(contextField);

@@ -80,6 +80,7 @@ TDBNavigatorEx* FindNavigatorOnParent(TCoolGrid* grid);
 class TLayerCustomizer : public TMinimalLayerCustomizer,
                          public virtual ILayerCustomizerEx,
                          public virtual ILayerCustomizerServices,
+                         public virtual ILayerCalcFieldsServices,
                          public virtual ILayerViewBuffer {
  public:
   explicit TLayerCustomizer(ILayer* layer);
@@ -106,7 +107,9 @@ class TLayerCustomizer : public TMinimalLayerCustomizer,
   Ptr<IDispatch> GetLinkedFieldDataAdapter(const std::string& fieldName) override;
   // Rebuilds the calculated-fields list (the calculated-field unit fills
   // it; here the list is only emptied).
-  virtual void CreateCalcFields();
+  void CreateCalcFields() override;
+  bool NoCalcFieldInfos() override;
+  void CalcExpressionFields(TStaticSet& data, std::int32_t buffer) override;
   std::int64_t GetGenValue(const std::string& generatorName, int step) override;
   // The statement that draws the next value of a generator on a server of
   // the database type (1: "NextVal", the step is not part of it; else

@@ -7,6 +7,7 @@
 #include "lib/layer/LayerDetails.h"
 #include "lib/layer/LayerFieldTypes.h"
 #include "lib/layer/LayerJoins.h"
+#include "lib/layer/LayerServicesItf.h"
 #include "lib/layer/LayersManager.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
@@ -222,6 +223,8 @@ void TOnCreateDetailController::Perform(IParamValues* params) {
     }
   }
   detail->ConnectController("СозданиеДетализации", Ptr<IController>(this));
+  if (Ptr<ILayerCalcFieldsServices> calc = Query<ILayerCalcFieldsServices>(detail->GetCustomizer()))
+    calc->CreateCalcFields();
 }
 
 }  // namespace exchange

@@ -19,6 +19,9 @@
 #include "lib/layer/EnumStore.h"
 #include "lib/layer/LayerDetails.h"
 #include "lib/layer/LayerFieldTypes.h"
+#include "lib/layer/LayerServicesItf.h"
+#include "lib/layer/Layer.h"
+#include "lib/layer/LayersEntityManager.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/SolveContext.h"
 #include "platform/core/Collections.h"
@@ -113,6 +116,66 @@ class TStackLine {
   std::vector<std::string>& stack_;
 };
 
+// The record of a detail an element stands for: the one of its identity,
+// narrowed by its owner's key when the element names the owner through the
+// detail's link to it (a reference of aggregation 3 or 4 whose linked
+// fields of roles 1 and 2 show the owner's stored key fields). False when
+// none matches.
+bool MatchDetailRecord(ILayer& detail, IXmlElement& element, const std::string& key) {
+  TStaticSet& data = DataOf(detail);
+  const bool found = data.Locate("NaturalKey", Variant(key));
+  Ptr<ILayer> caption = detail.GetCaption();
+  if (!caption || caption->GetAlias().empty()) return found;
+  Ptr<ILayerDescription> description = detail.GetDescription();
+  Ptr<ILayerFieldsDescription> own = description ? description->GetFieldsDescription() : nullptr;
+  // A copy: the description's own cursor stays where it is.
+  Ptr<ILayerFieldsDescription> fields = own ? own->CloneDescription() : nullptr;
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!fields || !manager) return found;
+  for (fields->First(); !fields->GetEOF(); fields->Next()) {
+    const int aggregation = fields->GetAggregateType();
+    if (fields->GetFieldType() != 13 || (aggregation != 3 && aggregation != 4)) continue;
+    const std::string name = fields->GetFieldName();
+    std::string ownerAlias = fields->GetClsName();
+    if (ownerAlias.empty()) ownerAlias = fields->GetSubTypeName();
+    ownerAlias = Replaced(ownerAlias);
+    if (ownerAlias.empty() || !manager->LayerExists(ownerAlias)) continue;
+    Ptr<ILayer> prototype = manager->GetLayerPrototype(Variant(ownerAlias));
+    Ptr<ILayerDescription> ownerDescription = prototype ? prototype->GetDescription() : nullptr;
+    if (!ownerDescription) continue;
+    // Each key field of the owner: the detail's field that shows it, or a
+    // gap.
+    std::vector<std::string> positions;
+    bool any = false;
+    Ptr<IList> linked = fields->GetLinkedFieldList(name);
+    for (const std::string& ownerKey : Split(ownerDescription->GetNaturalKeyStoreList(), ',', true, true)) {
+      std::string mine;
+      for (int i = 0; linked && i < linked->Count() && mine.empty(); ++i)
+        if (Ptr<ILayerFieldDescription> f = linked->Get(i).AsItf<ILayerFieldDescription>())
+          if ((f->GetFieldRole() == 1 || f->GetFieldRole() == 2) && SameText(f->GetLinkedName(), ownerKey))
+            mine = f->GetFieldName();
+      any = any || !mine.empty();
+      positions.push_back(mine);
+    }
+    if (!any) continue;
+    // This link decides.
+    const std::string text = element.GetAttribute(name);
+    const std::vector<std::string> values = text.empty() ? std::vector<std::string>() : Split(text, ',');
+    if (values.empty() || values.size() != positions.size()) return found;
+    std::string names;
+    std::vector<Variant> wanted;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      if (positions[i].empty()) continue;
+      names += positions[i] + ";";
+      wanted.emplace_back(values[i]);
+    }
+    names += "NaturalKey";
+    wanted.emplace_back(key);
+    return data.Locate(names, wanted);
+  }
+  return found;
+}
+
 }  // namespace
 
 // ---- the cache --------------------------------------------------------------------------------
@@ -156,6 +219,7 @@ Ptr<ILayer> TSynchronizationManager::GetCachedData(const std::string& alias, IVa
 
   Ptr<IParamValues> bag = NewParams();
   bag->Set_Value("Опции", Variant(doc_.noNaturalKeyControl ? 97 : 33));
+  bag->Set_Value(kDataManagerParam, Variant(static_cast<IInterface*>(EntityManager().get())));
   Ptr<ILayer> layer;
   if (!ObjectFactory().CreateObjectGetItf<ILayer>(alias, layer, bag.get()) || !layer)
     throw EBaseException(this, "GetCachedData", "Описание слоя: " + alias + " отсутсвует.");
@@ -173,6 +237,10 @@ Ptr<ILayer> TSynchronizationManager::GetCachedData(const std::string& alias, IVa
   ResetRequiredFields(data);  // fields made while opening too
   layer->ConnectController("СозданиеДетализации", Make<exchange::TOnCreateDetailController>());
   layer->ConnectController("ОткрытиеДанныхДетализации", Make<TOnAfterOpenDetailController>(alive_));
+  // A change of a field is followed through the calculated fields, as in a
+  // grid.
+  if (Ptr<ILayerCalcFieldsServices> calc = Query<ILayerCalcFieldsServices>(layer->GetCustomizer()))
+    if (calc->NoCalcFieldInfos()) calc->CreateCalcFields();
   cache_[text] = {key, layer};
   return layer;
 }
@@ -257,10 +325,20 @@ void TSynchronizationManager::FixContextHash(ILayer* master, ILayer* detail, con
   auto it = std::find_if(cache_.begin(), cache_.end(), [&](const auto& e) { return e.second.layer.get() == detail; });
   if (it == cache_.end()) return;
   Ptr<IVariables> context = CoVariables::Create();
-  // The detail's current link values: its own context as the master has
-  // just opened it.
-  if (Ptr<IVariables> own = detail->GetContextParams()) context->Assign(own.get());
-  (void)fieldName;
+  // The detail's link values for the master's current record, as the
+  // master's detail condition fills them.
+  auto* live = dynamic_cast<TLayer*>(master);
+  Ptr<IController> condition = live ? live->GetDetailConditionController() : nullptr;
+  if (condition) {
+    Ptr<IList> links = live->GetDetailLinkInfo(fieldName);
+    condition->Perform(NewParams({{kLayerParam, LayerItf(detail)},
+                                  {kLayerContextParam, Itf(context.get())},
+                                  {kLinkInfoParam, Itf(links.get())},
+                                  {kByOldValuesParam, Variant(false)}})
+                           .get());
+  } else if (Ptr<IVariables> own = detail->GetContextParams()) {
+    context->Assign(own.get());
+  }
   Ptr<IVariables> old = it->second.key;
   for (int i = 0; i < old->Count(); ++i)
     if (!context->Has(old->NameAt(i))) context->SetValue(old->NameAt(i), old->ValueAt(i));
@@ -271,6 +349,12 @@ void TSynchronizationManager::FixContextHash(ILayer* master, ILayer* detail, con
 void TSynchronizationManager::ResetRequiredFields(TStaticSet& data) {
   if (!resetRequired_) return;
   for (int i = 0; i < data.FieldCount(); ++i) data.Fields(i)->SetRequired(false);
+}
+
+Ptr<ILayersEntityManager> TSynchronizationManager::EntityManager() {
+  if (!entityManager_)
+    entityManager_ = Ptr<ILayersEntityManager>(Make<TLayersEntityManagerImpl>(nullptr, nullptr, 0, false).get());
+  return entityManager_;
 }
 
 void TSynchronizationManager::ClearCache() {
@@ -324,6 +408,7 @@ void TSynchronizationManager::ImportData(IParamValues* params) {
     allowDuplicates_ = params->AsBoolean("РазрешитьДублированиеЗаписей");
   if (params->CheckValue("СброситьКэшДанных") && params->AsString("СброситьКэшДанных") == "1") {
     ClearCache();
+    if (Ptr<IRefreshable> entities = Query<IRefreshable>(entityManager_)) entities->Refresh();
   }
   if (Ptr<ILayer> given = params->CheckValue(kLayerParam) ? params->AsItf<ILayer>(kLayerParam) : nullptr) {
     Ptr<ILayer> cached = GetCachedData(given->GetAlias(), nullptr);
@@ -668,6 +753,9 @@ void TSynchronizationManager::ImportLayerRecord(IXmlElement* element, ILayer* la
   // The record is found again by its place (a new record may have no ID
   // yet).
   const TBookmark here = data.GetBookmark();
+  // The fields computed by expressions follow what the references brought.
+  if (Ptr<ILayerCalcFieldsServices> calc = Query<ILayerCalcFieldsServices>(layer->GetCustomizer()))
+    calc->CalcExpressionFields(data, here);
   for (const std::string& name : names) {
     int aggregation = 0, role = 0;
     const int type = typeOf(name, aggregation, role);
@@ -724,7 +812,7 @@ void TSynchronizationManager::ImportDetailLayer(IXmlElement* element, ILayer* de
     int n = 0;
     for (const Ptr<IXmlElement>& child : children) {
       const std::string key = GetRecordID(child.get(), detail);
-      if (key.empty() || !data.Locate("NaturalKey", Variant(key))) data.Append();
+      if (key.empty() || !MatchDetailRecord(*detail, *child, key)) data.Append();
       TStackLine line(importStack_, Format2("Импорт детализации [%s]: %s", element->NodeName(), key));
       ImportLayerRecord(child.get(), detail, 1);
       line.Pop();

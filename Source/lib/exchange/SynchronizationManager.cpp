@@ -83,6 +83,13 @@ TSynchronizationManager::~TSynchronizationManager() {
     ClearCache();
   } catch (...) {
   }
+  // The entity manager's caches hold the layers it made: let them go.
+  if (auto* entities = dynamic_cast<IObject*>(entityManager_.get())) {
+    try {
+      entities->Finalize();
+    } catch (...) {
+    }
+  }
 }
 
 Ptr<IList> TSynchronizationManager::EnumProps() {

@@ -69,6 +69,9 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   void NormalizeKey(const std::string& alias, IVariables& values);
   void ClearCache();
   int CachedCount() const { return static_cast<int>(cache_.size()); }
+  // The entity manager the layers of the cache are made with (made on
+  // first use, kept for the manager's life).
+  Ptr<ILayersEntityManager> EntityManager();
   // The layers saved by the last import (or that it would save), in order.
   const std::vector<Ptr<ILayer>>& CommitList() const { return commitList_; }
 
@@ -144,6 +147,7 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
     Ptr<ILayer> layer;
   };
   std::map<std::string, TCacheEntry> cache_;
+  Ptr<ILayersEntityManager> entityManager_;
   std::shared_ptr<TSynchronizationManager*> alive_;
 };
 

@@ -30,6 +30,19 @@ struct ILayerCustomizerServices : virtual IInterface {
   virtual Ptr<IVariables> GetHandbookCache() = 0;
 };
 
+// The calculated fields of a layer's customizer, asked by interface by
+// readers that fill records past the field events (the exchange import).
+struct ILayerCalcFieldsServices : virtual IInterface {
+  // True while the customizer holds no calculated-field info.
+  virtual bool NoCalcFieldInfos() = 0;
+  // Builds the calculated fields now; a change of a field is then followed
+  // through them.
+  virtual void CreateCalcFields() = 0;
+  // Each expression-list linked-field info, linked or calculated, computes
+  // its field into the record buffer.
+  virtual void CalcExpressionFields(TStaticSet& data, std::int32_t buffer) = 0;
+};
+
 // The sum calculator of a layer's grid, made by the object factory under
 // kLayerCalculatorClass with the layer in the bag entry "Слой": sums the
 // layer's rows whose ID is in the comma list (all rows for an empty list)
