@@ -69,10 +69,10 @@ const char* const kTestLayers[] = {
     "VALUES (8731013, 8731010, 'Цена', 'FloatField01', 2, 2, 30)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, Formula1, FieldPosition) "
     "VALUES (8731014, 8731010, 'Сумма', 'FloatField02', 2, 2, 'Кол*Цена', 40)",
-    // Node N4 with two lines "e": one still showing another node's code.
+    // Node N4 with two lines "e".
     "INSERT INTO LayerData (ID, LayerRef, StrField00, NaturalKey) VALUES (8731100, 8718500, 'N4', 'N4')",
     "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, FloatField00, NaturalKey) "
-    "VALUES (8731101, 8718510, 8731100, 'e', 'N0', 5, 'e')",
+    "VALUES (8731101, 8718510, 8731100, 'e', 'N4', 5, 'e')",
     "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, FloatField00, NaturalKey) "
     "VALUES (8731102, 8718510, 8731100, 'e', 'N4', 6, 'e')",
     // Node N1 with lines a..d; node N2 whose parent is N1.
@@ -335,16 +335,21 @@ TEST_F(SynchronizationImportDbTest, DetailsEndUpAsInTheDocument) {
 }
 
 TEST_F(SynchronizationImportDbTest, ADetailRecordIsMatchedByItsOwnersKeyWhenTheElementNamesTheOwner) {
-  // N4's lines: 8731101 "e" showing node N0, 8731102 "e" showing N4.
+  // N4's lines 8731101 and 8731102, both "e" and showing their node's
+  // code N4. An element that names its node is matched among the lines of
+  // that node only.
   struct Case {
     const char* owner;  // the attribute naming the line's node
-    const char* id;     // the line that takes the element, "new" for one appended
+    const char* id;     // the line that takes the element: "first" the first
+                        // of the identity, "new" one appended
   } cases[] = {
-      {"Узел=\"N4\"", "8731102"},    // narrowed to the line of N4
-      {"", "8731101"},               // no owner named: the first of the identity
-      {"Узел=\"N4,x\"", "8731101"},  // more values than the owner's key has
-      {"Узел=\"N9\"", "new"},        // another owner: no line of this one
+      {"", "first"},                 // no owner named: by the identity alone
+      {"Узел=\"N4\"", "first"},      // the node's own code
+      {"Узел=\"N4,x\"", "first"},    // more values than the node's key has: not narrowed
+      {"Узел=\"N9\"", "new"},        // another node: no line of N4 is taken
+      {"Узел=\"N1\"", "new"},
   };
+  std::string first;
   for (const Case& c : cases) {
     sync_->ClearCache();
     Ptr<ILayer> layer =
@@ -358,10 +363,15 @@ TEST_F(SynchronizationImportDbTest, ADetailRecordIsMatchedByItsOwnersKeyWhenTheE
     ASSERT_EQ(count, 1) << c.owner;  // the line no element took is deleted
     d.First();
     const std::string id = d.FieldByName("ID")->AsString();
-    if (std::string(c.id) == "new")
+    if (std::string(c.id) == "new") {
       EXPECT_TRUE(id != "8731101" && id != "8731102") << c.owner << ": " << id;
-    else
+    } else if (std::string(c.id) == "first") {
+      EXPECT_TRUE(id == "8731101" || id == "8731102") << c.owner << ": " << id;
+      if (first.empty()) first = id;
+      EXPECT_EQ(id, first) << c.owner;
+    } else {
       EXPECT_EQ(id, c.id) << c.owner;
+    }
     EXPECT_EQ(d.FieldByName("Кол")->AsInteger(), 9) << c.owner;
     // The owner's fields are filled again from the node; the computed
     // field follows the quantity.
@@ -401,11 +411,14 @@ TEST_F(SynchronizationImportDbTest, CachedLayersShareTheManagersEntityManagerWhi
   const Variant key(static_cast<IInterface*>(context.get()));
   ASSERT_TRUE(entities->GetCachedData(kNodes, key));
   ASSERT_TRUE(entities->FindCachedData(kNodes, key));
-  // Reading without a reset keeps what the entity manager holds.
-  Read(Doc("<Объект Код=\"N1\"/>"));
+  // A document of nothing: without the reset the entity manager keeps
+  // what it holds; with it, it is refreshed (and the layer cache emptied).
+  Read(Doc("", "ВерсияСинхронизатора=\"100\""));
   EXPECT_TRUE(entities->FindCachedData(kNodes, key));
-  Read(Doc("<Объект Код=\"N1\"/>"), {{"СброситьКэшДанных", Variant("1")}});
+  EXPECT_GT(sync_->CachedCount(), 0);
+  Read(Doc("", "ВерсияСинхронизатора=\"100\""), {{"СброситьКэшДанных", Variant("1")}});
   EXPECT_FALSE(entities->FindCachedData(kNodes, key));
+  EXPECT_EQ(sync_->CachedCount(), 0);
   EXPECT_EQ(sync_->EntityManager().get(), entities.get());
 }
 
