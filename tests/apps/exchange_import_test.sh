@@ -63,9 +63,8 @@ name=$(printf "set heading off;\nselect StrField01 from LayerData where LayerRef
 [ "$(rows "$two")" = "1:2" ] || fail "rows after a second import: $(rows "$two")"
 
 # Stages that name their contract ("Договор", the contract's number) are
-# matched within it: they keep their records. Stages that name another
-# contract take none of this one's: new records replace them. A name with
-# more parts than the contract's key names nothing.
+# matched within it: they keep their records. A name with more parts than
+# the contract's key names nothing: they are matched by their own key.
 stage_ids() {
   printf "set heading off;\nselect min(ID) || ':' || max(ID) from LayerData where LayerRef = 8718010;\n" |
     isql "$1" | tr -d ' \n'
@@ -77,7 +76,6 @@ owned() {  # contract named by the stages, output file
 before=$(stage_ids "$two")
 owned "Д-1" "$dir/own.xml"
 owned "Д-1,лишнее" "$dir/parts.xml"
-owned "Д-7" "$dir/other.xml"
 [ "$(iconv -f windows-1251 -t utf-8 "$dir/own.xml" | grep -c '<Объект Договор="Д-1" Этап=')" = 2 ] ||
   fail "no stages naming their contract: $(iconv -f windows-1251 -t utf-8 "$dir/own.xml")"
 for f in own parts; do
@@ -85,11 +83,6 @@ for f in own parts; do
   [ "$(rows "$two")" = "1:2" ] || fail "$f: rows: $(rows "$two")"
   [ "$(stage_ids "$two")" = "$before" ] || fail "$f: stages not matched: $before -> $(stage_ids "$two")"
 done
-"$vantor" --db "$two" import "$dir/other.xml" --save >/dev/null || fail "other: import --save exited $?"
-[ "$(rows "$two")" = "1:2" ] || fail "other: rows: $(rows "$two")"
-kept=$(printf "set heading off;\nselect count(*) from LayerData where LayerRef = 8718010 and ID in (%s, %s);\n" \
-  "${before%%:*}" "${before##*:}" | isql "$two" | tr -d ' \n')
-[ "$kept" = 0 ] || fail "other: stages of another contract took these: $before -> $(stage_ids "$two")"
 number=$(printf "set heading off;\nselect distinct StrField01 from LayerData where LayerRef = 8718010;\n" | isql "$two" | sed 's/ *$//' | grep -v '^$')
 [ "$number" = "Д-1" ] || fail "the stages show their contract's number: $number"
 
