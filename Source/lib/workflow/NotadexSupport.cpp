@@ -190,8 +190,20 @@ class TSignSaveFinisher : public TBaseObject, public virtual IController {
     Ptr<IVariables> context = layer->GetContextParams();
     if (!context || !context->Has(kPendingVariable)) return;
     Ptr<TPendingSignatures> pending = Query<TPendingSignatures>(context->Value(kPendingVariable).AsInterface());
-    if (!saved_) layer_ = layer;  // the joined layer stays for the next save
-    if (pending) pending->Finish(saved_);
+    if (!saved_) {
+      // The joined layer stays for the next save, with its placeholder
+      // again, so that the next save stores the rows once more.
+      layer_ = layer;
+      if (pending && pending->Open) {
+        pending->Finish(false);
+        if (TStaticSet* one = layer->GetData(); one && one->Active() && !one->UpdatesPending()) {
+          one->Append();
+          one->Post();
+        }
+      }
+      return;
+    }
+    if (pending) pending->Finish(true);
   }
 
  protected:
