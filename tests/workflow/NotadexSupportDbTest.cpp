@@ -326,6 +326,46 @@ TEST_F(NotadexSupportDbTest, AJumpWithoutSettingsInvalidatesWithTheSave) {
   layer->Rollback(false);
 }
 
+TEST_F(NotadexSupportDbTest, GridModeReportsEachExaminedSignature) {
+  // The grid's selection and the modal report stand in for the screens.
+  std::string selection;
+  std::vector<std::string> report;
+  RegisterController("Платформа.Слои.Грид.ПолучитьЗначенияПолейПоВыделеннымДокументам",
+                     test::Func([&selection](IParamValues* p) {
+                       EXPECT_EQ(p->Get_Value("Поля").AsString(), "ID");
+                       p->Set_Value("результат", Variant(selection));
+                     }));
+  RegisterController("Платформа.ПоказатьСправочникМодально", test::Func([&report](IParamValues* p) {
+                       EXPECT_EQ(p->Get_Value("Заголовок").AsString(), "Проверка электронной подписи");
+                       TStaticSet* r = p->Get_Value("Слой").AsItf<ILayer>()->GetData();
+                       for (r->First(); !r->Eof(); r->Next())
+                         report.push_back(r->FieldByName("НомерДокумента")->AsString() + ":" +
+                                          r->FieldByName("ControlResult")->AsString() + ":" +
+                                          r->FieldByName("Информация")->AsString());
+                     }));
+  Ptr<ILayer> layer = Requests();
+  const auto run = [&](const std::string& ids, const char* entry) {
+    selection = ids;
+    report.clear();
+    CreateController(kSignDocument)
+        ->Perform(NewParams({{"Грид", Variant(Ptr<IInterface>(static_cast<IInterface*>(layer.get())))},
+                             {"Слой", Variant(Ptr<IInterface>(static_cast<IInterface*>(layer.get())))},
+                             {entry, Variant(true)}})
+                      .get());
+  };
+  for (const std::string bad : {"", " ", "11001, ,11002"}) {
+    EXPECT_EQ(MessageOf([&] { run(bad, "Проверить"); }), "TDoSignDocument: Пустой ID документа") << bad;
+  }
+  run("11002", "Проверить");
+  EXPECT_EQ(report, std::vector<std::string>{"11002:3:В крипто базе нет данных по документу"});
+  EXPECT_EQ(Field(layer, 11002, "CryptoStatus").AsInt(), 12);
+  run("999999,11001", "Подписать");
+  ASSERT_EQ(report.size(), 1u) << "an unknown ID is skipped";
+  EXPECT_EQ(report[0].rfind("11001:1:Подпись верна", 0), 0u) << report[0];
+  layer->Commit(false);
+  EXPECT_EQ(SignCount("FUID = 11001 and Flag = 1"), 1);
+}
+
 TEST_F(NotadexSupportDbTest, CastDocStreamOrdersCommonAttributesAndAddsExcludedOnes) {
   struct Case {
     const char* working;

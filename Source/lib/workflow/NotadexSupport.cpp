@@ -485,14 +485,19 @@ void TSaveXMLforSign::Perform(IParamValues* params) {
   CheckRequiredParams("TSaveXMLforSign", params, {"ХМЛДокумент"});
   Ptr<IXmlDocument> doc = params->AsItf<IXmlDocument>("ХМЛДокумент");
   if (!doc) throw EBaseException("TSaveXMLforSign", "Perform", "нет документа ХМЛДокумент");
-  for (const std::string& name : excludedFields()) {
-    for (const Ptr<IXmlNode>& attr : doc->SelectNodes("//@" + name)) {
-      Ptr<IXmlElement> owner = Query<IXmlElement>(attr->ParentNode());
-      if (owner) owner->RemoveAttribute(name);
+  // Every attribute of an excluded name, wherever it stands (the tree is
+  // walked, so no name is read as an expression).
+  const std::vector<std::string> excluded = excludedFields();
+  if (!excluded.empty()) {
+    std::vector<Ptr<IXmlElement>> stack;
+    if (Ptr<IXmlElement> root = doc->DocumentElement()) stack.push_back(root);
+    while (!stack.empty()) {
+      Ptr<IXmlElement> e = stack.back();
+      stack.pop_back();
+      for (const std::string& name : excluded)
+        while (e->HasAttribute(name)) e->RemoveAttribute(name);
+      for (const Ptr<IXmlElement>& child : e->ChildElements()) stack.push_back(child);
     }
-    // Attributes whose owner the selection does not answer.
-    for (const Ptr<IXmlNode>& node : doc->SelectNodes("//*[@" + name + "]"))
-      if (Ptr<IXmlElement> e = Query<IXmlElement>(node)) e->RemoveAttribute(name);
   }
   text_ = formatted(doc);
 }
