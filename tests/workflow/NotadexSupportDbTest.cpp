@@ -30,6 +30,7 @@
 #include "platform/servers/DemoSecondDatabase.h"
 #include "platform/servers/SignatureStore.h"
 #include "platform/servers/Signer.h"
+#include "platform/text/Text.h"
 
 namespace vt::wftest {
 namespace {
@@ -254,7 +255,8 @@ TEST_F(NotadexSupportDbTest, AJumpsSignatureIsStoredOnlyWithTheSave) {
   EXPECT_EQ(edsRun("openssl cms -verify -binary -inform DER -in " + dir_ + "/doc.p7s -content " + dir_ +
                 "/doc.xml -CAfile " + dir_ + "/ca.crt -out /dev/null"),
             0);
-  const std::string text = qm->GetSource()->Value(0, 0).AsString();
+  std::string text;
+  ASSERT_TRUE(Cp1251ToUtf8(qm->GetSource()->Value(0, 0).AsString(), text)) << "the signed bytes are windows-1251";
   EXPECT_NE(text.find("<Документ"), std::string::npos) << "the root of the signed text";
   EXPECT_EQ(text.find("DocStateRef="), std::string::npos) << "excluded attributes left out";
 
@@ -312,18 +314,24 @@ TEST_F(NotadexSupportDbTest, AJumpWithoutSettingsInvalidatesWithTheSave) {
   layer->Commit(false);
   layer = Requests();
   s = Signed(layer);
+  // The check text goes to the jump history's row ("ЭЦПИнфо"), which
+  // takes it from the record.
+  const std::string history = "SELECT COUNT(*) FROM LayerData WHERE LayerRef = 8702000 AND StrField01 = ";
+  const std::int64_t before1 = MainValue(history + "'З-001' AND StrField06 = 'Инвалидация ЭЦП: сброшено 1 подписей'");
+  const std::int64_t before0 = MainValue(history + "'З-002' AND StrField06 = 'Инвалидация ЭЦП: сброшено 0 подписей'");
   EXPECT_EQ(Act(s, layer, 11001, "Отклонение"), "");
   EXPECT_EQ(Field(layer, 11001, "CryptoStatus").AsInt(), 0);
-  EXPECT_EQ(Field(layer, 11001, kCheckInfoField).AsString(), "Инвалидация ЭЦП: сброшено 1 подписей");
   EXPECT_EQ(SignCount("Flag = 3"), 0) << "pending until the save";
   layer->Commit(false);
   EXPECT_EQ(SignCount("Flag = 3 and FUID = 11001"), 1);
+  EXPECT_EQ(SignCount("Flag = 1"), 0);
   EXPECT_EQ(MainValue("SELECT CryptoStatus FROM LayerData WHERE ID = 11001"), 0);
+  EXPECT_EQ(MainValue(history + "'З-001' AND StrField06 = 'Инвалидация ЭЦП: сброшено 1 подписей'"), before1 + 1);
   // A document with no signatures: the number 0.
   SetState(layer, 11002, kReview);
   EXPECT_EQ(Act(s, layer, 11002, "Отклонение"), "");
-  EXPECT_EQ(Field(layer, 11002, kCheckInfoField).AsString(), "Инвалидация ЭЦП: сброшено 0 подписей");
-  layer->Rollback(false);
+  layer->Commit(false);
+  EXPECT_EQ(MainValue(history + "'З-002' AND StrField06 = 'Инвалидация ЭЦП: сброшено 0 подписей'"), before0 + 1);
 }
 
 TEST_F(NotadexSupportDbTest, GridModeReportsEachExaminedSignature) {
@@ -397,9 +405,12 @@ TEST_F(NotadexSupportDbTest, RemoteWorkplaceEditionAddsNoFieldAndHooksNothing) {
   Ptr<IStateWorkflow> s = Signed(layer);
   EXPECT_FALSE(layer->GetData()->FindField(kCheckInfoField));
   SetState(layer, 11001, kDraft);
+  const Variant before = Field(layer, 11001, "CryptoStatus");
   EXPECT_EQ(Act(s, layer, 11001, "Отправить на рассмотрение"), "");
-  EXPECT_TRUE(Field(layer, 11001, "CryptoStatus").IsClear() || Field(layer, 11001, "CryptoStatus").AsInt() == 0);
-  layer->Rollback(false);
+  EXPECT_EQ(Field(layer, 11001, "DocStateRef").AsInt(), kReview) << "the jump itself is made";
+  EXPECT_EQ(Field(layer, 11001, "CryptoStatus"), before) << "nothing signed";
+  layer->Commit(false);
+  EXPECT_EQ(SignCount("1 = 1"), 0);
 }
 
 TEST_F(NotadexSupportDbTest, SignerRefusesHostileInput) {

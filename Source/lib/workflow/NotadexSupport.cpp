@@ -22,6 +22,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Log.h"
 #include "platform/core/ObjectFactory.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/Database.h"
 #include "platform/db/QueryManager.h"
@@ -617,7 +618,7 @@ void TDoSignDocument::Perform(IParamValues* params) {
     TField* f = descriptionData->FindField("ReadOnly");
     if (!f) return;
     descriptionData->Edit();
-    f->SetValue(Variant(value));
+    SetStoredValue(*f, Variant(value));
     descriptionData->Post();
   };
   setReadOnly(1);
@@ -858,11 +859,11 @@ void TDoSignDocument::Perform(IParamValues* params) {
         if (report) {
           TStaticSet* r = report->GetData();
           r->Append();
-          r->FieldByName("Информация")->SetValue(Variant(information));
-          r->FieldByName("НомерДокумента")->SetValue(Variant(static_cast<long long>(id)));
-          if (TField* nk = data.FindField("NaturalKey")) r->FieldByName("НатуральныйКлюч")->SetValue(nk->AsVariant());
-          r->FieldByName("ControlResult")->SetValue(Variant(result));
-          if (result > 1) r->FieldByName("ControlMessage")->SetValue(Variant(information));
+          SetStoredValue(*r->FieldByName("Информация"), Variant(information));
+          SetStoredValue(*r->FieldByName("НомерДокумента"), Variant(static_cast<long long>(id)));
+          if (TField* nk = data.FindField("NaturalKey")) SetStoredValue(*r->FieldByName("НатуральныйКлюч"), nk->AsVariant());
+          SetStoredValue(*r->FieldByName("ControlResult"), Variant(result));
+          if (result > 1) SetStoredValue(*r->FieldByName("ControlMessage"), Variant(information));
           r->Post();
           r->SetUpdateStatus(usUnmodified);
         }
@@ -883,9 +884,9 @@ void TDoSignDocument::Perform(IParamValues* params) {
       }
       locateDocument();
       data.Edit();
-      if (crypto->IsNull() || crypto->AsVariant().AsInt64() != 0) crypto->SetValue(Variant(0));
+      if (crypto->IsNull() || crypto->AsVariant().AsInt64() != 0) SetStoredValue(*crypto, Variant(0));
       if (jumpMode)
-        checkInfo->SetValue(Variant("Инвалидация ЭЦП: сброшено " + std::to_string(rows) + " подписей"));
+        SetStoredValue(*checkInfo, Variant("Инвалидация ЭЦП: сброшено " + std::to_string(rows) + " подписей"));
       data.Post();
     }
     if (values.applies && (values.verify || values.sign)) {
@@ -893,8 +894,8 @@ void TDoSignDocument::Perform(IParamValues* params) {
       const int now = crypto->IsNull() ? 0 : static_cast<int>(crypto->AsVariant().AsInt64());
       if (values.sign || now != status || (jumpMode && !checkText.empty())) {
         data.Edit();
-        crypto->SetValue(Variant(status));
-        if (jumpMode && !checkText.empty()) checkInfo->SetValue(Variant(checkText.substr(0, 2048)));
+        SetStoredValue(*crypto, Variant(status));
+        if (jumpMode && !checkText.empty()) SetStoredValue(*checkInfo, Variant(checkText.substr(0, 2048)));
         data.Post();
       }
     }
