@@ -136,12 +136,13 @@ class NotadexSupportDbTest : public WorkflowDbSuite {
     return layer;
   }
   // The scheme with signing connected for the layer.
-  Ptr<IStateWorkflow> Signed(const Ptr<ILayer>& layer) {
+  Ptr<IStateWorkflow> Signed(const Ptr<ILayer>& layer, const std::string& decider = "") {
     Ptr<IStateWorkflow> s = Scheme(kDemoScheme);
-    CreateController(kConnectToWorkflow)
-        ->Perform(NewParams({{"СхемаСостояний", Variant(Ptr<IInterface>(static_cast<IInterface*>(s.get())))},
-                             {"Слой", Variant(Ptr<IInterface>(static_cast<IInterface*>(layer.get())))}})
-                      .get());
+    Ptr<IParamValues> bag =
+        NewParams({{"СхемаСостояний", Variant(Ptr<IInterface>(static_cast<IInterface*>(s.get())))},
+                   {"Слой", Variant(Ptr<IInterface>(static_cast<IInterface*>(layer.get())))}});
+    if (!decider.empty()) bag->Set_Value("Решатель", Variant(decider));
+    CreateController(kConnectToWorkflow)->Perform(bag.get());
     return s;
   }
   static void SetState(const Ptr<ILayer>& layer, int id, int state) {
@@ -332,6 +333,25 @@ TEST_F(NotadexSupportDbTest, AJumpWithoutSettingsInvalidatesWithTheSave) {
   EXPECT_EQ(Act(s, layer, 11002, "Отклонение"), "");
   layer->Commit(false);
   EXPECT_EQ(MainValue(history + "'З-002' AND StrField06 = 'Инвалидация ЭЦП: сброшено 0 подписей'"), before0 + 1);
+}
+
+TEST_F(NotadexSupportDbTest, ADeciderTurnsAJumpWithoutSettingsIntoSigning) {
+  std::vector<bool> inSettings;
+  RegisterController("Т.ЭЦП.Решатель", test::Func([&inSettings](IParamValues* p) {
+                       inSettings.push_back(p->Get_Value("ПереходЕстьВКонфигурации").AsBool());
+                       p->Set_Value("Результат", Variant(true));
+                       p->Set_Value("ПодписыватьВКвилле", Variant(true));
+                     }));
+  Ptr<ILayer> layer = Requests();
+  EXPECT_NE(MessageOf([&] { Signed(layer, "Т.ЭЦП.НетТакого"); }), "") << "an unknown decider";
+  layer = Requests();
+  Ptr<IStateWorkflow> s = Signed(layer, "Т.ЭЦП.Решатель");
+  SetState(layer, 11002, kReview);
+  EXPECT_EQ(Act(s, layer, 11002, "Отклонение"), "");
+  EXPECT_EQ(inSettings, std::vector<bool>{false});
+  EXPECT_EQ(Field(layer, 11002, "CryptoStatus").AsInt(), 10);
+  layer->Commit(false);
+  EXPECT_EQ(SignCount("FUID = 11002 and Flag = 1 and State = 8890202"), 1);
 }
 
 TEST_F(NotadexSupportDbTest, GridModeReportsEachExaminedSignature) {

@@ -394,13 +394,6 @@ TConnectParams ParamsFromCommaText(const std::string& text) {
 
 bool ConnectToCryptoBase(const std::string& commaText, Ptr<TImplQueryManager>& qm, std::string& error) {
   const TConnectParams params = ParamsFromCommaText(commaText);
-  // The server's parameter text, one item per line, in the server's order.
-  const std::string serverText = "AliasName=" + ParamValue(params, "AliasName") + "\nDriverName=" +
-                                 ParamValue(params, "DriverName") + "\nSERVER NAME=" +
-                                 ParamValue(params, "SERVER NAME") + "\nschema=" + ParamValue(params, "schema") +
-                                 "\nUSER NAME=" + ParamValue(params, "UserName") + "\npassword=" +
-                                 ParamValue(params, "Password");
-  (void)serverText;
   try {
     if (!ParamValue(params, "DriverName").empty())
       throw EDatabaseError("", "", "драйвер " + ParamValue(params, "DriverName") +
