@@ -30,7 +30,7 @@ expect "^  uLayerDataAccess$"
 expect "^  uViewDef$"
 expect "^  uLayerVersions$"
 expect "^  uNotadexSupport$"
-expect "^  uFilterByDetail \(empty\)$"
+expect "^  uStateJumpControllers \(empty\)$"
 # The server edition skips the screens' block.
 out=$("$vantor" --db "$db" --edition server info) || fail "info --edition server exited $?"
 expect "^  uLongTimePOPControllers$"
