@@ -11535,3 +11535,57 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8719059, 8719010, 'RegExpress', 'RegExpress', 'RegExpress', 3, 2, 255, 350, 15);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (8719060, 8719010, 'FieldFlags', 'FieldFlags', 'FieldFlags', 1, 2, NULL, 360, 15);
+/* Digital signatures on jumps. "Платформа.ЭЦП.НастройкиНаПереходы": one
+   row per signed jump of a layer (the layer, the jump, its two states;
+   sign, verify, how many of the newest signatures to examine, keep the
+   signatures when neither; the scheme and the state names). The report of
+   a grid run "Платформа.ЭЦП.ПроверкаДокументов" (one row per examined
+   signature; its control result and message are the layer's own system
+   fields) and the one-record layer "Платформа.ОднаЗапись" that a signing
+   run joins to the document layer, so that the pending signatures are
+   stored with the document. The demo requests are signed when sent for
+   review and their signature verified on approval; a rejection keeps no
+   signature. The signature database is the workplace's setting 28 (made
+   beside the demo file by create-demo-db); its user and password (29, 30)
+   are empty: the main connection's credentials are taken. Identifiers
+   8722000-8722999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8722000, 'Настройки ЭЦП на переходы', 99000000, 'LayerData', 0, 0, 'Платформа.ЭЦП.НастройкиНаПереходы', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8722001, 8722000, 'АлиасСлоя', 'Слой', 'StrField00', 3, 1, 255, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8722002, 8722000, 'ИмяПерехода', 'Переход', 'StrField01', 3, 1, 255, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8722003, 8722000, 'ИДНачальногоСостояния', 'Из состояния', 'IntField00', 1, 1, NULL, 30, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8722004, 8722000, 'ИДКонечногоСостояния', 'В состояние', 'IntField01', 1, 1, NULL, 40, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8722005, 8722000, 'ПодписыватьВКвилле', 'Подписывать', 'IntField02', 1, 0, NULL, 50, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8722006, 8722000, 'Проверять', 'Проверять', 'IntField03', 1, 0, NULL, 60, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8722007, 8722000, 'СколькоПроверять', 'Сколько проверять', 'IntField04', 1, 0, NULL, 70, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8722008, 8722000, 'НеСбрасывать', 'Не сбрасывать', 'IntField05', 1, 0, NULL, 80, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8722009, 8722000, 'СхемаСостояний', 'Схема', 'StrField02', 3, 0, 255, 90, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8722010, 8722000, 'НачальноеСостояние', 'Начальное состояние', 'StrField03', 3, 0, 255, 100, 16);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8722011, 8722000, 'КонечноеСостояние', 'Конечное состояние', 'StrField04', 3, 0, 255, 110, 16);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8722020, 'Проверка электронной подписи', 99000000, 'LayerData', 0, 0, 'Платформа.ЭЦП.ПроверкаДокументов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8722021, 8722020, 'Информация', 'Информация', 'StrField00', 3, 0, 255, 10, 40);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8722022, 8722020, 'НомерДокумента', 'Номер документа', 'IntField00', 1, 0, NULL, 20, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8722023, 8722020, 'НатуральныйКлюч', 'Документ', 'StrField01', 3, 0, 255, 30, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8722040, 'Одна запись', 99000000, 'LayerData', 0, 0, 'Платформа.ОднаЗапись', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8722041, 8722040, 'Значение', 'Значение', 'IntField00', 1, 0, NULL, 10, 8);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05, StrField02, StrField03, StrField04)
+  VALUES (8722101, 8722000, 'Бюджет.Заявки', 'Отправка на рассмотрение', 8890201, 8890202, 1, 1, 1, 0, 'Демо.СогласованиеЗаявок', 'Черновик', 'На рассмотрении');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05, StrField02, StrField03, StrField04)
+  VALUES (8722102, 8722000, 'Бюджет.Заявки', 'Утверждение', 8890202, 8890203, 0, 1, 1, 0, 'Демо.СогласованиеЗаявок', 'На рассмотрении', 'Утверждён');

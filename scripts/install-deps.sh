@@ -7,7 +7,7 @@ SUDO=""
 PKGS=(
   build-essential cmake ninja-build ccache mold pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libicu-dev libpcre2-dev libpugixml-dev libcurl4-openssl-dev
+  libicu-dev libpcre2-dev libpugixml-dev libcurl4-openssl-dev libssl-dev
   libsoci-dev firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   qt6-base-dev qt6-declarative-dev fonts-dejavu-core
   libcrypt-dev

@@ -7,5 +7,6 @@ namespace vt::host {
 extern const char* const kSchemaScript;
 extern const char* const kDemoScript;
 extern const char* const kDemoSecondScript;  // db/demo-second.sql
+extern const char* const kSignSchemaScript;  // db/sign-schema.sql
 
 }  // namespace vt::host

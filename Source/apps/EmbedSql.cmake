@@ -1,6 +1,6 @@
 # Writes a C++ source that holds SQL scripts as string constants.
 # cmake -DOUT=file.cpp -DSCHEMA=schema.sql -DDEMO=demo.sql -P EmbedSql.cmake
-set(SCRIPTS "kSchemaScript=${SCHEMA}" "kDemoScript=${DEMO}" "kDemoSecondScript=${DEMO_SECOND}")
+set(SCRIPTS "kSchemaScript=${SCHEMA}" "kDemoScript=${DEMO}" "kDemoSecondScript=${DEMO_SECOND}" "kSignSchemaScript=${SIGN_SCHEMA}")
 set(_text "// Generated from the scripts under db/; do not edit.\n#include \"apps/DemoScripts.h\"\n\nnamespace vt::host {\n")
 foreach(item ${SCRIPTS})
   string(REPLACE "=" ";" _pair "${item}")

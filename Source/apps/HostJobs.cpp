@@ -255,10 +255,13 @@ void CreateDemoDatabase(const TDbSettings& settings, int edition, std::ostream& 
     if (terminal) std::cerr << " the second database ..." << std::flush;
     // The second database of the multi-database pool, beside the first.
     const std::string second = CreateSecondDemoDatabase(settings, kSchemaScript, kDemoSecondScript);
+    // The signature database, beside the first too.
+    const std::string sign = CreateSignDemoDatabase(settings, kSignSchemaScript);
     if (terminal) std::cerr << " done\n";
     out << "demo database created: " << settings.Database << " (" << layers << " layers, " << rows
         << " data rows)\n";
     out << "second database created: " << second << "\n";
+    out << "signature database created: " << sign << "\n";
   } catch (...) {
     if (terminal) std::cerr << " failed\n";
     try {
@@ -270,6 +273,7 @@ void CreateDemoDatabase(const TDbSettings& settings, int edition, std::ostream& 
     }
     std::error_code ignored;
     std::filesystem::remove(SecondDemoDatabasePath(settings.Database), ignored);
+    std::filesystem::remove(SignDemoDatabasePath(settings.Database), ignored);
     throw;
   }
 }

@@ -15,7 +15,7 @@ config=$3
 db="$dir/amendment-screens-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 expect() { echo "$out" | grep -Eq -e "$1" || fail "missing: $1"; }
 export QT_QPA_PLATFORM=offscreen

@@ -15,7 +15,7 @@ db="$dir/amendment-table-screen-test-$$.fdb"
 png="$dir/amendment-table-screen-test-$$.png"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$png"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 expect() { echo "$out" | grep -Eq -e "$1" || fail "missing: $1"; }
 reject() { echo "$out" | grep -Eq -e "$1" && fail "unexpected: $1"; }

@@ -15,7 +15,7 @@ db="$dir/balancing-screen-test-$$.fdb"
 png="$dir/balancing-screen-test-$$.png"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$png"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 expect() { printf '%s\n' "$out" | grep -Eq -e "$1" || fail "missing: $1"; }
 reject() { printf '%s\n' "$out" | grep -Eq -e "$1" && fail "unexpected: $1"; }

@@ -13,7 +13,7 @@ dir=$2
 db="$dir/budgets-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 

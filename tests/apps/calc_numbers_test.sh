@@ -13,7 +13,7 @@ rm -f "$db"
 . "$(dirname "$0")/fb_lock_helpers.sh"
 fb_env "$dir"
 mkdir -p "$VANTOR_FIREBIRD_DIR"
-trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "$VANTOR_FIREBIRD_DIR"' EXIT
+trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$VANTOR_FIREBIRD_DIR"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 . "$(dirname "$0")/demo_db_copy.sh"

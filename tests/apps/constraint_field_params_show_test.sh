@@ -16,7 +16,7 @@ png="$dir/constraint-field-params-test-$$.png"
 cfg="$dir/constraint-field-params-test-$$.xml"
 mkdir -p "$dir"
 rm -f "$db" "$png"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png" "$cfg"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$png" "$cfg"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 

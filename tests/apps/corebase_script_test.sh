@@ -13,7 +13,7 @@ config=$3
 db="$dir/corebase-script-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 . "$(dirname "$0")/demo_db_copy.sh"
@@ -50,7 +50,7 @@ echo "$err" | grep -q "нет вида расходов с кодом 99" || fai
 # gave last from its source (a list's Итератор and ИтераторСписка, the key
 # iterator of a map, the iterator of a map's key list).
 cfg="$dir/corebase-wiring-$$.xml"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$cfg"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$cfg"' EXIT
 cat > "$cfg" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <registry version="1">

@@ -10,7 +10,7 @@ dir=$2
 db="$dir/data-transfer-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "$VANTOR_FIREBIRD_DIR"' EXIT
+trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$VANTOR_FIREBIRD_DIR"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/fb_lock_helpers.sh"
 fb_env "$dir"

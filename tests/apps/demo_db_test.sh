@@ -9,7 +9,7 @@ dir=$2
 db="$dir/demo-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 out=$("$vantor" create-demo-db "$db") || fail "create-demo-db exited $?"
@@ -19,6 +19,9 @@ nlayers=$(echo "$out" | sed -n "s|^demo database created: $db (\([0-9][0-9]*\) l
 [ -n "$nlayers" ] || fail "unexpected create output"
 [ "$nlayers" -ge 57 ] || fail "too few demo layers: $nlayers"
 size=$(wc -c < "$db")
+# The signature database beside it, named by the workplace's setting 28.
+echo "$out" | grep -q "^signature database created: .*/demo-test-$$.sign.fdb$" || fail "no signature database: $out"
+[ -s "${db%.fdb}.sign.fdb" ] || fail "the signature database is missing"
 
 # The second store holds the system data of the amendment register (the
 # layer descriptions, operation types, element types and settings), none of
@@ -89,7 +92,7 @@ echo "$err" | grep -q "^vantor: " || fail "no message on stderr: $err"
 # stands in its place), the first is taken away again and a rerun begins
 # anew.
 db2="$dir/demo-test-half-$$.fdb"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$db2"; rm -rf "${db2%.fdb}.second.fdb"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$db2" "${db2%.fdb}.sign.fdb"; rm -rf "${db2%.fdb}.second.fdb"' EXIT
 mkdir -p "${db2%.fdb}.second.fdb/kept" || fail "cannot make the blocking folder"
 err=$("$vantor" create-demo-db "$db2" 2>&1 >/dev/null)
 rc=$?

@@ -19,7 +19,7 @@ config_copy="$dir/description-limits-config-$$.xml"
 cp "$config" "$config_copy" || { echo "FAIL: no demo configuration"; exit 1; }
 config=$config_copy
 rm -f "$base" "$db"
-trap 'rm -f "$base" "$db" "${base%.fdb}.second.fdb" "${db%.fdb}.second.fdb" "$script"' EXIT
+trap 'rm -f "$base" "$db" "${base%.fdb}.second.fdb" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$script"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 

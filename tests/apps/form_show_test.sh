@@ -11,7 +11,7 @@ db="$dir/form-show-test-$$.fdb"
 png="$dir/form-show-test-$$.png"
 mkdir -p "$dir"
 rm -f "$db" "$png"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$png"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 

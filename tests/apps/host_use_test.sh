@@ -23,7 +23,7 @@ config=$config_copy
 rm -f "$db" "$png" "$bad"
 . "$(dirname "$0")/fb_lock_helpers.sh"
 fb_env "$dir"
-trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "$png" "$bad" "$VANTOR_FIREBIRD_DIR"' EXIT
+trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$png" "$bad" "$VANTOR_FIREBIRD_DIR"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 

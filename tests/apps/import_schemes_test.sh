@@ -15,7 +15,7 @@ mkdir -p "$dir"
 db="$dir/import-test-$$.fdb"
 cfg="$dir/import-test-$$.xml"
 rm -f "$db" "${db%.fdb}.second.fdb"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$cfg"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$cfg"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 src=$(cd "$(dirname "$0")/../.." && pwd)
 cp "$src/db/demo-config.xml" "$cfg" || fail "no demo configuration"

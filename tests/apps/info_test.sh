@@ -8,7 +8,7 @@ dir=$2
 db="$dir/info-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 . "$(dirname "$0")/demo_db_copy.sh"
@@ -29,7 +29,8 @@ expect "^  uControllersDef$"
 expect "^  uLayerDataAccess$"
 expect "^  uViewDef$"
 expect "^  uLayerVersions$"
-expect "^  uNotadexSupport \(empty\)$"
+expect "^  uNotadexSupport$"
+expect "^  uStateJumpControllers \(empty\)$"
 # The server edition skips the screens' block.
 out=$("$vantor" --db "$db" --edition server info) || fail "info --edition server exited $?"
 expect "^  uLongTimePOPControllers$"

@@ -18,7 +18,7 @@ config_copy="$dir/job-signal-config-$$.xml"
 cp "$config" "$config_copy" || { echo "FAIL: no demo configuration"; exit 1; }
 config=$config_copy
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$macros" "$err"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$macros" "$err"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 . "$(dirname "$0")/demo_db_copy.sh"

@@ -14,7 +14,7 @@ dir=$2
 db="$dir/jump-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 scheme=Демо.СогласованиеЗаявок
 send="Отправить на рассмотрение"
@@ -160,7 +160,7 @@ out=$("$vantor" --db "$db" jump --list Нет.ТакогоСлоя) || fail "jum
 # leaves a history row saved with the requests.
 db2="$dir/jump-rights-$$.fdb"
 rm -f "$db2"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$db2" "${db2%.fdb}.second.fdb"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$db2" "${db2%.fdb}.second.fdb"' EXIT
 demo_db_copy "$db2" || fail "no second copy of the demo database"
 ujump() { user=$1; shift; "$vantor" --db "$db2" --user "$user" jump Бюджет.Заявки --scheme "$scheme" "$@"; }
 history() { "$vantor" --db "$db2" open Платформа.Состояния.ИсторияПереходов; }

@@ -14,7 +14,7 @@ config=$3
 db="$dir/layer-controllers-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 expect() { echo "$out" | grep -Eq -e "$1" || fail "missing: $1"; }
 refuse() { echo "$out" | grep -Eq -e "$1" && fail "unexpected: $1"; return 0; }

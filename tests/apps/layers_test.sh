@@ -8,7 +8,7 @@ dir=$2
 db="$dir/layers-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$dir/layers-test-$$.xml"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$dir/layers-test-$$.xml"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 created=$("$vantor" create-demo-db "$db") || fail "create-demo-db exited $?"

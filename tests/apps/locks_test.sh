@@ -11,7 +11,7 @@ dir=$2
 db="$dir/locks-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 . "$(dirname "$0")/demo_db_copy.sh"
@@ -86,7 +86,7 @@ after=$("$vantor" --db "$db" open Бюджет.Заявки --where Номер=�
 . "$(dirname "$0")/fb_lock_helpers.sh"
 fb_env "$dir"
 mkdir -p "$VANTOR_FIREBIRD_DIR"
-trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "$VANTOR_FIREBIRD_DIR"' EXIT
+trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$VANTOR_FIREBIRD_DIR"' EXIT
 printf '%s\n' \
   "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)
      VALUES (8693900, 8810020, 8693900, 8693520, 1, 1, '');" \

@@ -14,7 +14,7 @@ cfg="$dir/operation-rights-test-$$.xml"
 png="$dir/operation-rights-test-$$"
 mkdir -p "$dir"
 rm -f "$db" "$png"-*.png
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$cfg" "$png"-*.png' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$cfg" "$png"-*.png' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 cp "$config" "$cfg" || fail "no demo configuration"

@@ -20,7 +20,7 @@ db="$dir/params-handler-test-$$.fdb"
 png="$dir/params-handler-test-$$.png"
 mkdir -p "$dir"
 rm -f "$db" "$png"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$png"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 . "$(dirname "$0")/demo_db_copy.sh"

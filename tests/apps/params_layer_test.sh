@@ -13,7 +13,7 @@ db="$dir/params-layer-test-$$.fdb"
 png="$dir/params-layer-test-$$.png"
 mkdir -p "$dir"
 rm -f "$db" "$png"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$png"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 . "$(dirname "$0")/demo_db_copy.sh"

@@ -12,7 +12,7 @@ dir=$2
 db="$dir/params-panel-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 panel=Демо.ПараметрыЗаявок
 

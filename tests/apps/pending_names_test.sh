@@ -10,7 +10,7 @@ db="$dir/pending-names-test-$$.fdb"
 tmp="$dir/pending-names-test-$$"
 mkdir -p "$dir" "$tmp"
 rm -f "$db"
-trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "$tmp"' EXIT
+trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 . "$(dirname "$0")/demo_db_copy.sh"

@@ -16,7 +16,7 @@ mkdir -p "$dir"
 db="$dir/read-jobs-$$.fdb"
 before="$dir/read-jobs-$$.before"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$before" "$dir/read-jobs-$$.png"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$before" "$dir/read-jobs-$$.png"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 . "$(dirname "$0")/demo_db_copy.sh"

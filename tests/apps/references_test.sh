@@ -19,7 +19,7 @@ config_copy="$dir/references-config-$$.xml"
 cp "$config" "$config_copy" || { echo "FAIL: no demo configuration"; exit 1; }
 config=$config_copy
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 run() { "$vantor" --db "$db" --user ivanov "$@"; }
 

@@ -20,7 +20,7 @@ db="$dir/run-script-test-$$.fdb"
 loop="$dir/run-script-loop-$$.xml"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$loop" "$dir/run-script-$$.out"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$loop" "$dir/run-script-$$.out"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 . "$(dirname "$0")/demo_db_copy.sh"

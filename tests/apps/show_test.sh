@@ -18,7 +18,7 @@ config_copy="$dir/show-config-$$.xml"
 cp "$config" "$config_copy" || { echo "FAIL: no demo configuration"; exit 1; }
 config=$config_copy
 rm -f "$db" "$png"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$png"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 

@@ -14,7 +14,7 @@ db="$dir/summary-fill-test-$$.fdb"
 png="$dir/summary-fill-test-$$.png"
 mkdir -p "$dir"
 rm -f "$db" "$png"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$png"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 expect() { echo "$out" | grep -Eq -e "$1" || fail "missing: $1"; }
 refuse() { echo "$out" | grep -Eq -e "$1" && fail "unexpected: $1"; return 0; }

@@ -14,7 +14,7 @@ mkdir -p "$dir"
 fb_env "$dir"
 db="$dir/writers-test-$$.fdb"
 rm -f "$db"
-trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "$VANTOR_FIREBIRD_DIR" "$VANTOR_FIREBIRD_DIR".* "$dir"/writer-$$-*' EXIT
+trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$VANTOR_FIREBIRD_DIR" "$VANTOR_FIREBIRD_DIR".* "$dir"/writer-$$-*' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 . "$(dirname "$0")/demo_db_copy.sh"

@@ -13,7 +13,7 @@ mkdir -p "$dir"
 rm -f "$db"
 cfg="$dir/user-locks-test-$$.xml"
 calls="$dir/user-locks-test-$$.txt"
-trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "$cfg" "$calls" "$VANTOR_FIREBIRD_DIR"' EXIT
+trap 'rm -rf "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$cfg" "$calls" "$VANTOR_FIREBIRD_DIR"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/fb_lock_helpers.sh"
 fb_env "$dir"

@@ -12,7 +12,7 @@ config=$3
 db="$dir/versions-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 absent() { echo "$out" | grep -Eq "$1" && fail "unexpected: $1"; }

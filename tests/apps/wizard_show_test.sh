@@ -15,7 +15,7 @@ db="$dir/wizard-show-test-$$.fdb"
 png="$dir/wizard-show-test-$$.png"
 mkdir -p "$dir"
 rm -f "$db" "$png"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$png"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
@@ -57,7 +57,7 @@ expect "^modal result: 2$"
 # The export wizard: its step's screen holds the parameter panel under the
 # hint; the screen built its parameter model before the show.
 png2="$dir/wizard-show-export-$$.png"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$png" "$png2"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$png" "$png2"' EXIT
 out=$("$vantor" --db "$db" --user ivanov show Демо.МастерВыгрузки --png "$png2" --tree) || fail "export wizard exited $?"
 echo "$out"
 expect "^TLayerModalForm - \"Выгрузка: мастер\" alNone 100,100,520x360$"

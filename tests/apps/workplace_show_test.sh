@@ -14,7 +14,7 @@ cfg="$dir/workplace-show-test-$$.xml"
 png="$dir/workplace-show-test-$$.png"
 mkdir -p "$dir"
 rm -f "$db" "$cfg" "$png"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "$cfg" "$png"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$cfg" "$png"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 

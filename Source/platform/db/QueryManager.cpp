@@ -1,4 +1,5 @@
 #include "platform/db/QueryManager.h"
+#include "platform/db/ScriptUpdates.h"
 
 #include <algorithm>
 #include <chrono>
@@ -699,6 +700,50 @@ void TQueryManager::LockRows(const std::string& table, const std::string& keyFie
     TKeySink locked;
     select(part, " with lock", locked);
   }
+}
+
+void ApplyScriptUpdates(TStaticSet& ds, TImplQueryManager& qm) {
+  if (!ds.Active()) return;
+  const std::vector<TScriptStatement> statements = ExtractScriptSections(Join(ds.GetSQLScript(), "\n"));
+  const int types = ds.UpdateRecordTypes();
+  ds.SetUpdateRecordTypes(15);
+  std::vector<TRecordBuffer> rows;
+  for (int i = 0; i < ds.VisibleCount(); ++i) rows.push_back(ds.VisibleBuffer(i));
+  ds.SetUpdateRecordTypes(types);
+  auto clear = [&] {
+    qm.ResetParams();
+    qm.ClearParamValues();
+  };
+  try {
+    for (TRecordBuffer b : rows) {
+      const int status = ds.UpdateStatusOf(b);
+      if (status == usUnmodified) continue;
+      const TScriptSection section = status == usInserted   ? TScriptSection::InsertData
+                                     : status == usModified ? TScriptSection::ModifyData
+                                                            : TScriptSection::DeleteData;
+      bool any = false;
+      for (const TScriptStatement& st : statements) {
+        if (st.Section != section) continue;
+        any = true;
+        clear();
+        const TPreparedSql marks = PrepareSqlText(st.Text, [](const std::string&) { return std::nullopt; });
+        for (const std::string& name : marks.ParamNames) {
+          if (name.empty()) continue;
+          TField* f = ds.FindField(name);
+          if (!f)
+            throw EDataSetError("", "ApplyUpdates", "в наборе нет поля параметра ~" + name);
+          const Variant v = f->GetBufValue(b);
+          qm.SetParam(name, v.IsClear() ? Variant::Null() : v);
+        }
+        qm.ProcessQuery(false, st.Text);
+      }
+      if (!any) throw EDataSetError("", "ApplyUpdates", "в сценарии набора нет раздела для сохранения изменений");
+    }
+  } catch (...) {
+    clear();
+    throw;
+  }
+  clear();
 }
 
 }  // namespace vt

@@ -220,10 +220,14 @@ Ptr<IProject> OpenDatabaseProject(const TProjectConfig& config) {
   // manager's face.
   OfferHostQueryManager(*p);
   // The login the project is bound with, and progress shown on the terminal.
-  p->SetService(kDataBaseConnectService, Ptr<IInterface>(NewDataBaseConnect(login)));
+  p->SetService(kDataBaseConnectService, Ptr<IInterface>(NewDataBaseConnect(login, config.Database.User,
+                                                                              config.Database.Password)));
   p->SetService(kProgressService, Ptr<IInterface>(NewTerminalProgress()));
-  // The workplace's reference books over the tables of the same database.
-  p->SetService(kHandBookCollectionService, Ptr<IInterface>(NewHandBookCollection(qm)));
+  // The workplace's reference books over the tables of the same database,
+  // and its numbered settings through the tools.
+  Ptr<IHandBookCollection> handBooks = NewHandBookCollection(qm);
+  p->SetService(kHandBookCollectionService, Ptr<IInterface>(handBooks));
+  p->SetService(kDBToolsService, Ptr<IInterface>(NewDBTools(handBooks)));
   return p;
 }
 

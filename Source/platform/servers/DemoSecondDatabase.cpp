@@ -44,4 +44,31 @@ std::string CreateSecondDemoDatabase(const TDbSettings& main, std::string_view s
   return second.Database;
 }
 
+std::string SignDemoDatabasePath(const std::string& mainPath) {
+  std::filesystem::path p(mainPath);
+  return (p.parent_path() / (p.stem().string() + ".sign.fdb")).string();
+}
+
+std::string CreateSignDemoDatabase(const TDbSettings& main, std::string_view signSchemaScript) {
+  TDbSettings sign = main;
+  sign.Database = SignDemoDatabasePath(main.Database);
+  if (!main.IsRemote()) sign.Database = std::filesystem::absolute(sign.Database).string();
+  std::filesystem::remove(sign.Database);
+  auto db2 = TDatabase::CreateFromScript(sign, std::string(signSchemaScript));
+  db2->Close();
+
+  auto db = Make<TDatabase>(main);
+  db->Open();
+  auto qm = Make<TQueryManager>(db);
+  qm->ResetParams();
+  qm->CheckParamData("Path", TDbFieldType::String, 255, Variant(sign.Database));
+  qm->BeginUpdates();
+  qm->ProcessQuery(false, "delete from HostSettings where ObjectID = -1 and SettingNo = 28");
+  qm->ProcessQuery(false, "insert into HostSettings (ObjectID, SettingNo, SettingValue) values (-1, 28, ?)");
+  qm->EndUpdates();
+  qm->Finalize();
+  db->Close();
+  return sign.Database;
+}
+
 }  // namespace vt

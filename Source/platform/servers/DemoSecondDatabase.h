@@ -17,4 +17,11 @@ std::string SecondDemoDatabasePath(const std::string& mainPath);
 std::string CreateSecondDemoDatabase(const TDbSettings& main, std::string_view schemaScript,
                                      std::string_view secondScript);
 
+// The signature database of the demo: "<folder>/<name>.sign.fdb" beside
+// the first file, made from the signature schema (an old file replaced);
+// the workplace's setting 28 of the first file then names it. Answers its
+// path.
+std::string SignDemoDatabasePath(const std::string& mainPath);
+std::string CreateSignDemoDatabase(const TDbSettings& main, std::string_view signSchemaScript);
+
 }  // namespace vt
