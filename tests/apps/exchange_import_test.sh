@@ -135,4 +135,12 @@ rm -f "$dir/big.xml"
 "$vantor" --db "$two" import "$doc" --out "$dir/x" 2>/dev/null
 [ $? = 2 ] || fail "--out for import: exit not 2"
 [ "$(rows "$two")" = "1:2" ] || fail "rows changed by misuse: $(rows "$two")"
+# A stage added to a contract the database has: the contract's own row is
+# written first in the same save, and the stage's check of its owner sees
+# the row version that write gave it.
+iconv -f windows-1251 -t utf-8 "$doc" |
+  sed 's|<Объект Этап="Э2" Сумма="200" ID="[0-9]*"/>|&\n<Объект Этап="Э3" Сумма="50"/>|' |
+  iconv -f utf-8 -t windows-1251 >"$dir/more.xml"
+out=$("$vantor" --db "$one" import "$dir/more.xml" --save 2>&1) || fail "a stage added to a stored contract: $out"
+[ "$(rows "$one")" = "1:3" ] || fail "rows after adding a stage: $(rows "$one")"
 echo "exchange import: PASS"

@@ -1,4 +1,5 @@
 #include "lib/dataaccess/SaveChecks.h"
+#include "lib/dataaccess/SystemFieldsReread.h"
 #include "lib/layer/LayerCommit.h"
 
 #include <map>
@@ -1283,6 +1284,9 @@ void TRunCheckRVersionQueryForCaptions::Perform(IParamValues* params) {
     if (!caption) break;
     TStaticSet* data = caption->GetData();
     if (CanCreateRVersionQuery(caption.get()) && data && data->Active()) {
+      // A master written earlier in this save has its new row version in
+      // the database: read it into the record before comparing.
+      ReadWaitingRereadsOf(*caption);
       const TRecordBuffer record = data->ActiveBuffer();
       if (record != NoBuffer) {
         TRecordBuffer newData = record, oldData = record;

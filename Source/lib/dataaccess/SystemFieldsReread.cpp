@@ -66,11 +66,17 @@ class TRereadSaveController : public TBaseObject, public virtual IController {
   TRereadStep step_;
 };
 
-// The layer's registry of re-read processors, connected on first use.
-std::shared_ptr<TRereadProcessors> RereadProcessorsOfLayer(ILayer& layer) {
+// The layer's registry of re-read processors when it has one.
+std::shared_ptr<TRereadProcessors> ConnectedRereadProcessors(ILayer& layer) {
   if (Ptr<IControllerDelegate> d = layer.GetDelegate(kBeforeCloseTransactionEvent))
     for (int i = 0; i < d->ListenerCount(); ++i)
       if (auto* c = dynamic_cast<TRereadSaveController*>(d->GetListener(i).get())) return c->Processors();
+  return nullptr;
+}
+
+// The layer's registry of re-read processors, connected on first use.
+std::shared_ptr<TRereadProcessors> RereadProcessorsOfLayer(ILayer& layer) {
+  if (auto connected = ConnectedRereadProcessors(layer)) return connected;
   auto processors = std::make_shared<TRereadProcessors>();
   layer.ConnectController(kBeforeSaveEvent, Make<TRereadSaveController>(processors, TRereadStep::Begin));
   layer.ConnectController(kBeforeCloseTransactionEvent, Make<TRereadSaveController>(processors, TRereadStep::Read));
@@ -179,6 +185,12 @@ void TUpdateAfterModifyProcessor::readRecords() {
 }
 
 void ConnectRereadToLayerSaves(ILayer& layer) { RereadProcessorsOfLayer(layer); }
+
+void ReadWaitingRereadsOf(ILayer& layer) {
+  if (auto processors = ConnectedRereadProcessors(layer))
+    for (auto& [fields, processor] : processors->byFields)
+      if (processor->PendingCount() > 0) processor->ReadWaiting();
+}
 
 std::vector<Ptr<TUpdateAfterModifyProcessor>> RereadProcessorsOf(const std::vector<Ptr<IList>>& queryLists) {
   std::vector<Ptr<TUpdateAfterModifyProcessor>> out;

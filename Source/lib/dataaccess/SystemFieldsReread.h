@@ -74,6 +74,8 @@ class TUpdateAfterModifyProcessor : public TBaseObject, public virtual IUpdateQu
     inSave_ = false;
   }
   std::size_t PendingCount() const noexcept { return pending_.size(); }
+  // Reads what waits now; the save goes on (later records wait again).
+  void ReadWaiting() { readRecords(); }
 
  protected:
   void DoFinalize() override;
@@ -92,6 +94,12 @@ class TUpdateAfterModifyProcessor : public TBaseObject, public virtual IUpdateQu
 // layer; the processors its query lists make later join them), so that
 // the re-reads of the first save of the layer wait like those of the next.
 void ConnectRereadToLayerSaves(ILayer& layer);
+
+// Reads at once what the layer's re-reads keep waiting in the running save
+// (the rows its records wrote so far), so that a check made later in the
+// same save sees the values the database gave them (a master's new row
+// version when its details are written after it). Connects nothing.
+void ReadWaitingRereadsOf(ILayer& layer);
 
 // The re-read processors among the queries of the lists (each once).
 std::vector<Ptr<TUpdateAfterModifyProcessor>> RereadProcessorsOf(const std::vector<Ptr<IList>>& queryLists);
