@@ -476,6 +476,11 @@ TEST_F(DeveloperFormsDb, PathsRepeatedObjectsAndCycles) {
   Ptr<TProbe> shared = Probe("Общий");
   Ptr<TProbe> spaced = Probe("СПробелом");
   shared->Add("Поле", 2, Variant(5));
+  Ptr<TProbe> element = Probe("Элемент");
+  element->Add("Х", 2, Variant(1));
+  auto inner = Make<TArrayList>();
+  inner->Add(Obj(element));
+  shared->Add("Список", 13, Variant(Ptr<IInterface>(static_cast<IList*>(inner.get()))));
   spaced->Add("Поле", 3, Variant(std::string("текст")));
   root->Add("Сам", 5, Obj(root));  // a cycle: the root reaches itself
   root->Add("Первый", 5, Obj(shared));
@@ -510,7 +515,19 @@ TEST_F(DeveloperFormsDb, PathsRepeatedObjectsAndCycles) {
     // Expanding: lazily, once.
     ASSERT_EQ(first->childCount(), 0);
     f.Tree()->ExpandNode(first);
-    ASSERT_EQ(first->childCount(), 1);
+    ASSERT_EQ(first->childCount(), 2);
+    // A collection inside: its item in brackets, and on from there.
+    QTreeWidgetItem* inList = Child(first, "Список ");
+    ASSERT_TRUE(inList);
+    f.Tree()->ExpandNode(inList);
+    QTreeWidgetItem* elementNode = Child(inList, "0 ");
+    ASSERT_TRUE(elementNode);
+    f.Tree()->SelectNode(elementNode);
+    EXPECT_EQ(f.PathEdit()->Caption(), "Первый.Список[0]");
+    f.Tree()->ExpandNode(elementNode);
+    ASSERT_TRUE(Child(elementNode, "Х "));
+    f.Tree()->SelectNode(Child(elementNode, "Х "));
+    EXPECT_EQ(f.PathEdit()->Caption(), "Первый.Список[0].Х");
     f.Tree()->ExpandNode(second);
     EXPECT_EQ(second->childCount(), 0) << "a repeated object is not expanded";
     QTreeWidgetItem* spacedNode = Child(top, "Имя с пробелом ");
@@ -524,7 +541,8 @@ TEST_F(DeveloperFormsDb, PathsRepeatedObjectsAndCycles) {
     ASSERT_TRUE(item);
     EXPECT_TRUE(f.RecordOf(item)->repeated) << "the item is the object under \"Имя с пробелом\"";
     f.Tree()->SelectNode(item);
-    EXPECT_EQ(f.PathEdit()->Caption(), "Элементы[0]");
+    // The collection right below the root is left out of the path.
+    EXPECT_EQ(f.PathEdit()->Caption(), "[0]");
     f.Tree()->SelectNode(list);
     EXPECT_EQ(f.PathEdit()->Caption(), "Объект");
   });

@@ -1,5 +1,6 @@
 #include "lib/admin/DeveloperForms.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -562,7 +563,6 @@ void TfControlsListForm::SetupGrid() {
     model_->AddFieldDef(data->Fields(f)->FieldName(), data->Fields(f)->DataType(), data->Fields(f)->Size());
   model_->AddFieldDef("_Tree", TFieldType::ftInteger);
   model_->Open();
-  std::vector<std::pair<int, TBookmark>> order;
   for (data->First(); !data->Eof(); data->Next()) {
     model_->Append();
     for (int f = 0; f < data->FieldCount(); ++f)
@@ -831,10 +831,15 @@ std::string PropertyList::GetFullPath(const std::vector<const PropertyRec*>& upT
   if (n == 2) return upToRoot[0]->type == 13 ? "Объект" : "Объект." + upToRoot[0]->name;
   std::vector<const PropertyRec*> down(upToRoot.rbegin() + 1, upToRoot.rend());
   std::size_t from = 0;
-  if (!down.empty() && down[0]->type == 13) from = 1;
+  bool afterCollection = false;
+  // A collection right below the root is left out; its item is still
+  // written in brackets.
+  if (!down.empty() && down[0]->type == 13) {
+    from = 1;
+    afterCollection = true;
+  }
   std::string out;
   int open = 0;
-  bool afterCollection = false;
   for (std::size_t i = from; i < down.size(); ++i) {
     const PropertyRec* r = down[i];
     if (r->type == 14) break;
@@ -874,7 +879,7 @@ std::string PropertyNodeText(const std::string& name, int type, const Variant& v
         text = ": NULL";
       } else if (value.IsString()) {
         text = " ожидался объект, получена строка " + value.AsString();
-      } else if (value.IsInteger() || value.IsBool()) {
+      } else if (value.type() == VarType::Integer || value.type() == VarType::Boolean) {
         text = " ожидался объект, получено целое " + value.AsString();
       } else {
         text = " ожидался объект, получено число " + value.AsString();
@@ -1135,20 +1140,24 @@ void TfPropView::DoExtraction(QTreeWidgetItem* node) {
   if (!r || r->repeated) return;
   const Variant value = r->value;
   if (!value.IsInterface()) return;
+  Ptr<IList> items = value.AsItf<IList>();
   Ptr<IObject> obj = value.AsItf<IObject>();
-  if (obj && HasProps(obj)) {
+  if (!items && obj && HasProps(obj)) {
     ExtractProperties(obj, node, false);
     return;
   }
   // A list: its items, written in brackets in the path.
-  if (Ptr<IList> items = value.AsItf<IList>()) {
+  if (items) {
     for (int i = 0; i < items->Count() && !closing_; ++i) {
       PropertyRec item;
       item.name = std::to_string(i);
       item.value = items->Get(i);
-      item.type = item.value.IsInterface() ? 5 : item.value.IsString() ? 3 : item.value.IsBool() ? 4
-                  : item.value.IsInteger()                                   ? 2
-                                                                             : 10;
+      const VarType vt = item.value.type();
+      item.type = vt == VarType::Interface ? 5
+                  : vt == VarType::String  ? 3
+                  : vt == VarType::Boolean ? 4
+                  : vt == VarType::Integer ? 2
+                                           : 10;
       QTreeWidgetItem* child = AddNode(node, item);
       if (item.type == 5) {
         PropertyRec* cr = RecordOf(child);
@@ -1233,12 +1242,12 @@ void TfPropView::ExtractProperties(const Ptr<IObject>& obj, QTreeWidgetItem* nod
       ApplyLook(child, false);
       continue;
     }
+    Ptr<IList> items = cr->value.AsItf<IList>();
     bool withProps = false;
     try {
-      withProps = value && HasProps(value);
+      withProps = !items && value && HasProps(value);
     } catch (const std::exception&) {
     }
-    Ptr<IList> items = value ? nullptr : cr->value.AsItf<IList>();
     if (!withProps && !(items && items->Count() > 0)) continue;
     if (cr->type == 5 && list_.HasObject(cr->value) > 1) {
       cr->repeated = true;
@@ -1286,16 +1295,22 @@ void TfPropView::NodeDblClick(QTreeWidgetItem* node) {
     return;
   }
   if (r->type != 6 || r->value.IsEmpty() || r->value.IsNull()) return;
-  auto* control = r->value.IsInteger() ? reinterpret_cast<TControl*>(static_cast<std::intptr_t>(r->value.AsInt64()))
-                                       : nullptr;
+  if (r->value.type() != VarType::Integer) return;
+  // The reference is trusted only when it is a live control of this
+  // program; any other number shows nothing.
+  const auto address = static_cast<std::intptr_t>(r->value.AsInt64());
+  TControl* control = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (TControl* c = TControl::Of(w); c && reinterpret_cast<std::intptr_t>(c) == address) control = c;
   if (!control) return;
   // The control's class and its readable properties (the meta-object's).
   std::string text = "Класс объекта: " + std::string(control->ClassName()) + "\r\n";
-  const QMetaObject* meta = control->metaObject();
+  QWidget* widget = control->Widget();
+  const QMetaObject* meta = widget->metaObject();
   for (int i = 0; i < meta->propertyCount(); ++i) {
     const QMetaProperty p = meta->property(i);
     if (!p.isReadable()) continue;
-    const QVariant v = p.read(control);
+    const QVariant v = p.read(widget);
     text += std::string(p.name()) + "{" + p.typeName() + "}: " + v.toString().toStdString() + "\r\n";
   }
   vclPropList_->SetCaption(text);
