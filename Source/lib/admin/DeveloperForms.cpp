@@ -155,8 +155,10 @@ TfControlsListForm::~TfControlsListForm() {
   treeMaker_.reset();
   if (grid_) {
     grid_->SetPopupMenu(nullptr);
+    grid_->SetRecordImages(nullptr);
     grid_->SetDataSet(nullptr);
   }
+  if (treeColumn_) treeColumn_->NodeImages = nullptr;
   if (layer_) {
     try {
       layer_->Finalize();
@@ -408,9 +410,22 @@ int TfControlsListForm::AddInfoForLayer(const Ptr<ILayer>& layer, int parentId) 
   const int id = seq_->NextValue();
   Ptr<IObject> obj = Query<IObject>(layer);
   AddInfoForEventedObject(obj, id, parentId, skLayer);
-  // The details the layer has made (none is made here).
-  if (auto* live = dynamic_cast<TLayer*>(layer.get()))
-    for (const Ptr<ILayer>& detail : live->MadeDetails()) AddInfoForLayer(detail, id);
+  // The details the layer has made for its records (none is made here);
+  // the records are read where they lie, the cursor is not moved.
+  auto* live = dynamic_cast<TLayer*>(layer.get());
+  TStaticSet* data = layer->GetData();
+  TField* idField = data && data->Active() ? data->FindField("ID") : nullptr;
+  if (!live || !idField || !live->HasDetailCache()) return id;
+  const std::vector<std::string> names = layer->GetDetailsNames();
+  std::set<const void*> seen;
+  TRelation& rel = data->Relation();
+  for (int i = 0; i < rel.RecordCount(); ++i) {
+    const Variant v = idField->GetBufValue(rel.Buffer(i));
+    if (v.IsClear()) continue;
+    for (const std::string& name : names)
+      if (Ptr<ILayer> detail = live->GetDetailByID(v.AsInt(), name))
+        if (seen.insert(detail.get()).second) AddInfoForLayer(detail, id);
+  }
   return id;
 }
 
@@ -773,6 +788,11 @@ int PropertyList::Add(const PropertyRec& rec) {
   if (static_cast<std::size_t>(count_) >= items_.size()) items_.resize(items_.size() + kGrowBy);
   items_[static_cast<std::size_t>(count_)] = rec;
   return count_++;
+}
+
+void PropertyList::Clear() {
+  for (int i = 0; i < count_; ++i) items_[static_cast<std::size_t>(i)] = PropertyRec();
+  count_ = 0;
 }
 
 PropertyRec* PropertyList::Get(int index) {

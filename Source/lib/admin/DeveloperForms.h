@@ -206,7 +206,8 @@ class PropertyList {
   // The path of the records from the selected one up to the root (the
   // selected first).
   static std::string GetFullPath(const std::vector<const PropertyRec*>& upToRoot);
-  void Clear() { count_ = 0; }
+  // Count to 0, capacity kept; the records let go of their values.
+  void Clear();
 
  private:
   std::vector<PropertyRec> items_;

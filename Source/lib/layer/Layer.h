@@ -375,8 +375,6 @@ class TLayer : public TEventedObject,
   // State the save keeps for the system fields it wrote into details.
   Ptr<IInterface>& DetailSyncState() { return detailSync_; }
   bool HasDetailCache() const { return static_cast<bool>(details_); }
-  // The details made so far (of every record), in the order they were made.
-  std::vector<Ptr<ILayer>> MadeDetails() const;
 
   // -- texts, extended context, hints and small faces (LayerTexts.cpp)
   // The text with the extended context's values put in for its markers,

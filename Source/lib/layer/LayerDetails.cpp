@@ -178,13 +178,6 @@ bool TLayer::FindCurrentDetailName(const ILayer* detail, int& id, std::string& n
   return false;
 }
 
-std::vector<Ptr<ILayer>> TLayer::MadeDetails() const {
-  std::vector<Ptr<ILayer>> out;
-  for (int i = 0; details_ && i < details_->Count(); ++i)
-    if (Ptr<ILayer> d = Query<ILayer>(details_->ItemAt(i))) out.push_back(d);
-  return out;
-}
-
 Ptr<TInterfaceMap> TLayer::GetCurrentDetailsMap(int id) {
   auto map = Make<TInterfaceMap>();
   if (!details_) return map;
