@@ -109,7 +109,8 @@ class DeveloperFormsDb : public layertest::TDemoManagerCase {
     ScriptedDialogs()->Reset();
     for (auto& p : probes_) p->Finalize();
     probes_.clear();
-    for (auto& l : layers_) l->Finalize();
+    for (auto& l : layers_)
+      if (Ptr<IObject> o = Query<IObject>(l)) o->Finalize();
     layers_.clear();
     TDemoManagerCase::TearDown();
   }
@@ -397,7 +398,7 @@ TEST_F(DeveloperFormsDb, LockSchemaRulesWithFieldsActionsAndHandlers) {
 TEST_F(DeveloperFormsDb, WorkflowStatesActionsAndJumps) {
   Ptr<IObjectFactory> factory = ObjectFactory().GetFactory("System.Workflows");
   ASSERT_TRUE(factory);
-  Ptr<IStateWorkflow> wf = Query<IStateWorkflow>(factory->CreateObject("Демо.СогласованиеЗаявок"));
+  Ptr<IStateWorkflow> wf = Query<IStateWorkflow>(factory->CreateObject("Демо.СогласованиеЗаявок", nullptr));
   ASSERT_TRUE(wf);
   Ptr<IList> jumps = wf->GetJumps();
   ASSERT_TRUE(jumps && jumps->Count() > 0);

@@ -45,11 +45,6 @@ namespace {
 constexpr int Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 QColor QColorOf(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-std::string ClassOrName(IObject* obj) {
-  const std::string name = obj->Get_ObjectName();
-  return name.empty() ? obj->GetClass() : name;
-}
-
 // The names of an object's connection points: those it offers and those
 // that have a delegate (a controller connected), each once.
 std::vector<std::string> PointNames(IConnectionPoints* points) {
@@ -161,7 +156,7 @@ TfControlsListForm::~TfControlsListForm() {
   if (treeColumn_) treeColumn_->NodeImages = nullptr;
   if (layer_) {
     try {
-      layer_->Finalize();
+      if (Ptr<IObject> o = Query<IObject>(layer_)) o->Finalize();
     } catch (const std::exception&) {
       // The form goes anyway.
     }
@@ -1409,7 +1404,7 @@ void TfPropView::ChooseKind(int index) {
       if (TField* f = data->FindField(kKinds[index].field))
         for (data->First(); !data->Eof(); data->Next())
           if (!f->IsNull()) names.push_back(f->AsString());
-      layer->Finalize();
+      if (Ptr<IObject> o = Query<IObject>(layer)) o->Finalize();
     }
   }
   std::sort(names.begin(), names.end());
@@ -1422,7 +1417,7 @@ void TfPropView::LoadChosen() {
   SetRootObject(nullptr);
   Ptr<IObject> obj;
   try {
-    if (ObjectFactory().ClassSupported(name)) obj = Query<IObject>(ObjectFactory().CreateObject(name));
+    if (ObjectFactory().ClassSupported(name)) obj = Query<IObject>(ObjectFactory().CreateObject(name, nullptr));
   } catch (const std::exception&) {
     obj = nullptr;
   }

@@ -35,6 +35,7 @@ class TNodeColumn;
 class TStaticSet;
 class TIDParentIDTreeMaker;
 struct ILayer;
+struct IController;
 
 // ---------------------------------------------------------------------------
 // The structure form.
@@ -103,6 +104,7 @@ class TfControlsListForm : public TForm {
  public:
   TfControlsListForm();
   ~TfControlsListForm() override;
+  const char* ClassName() const override { return "TfControlsListForm"; }
   // The top objects (a list of IObject); the tree is built from them when
   // the form is shown.
   void SetObjectList(const Ptr<IList>& objects);
@@ -226,6 +228,7 @@ class TfPropView : public TForm {
   // of an object by kind and name.
   explicit TfPropView(int selectionMode);
   ~TfPropView() override;
+  const char* ClassName() const override { return "TfPropView"; }
   int SelectionMode() const { return mode_; }
   void SetRootObject(const Ptr<IObject>& root);
   Ptr<IObject> RootObject() const { return root_; }
