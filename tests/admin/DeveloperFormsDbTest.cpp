@@ -127,10 +127,7 @@ class DeveloperFormsDb : public layertest::TDemoManagerCase {
   void WithStructure(const Variant& object, const std::function<void(TfControlsListForm&)>& fn) {
     bool ran = false;
     ScriptedDialogs()->SetAnswerer([&](const TDialogRecord& r) -> int {
-      if (r.text != "Структура интерфейса") {
-        messages.push_back(r.text);
-        return SafeAnswer(r.buttons);
-      }
+      if (r.text != "Структура интерфейса") return SafeAnswer(r.buttons);
       for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = dynamic_cast<TfControlsListForm*>(w); f && f->Modal() && !ran) {
           ran = true;
@@ -139,17 +136,16 @@ class DeveloperFormsDb : public layertest::TDemoManagerCase {
       return mrCancel;
     });
     Ptr<IParamValues> bag = NewParams({{"Интерфейс", object}});
+    ScriptedDialogs()->ClearJournal();
     CreateController(kShowComponentsListName)->Perform(bag.get());
     ScriptedDialogs()->SetAnswerer(nullptr);
+    Journal("Структура интерфейса");
     EXPECT_TRUE(ran);
   }
   void WithProperties(const Variant& object, int mode, const std::function<void(TfPropView&)>& fn) {
     bool ran = false;
     ScriptedDialogs()->SetAnswerer([&](const TDialogRecord& r) -> int {
-      if (r.text != "Свойства объекта") {
-        messages.push_back(r.text);
-        return SafeAnswer(r.buttons);
-      }
+      if (r.text != "Свойства объекта") return SafeAnswer(r.buttons);
       for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = dynamic_cast<TfPropView*>(w); f && f->Modal() && !ran) {
           ran = true;
@@ -159,9 +155,17 @@ class DeveloperFormsDb : public layertest::TDemoManagerCase {
     });
     Ptr<IParamValues> bag = NewParams({{"ТипВыбора", Variant(mode)}});
     if (!object.IsEmpty()) bag->Set_Value("Объект", object);
+    ScriptedDialogs()->ClearJournal();
     CreateController(kShowPropertyTreeName)->Perform(bag.get());
     ScriptedDialogs()->SetAnswerer(nullptr);
+    Journal("Свойства объекта");
     EXPECT_TRUE(ran);
+  }
+
+  // The messages the dialog showed (the journal of the dialog service).
+  void Journal(const std::string& form) {
+    for (const TDialogRecord& r : ScriptedDialogs()->Journal())
+      if (r.text != form) messages.push_back(r.text);
   }
 
   struct Row {
@@ -209,7 +213,7 @@ std::string DeveloperFormsDb::path_;
 // The structure form.
 
 TEST_F(DeveloperFormsDb, LayerWithTwoDetailsListsPointsThenDetails) {
-  Ptr<ILayer> top = OpenLayer("Бюджет.Заявки");
+  Ptr<ILayer> top = OpenLayer("Демо.ПланРасходов");
   TStaticSet* data = top->GetData();
   ASSERT_GE(data->RecordCount(), 2);
   data->First();
@@ -584,10 +588,11 @@ TEST_F(DeveloperFormsDb, SwitchesFailuresAndLongTexts) {
   Ptr<TProbe> root = Probe("Свойства");
   Ptr<TProbe> child = Probe("Ребёнок");
   child->ConnectController("Событие", Make<TNop>());
+  child->Add("Код", 2, Variant(1));
   root->Add("Число", 2, Variant(42));
   root->Add("Сломанное", 3, Variant(), true);
   root->Add("Длинное", 3, Variant(std::string(400, 'x')));
-  root->Add("Вещественное", 1, Variant(2.5));
+  root->Add("Вещественное", 1, Variant(2.75));
   root->Add("Флаг", 4, Variant(true));
   root->Add("Ребёнок", 5, Obj(child));
   root->Add("Пустое", 3, Variant());

@@ -189,6 +189,7 @@ void TfControlsListForm::AddNewRecord(int id, int parentId, const std::string& v
                                       const std::string& name) {
   TStaticSet* data = Structure();
   data->Append();
+  if (TField* rid = data->FindField("ID"); rid && rid->IsNull()) rid->SetAsInteger(id);
   data->FieldByName("ID_")->SetAsInteger(id);
   data->FieldByName("ParentID")->SetAsInteger(parentId);
   data->FieldByName("Значение")->SetAsString(value);
@@ -247,7 +248,10 @@ void TfControlsListForm::BuildStructureLayer() {
       bool hidden;
       const char* label;
       int position;
-    } defs[] = {{"ID_", 1, true, "ID", 0},
+    } defs[] = {// The record identifier is the node's own: no generator is drawn
+                // for rows that never reach a table.
+                {"ID", 1, true, "ID", 0},
+                {"ID_", 1, true, "ID", 0},
                 {"ParentID", 1, true, "ParentID", 0},
                 {"Значение", 3, false, "Значение", 10000000},
                 {"Имя", 3, false, "Имя", 20000000},
@@ -928,9 +932,9 @@ TfPropView::TfPropView(int selectionMode) : mode_(selectionMode) {
   label1_ = NewControl<TLabel>(this, "Label1");
   label1_->SetCaption("Полное имя выбранного");
   label1_->SetFontStyle(fsBold);
-  label1_->SetBounds(8, 10, 160, 16);
+  label1_->SetBounds(8, 10, 180, 16);
   edtSelFullName_ = NewControl<TEdit>(this, "edtSelFullName");
-  edtSelFullName_->SetBounds(168, 6, 703 - 176, 22);
+  edtSelFullName_->SetBounds(190, 6, 703 - 198, 22);
   propTree_ = NewControl<TTreeView>(this, "PropTree");
   propTree_->SetBounds(8, 36, 703 - 35, 548 - 120);
   cbConn_ = NewControl<TCheckBox>(this, "cbConn");
@@ -939,18 +943,18 @@ TfPropView::TfPropView(int selectionMode) : mode_(selectionMode) {
   cbProps_->SetCaption("свойства");
   cbHier_ = NewControl<TCheckBox>(this, "cbHier");
   cbHier_->SetCaption("объекты");
+  cbConn_->SetChecked(showConn_);
+  cbProps_->SetChecked(showProps_);
+  cbHier_->SetChecked(showObjects_);
   int x = 8;
   for (auto [box, colour] : {std::pair{cbConn_, Rgb(0xFF, 0xBB, 0x40)}, std::pair{cbProps_, Rgb(0xCC, 0xFF, 0xCC)},
                              std::pair{cbHier_, Rgb(0xDD, 0xCC, 0xFF)}}) {
     box->SetFontStyle(fsBold);
     box->SetColor(colour);
-    box->SetBounds(x, 548 - 60, 150, 20);
+    box->SetBounds(x, 548 - 60, 180, 20);
     box->OnClick = [this](TControl*) { SwitchesChanged(); };
-    x += 158;
+    x += 188;
   }
-  cbConn_->SetChecked(showConn_);
-  cbProps_->SetChecked(showProps_);
-  cbHier_->SetChecked(showObjects_);
   cbType_ = NewControl<TComboBox>(this, "cbType");
   cbType_->SetStyle(csDropDownList);
   cbType_->SetItems({"Слой", "Интерфейс", "Схема состояний", "Схема блокировок", "Регистр"});
@@ -1005,6 +1009,10 @@ TfPropView::TfPropView(int selectionMode) : mode_(selectionMode) {
   QObject::connect(propTree_, &QTreeWidget::itemDoubleClicked, propTree_,
                    [this](QTreeWidgetItem* node, int) { NodeDblClick(node); });
   OnShow = [this](TControl*) {
+    // Once per showing: a window system that shows the form again (a
+    // picture of it) keeps the tree built.
+    if (shown_) return;
+    shown_ = true;
     propTree_->ClearNodes();
     lastSelected_ = nullptr;
     activationPending_ = true;
@@ -1018,12 +1026,15 @@ TfPropView::TfPropView(int selectionMode) : mode_(selectionMode) {
     closing_ = true;
     canClose = true;
   };
-  OnHide = [this](TControl*) { list_.Clear(); };
+  OnHide = [this](TControl*) {
+    shown_ = false;
+    list_.Clear();
+  };
   OnResize = [this](TControl*) {
     propTree_->SetBounds(propTree_->Left(), propTree_->Top(), Width() - 35, Height() - 120);
-    edtSelFullName_->SetBounds(edtSelFullName_->Left(), edtSelFullName_->Top(), Width() - 176,
+    edtSelFullName_->SetBounds(edtSelFullName_->Left(), edtSelFullName_->Top(), Width() - 198,
                                edtSelFullName_->Height());
-    for (TCheckBox* box : {cbConn_, cbProps_, cbHier_}) box->SetBounds(box->Left(), Height() - 60, 150, 20);
+    for (TCheckBox* box : {cbConn_, cbProps_, cbHier_}) box->SetBounds(box->Left(), Height() - 60, 180, 20);
   };
 }
 

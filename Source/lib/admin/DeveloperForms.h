@@ -274,7 +274,7 @@ class TfPropView : public TForm {
   Ptr<IObject> root_;
   PropertyList list_;
   bool showConn_ = false, showProps_ = true, showObjects_ = true;
-  bool activationPending_ = false, extracting_ = false, closing_ = false;
+  bool activationPending_ = false, extracting_ = false, closing_ = false, shown_ = false;
   QTreeWidgetItem* lastSelected_ = nullptr;
   TLabel* label1_ = nullptr;
   TEdit* edtSelFullName_ = nullptr;
