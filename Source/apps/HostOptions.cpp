@@ -352,6 +352,11 @@ Options:
                     layers. A screen that needs --layer or --config and
                     lacks it says so (exit 2)
   --layer ALIAS     the layer the screen gets (--where F=V ...: its rows)
+  --structure       open "Структура интерфейса" over the user interface
+                    NAME (its objects, their events and the controllers
+                    connected to them) instead of the screen itself
+  --properties      open "Свойства объекта" with the user interface NAME
+                    as the object instead of the screen itself
   --ctx NAME=VALUE  put VALUE into the context of a user interface's
                     --layer under NAME, as open's --ctx does (an amendment
                     editor's "ИДГруппыИзменений=N" lays the rows of the
@@ -949,6 +954,10 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.tree = true;
     } else if (a == "--multi") {
       o.multi = true;
+    } else if (a == "--structure") {
+      o.structure = true;
+    } else if (a == "--properties") {
+      o.properties = true;
     } else if (a == "--context") {
       o.context = value(i, a);
       o.hasContext = true;

@@ -460,6 +460,7 @@ class THostModalRenderer : public TBaseObject, public virtual IDialogs, public v
   }
   int RunModal(TCustomForm& form) override {
     if (form.OnShow) form.OnShow(&form);
+    if (form.OnActivate) form.OnActivate(&form);
     if (RenderForm(&form, o_) != 0) rc = 1;
     ++shown;
     return mrCancel;
@@ -480,6 +481,7 @@ struct ShowContext {
   std::string alias;
   std::string error;
   THostFrameScope* frame = nullptr;
+  void* library = nullptr;  // the Vantor library (for the developer dialogs)
 };
 
 // The exit code of a shown screen: the entry point's own error (-1) or the
@@ -944,6 +946,18 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
               << "does)\nTry 'vantor --help'.\n";
     return 2;
   }
+  if (o.structure && o.properties) {
+    std::cerr << "vantor: show takes --structure or --properties, not both\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if ((o.structure || o.properties) &&
+      (builtIn || layerEditor || docLinks || request || layerView || layerSums || recordLinks || handbook ||
+       bkStructure || organisations || fieldHandbook || userHandbook || passwordDialog || classTree || fieldDialog ||
+       linkEditor || descrEditor)) {
+    std::cerr << "vantor: show " << name << " is a built-in form; --" << (o.structure ? "structure" : "properties")
+              << " takes a user interface\nTry 'vantor --help'.\n";
+    return 2;
+  }
   const bool offscreen = o.tree || !o.png.empty();
   if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (!ScreensAllowed()) {
@@ -1248,6 +1262,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     // on the project.
     THostFrameScope frame(project, name, !offscreen);
     ctx.frame = &frame;
+    ctx.library = vantorHandle;
     WhereArgs w(o);
     WhereArgs c(o.ctx);
     int urc = showUi(
@@ -1257,6 +1272,23 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
           auto* c = static_cast<ShowContext*>(context);
           try {
             auto* section = static_cast<TControl*>(control);
+            // --structure and --properties: the developer dialog over the
+            // screen, drawn as it is shown, in place of the screen.
+            if (c->options->structure || c->options->properties) {
+              auto show = reinterpret_cast<VtShowDeveloperFormFn>(dlsym(c->library, "VtShowDeveloperForm"));
+              if (!show) throw Exception("the Vantor library has no developer dialog entry point");
+              Ptr<IDialogs> before = Dialogs();
+              Ptr<THostModalRenderer> renderer;
+              if (!c->options->png.empty() || c->options->tree) {
+                renderer = Make<THostModalRenderer>(before, *c->options);
+                SetDialogs(Ptr<IDialogs>(renderer));
+              }
+              char err[1024] = {0};
+              const int drc = show(control, c->options->structure ? 1 : 2, err, sizeof err);
+              if (renderer) SetDialogs(before);
+              if (drc != 0) throw Exception(err);
+              return renderer ? renderer->rc : 0;
+            }
             // A screen whose view is a form is shown as that form.
             if (TCustomForm* own = FindScreenForm(section)) return PresentScreenForm(own, *c->options);
             return Present(c->frame->Embed(section), *c->options);
@@ -1301,6 +1333,16 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   } else if (!o.layer.empty()) {
     std::cerr << "vantor: the Vantor library has no user interface entry point\n";
     return 1;
+  }
+  if (o.structure || o.properties) {
+    project = nullptr;
+    if (!uiError.empty()) {
+      std::cerr << "vantor: " << OneLineMessage(uiError) << "\n";
+      return 1;
+    }
+    std::cerr << "vantor: show " << name << " is no user interface; --" << (o.structure ? "structure" : "properties")
+              << " takes a user interface\nTry 'vantor --help'.\n";
+    return 2;
   }
   if (!o.ctx.empty()) {
     project = nullptr;

@@ -1198,6 +1198,8 @@ const char* UnusedOption(const vt::host::HostOptions& o, const std::string& comm
       {"--png", !o.png.empty(), "show params check"},
       {"--tree", o.tree, "show params"},
       {"--multi", o.multi, "show"},
+      {"--structure", o.structure, "show"},
+      {"--properties", o.properties, "show"},
       {"--need", !o.need.empty(), "calc"},
       {"--links", o.calcLinks >= 0, "calc"},
       {"--with-details", o.withDetails, "locks"},

@@ -582,22 +582,24 @@ TEST_F(UserInterfacesDb, DeveloperDialogsShowTheStructureAndTheProperties) {
   bag->Set_Value("Интерфейс", Variant(ui));
   CreateController(kShowComponentsListName)->Perform(bag.get());
   EXPECT_EQ(caption, "Структура интерфейса");
-  EXPECT_NE(structure.find("Тест.Экран"), std::string::npos) << structure;
-  EXPECT_NE(structure.find("  События\n"), std::string::npos) << structure;
-  EXPECT_NE(structure.find("ПослеУстановки\n      Контроллер: "), std::string::npos) << structure;
+  EXPECT_EQ(structure.rfind("Список объектов интерфейса\n", 0), 0u) << structure;
+  EXPECT_NE(structure.find("омпонент типа: TDeclaredUserInterface"), std::string::npos) << structure;
+  EXPECT_NE(structure.find("Точка подключения: ПослеУстановки. Подключено контроллеров: "), std::string::npos)
+      << structure;
   // Another object: a list of that one object.
   auto cache = Make<TObjectCache>();
   bag->Set_Value("Интерфейс", Variant(Ptr<IObject>(cache)));
   structure.clear();
   CreateController(kShowComponentsListName)->Perform(bag.get());
-  EXPECT_EQ(structure, "TObjectCache\n") << structure;
+  // Not an evented object: nothing under the root.
+  EXPECT_EQ(structure, "Список объектов интерфейса\n") << structure;
 
   auto props = Make<TParamValues>();
   props->Set_Value("Объект", Variant(ui));
   CreateController(kShowPropertyTreeName)->Perform(props.get());
   EXPECT_EQ(caption, "Свойства объекта");
-  EXPECT_NE(properties.find("ЕстьИзменения = "), std::string::npos) << properties;
-  EXPECT_NE(properties.find("Элемент = [TObjectCache]"), std::string::npos) << properties;
+  EXPECT_NE(properties.find("ЕстьИзменения {"), std::string::npos) << properties;
+  EXPECT_NE(properties.find("Элемент {"), std::string::npos) << properties;
   EXPECT_FALSE(choice);
   // Mode 0 without an object: the dialog offers its own choice.
   auto empty = Make<TParamValues>();

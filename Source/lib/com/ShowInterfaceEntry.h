@@ -26,6 +26,11 @@ typedef int (*VtShowUserInterfaceFn)(void* project, int edition, const char* nam
                                      const char* const* ctxNames, const char* const* ctxValues, int ctxCount,
                                      VtSectionCallback callback, void* context, char* error, int errorSize);
 
+// Opens a developer dialog over the screen of the section being shown (its
+// control as the callback got it): kind 1 "Структура интерфейса", any
+// other "Свойства объекта". 0 when shown; -1 with the error otherwise.
+typedef int (*VtShowDeveloperFormFn)(void* control, int kind, char* error, int errorSize);
+
 #ifdef __cplusplus
 }
 #endif

@@ -25,6 +25,7 @@
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
 #include "platform/host/Dialogs.h"
+#include "platform/core/ParamValues.h"
 #include "platform/itf/Controller.h"
 #include "platform/text/Text.h"
 
@@ -513,6 +514,39 @@ void TaxVizaZover::SectionActivated(bool active) {
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
 
+namespace {
+// The section whose screen the host's callback is showing.
+vt::TaxVizaZover* g_shownSection = nullptr;
+}  // namespace
+
+VT_EXPORT int VtShowDeveloperForm(void* control, int kind, char* error, int errorSize) {
+  using namespace vt;
+  try {
+    TaxVizaZover* section = g_shownSection;
+    if (!section || !control || static_cast<TControl*>(section->Control()) != static_cast<TControl*>(control)) {
+      CopyEntryError(error, errorSize, "no screen is shown in the section");
+      return -1;
+    }
+    Ptr<IUserInterface> screen = section->Current();
+    if (!screen) {
+      CopyEntryError(error, errorSize, "the section shows no screen");
+      return -1;
+    }
+    Ptr<IParamValues> bag = Make<TParamValues>();
+    if (kind == 1) {
+      bag->Set_Value("Интерфейс", Variant(screen));
+      CreateController("Платформа.Интерфейсы.ПоказатьСтруктуруИнтерфейса")->Perform(bag.get());
+    } else {
+      bag->Set_Value("Объект", Variant(screen));
+      CreateController("Платформа.Интерфейсы.ПоказатьСвойстваОбъекта")->Perform(bag.get());
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    CopyEntryError(error, errorSize, e.what());
+    return -1;
+  }
+}
+
 VT_EXPORT int VtShowUserInterface(void* project, int edition, const char* name, const char* layerAlias,
                                   const char* const* fields, const char* const* values, int whereCount,
                                   const char* const* ctxNames, const char* const* ctxValues, int ctxCount,
@@ -567,7 +601,14 @@ VT_EXPORT int VtShowUserInterface(void* project, int edition, const char* name, 
         const std::string initError = section->Current() ? std::string() : section->InitError();
         if (!section->Current() && initError.empty()) throw Exception("Интерфейс " + std::string(name) + " не создан");
         section->ExecAction(paActivate, AutoVariant());
-        rc = callback ? callback(section->Control(), name, context) : 0;
+        g_shownSection = section.get();
+        try {
+          rc = callback ? callback(section->Control(), name, context) : 0;
+        } catch (...) {
+          g_shownSection = nullptr;
+          throw;
+        }
+        g_shownSection = nullptr;
         section->ExecAction(paDeActivate, AutoVariant());
         section->ExecAction(paDone, AutoVariant());
         if (!initError.empty()) {
