@@ -20,11 +20,10 @@
 #include <string>
 
 #include "lib/foundation/SynchronizationItf.h"
+#include "platform/host/Progress.h"
 #include "platform/itf/Controller.h"
 
 namespace vt {
-
-struct IProgress;
 
 inline constexpr const char* kFirstImportControllerName = "Платформа.Синхронизация.ЭкспортИмпорт.Импорт";
 inline constexpr const char* kImportSuccessText = "Импорт выполнен успешно.";
