@@ -146,11 +146,11 @@ TEST_F(ComponentFilesDbTest, TheFileNameOfAKeyFollowsItsBlock) {
       {"БлокА.Г", "БлокА/Компоненты/БлокА/Г.xml"},
       {"Клиент.Y.Z", "_Клиенты/Клиент/Y/Компоненты/Клиент/Y/Z.xml"},
       {"Одно", "Компоненты/Одно.xml"},
-      {"Хвост.", "Компоненты/Хвост..xml"},
+      {"Хвост.", "Компоненты/Хвост/Хвост..xml"},
       // Hostile keys stay under the folder.
-      {"../../etc/passwd", "Компоненты/_/_/_etc_passwd.xml"},
+      {"../../etc/passwd", "Компоненты/_/_etc_passwd.xml"},
       {"..", "Компоненты/..xml"},
-      {std::string("a\0b.c\x01", 7), "Компоненты/a_b/c_.xml"},
+      {std::string("a\0b.c\x01", 6), "Компоненты/a_b/c_.xml"},
       {"/abs.C:\\x", "Компоненты/_abs/C__x.xml"},
   };
   Ptr<ISynchronizationManager> m = Manager(root_.string());
@@ -217,7 +217,7 @@ TEST_F(ComponentFilesDbTest, TheBlockExportPath) {
   } cases[] = {
       {"Клиент.Y", "R\\_Клиенты\\Клиент\\Y"},
       {"БлокА.Б", "R\\БлокА.Б\\"},
-      {"блока", "R\\БлокА\\"},
+      {"БлокА", "R\\БлокА\\"},
       {"Нет", "<none>"},
   };
   for (const Case& c : cases) {

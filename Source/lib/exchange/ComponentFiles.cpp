@@ -97,13 +97,14 @@ void ComponentFolderAndFile(const std::string& key, const std::string& extension
       file = k + "." + extension;
       return;
     }
-    folder += k.substr(0, dot);
+    folder += k.substr(0, dot) + "\\";
     const std::string rest = k.substr(dot + 1);
     if (rest.empty()) {
+      // A key ending in a dot: the file keeps the dot, in the folder of
+      // its last part (never glued to that folder's name).
       file = k + "." + extension;
       return;
     }
-    folder += "\\";
     k = rest;
   }
 }
