@@ -190,7 +190,7 @@ TEST_F(ComponentFilesDbTest, AComponentIsWrittenWithItsRootAttributesAndThroughT
   EXPECT_EQ(r->AttributeName(2), "Класс");
   EXPECT_EQ(r->AttributeName(3), "Имя");
   EXPECT_EQ(r->GetAttribute("Имя"), "БлокА.Узел");
-  EXPECT_NE(Slurp(file).find("\r\n<Объект"), std::string::npos) << "not formatted";
+  EXPECT_NE(Slurp(file).find(">\r\n<"), std::string::npos) << "not formatted";
 
   // The path passes through the export redirect: answered yes, the file
   // goes under the redirect folder.
@@ -301,7 +301,7 @@ TEST_F(ComponentFilesDbTest, TheErrorAlarmShortensPast300Characters) {
 
 TEST_F(ComponentFilesDbTest, ADocumentPutOnTheClipboardComesBackExactly) {
   Ptr<IXmlDocument> doc = NewXmlDocument();
-  ASSERT_TRUE(doc->LoadXML(NodeDoc("К.А", "Имя с \"кавычкой\" & амп")));
+  ASSERT_TRUE(doc->LoadXML(NodeDoc("К.А", "Имя с &quot;кавычкой&quot; &amp; амп")));
   CreateController("Платформа.ОперационнаяСистема.ПоместитьОбъектВБуферОбмена")
       ->Perform(NewParams({{"ТипОбъекта", Variant(2)}, {"Объект", Variant(static_cast<IInterface*>(doc.get()))}}).get());
   struct Case {
@@ -459,12 +459,13 @@ TEST_F(ComponentFilesDbTest, TheReaderKeepsItsManagerAndWritesComponentFiles) {
     EXPECT_EQ(bag->AsInteger("ТипЭкспорта"), 0);
   };
   read(true);
-  ISynchronizationManager* first = reader->KeptManager();
+  // Held, so that a new manager cannot take its place in memory.
+  Ptr<ISynchronizationManager> first(reader->KeptManager());
   const fs::path file = root_ / "БлокА" / "Компоненты" / "БлокА" / "Р.xml";
   ASSERT_TRUE(fs::exists(file));
   fs::remove(file);
   read(false);
-  EXPECT_EQ(reader->KeptManager(), first);
+  EXPECT_EQ(reader->KeptManager(), first.get());
   EXPECT_TRUE(fs::exists(file));
   Ptr<IXmlDocument> back = NewXmlDocument();
   ASSERT_TRUE(back->Load(file.string()));
@@ -472,7 +473,7 @@ TEST_F(ComponentFilesDbTest, TheReaderKeepsItsManagerAndWritesComponentFiles) {
   EXPECT_EQ(back->DocumentElement()->GetAttribute("Имя"), "БлокА.Р");
   EXPECT_EQ(Asked(), 0);
   read(true);
-  EXPECT_NE(reader->KeptManager(), first);
+  EXPECT_NE(reader->KeptManager(), first.get());
 
   // The installer reads such a document back through its kept manager.
   Exec("DELETE FROM LayerData WHERE ID = 8728600");

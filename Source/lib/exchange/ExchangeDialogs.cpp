@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QString>
 
-#include "platform/controls/Controls.h"
+#include "platform/controls/DrawingApplication.h"
 #include "platform/controls/Forms.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
@@ -20,13 +20,10 @@ constexpr int kTextFormat = 1;
 constexpr int kOemTextFormat = 7;
 constexpr int kUnicodeTextFormat = 13;
 
-// The application's clipboard; nil when no application can be made.
+// The application's clipboard (offscreen without a display); nil when no
+// application can be made (the server edition).
 QClipboard* AppClipboard() {
-  try {
-    EnsureApplication();
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+  if (!EnsureDrawingApplication()) return nullptr;
   return QGuiApplication::clipboard();
 }
 
