@@ -164,7 +164,15 @@ void TAfterImportController::DoFinalize() {
 void TFileStreamSourceDocumentImportController::Perform(IParamValues* params) {
   CheckRequiredParams("", params, {"Менеджер", "НатуральныйКлюч"});
   Ptr<ISynchronizationManager> manager = params->AsItf<ISynchronizationManager>("Менеджер");
-  const std::string file = ComponentReadPath(manager.get(), params->AsString("НатуральныйКлюч"));
+  std::string file;
+  try {
+    file = ComponentReadPath(manager.get(), params->AsString("НатуральныйКлюч"));
+  } catch (const EBaseException& e) {
+    // No folder chosen: no file to read, as for a missing one; the import
+    // reports the missing reference itself.
+    if (e.BareMessage() == "Операция отменена") return;
+    throw;
+  }
   std::error_code ec;
   if (!std::filesystem::is_regular_file(std::filesystem::path(file), ec)) return;
   Ptr<IXmlDocument> doc = NewXmlDocument();
