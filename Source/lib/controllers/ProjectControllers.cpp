@@ -48,8 +48,22 @@ std::string ProjectReplaceFirstNoCase(const std::string& text, const std::string
   return text.substr(0, at) + with + text.substr(at + what.size());
 }
 
-// Block descriptors: name -> "ОбластьПрименения" (0 when the layer has no
-// such field or no value).
+std::string ProjectDotsToBackslashes(std::string s) {
+  for (char& c : s)
+    if (c == '.') c = '\\';
+  return s;
+}
+
+// The name without its last dotted component ("" when it has one only).
+std::string ProjectWithoutLast(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(0, dot);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
 std::vector<std::pair<std::string, int>> ProjectDescriptors() {
   std::vector<std::pair<std::string, int>> out;
   Ptr<TLayersManager> manager = FindLayersManager();
@@ -72,22 +86,6 @@ std::vector<std::pair<std::string, int>> ProjectDescriptors() {
   }
   return out;
 }
-
-std::string ProjectDotsToBackslashes(std::string s) {
-  for (char& c : s)
-    if (c == '.') c = '\\';
-  return s;
-}
-
-// The name without its last dotted component ("" when it has one only).
-std::string ProjectWithoutLast(const std::string& name) {
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(0, dot);
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------
 
 std::string ConfinedExportPath(const std::string& root, const std::string& relative) {
   constexpr const char* kPlace = "TDravoContrExportController.ExportController";

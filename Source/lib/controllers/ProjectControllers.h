@@ -19,6 +19,8 @@
 // counts as a folder separator).
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/BaseObject.h"
 #include "platform/itf/Controller.h"
@@ -47,6 +49,11 @@ class TRegFileImportController : public TBaseObject, public virtual IController 
  public:
   void Perform(IParamValues* params) override;
 };
+
+// The block descriptors, name -> "ОбластьПрименения" (0 when the layer has
+// no such field or no value), in the layer's order; none without a layers
+// manager.
+std::vector<std::pair<std::string, int>> ProjectDescriptors();
 
 // The folder (relative, "\"-separated, ending in "\") of a controller's
 // script by the block descriptors' names (longest dotted prefix of the name)

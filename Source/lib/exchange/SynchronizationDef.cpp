@@ -1,5 +1,8 @@
 #include "lib/exchange/SynchronizationDef.h"
 
+#include "lib/exchange/ComponentFiles.h"
+#include "lib/exchange/ComponentInstall.h"
+#include "lib/exchange/ExchangeDialogs.h"
 #include "lib/exchange/ReferenceControllers.h"
 
 #include <set>
@@ -207,22 +210,22 @@ const std::vector<TSynchronizationDefRow>& SynchronizationDefTable() {
       {kOwnerControllerName, "TGetLayerRecordParent", S, &New<TGetLayerRecordParent>},
       {kFieldListControllerName, "TGetLayerRecordProperty", P, &New<TGetLayerRecordProperty>},
       {kLinkDataControllerName, "TGetLayerLinkData", S, &New<TGetLayerLinkData>},
-      {"Платформа.Синхронизация.ЭкспортИмпорт.ЗагрузитьКомпонентСДиска", "TFileStreamSourceDocumentImportController", S, nullptr},
-      {"Платформа.Синхронизация.ЭкспортИмпорт.Импорт", "TFirstImportController", S, nullptr},
-      {"Платформа.Синхронизация.ЭкспортИмпорт.ВнешняяУстановкаКомпонентов", "TInstallComponentsExternal", S, nullptr},
-      {"Платформа.Синхронизация.ЭкспортИмпорт.ВнешнееЧтениеКомпонентов", "TReadComponentsExternal", S, nullptr},
-      {"Платформа.Синхронизация.ЭкспортИмпорт.ФорматироватьКомпонентПередВыгрузкой", "TFormatComponentXML", S, nullptr},
-      {"Платформа.ОперационнаяСистема.ПоместитьОбъектВБуферОбмена", "TPutToClipboardController", S, nullptr},
-      {"Платформа.ОперационнаяСистема.ПолучитьОбъектИзБуфераОбмена", "TGetToClipboardController", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.ЗагрузитьКомпонентСДиска", "TFileStreamSourceDocumentImportController", S, &New<TFileStreamSourceDocumentImportController>},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.Импорт", "TFirstImportController", S, &New<TFirstImportController>},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.ВнешняяУстановкаКомпонентов", "TInstallComponentsExternal", S, &New<TInstallComponentsExternal>},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.ВнешнееЧтениеКомпонентов", "TReadComponentsExternal", S, &New<TReadComponentsExternal>},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.ФорматироватьКомпонентПередВыгрузкой", "TFormatComponentXML", S, &New<TFormatComponentXML>},
+      {"Платформа.ОперационнаяСистема.ПоместитьОбъектВБуферОбмена", "TPutToClipboardController", S, &New<TPutToClipboardController>},
+      {"Платформа.ОперационнаяСистема.ПолучитьОбъектИзБуфераОбмена", "TGetToClipboardController", S, &New<TGetToClipboardController>},
       {"Платформа.Синхронизация.ЭкспортИмпорт.ИмпортСИнтерфейса", "TImportFromInterfaceController", S, nullptr},
       {"Платформа.Синхронизация.ЭкспортИмпорт.СформироватьНаборДокументов", "TCreateInterfaceCollection", S, nullptr},
-      {"Платформа.ФайловаяСистема.ДиалогВыбораКаталога", "TCreateFileSelectDialog", S, nullptr},
-      {"Платформа.ФайловаяСистема.ДиалогВыбораФайла", "TShowFileOpenDialog", S, nullptr},
-      {"Платформа.Синхронизация.ЭкспортИмпорт.ЭкспортДокументаВФайл", "TExportComponentToFile", S, nullptr},
-      {"Платформа.Синхронизация.ЭкспортИмпорт.СформироватьИмяФайлаКомпонента", "TExportImportFormatComponentFileName", S, nullptr},
+      {"Платформа.ФайловаяСистема.ДиалогВыбораКаталога", "TCreateFileSelectDialog", S, &New<TCreateFileSelectDialog>},
+      {"Платформа.ФайловаяСистема.ДиалогВыбораФайла", "TShowFileOpenDialog", S, &New<TShowFileOpenDialog>},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.ЭкспортДокументаВФайл", "TExportComponentToFile", S, &New<TExportComponentToFile>},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.СформироватьИмяФайлаКомпонента", "TExportImportFormatComponentFileName", S, &New<TExportImportFormatComponentFileName>},
       {"Платформа.Синхронизация.ЭкспортИмпорт.Экспорт", "TExportController", S, nullptr},
-      {"Платформа.Синхронизация.ЭкспортИмпорт.ЭкспортДокументаВФайлДляДескрипторов", "TExportComponentToFileDescriptiors", S, nullptr},
-      {"Платформа.Синхронизация.ЭкспортИмпорт.СообщитьОбОшибке", "TExportImportErrorsAlarm", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.ЭкспортДокументаВФайлДляДескрипторов", "TExportComponentToFileDescriptiors", S, &New<TExportComponentToFileDescriptiors>},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.СообщитьОбОшибке", "TExportImportErrorsAlarm", S, &New<TExportImportErrorsAlarm>},
       {kRootNameControllerName, "TGetExportRootElementName", S, &New<TGetExportRootElementName>},
       {kOpenOptionsControllerName, "TCreateByteValue", S, &New<TCreateByteValue>},
       {"Платформа.Синхронизация.ЭкспортИмпорт.СохранитьДокументВВыбранныйФайл", "TSaveDocumentToFile", S, nullptr},
@@ -232,7 +235,7 @@ const std::vector<TSynchronizationDefRow>& SynchronizationDefTable() {
       {"Платформа.Синхронизация.ЭкспортИмпорт.ЗакачатьФайлНаСерверЧерезFTP", "TUploadFileToServerFTP", S, nullptr},
       {"Платформа.Синхронизация.ЭкспортИмпорт.СкачатьФайлFTPСервера", "TDownloadFileServerFTP", S, nullptr},
       {"Платформа.Интерфейсы.РедакторДокументов.ПолучитьИменаФайловДляИмпортаFTP", "TGetNamesFilesToImportFTP", S, nullptr},
-      {"Платформа.Синхронизация.ОпределитьПутьВыгрузкиДляБлока", "TGetBlockExportPath", S, nullptr},
+      {"Платформа.Синхронизация.ОпределитьПутьВыгрузкиДляБлока", "TGetBlockExportPath", S, &New<TGetBlockExportPath>},
   };
   return rows;
 }
