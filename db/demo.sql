@@ -11531,3 +11531,15 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8719059, 8719010, 'RegExpress', 'RegExpress', 'RegExpress', 3, 2, 255, 350, 15);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (8719060, 8719010, 'FieldFlags', 'FieldFlags', 'FieldFlags', 1, 2, NULL, 360, 15);
+
+/* The lock of the reference-data history shown in place: a detail showing
+   its data as at a date or as listed requests would make it takes no
+   change of any field and no operation, in whatever schema
+   "НСИ.История.ДобавитьБлокировкуИстории" adds it to. Identifiers
+   8723000-8723999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01, StrField02)
+  VALUES (8723001, 8810000, 8723001, NULL, 1000, NULL, 'НСИ.История.БлокироватьВсеПоляИДействия', 'В режиме истории НСИ поля и операции главного слоя и детализаций заблокированы', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)
+  VALUES (8723002, 8810020, 8723002, 8723001, 3, 1, '');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)
+  VALUES (8723003, 8810020, 8723003, 8723001, 3, 1, '*');
