@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -697,17 +698,19 @@ void TNCICreateInPlaceDetailController::Perform(IParamValues* params) {
   Ptr<ILayer> detail = layerOfH(params->Get_Value("Детализация"));
   if (!detail) return;
   Ptr<IVariables> context = detail->GetContextParams();
-  // Prepared once: a layer re-opened with the family gets no second set of
-  // handlers.
-  const bool prepared = context && context->Has(kNsiHistoryParam) && intOfH(context->Value(kNsiHistoryParam)) == 2;
   if (context) context->SetValue(kNsiHistoryParam, Variant(2));
   if (TStaticSet* d = detail->GetData(); d && d->Active()) NciAddDataSetField(*d, kNsiHistStatusField, TFieldType::ftInteger);
-  if (prepared) return;
-  detail->ConnectController("СозданиеДетализации", Ptr<IController>(this));
+  // A detail is re-opened with the family at every move of its caption: the
+  // shared handlers are connected once.
+  auto connectOnce = [&](const char* event, const Ptr<IController>& controller) {
+    detail->DisconnectController(event, controller);
+    detail->ConnectController(event, controller);
+  };
+  connectOnce("СозданиеДетализации", Ptr<IController>(this));
   if (ParamPresent(params, "ИмяДетализации") && params->Get_Value("ИмяДетализации").AsString() != "Root")
     detail->ConnectController("ПослеНастройкиГрида", CreateController("НСИ.История.ОпределитьЦветаЗаписей"));
-  detail->ConnectController(kAfterOpenEvent, CreateController("НСИ.История.ОткрытиеДанныхДетали"));
-  detail->ConnectController("ДоСохраненияИзменений", CreateController("НСИ.История.БлокироватьСохранениеДанных"));
+  connectOnce(kAfterOpenEvent, CreateController("НСИ.История.ОткрытиеДанныхДетали"));
+  connectOnce("ДоСохраненияИзменений", CreateController("НСИ.История.БлокироватьСохранениеДанных"));
 }
 
 void TNCIOpenInPlaceDetailController::Perform(IParamValues* params) {
@@ -723,6 +726,9 @@ void TNCIOpenInPlaceDetailController::Perform(IParamValues* params) {
   if (!hd) return;
   if (!hd->Active()) detail->OpenEmpty();
   NciAddDataSetField(*hd, kNsiHistStatusField, TFieldType::ftInteger);
+  // Every record starts untouched.
+  for (TRecordBuffer b : allBuffersH(*hd))
+    if (bufH(*hd, kNsiHistStatusField, b).IsClear()) setBufH(*hd, kNsiHistStatusField, b, Variant(0));
   Ptr<ILayer> changes = newLayerH(kNciChangesLayer);
   struct TFree {
     Ptr<ILayer> layer;
