@@ -503,3 +503,42 @@ TEST_F(HistoryInPlaceDbTest, KeysWithoutStoredRequestsChangeNothing) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+// The caption restriction of a change record: none without a caption, the
+// caption's own change record found in the same request, or a restriction
+// no record passes when it is missing.
+TEST_F(HistoryInPlaceDbTest, CaptionRestrictionOfAChangeRecord) {
+  Ptr<ILayer> activities = Layer("НСИ.ГосПрограммы.Мероприятия");
+  opened_.push_back(activities);
+  activities->OpenEmpty();
+  const struct {
+    const char* name;
+    long long change;
+    bool ownRecordGone;
+    bool applies, never;
+  } cases[] = {
+      {"no caption", 8672140, false, false, false},
+      {"caption record found", 8672142, false, true, false},
+      {"caption record missing", 8672142, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.ownRecordGone) Exec("delete from LayerData where ID = 8672141");
+    Ptr<ILayer> changes = Layer(kNciChangesLayer);
+    opened_.push_back(changes);
+    changes->Open(CoVariables::Create(), true);
+    TStaticSet& cd = *changes->GetData();
+    ASSERT_TRUE(cd.Locate("ID", Variant(c.change)));
+    const TNciCaptionRestriction r = GetRestrictionsByCaption(cd, activities.get());
+    EXPECT_EQ(r.Applies, c.applies);
+    EXPECT_EQ(r.Never, c.never);
+    EXPECT_TRUE(r.Values.empty());
+  }
+  EXPECT_EQ(GetActualNaturalKeyStoreList(activities.get()), (std::vector<std::string>{"Код"}));
+}
+
+}  // namespace
+}  // namespace vt

@@ -12,6 +12,7 @@
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/LockItf.h"
+#include "lib/foundation/ParamBaseItf.h"
 #include "lib/layer/LayerOpen.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/referencedata/LoadRequest.h"
@@ -248,6 +249,15 @@ struct THistoryRun {
     caption = captionOfH(d);
     if (caption) captionAlias = caption->GetAlias();
     captionKeysH(d, ownKey, chain);
+    ownFilterHook = h.OnFilterRecord();
+    ownFilter = h.Filter();
+  }
+  ~THistoryRun() {
+    try {
+      ClearRestriction();
+    } catch (...) {
+    }
+    finalizeH(all);
   }
 
   bool Settable(const std::string& name) {
@@ -256,14 +266,48 @@ struct THistoryRun {
     return role == 1 || role == 2 || role == 4;
   }
 
-  // Whether the change belongs to the detail's caption record.
+  // Whether the change belongs to the detail's caption record; a change of
+  // a caption the detail is not opened under restricts the detail to the
+  // records of its caption record.
   bool CaptionMatches(TRecordBuffer change) {
     const std::string key = bufTextH(cd, kNciCaptionKeyField, change);
     if (key.empty()) return true;
     if (caption && SameText(captionAlias, bufTextH(cd, kNciCaptionAliasField, change)))
       return key == ownKey || CaptionNaturalKeyFits(key, chain);
+    TStaticSet& ad = AllChanges();
+    const Variant id = bufH(cd, "ID", change);
+    if (id.IsClear() || !ad.Locate("ID", id)) return true;
+    restricted = NCIFilterDetailForHistoryRecord(detail, ad);
     return true;
   }
+
+  // The change records of every request of the changes, on first need.
+  TStaticSet& AllChanges() {
+    if (!all) {
+      all = newLayerH(kNciChangesLayer);
+      all->OpenEmpty();
+      std::set<long long> headers;
+      for (TRecordBuffer b : allBuffersH(cd))
+        if (!bufH(cd, kHeaderLinkField, b).IsClear()) headers.insert(bufH(cd, kHeaderLinkField, b).AsInt64());
+      if (!headers.empty()) readByH(all.get(), kHeaderLinkField, std::vector<long long>(headers.begin(), headers.end()));
+      completeFromHeadersH(*all->GetData());
+    }
+    return *all->GetData();
+  }
+
+  // The detail's own filter back after a change's restriction.
+  void ClearRestriction() {
+    if (!restricted) return;
+    restricted = false;
+    hd.SetFiltered(false);
+    hd.SetOnFilterRecord(ownFilterHook);
+    hd.SetFilter(ownFilter);
+  }
+
+  Ptr<ILayer> all;
+  bool restricted = false;
+  TFilterRecordHook ownFilterHook;
+  std::string ownFilter;
 
   // The status and the values of the change's field rows into the record
   // being edited.
@@ -544,6 +588,202 @@ bool CaptionNaturalKeyFits(const std::string& recordCaptionKey, const std::strin
   return keyChain.compare(keyChain.size() - recordCaptionKey.size(), recordCaptionKey.size(), recordCaptionKey) == 0;
 }
 
+
+// ---- Caption restriction ---------------------------------------------------------------------
+
+namespace {
+
+struct TFieldRowH {
+  long long Id = -1;
+  std::string Name, LinkedName, ClsName;
+  int Type = 0, Role = 0, Agg = 0, NaturalKey = 0;
+  long long LinkedField = -1;
+  int EnumRef = 0;
+};
+
+std::vector<TFieldRowH> fieldRowsOfLayerH(ILayer* layer) {
+  std::vector<TFieldRowH> out;
+  Ptr<ILayerDescription> description = layer ? layer->GetDescription() : nullptr;
+  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
+  TStaticSet* rows = fields ? fields->GetData() : nullptr;
+  if (!rows || !rows->Active()) return out;
+  auto intAt = [&](int i, const char* name) -> long long {
+    if (!rows->FindField(name)) return 0;
+    const Variant v = rows->Value(i, name);
+    try {
+      return v.IsClear() ? 0 : v.AsInt64();
+    } catch (const std::exception&) {
+      return 0;
+    }
+  };
+  auto textAt = [&](int i, const char* name) -> std::string {
+    return rows->FindField(name) ? textOfH(rows->Value(i, name)) : std::string();
+  };
+  for (int i = 0; i < rows->VisibleCount(); ++i) {
+    TFieldRowH r;
+    r.Id = rows->Value(i, "ID").IsClear() ? -1 : intAt(i, "ID");
+    r.Name = textAt(i, "FieldName");
+    r.LinkedName = textAt(i, "LINKEDNAME");
+    r.ClsName = Trim(textAt(i, "CLSNAME"));
+    r.Type = static_cast<int>(intAt(i, "FieldType"));
+    r.Role = static_cast<int>(intAt(i, "FieldRole"));
+    r.Agg = static_cast<int>(intAt(i, "AGGREGATIONTYPE"));
+    r.NaturalKey = static_cast<int>(intAt(i, "NATURALKEY"));
+    r.LinkedField = rows->FindField("LINKEDFIELD") && !rows->Value(i, "LINKEDFIELD").IsClear() ? intAt(i, "LINKEDFIELD") : -1;
+    r.EnumRef = static_cast<int>(intAt(i, "ENUMREF"));
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::vector<std::string> keyStoreListH(ILayer* layer, int depth) {
+  std::vector<std::string> out;
+  if (depth > 8) return out;
+  std::vector<TFieldRowH> rows = fieldRowsOfLayerH(layer);
+  std::vector<TFieldRowH> keys;
+  for (const TFieldRowH& r : rows)
+    if (r.NaturalKey > 0) keys.push_back(r);
+  std::stable_sort(keys.begin(), keys.end(), [](const TFieldRowH& a, const TFieldRowH& b) { return a.NaturalKey < b.NaturalKey; });
+  for (const TFieldRowH& k : keys) {
+    if (k.Type != 13) {
+      out.push_back(k.Name);
+      continue;
+    }
+    std::vector<std::string> sub;
+    if (!k.ClsName.empty()) {
+      Ptr<ILayer> handbook = newLayerH(k.ClsName);
+      sub = keyStoreListH(handbook.get(), depth + 1);
+      finalizeH(handbook);
+    }
+    const bool linked = std::any_of(rows.begin(), rows.end(), [&](const TFieldRowH& r) { return r.LinkedField == k.Id; });
+    if (sub.empty() || !linked) {
+      out.push_back(k.Name);
+      continue;
+    }
+    for (const std::string& name : sub) {
+      auto it = std::find_if(rows.begin(), rows.end(),
+                             [&](const TFieldRowH& r) { return r.LinkedField == k.Id && r.LinkedName == name; });
+      out.push_back(it != rows.end() ? it->Name : "[" + name + "_не_найдено]");
+    }
+  }
+  return out;
+}
+
+std::string changeTextH(TStaticSet& cd, const char* name) { return bufTextH(cd, name, NoBuffer); }
+
+std::string changeAboutH(TStaticSet& cd) {
+  return "\r\nЗаявка НСИ: " + changeTextH(cd, kNciRequestNumberField) + "(" + changeTextH(cd, kNciFacialAccField) + ")" +
+         "\r\nКод записи: " + changeTextH(cd, "КодЗаписи");
+}
+
+}  // namespace
+
+std::vector<std::string> GetActualNaturalKeyStoreList(ILayer* layer) { return keyStoreListH(layer, 0); }
+
+TNciCaptionRestriction GetRestrictionsByCaption(TStaticSet& cd, ILayer* layer) {
+  TNciCaptionRestriction result;
+  const std::string captionAlias = changeTextH(cd, kNciCaptionAliasField);
+  const std::string captionKey = changeTextH(cd, kNciCaptionKeyField);
+  if (captionAlias.empty() || !managerOfH()->LayerExistsNow(captionAlias)) return result;
+  Ptr<ILayer> captionLayer = newLayerH(captionAlias);
+  struct TFree {
+    Ptr<ILayer> layer;
+    ~TFree() { finalizeH(layer); }
+  } freeCaption{captionLayer};
+  const std::string ownKey = NCIGetSelfNaturalKeyForCaptionFromRC(captionKey);
+  const std::vector<std::string> keyFields = GetActualNaturalKeyStoreList(captionLayer.get());
+  const std::vector<std::string> keyValues = CommaTextToStrings(ownKey);
+  const std::size_t semi = captionKey.rfind(';');
+  const std::string parentKey = semi == std::string::npos ? std::string() : captionKey.substr(0, semi);
+  // The caption's own change record in the same request.
+  const std::string number = changeTextH(cd, kNciRequestNumberField);
+  const std::string account = changeTextH(cd, kNciFacialAccField);
+  TRecordBuffer found = NoBuffer;
+  for (TRecordBuffer b : allBuffersH(cd)) {
+    if (bufTextH(cd, kNciNaturalKeyField, b) == ownKey && bufTextH(cd, kNciAliasField, b) == captionAlias &&
+        bufTextH(cd, kNciCaptionKeyField, b) == parentKey && bufTextH(cd, kNciRequestNumberField, b) == number &&
+        bufTextH(cd, kNciFacialAccField, b) == account) {
+      found = b;
+      break;
+    }
+  }
+  if (found == NoBuffer) {
+    showWarningH("В истории НСИ не найдено записи заголовка по слою " + captionAlias + "!" + changeAboutH(cd) +
+                 "\r\nНК заголовка " + captionKey);
+    result.Applies = true;
+    result.Never = true;
+    return result;
+  }
+  cd.SetCurrentBuffer(found);
+  const TNciCaptionRestriction upper = GetRestrictionsByCaption(cd, captionLayer.get());
+  cd.SetCurrentBuffer(found);
+  const std::vector<TFieldRowH> rows = fieldRowsOfLayerH(layer);
+  auto owner = std::find_if(rows.begin(), rows.end(), [](const TFieldRowH& r) { return r.Agg == 3; });
+  if (owner == rows.end()) return result;
+  result.Applies = true;
+  auto add = [&](const TFieldRowH& r, std::string value) {
+    if (r.Type == 8 && r.EnumRef > 0) {
+      try {
+        const int v = managerOfH()->GetEnumStore().GetValue(r.EnumRef, value);
+        if (v != -1) value = std::to_string(v);
+      } catch (const std::exception&) {
+      }
+    }
+    result.Values.emplace_back(r.Name, value);
+  };
+  for (const TFieldRowH& r : rows) {
+    if (r.LinkedField != owner->Id || (r.Role != 1 && r.Role != 2)) continue;
+    auto at = std::find(keyFields.begin(), keyFields.end(), r.LinkedName);
+    const std::size_t n = keyValues.size();
+    if (at != keyFields.end()) {
+      const std::size_t i = static_cast<std::size_t>(at - keyFields.begin());
+      if (i < n) {
+        add(r, keyValues[i]);
+      } else if (i == n) {
+        showWarningH("Пустой натуральный ключ заголовка в записи истории НСИ по слою " + captionAlias + "!" +
+                     changeAboutH(cd) + "\r\nРекомендуется задать обязательность для поля " + r.LinkedName);
+        add(r, std::string());
+      } else {
+        throw EBaseException(kHistUnit, "GetRestrictionsByCaption",
+                             "Ошибка при восстановлении контекста в слое " + captionAlias + changeAboutH(cd) +
+                                 "\r\nВозможно, в слое менялся натуральный ключ");
+      }
+    } else if (upper.Applies && !upper.Never) {
+      for (const auto& [name, value] : upper.Values)
+        if (name == r.LinkedName) add(r, value);
+    }
+  }
+  return result;
+}
+
+bool NCIFilterDetailForHistoryRecord(ILayer* detail, TStaticSet& changes) {
+  TStaticSet* hd = detail ? detail->GetData() : nullptr;
+  if (!hd) return false;
+  const TNciCaptionRestriction r = GetRestrictionsByCaption(changes, detail);
+  if (!r.Applies) return false;
+  std::vector<std::pair<TField*, std::string>> terms;
+  bool never = r.Never;
+  for (const auto& [name, value] : r.Values) {
+    TField* f = hd->FindField(name);
+    if (!f) {
+      never = true;
+      break;
+    }
+    terms.emplace_back(f, value);
+  }
+  hd->SetFilter("");
+  hd->SetOnFilterRecord([terms, never](TStaticSet&, TRecordBuffer b) {
+    if (never) return false;
+    for (const auto& [field, value] : terms) {
+      const Variant v = field->GetBufValue(b);
+      if ((v.IsClear() ? std::string() : v.AsString()) != value) return false;
+    }
+    return true;
+  });
+  hd->SetFiltered(true);
+  return true;
+}
+
 namespace {
 
 // Opens the change layer with the change records of the alias, completes
@@ -599,6 +839,7 @@ void LoadRequestForLayerBackwards(ILayer* detail, ILayer* changes, bool markOnly
     TStaticSet& hd = run.hd;
     TStaticSet& cd = run.cd;
     for (TRecordBuffer change : order) {
+      run.ClearRestriction();
       cd.SetCurrentBuffer(change);
       if (!run.CaptionMatches(change)) continue;
       const int status = intOfH(bufH(cd, kNciStatusField, change));
@@ -638,8 +879,8 @@ void LoadRequestForLayerBackwards(ILayer* detail, ILayer* changes, bool markOnly
         }
       }
       if (status != ncsUnchanged) run.MarkCaptions();
-      hd.SetFiltered(false);
     }
+    run.ClearRestriction();
   });
 }
 
@@ -651,6 +892,7 @@ void LoadRequestsForLayer(ILayer* detail, ILayer* changes) {
     TStaticSet& hd = run.hd;
     TStaticSet& cd = run.cd;
     for (TRecordBuffer change : order) {
+      run.ClearRestriction();
       cd.SetCurrentBuffer(change);
       if (!run.CaptionMatches(change)) continue;
       const int status = intOfH(bufH(cd, kNciStatusField, change));
@@ -686,8 +928,8 @@ void LoadRequestsForLayer(ILayer* detail, ILayer* changes) {
         run.EditCurrent([&] { run.Apply(change, s, kNciValueField); });
       }
       if (status != ncsUnchanged) run.MarkCaptions();
-      hd.SetFiltered(false);
     }
+    run.ClearRestriction();
   });
 }
 
@@ -948,6 +1190,24 @@ void TNCIHistoryAssignParams::Perform(IParamValues* params) {
   NCIAssignContext(target.get(), source.get(), mode);
 }
 
+void TNCIHistoryGetParamsConstraints::Perform(IParamValues* params) {
+  CheckRequiredParams("TNCIHistoryGetParamsConstraints", params, {"ПараметрыОграничений"});
+  Ptr<IParamsConstraint> panel = params->Get_Value("ПараметрыОграничений").AsItf<IParamsConstraint>();
+  if (!panel)
+    throw EBaseException("TNCIHistoryGetParamsConstraints", "Perform", "не задана панель параметров ограничений");
+  Ptr<IVariables> target;
+  if (ParamPresent(params, "Слой"))
+    if (Ptr<ILayer> l = layerOfH(params->Get_Value("Слой"))) target = l->GetContextParams();
+  if (!target) target = CoVariables::Create();
+  for (const char* name : {kNsiHistViewVar, kNsiHistDateToVar, kNsiHistRequestsVar, kNsiHistShowUpdatesVar,
+                           kNsiHistShowNewVar, kNsiHistShowAddedVar}) {
+    Ptr<IParamBase> p;
+    panel->FindParam(name, p);
+    if (p) target->SetValue(name, p->Get_Value());
+  }
+  params->Set_Value("Результат", Variant(Ptr<IInterface>(target)));
+}
+
 // ---- Natural keys of stored requests -------------------------------------------------------
 
 namespace {
@@ -1133,5 +1393,6 @@ Ptr<IObject> NewNCILockHistoryInPlace() { return Make<TNCILockHistoryInPlace>();
 Ptr<IObject> NewNCIAddLockForInPlaceHistory() { return Make<TNCIAddLockForInPlaceHistory>(); }
 Ptr<IObject> NewNCIHistoryAssignParams() { return Make<TNCIHistoryAssignParams>(); }
 Ptr<IObject> NewNCIUpdateNaturalKey() { return Make<TNCIUpdateNaturalKey>(); }
+Ptr<IObject> NewNCIHistoryGetParamsConstraints() { return Make<TNCIHistoryGetParamsConstraints>(); }
 
 }  // namespace vt

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,25 @@ std::string NCIGetSelfNaturalKeyForCaptionFromRC(const std::string& captionKey);
 // Whether a change's caption key belongs to a detail's key chain.
 bool CaptionNaturalKeyFits(const std::string& recordCaptionKey, const std::string& keyChain);
 
+// The restriction of a layer to the records of the caption record of the
+// current change record: (field, value) pairs; Never when the caption's own
+// change record is missing (no record passes); none (Applies false) when the
+// change has no caption, its caption layer does not exist, or the layer has
+// no link to its owner. A key field beyond the caption key's values raises.
+struct TNciCaptionRestriction {
+  bool Applies = false;
+  bool Never = false;
+  std::vector<std::pair<std::string, std::string>> Values;
+};
+TNciCaptionRestriction GetRestrictionsByCaption(TStaticSet& changes, ILayer* layer);
+// The names of a layer's natural-key fields as stored in records of its
+// details (reference fields expanded through their handbooks).
+std::vector<std::string> GetActualNaturalKeyStoreList(ILayer* layer);
+// Filters the detail to the records of the current change record's caption
+// record (values compared, never spliced into a filter text); false when no
+// restriction applies.
+bool NCIFilterDetailForHistoryRecord(ILayer* detail, TStaticSet& changes);
+
 // Opens the change layer with the change records of the detail's alias:
 // accepted ones (an "AcceptDate") or pending ones, with the state
 // condition only those the administrator accepted ("Состояние" 1), and of
@@ -179,6 +199,14 @@ class TNCIHistoryAssignParams : public TBaseObject, public virtual IController {
   void Perform(IParamValues* params) override;
 };
 
+// "НСИ.История.ПолучитьПараметрыСоСтаройПанелиОграничений"
+// {"ПараметрыОграничений", "Слой"} -> "Результат": the history values the
+// panel's model holds, in the layer's context or new variables.
+class TNCIHistoryGetParamsConstraints : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
 // "НСИ.ОбновитьНатуральныеКлючиПоДаннымСлоя" {"Слой"}: runs before the
 // handbook's save closes its transaction.
 class TNCIUpdateNaturalKey : public TBaseObject, public virtual IController {
@@ -194,5 +222,6 @@ Ptr<IObject> NewNCILockHistoryInPlace();
 Ptr<IObject> NewNCIAddLockForInPlaceHistory();
 Ptr<IObject> NewNCIHistoryAssignParams();
 Ptr<IObject> NewNCIUpdateNaturalKey();
+Ptr<IObject> NewNCIHistoryGetParamsConstraints();
 
 }  // namespace vt

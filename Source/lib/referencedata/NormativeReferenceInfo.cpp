@@ -117,7 +117,7 @@ const std::vector<TNciRegistrationRow>& NormativeReferenceTable() {
       {"НСИ.История.ПоказатьСправочник", "TNCIShowHandbookInPlace", K::Instance, nullptr},
       {"НСИ.История.ПередатьПараметры", "TNCIHistoryAssignParams", K::Instance, &NewNCIHistoryAssignParams},
       {"НСИ.История.ПолучитьПараметрыСоСтаройПанелиОграничений", "TNCIHistoryGetParamsConstraints", K::Instance,
-       nullptr},
+       &NewNCIHistoryGetParamsConstraints},
       {kNsiUpdateKeysController, "TNCIUpdateNaturalKey", K::Instance, &NewNCIUpdateNaturalKey},
   };
   return rows;
