@@ -34,15 +34,15 @@
 namespace vt {
 namespace {
 
-constexpr const char* kPrograms = "НСИ.ГосПрограммы";
+constexpr const char* kHistPrograms = "НСИ.ГосПрограммы";
 
-Ptr<IVariables> Vars(std::initializer_list<std::pair<const char*, Variant>> values) {
+Ptr<IVariables> HistVars(std::initializer_list<std::pair<const char*, Variant>> values) {
   Ptr<IVariables> v = CoVariables::Create();
   for (const auto& [name, value] : values) v->SetValue(name, value);
   return v;
 }
 
-std::string DayText(int offset) {
+std::string HistDayText(int offset) {
   const double day = IntDateToDayNumber(TodayIntDate()) + offset;
   return DateToStringEx(DayNumberToIntDate(day));
 }
@@ -55,28 +55,28 @@ TEST(HistoryFamilyTest, DateViewIsActiveOnlyForAReadableDayBeforeToday) {
     Variant view;
     bool active;
   } cases[] = {
-      {"yesterday", Variant(DayText(-1)), true},
-      {"today", Variant(DayText(0)), false},
-      {"tomorrow", Variant(DayText(1)), false},
+      {"yesterday", Variant(HistDayText(-1)), true},
+      {"today", Variant(HistDayText(0)), false},
+      {"tomorrow", Variant(HistDayText(1)), false},
       {"no date", Variant("вчера"), false},
       {"blank", Variant("  "), false},
       {"thirtieth of February", Variant("30.02.2020"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Ptr<IVariables> v = Vars({{kNsiHistViewVar, c.view}});
+    Ptr<IVariables> v = HistVars({{kNsiHistViewVar, c.view}});
     EXPECT_EQ(NCIHistoryDateViewActive(v.get()), c.active);
     EXPECT_EQ(NCIHistoryViewActive(v.get()), c.active);
   }
-  EXPECT_FALSE(NCIHistoryViewActive(Vars({{kNsiHistRequestsVar, Variant("  ")}}).get()));
-  EXPECT_TRUE(NCIHistoryViewActive(Vars({{kNsiHistPreAppliedVar, Variant("'',2")}}).get()));
+  EXPECT_FALSE(NCIHistoryViewActive(HistVars({{kNsiHistRequestsVar, Variant("  ")}}).get()));
+  EXPECT_TRUE(NCIHistoryViewActive(HistVars({{kNsiHistPreAppliedVar, Variant("'',2")}}).get()));
 }
 
 TEST(HistoryFamilyTest, HandingDownKeepsTheTargetsOwnValuesAndDropsTheContextFields) {
-  Ptr<IVariables> source = Vars({{kNsiHistoryParam, Variant(2)},
+  Ptr<IVariables> source = HistVars({{kNsiHistoryParam, Variant(2)},
                                  {kNsiHistRequestsVar, Variant("2000000,1")},
                                  {kNsiHistShowDeletedVar, Variant(0)}});
-  Ptr<IVariables> target = Vars({{kNsiHistShowNewVar, Variant(1)},
+  Ptr<IVariables> target = HistVars({{kNsiHistShowNewVar, Variant(1)},
                                  {kNsiHistDateToVar, Variant("01.01.2026")},
                                  {kNciContextFieldsVar, Variant("КодБК,Код")}});
   NCIAssignContext(target.get(), source.get(), 2);
@@ -111,7 +111,7 @@ TEST(HistoryFamilyTest, ExclusionsOfTheChangedRowsFilter) {
     SCOPED_TRACE(c.exclusions ? c.exclusions : "none");
     Ptr<IVariables> v = CoVariables::Create();
     if (c.exclusions) v->SetValue(kNsiHistExclusionsVar, Variant(c.exclusions));
-    EXPECT_EQ(NoFilterExclusion(kPrograms, v.get()), c.filtered);
+    EXPECT_EQ(NoFilterExclusion(kHistPrograms, v.get()), c.filtered);
   }
 }
 
@@ -197,10 +197,10 @@ class HistoryInPlaceDbTest : public layertest::TDemoManagerCase {
     return out;
   }
   // The handbook opened with the history family.
-  Ptr<ILayer> OpenHistory(std::initializer_list<std::pair<const char*, Variant>> values, const char* alias = kPrograms) {
+  Ptr<ILayer> OpenHistory(std::initializer_list<std::pair<const char*, Variant>> values, const char* alias = kHistPrograms) {
     Ptr<ILayer> layer = Layer(alias);
     opened_.push_back(layer);
-    Ptr<IVariables> context = Vars(values);
+    Ptr<IVariables> context = HistVars(values);
     context->SetValue(kNsiHistoryParam, Variant(1));
     layer->Open(context, true);
     return layer;
@@ -355,7 +355,7 @@ TEST_F(HistoryInPlaceDbTest, AcceptedChangesAreUndoneAsAtADate) {
        {{"01", "Развитие образования [0]"}, {"02", "Развитие здравоохранения [2]"}}},
       {"after the acceptance", "02.06.2026", Variant::Null(),
        {{"01", "Развитие образования [-]"}, {"02", "Развитие здравоохранения и спорта [-]"}}},
-      {"today", DayText(0), Variant::Null(),
+      {"today", HistDayText(0), Variant::Null(),
        {{"01", "Развитие образования [-]"}, {"02", "Развитие здравоохранения и спорта [-]"}}},
   };
   for (const auto& c : cases) {
@@ -403,8 +403,8 @@ TEST_F(HistoryInPlaceDbTest, MarksOfAcceptedRequests) {
 // own values kept.
 TEST_F(HistoryInPlaceDbTest, FamilyHandedDownByName) {
   Ptr<IController> assign = CreateController("НСИ.История.ПередатьПараметры");
-  Ptr<IVariables> source = Vars({{kNsiHistRequestsVar, Variant("'',2")}});
-  Ptr<IVariables> target = Vars({{kNsiHistShowNewVar, Variant(1)}});
+  Ptr<IVariables> source = HistVars({{kNsiHistRequestsVar, Variant("'',2")}});
+  Ptr<IVariables> target = HistVars({{kNsiHistShowNewVar, Variant(1)}});
   try {
     assign->Perform(NewParams({{"КонтекстЦель", Variant(Ptr<IInterface>(target))}}).get());
     FAIL();
@@ -425,7 +425,7 @@ TEST_F(HistoryInPlaceDbTest, FamilyHandedDownByName) {
   EXPECT_EQ(target->Value(kNsiHistRequestsVar).AsString(), "'',2");
   EXPECT_EQ(target->Value(kNsiHistShowNewVar).AsInt(), 1);
   // A source without the family hands nothing.
-  Ptr<IVariables> plain = Vars({{kNsiHistShowNewVar, Variant(0)}});
+  Ptr<IVariables> plain = HistVars({{kNsiHistShowNewVar, Variant(0)}});
   Ptr<IVariables> untouched = CoVariables::Create();
   assign->Perform(NewParams({{"КонтекстИсточник", Variant(Ptr<IInterface>(plain))},
                              {"КонтекстЦель", Variant(Ptr<IInterface>(untouched))}})
@@ -464,14 +464,16 @@ TEST_F(HistoryInPlaceDbTest, RecalculatedKeysAreCarriedIntoStoredRequests) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Restart();
-    Exec("update LayerData set StrField00 = NaturalKey where LayerRef = 8672000");
+    for (const char* id : {"8672100|01", "8672101|02", "8672102|03"})
+      Exec(std::string("update LayerData set StrField00 = '") + (id + 8) + "', NaturalKey = '" + (id + 8) +
+           "' where ID = " + std::string(id, 7));
     Exec("update LayerData set StrField01 = '02', StrField02 = '' where ID = 8672140");
     Exec("update LayerData set StrField01 = '01', StrField02 = '' where ID = 8672141");
     Exec("update LayerData set StrField01 = '01.3', StrField02 = '01' where ID = 8672142");
     Exec("update LayerData set StrField04 = '02', StrField05 = '' where ID = 8672150");
     Exec("update LayerData set StrField04 = '01.3', StrField05 = '01' where ID = 8672151");
     for (const std::string& sql : c.sql) Exec(sql);
-    Ptr<ILayer> programs = Layer(kPrograms);
+    Ptr<ILayer> programs = Layer(kHistPrograms);
     opened_.push_back(programs);
     programs->Open(CoVariables::Create(), true);
     Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(programs))}});
@@ -491,7 +493,7 @@ TEST_F(HistoryInPlaceDbTest, RecalculatedKeysAreCarriedIntoStoredRequests) {
 TEST_F(HistoryInPlaceDbTest, KeysWithoutStoredRequestsChangeNothing) {
   Exec("delete from LayerData where LayerRef in (8672030, 8672050)");
   Exec("update LayerData set StrField00 = '22' where ID = 8672101");
-  Ptr<ILayer> programs = Layer(kPrograms);
+  Ptr<ILayer> programs = Layer(kHistPrograms);
   opened_.push_back(programs);
   programs->Open(CoVariables::Create(), true);
   Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(programs))}});

@@ -229,6 +229,17 @@ void captionKeysH(ILayer* detail, std::string& ownKey, std::string& chain) {
   }
 }
 
+// The name of the detail's link to its owner record (aggregation type 3).
+std::string ownerLinkOfH(ILayer* layer) {
+  Ptr<ILayerDescription> description = layer ? layer->GetDescription() : nullptr;
+  Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
+  TStaticSet* rows = fields ? fields->GetData() : nullptr;
+  if (!rows || !rows->Active() || !rows->FindField("AGGREGATIONTYPE")) return std::string();
+  for (int i = 0; i < rows->VisibleCount(); ++i)
+    if (intOfH(rows->Value(i, "AGGREGATIONTYPE")) == 3) return textOfH(rows->Value(i, "FieldName"));
+  return std::string();
+}
+
 // One run of laying changes on a detail: the switches, the field rows and
 // the event switch.
 struct THistoryRun {
@@ -251,7 +262,21 @@ struct THistoryRun {
     captionKeysH(d, ownKey, chain);
     ownFilterHook = h.OnFilterRecord();
     ownFilter = h.Filter();
+    // A record appended under the caption belongs to its current record.
+    if (caption) {
+      TStaticSet* pd = caption->GetData();
+      const std::string link = ownerLinkOfH(d);
+      if (pd && pd->Active() && !pd->IsEmpty() && !link.empty() && h.FindField(link)) {
+        ownerLink = link;
+        ownerId = bufH(*pd, "ID", NoBuffer);
+      }
+    }
   }
+  void SetOwner() {
+    if (!ownerLink.empty()) SetNciField(hd, ownerLink.c_str(), ownerId);
+  }
+  std::string ownerLink;
+  Variant ownerId;
   ~THistoryRun() {
     try {
       ClearRestriction();
@@ -368,6 +393,7 @@ struct THistoryRun {
   void AppendFor(TRecordBuffer change, int status, const char* valueColumn, TNCIDisableDatasetEvents& shadow) {
     hd.Append();
     try {
+      SetOwner();
       SetNciField(hd, kNciRecordKeyField, bufH(cd, kNciNaturalKeyField, change));
       Apply(change, status, valueColumn);
       hd.Post();
@@ -913,6 +939,7 @@ void LoadRequestsForLayer(ILayer* detail, ILayer* changes) {
           // from its new values, required fields given zeros.
           hd.Append();
           try {
+            run.SetOwner();
             SetNciField(hd, kNciRecordKeyField, bufH(cd, kNciNaturalKeyField, change));
             run.Apply(change, 6, kNciValueField);
             if (TField* id = hd.FindField("ID"); id && id->IsNull())
