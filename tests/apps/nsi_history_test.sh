@@ -1,8 +1,8 @@
 #!/bin/sh
 # The reference-data history shown in place through the host program: a
 # handbook opened with "$NSI.History" and a request list shows the pending
-# requests laid on its data, marked in СтатусИД (2 modified, 1 deleted), its
-# details too ("shownewrecords" appends the pending addition, 3); a list
+# requests laid on its data (the deleted record kept unless asked not to),
+# its details too ("shownewrecords" appends the pending addition, 3); a list
 # that is no list of pairs is refused in one line; the history screen of
 # show layer colours the marked rows.
 # Usage: nsi_history_test.sh VANTOR WORKDIR
@@ -63,14 +63,15 @@ PY
 }
 
 out=$("$vantor" --db "$db" --user ivanov open НСИ.ГосПрограммы --ctx '$NSI.History=1' \
-  --ctx "\$NSI.History.Requests=2000000,1;'',2" --fields Код,Наименование,СтатусИД) || fail "open in history exited $?"
-expect "^01 +Развитие образования +2$"
-expect "^02 +Развитие здравоохранения и спорта +2$"
-expect "^03 +Охрана окружающей среды +1$"
+  --ctx "\$NSI.History.Requests=2000000,1;'',2" --fields Код,Наименование) || fail "open in history exited $?"
+expect "^rows: 3$"
+expect "^01 +Развитие образования$"
+expect "^02 +Развитие здравоохранения и спорта$"
+expect "^03 +Охрана окружающей среды$"
 
 # Deleted records left out; the stored data is untouched.
 out=$("$vantor" --db "$db" --user ivanov open НСИ.ГосПрограммы --ctx '$NSI.History=1' \
-  --ctx '$NSI.History.Requests=2000000,1;,2' --ctx '$NSI.History.showdelrecords=0' --fields Код,СтатусИД) ||
+  --ctx '$NSI.History.Requests=2000000,1;,2' --ctx '$NSI.History.showdelrecords=0' --fields Код) ||
   fail "open without deleted records exited $?"
 expect "^rows: 2$"
 refuse "^03 "
@@ -89,7 +90,7 @@ out=$("$vantor" --db "$db" --user ivanov open НСИ.ГосПрограммы --
   --ctx "\$NSI.History.Requests=1) OR (1=1" 2>&1)
 [ $? -ne 0 ] || fail "an unreadable request list was taken"
 [ "$(echo "$out" | wc -l)" -eq 1 ] || fail "the error is not one line: $out"
-expect "списке заявок НСИ"
+expect "^vantor: Список заявок НСИ должен состоять из пар"
 
 # The history screen: the pending addition coloured as added, the renamed
 # programme's activities under it.

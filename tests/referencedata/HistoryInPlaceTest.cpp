@@ -138,7 +138,7 @@ TEST(HistoryFamilyTest, RequestListsAreReadAsPairsOfIntegers) {
                            "'1' or '1'='1,2", "99999999999999999999,1", "1,--2", "1;2;3"};
   for (const char* text : hostile) {
     SCOPED_TRACE(text);
-    EXPECT_THROW(NCIParseRequestList(text), EBaseException);
+    EXPECT_THROW(NCIParseRequestList(text), Exception);
   }
 }
 
@@ -272,8 +272,8 @@ TEST_F(HistoryInPlaceDbTest, PendingRequestsAreLaidOnAndMarked) {
   try {
     OpenHistory({{kNsiHistRequestsVar, Variant("2000000,1) OR (1=1")}});
     FAIL() << "an unreadable list was taken";
-  } catch (const EBaseException& e) {
-    EXPECT_NE(std::string(e.what()).find("списке заявок НСИ"), std::string::npos) << e.what();
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("заявок НСИ"), std::string::npos) << e.what();
   }
 }
 

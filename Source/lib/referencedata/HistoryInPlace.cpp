@@ -576,18 +576,17 @@ std::vector<TNciListedRequest> NCIParseRequestList(const std::string& text) {
   // A trailing separator leaves an empty last item.
   if (!items.empty() && items.back().empty() && items.size() % 2 == 1) items.pop_back();
   if (items.size() % 2 != 0)
-    throw EBaseException(kHistUnit, "NCIParseRequestList",
-                         "Список заявок НСИ должен состоять из пар «лицевой счёт, номер заявки»: " + text);
+    throw Exception("Список заявок НСИ должен состоять из пар «лицевой счёт, номер заявки»: " + text);
   for (std::size_t i = 0; i < items.size(); i += 2) {
     TNciListedRequest r;
     const std::string& account = items[i];
     if (!account.empty() && account != "''" && account != "\"\"") {
       if (!parseIntH(account, r.Account))
-        throw EBaseException(kHistUnit, "NCIParseRequestList", "Неверный лицевой счёт в списке заявок НСИ: " + account);
+        throw Exception("Неверный лицевой счёт в списке заявок НСИ: " + account);
       r.HasAccount = true;
     }
     if (!parseIntH(items[i + 1], r.Number))
-      throw EBaseException(kHistUnit, "NCIParseRequestList", "Неверный номер заявки в списке заявок НСИ: " + items[i + 1]);
+      throw Exception("Неверный номер заявки в списке заявок НСИ: " + items[i + 1]);
     out.push_back(r);
   }
   return out;

@@ -90,7 +90,7 @@ struct TNciListedRequest {
 };
 // Reads a request list: keys "ACCOUNT,NUMBER" separated by ";" or ","; an
 // empty account or "''" stands for none. Items not in pairs, or an item that
-// is no integer, raise EBaseException naming it. A blank list gives none.
+// is no integer, raise Exception naming it. A blank list gives none.
 std::vector<TNciListedRequest> NCIParseRequestList(const std::string& text);
 // The condition text of the listed requests, for display and logs:
 // "((FacialAccCls is NULL) AND (НомерЗаявки=N))" and the like joined by
