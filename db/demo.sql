@@ -11589,3 +11589,15 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, IntFiel
   VALUES (8722101, 8722000, 'Бюджет.Заявки', 'Отправка на рассмотрение', 8890201, 8890202, 1, 1, 1, 0, 'Демо.СогласованиеЗаявок', 'Черновик', 'На рассмотрении');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05, StrField02, StrField03, StrField04)
   VALUES (8722102, 8722000, 'Бюджет.Заявки', 'Утверждение', 8890202, 8890203, 0, 1, 1, 0, 'Демо.СогласованиеЗаявок', 'На рассмотрении', 'Утверждён');
+
+/* The lock of the reference-data history shown in place: a detail showing
+   its data as at a date or as listed requests would make it takes no
+   change of any field and no operation, in whatever schema
+   "НСИ.История.ДобавитьБлокировкуИстории" adds it to. Identifiers
+   8723000-8723999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00, StrField01, StrField02)
+  VALUES (8723001, 8810000, 8723001, NULL, 1000, NULL, 'НСИ.История.БлокироватьВсеПоляИДействия', 'В режиме истории НСИ поля и операции главного слоя и детализаций заблокированы', NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)
+  VALUES (8723002, 8810020, 8723002, 8723001, 3, 1, '');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)
+  VALUES (8723003, 8810020, 8723003, 8723001, 3, 1, '*');

@@ -360,7 +360,11 @@ Options:
   --ctx NAME=VALUE  put VALUE into the context of a user interface's
                     --layer under NAME, as open's --ctx does (an amendment
                     editor's "ИДГруппыИзменений=N" lays the rows of the
-                    operation N on the base rows)
+                    operation N on the base rows); show layer's layer takes
+                    it too and hands it to its details ('$NSI.History=1'
+                    with '$NSI.History.view=DD.MM.YYYY' or
+                    '$NSI.History.Requests=ACC,NUM;...' shows a handbook's
+                    data as at a date or as the requests would make it)
   --answer A[,A...] the answers of the questions and dialogs it shows
 
 Built-in screens over a layer:

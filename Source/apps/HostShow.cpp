@@ -939,7 +939,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
                  "gets)\nTry 'vantor --help'.\n";
     return 2;
   }
-  if (!o.ctx.empty() && (builtIn || layerEditor || docLinks || request || layerView || layerSums || recordLinks || handbook ||
+  if (!o.ctx.empty() && (builtIn || docLinks || request || layerView || layerSums || recordLinks || handbook ||
                          bkStructure || organisations || fieldHandbook || userHandbook || passwordDialog || classTree ||
                          fieldDialog || linkEditor || descrEditor)) {
     std::cerr << "vantor: show " << name << " is a built-in form and takes no --ctx (only a user interface's layer "
@@ -1012,14 +1012,18 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
         return rc;
       }
   if (layerEditor) {
-    auto showLayer = reinterpret_cast<VtShowLayerVisualizerFn>(dlsym(vantorHandle, "VtShowLayerVisualizer"));
+    auto showLayer =
+        reinterpret_cast<VtShowLayerVisualizerInContextFn>(dlsym(vantorHandle, "VtShowLayerVisualizerInContext"));
     if (!showLayer) {
       std::cerr << "vantor: the Vantor library has no layer visualizer entry point\n";
       return 1;
     }
     WhereArgs w(o);
+    // --ctx: the layer's context, handed down to its details.
+    WhereArgs c(o.ctx);
     const int rc = showLayer(
         static_cast<void*>(project.get()), o.edition, o.layer.c_str(), w.fields.data(), w.values.data(), w.Count(),
+        c.fields.data(), c.values.data(), c.Count(),
         [](void* control, const char* viewName, void* context) -> int {
           auto* c = static_cast<ShowContext*>(context);
           try {

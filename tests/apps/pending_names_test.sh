@@ -21,7 +21,7 @@ awk 'seen && !/^rows: / { print $1, $2, $3 } /^-+$/ { seen = 1 }' "$tmp/pending.
 count=$(sed -n 's/^pending names: \([0-9]*\)$/\1/p' "$tmp/pending.txt")
 [ -n "$count" ] || fail "no count line"
 [ "$count" -eq "$(wc -l <"$tmp/rows.txt")" ] || fail "the count $count is not the number of rows"
-[ "$count" -ge 50 ] || fail "only $count names pending"
+[ "$count" -ge 40 ] || fail "only $count names pending"
 awk 'NF != 3 { print "FAIL: a row without unit, name or class: " $0 }' "$tmp/rows.txt"
 dups=$(awk '{ print $2 }' "$tmp/rows.txt" | sort | uniq -d)
 [ -z "$dups" ] || fail "listed twice: $dups"
@@ -48,7 +48,7 @@ uLayerViews|Платформа.Представления.ПарсерСтрок
 uSynchronizationDef|Платформа.Синхронизация.ЭкспортИмпорт.Экспорт|TExportController
 uTruncBalanceTable|РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияПлюсМинус|TPlusMinusOperController
 uStateJumpControllers|Платформа.Состояния.Переходы.УтвердитьДокументы|TStateDocumentsApprovedControllers
-uNormativeReferenceInfo|НСИ.История.ОткрытиеДанныхДетали|TNCIOpenInPlaceDetailController
+uNormativeReferenceInfo|НСИ.История.ПоказатьСправочник|TNCIShowHandbookInPlace
 liblayers|mirvel.TaxLayerTasks|TaxLayerTasks
 uHierarchical|HandBook|THBLinkedFieldInfo
 uLayerTasks|ExecuterUser|TTaskExecuterUserLinkedFieldInfo

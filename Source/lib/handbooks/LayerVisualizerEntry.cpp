@@ -6,6 +6,7 @@
 #include "lib/handbooks/GridBinding.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayerLinkEntry.h"
+#include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/controls/ControlViews.h"
@@ -13,12 +14,17 @@
 #include "platform/core/ParamValues.h"
 #include "platform/itf/Controller.h"
 #include "platform/itf/ObjectsBind.h"
+#include "platform/host/Variables.h"
+#include "platform/text/Text.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
 
-VT_EXPORT int VtShowLayerVisualizer(void* project, int edition, const char* layerAlias, const char* const* whereFields,
-                                    const char* const* whereValues, int whereCount, VtViewCallback callback,
-                                    void* context, char* error, int errorSize) {
+namespace {
+
+int showLayerVisualizer(void* project, int edition, const char* layerAlias, const char* const* whereFields,
+                        const char* const* whereValues, int whereCount, const char* const* contextNames,
+                        const char* const* contextValues, int contextCount, VtViewCallback callback, void* context,
+                        char* error, int errorSize) {
   using namespace vt;
   try {
     if (!layerAlias || !*layerAlias) {
@@ -26,10 +32,21 @@ VT_EXPORT int VtShowLayerVisualizer(void* project, int edition, const char* laye
       return -1;
     }
     if (BadEntryFieldList(whereFields, whereValues, whereCount, error, errorSize)) return -1;
+    if (contextCount < 0 || (contextCount > 0 && (!contextNames || !contextValues))) {
+      CopyEntryError(error, errorSize, "bad context values");
+      return -1;
+    }
+    Ptr<IVariables> extra = CoVariables::Create();
+    for (int i = 0; i < contextCount; ++i) {
+      const std::string text = contextValues[i] ? contextValues[i] : "";
+      std::int64_t n = 0;
+      extra->SetValue(contextNames[i] ? contextNames[i] : "",
+                      TryTextToInt64(Trim(text), n) ? Variant(static_cast<long long>(n)) : Variant(text));
+    }
     int rc = 0;
     WithHostLayersManager(project, edition, [&](TLayersManager& manager) {
-      Ptr<ILayer> layer =
-          OpenLayerWhere(manager, layerAlias, EntryTexts(whereFields, whereCount), EntryTexts(whereValues, whereCount));
+      Ptr<ILayer> layer = OpenWhere(manager, layerAlias, EntryTexts(whereFields, whereCount),
+                                    EntryTexts(whereValues, whereCount), contextCount > 0 ? extra.get() : nullptr);
       Ptr<IParamValues> bag = NewParams({{"Модель", Variant(Ptr<IInterface>(layer))}});
       CreateController("Платформа.Слои.СоздатьВизуализаторСлоя")->Perform(bag.get());
       Ptr<IView> view = bag->Get_Value("Представление").AsItf<IView>();
@@ -60,4 +77,22 @@ VT_EXPORT int VtShowLayerVisualizer(void* project, int edition, const char* laye
     CopyEntryError(error, errorSize, e.what());
     return -1;
   }
+}
+
+}  // namespace
+
+VT_EXPORT int VtShowLayerVisualizer(void* project, int edition, const char* layerAlias, const char* const* whereFields,
+                                    const char* const* whereValues, int whereCount, VtViewCallback callback,
+                                    void* context, char* error, int errorSize) {
+  return showLayerVisualizer(project, edition, layerAlias, whereFields, whereValues, whereCount, nullptr, nullptr, 0,
+                             callback, context, error, errorSize);
+}
+
+VT_EXPORT int VtShowLayerVisualizerInContext(void* project, int edition, const char* layerAlias,
+                                             const char* const* whereFields, const char* const* whereValues,
+                                             int whereCount, const char* const* contextNames,
+                                             const char* const* contextValues, int contextCount,
+                                             VtViewCallback callback, void* context, char* error, int errorSize) {
+  return showLayerVisualizer(project, edition, layerAlias, whereFields, whereValues, whereCount, contextNames,
+                             contextValues, contextCount, callback, context, error, errorSize);
 }

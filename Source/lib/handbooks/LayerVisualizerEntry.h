@@ -18,6 +18,14 @@ extern "C" {
 typedef int (*VtShowLayerVisualizerFn)(void* project, int edition, const char* layerAlias,
                                        const char* const* whereFields, const char* const* whereValues, int whereCount,
                                        VtViewCallback callback, void* context, char* error, int errorSize);
+// As above, the layer opened with more context values (contextCount pairs;
+// a value that reads as an integer is put as one), as the host's --ctx
+// gives them; its details get them as the layer hands its context down.
+typedef int (*VtShowLayerVisualizerInContextFn)(void* project, int edition, const char* layerAlias,
+                                                const char* const* whereFields, const char* const* whereValues,
+                                                int whereCount, const char* const* contextNames,
+                                                const char* const* contextValues, int contextCount,
+                                                VtViewCallback callback, void* context, char* error, int errorSize);
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,7 @@
 #include "lib/layer/LayerOpen.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/referencedata/EventedParamValues.h"
+#include "lib/referencedata/HistoryInPlace.h"
 #include "lib/referencedata/LoadRequest.h"
 #include "lib/referencedata/RecordStatus.h"
 #include "lib/referencedata/RequestAdministrator.h"
@@ -106,18 +107,18 @@ const std::vector<TNciRegistrationRow>& NormativeReferenceTable() {
       {"НСИ.Заявки.КоллекцияПараметровССобытиями", "TEventedParamValues", K::NamedObject, &NewEventedParamValues},
       {"НСИ.Заявки.ОтменитьИзмененияТекущейЗаписи", "TLayerDiscardUpdates", K::Class, &NewLayerDiscardUpdates},
       {"НСИ.Заявки.ПроставитьКонтекстЗаголовкаИВерсию", "TNCIUpdate20140909", K::Instance, &NewNCIUpdate20140909},
-      {kNsiHistoryController, "TNCICreateInPlaceDetailController", K::Instance, nullptr},
-      {"НСИ.История.ОткрытиеДанныхДетали", "TNCIOpenInPlaceDetailController", K::Instance, nullptr},
-      {"НСИ.История.ОпределитьЦветаЗаписей", "TUpdateStyleInPlaceController", K::Class, nullptr},
-      {"НСИ.История.БлокироватьСохранениеДанных", "TNCIBlockDetailUpdateSave", K::Instance, nullptr},
-      {"НСИ.История.БлокировкаИзмененияВИстории", "TNCILockHistoryInPlace", K::Instance, nullptr},
-      {"НСИ.История.ДобавитьБлокировкуИстории", "TNCIAddLockForInPlaceHistory", K::Instance, nullptr},
+      {kNsiHistoryController, "TNCICreateInPlaceDetailController", K::Instance, &NewNCICreateInPlaceDetailController},
+      {"НСИ.История.ОткрытиеДанныхДетали", "TNCIOpenInPlaceDetailController", K::Instance, &NewNCIOpenInPlaceDetailController},
+      {"НСИ.История.ОпределитьЦветаЗаписей", "TUpdateStyleInPlaceController", K::Class, &NewUpdateStyleInPlaceController},
+      {"НСИ.История.БлокироватьСохранениеДанных", "TNCIBlockDetailUpdateSave", K::Instance, &NewNCIBlockDetailUpdateSave},
+      {"НСИ.История.БлокировкаИзмененияВИстории", "TNCILockHistoryInPlace", K::Instance, &NewNCILockHistoryInPlace},
+      {"НСИ.История.ДобавитьБлокировкуИстории", "TNCIAddLockForInPlaceHistory", K::Instance, &NewNCIAddLockForInPlaceHistory},
       {"НСИ.История.ОбновитьТекущуюДеталь", "TNCIRefreshCurrentDetailInPlace", K::Instance, nullptr},
       {"НСИ.История.ПоказатьСправочник", "TNCIShowHandbookInPlace", K::Instance, nullptr},
-      {"НСИ.История.ПередатьПараметры", "TNCIHistoryAssignParams", K::Instance, nullptr},
+      {"НСИ.История.ПередатьПараметры", "TNCIHistoryAssignParams", K::Instance, &NewNCIHistoryAssignParams},
       {"НСИ.История.ПолучитьПараметрыСоСтаройПанелиОграничений", "TNCIHistoryGetParamsConstraints", K::Instance,
-       nullptr},
-      {kNsiUpdateKeysController, "TNCIUpdateNaturalKey", K::Instance, nullptr},
+       &NewNCIHistoryGetParamsConstraints},
+      {kNsiUpdateKeysController, "TNCIUpdateNaturalKey", K::Instance, &NewNCIUpdateNaturalKey},
   };
   return rows;
 }

@@ -1,0 +1,546 @@
+// The change history of reference data shown in place, over the demo
+// database through the layers manager and the registered names: the family
+// of context values, a handbook opened with "$NSI.History" showing pending
+// requests laid on or accepted changes undone, marked in "СтатусИД", its
+// save refused; and the stored requests following a recalculation of the
+// handbook's natural keys.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "lib/dataaccess/LayerSaveAccess.h"
+#include "lib/dataaccess/NaturalKeyRecalc.h"
+#include "lib/dataaccess/SaveBuilders.h"
+#include "lib/foundation/LayerItf.h"
+#include "lib/layer/LayerOpen.h"
+#include "lib/layer/LayersManager.h"
+#include "lib/referencedata/HistoryInPlace.h"
+#include "lib/referencedata/NormativeReferenceInfo.h"
+#include "platform/conditions/Conditions.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/core/ParamValues.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/db/DbFixture.h"
+#include "platform/expr/DateUtils.h"
+#include "platform/host/Variables.h"
+#include "platform/itf/Controller.h"
+#include "support/DemoManagerCase.h"
+
+namespace vt {
+namespace {
+
+constexpr const char* kHistPrograms = "НСИ.ГосПрограммы";
+
+Ptr<IVariables> HistVars(std::initializer_list<std::pair<const char*, Variant>> values) {
+  Ptr<IVariables> v = CoVariables::Create();
+  for (const auto& [name, value] : values) v->SetValue(name, value);
+  return v;
+}
+
+std::string HistDayText(int offset) {
+  const double day = IntDateToDayNumber(TodayIntDate()) + offset;
+  return DateToStringEx(DayNumberToIntDate(day));
+}
+
+// ---- The family and the request lists --------------------------------------------------
+
+TEST(HistoryFamilyTest, DateViewIsActiveOnlyForAReadableDayBeforeToday) {
+  const struct {
+    const char* name;
+    Variant view;
+    bool active;
+  } cases[] = {
+      {"yesterday", Variant(HistDayText(-1)), true},
+      {"today", Variant(HistDayText(0)), false},
+      {"tomorrow", Variant(HistDayText(1)), false},
+      {"no date", Variant("вчера"), false},
+      {"blank", Variant("  "), false},
+      {"thirtieth of February", Variant("30.02.2020"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ptr<IVariables> v = HistVars({{kNsiHistViewVar, c.view}});
+    EXPECT_EQ(NCIHistoryDateViewActive(v.get()), c.active);
+    EXPECT_EQ(NCIHistoryViewActive(v.get()), c.active);
+  }
+  EXPECT_FALSE(NCIHistoryViewActive(HistVars({{kNsiHistRequestsVar, Variant("  ")}}).get()));
+  EXPECT_TRUE(NCIHistoryViewActive(HistVars({{kNsiHistPreAppliedVar, Variant("'',2")}}).get()));
+}
+
+TEST(HistoryFamilyTest, HandingDownKeepsTheTargetsOwnValuesAndDropsTheContextFields) {
+  Ptr<IVariables> source = HistVars({{kNsiHistoryParam, Variant(2)},
+                                 {kNsiHistRequestsVar, Variant("2000000,1")},
+                                 {kNsiHistShowDeletedVar, Variant(0)}});
+  Ptr<IVariables> target = HistVars({{kNsiHistShowNewVar, Variant(1)},
+                                 {kNsiHistDateToVar, Variant("01.01.2026")},
+                                 {kNciContextFieldsVar, Variant("КодБК,Код")}});
+  NCIAssignContext(target.get(), source.get(), 2);
+  EXPECT_EQ(target->Value(kNsiHistoryParam).AsInt(), 2);
+  EXPECT_EQ(target->Value(kNsiHistRequestsVar).AsString(), "2000000,1");
+  EXPECT_EQ(target->Value(kNsiHistShowDeletedVar).AsInt(), 0);
+  EXPECT_EQ(target->Value(kNsiHistShowNewVar).AsInt(), 1);
+  EXPECT_EQ(target->Value(kNsiHistDateToVar).AsString(), "01.01.2026");
+  EXPECT_FALSE(target->Has(kNciContextFieldsVar));
+  EXPECT_FALSE(NCIParamChanged(target.get(), target.get()));
+  Ptr<IVariables> other = CoVariables::Create();
+  other->Assign(target.get());
+  EXPECT_FALSE(NCIParamChanged(target.get(), other.get()));
+  other->SetValue(kNsiHistRequestsVar, Variant("2000000,2"));
+  EXPECT_TRUE(NCIParamChanged(target.get(), other.get()));
+  other->Assign(target.get());
+  other->Remove(kNsiHistShowDeletedVar);
+  EXPECT_TRUE(NCIParamChanged(target.get(), other.get()));
+  // The mapping is handed down but steers nothing.
+  other->Assign(target.get());
+  other->SetValue(kNsiHistMappingVar, Variant("x"));
+  EXPECT_FALSE(NCIParamChanged(target.get(), other.get()));
+}
+
+TEST(HistoryFamilyTest, ExclusionsOfTheChangedRowsFilter) {
+  const struct {
+    const char* exclusions;  // nullptr: none
+    bool filtered;
+  } cases[] = {{nullptr, true}, {"*", false}, {"НСИ.ГосПрограммы", false}, {"НСИ.Другой,НСИ.ГосПрограммы", false},
+               {"НСИ.ГосПрограммы.Мероприятия", true}, {"нси.госпрограммы", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exclusions ? c.exclusions : "none");
+    Ptr<IVariables> v = CoVariables::Create();
+    if (c.exclusions) v->SetValue(kNsiHistExclusionsVar, Variant(c.exclusions));
+    EXPECT_EQ(NoFilterExclusion(kHistPrograms, v.get()), c.filtered);
+  }
+}
+
+TEST(HistoryFamilyTest, RequestListsAreReadAsPairsOfIntegers) {
+  using R = TNciListedRequest;
+  const struct {
+    const char* text;
+    std::vector<R> requests;
+    const char* condition;
+  } good[] = {
+      {"", {}, ""},
+      {"2000000,1", {{true, 2000000, 1}}, "((FacialAccCls=2000000) AND (НомерЗаявки=1))"},
+      {"'',2", {{false, 0, 2}}, "((FacialAccCls is NULL) AND (НомерЗаявки=2))"},
+      {",2", {{false, 0, 2}}, "((FacialAccCls is NULL) AND (НомерЗаявки=2))"},
+      {" 2000000 , 1 ; '',2;", {{true, 2000000, 1}, {false, 0, 2}},
+       "((FacialAccCls=2000000) AND (НомерЗаявки=1)) OR ((FacialAccCls is NULL) AND (НомерЗаявки=2))"},
+  };
+  for (const auto& c : good) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(NCIParseRequestList(c.text), c.requests);
+    EXPECT_EQ(NCIGetRestrictionForRequestDetail(c.text), c.condition);
+  }
+  const char* hostile[] = {"2000000",          "1,2,3",           "x,1",   "1,x",   "1) OR (1=1,1",
+                           "'1' or '1'='1,2", "99999999999999999999,1", "1,--2", "1;2;3"};
+  for (const char* text : hostile) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(NCIParseRequestList(text), Exception);
+  }
+}
+
+TEST(HistoryFamilyTest, CaptionKeysOfAChain) {
+  const struct {
+    const char* record;
+    const char* chain;
+    bool fits;
+  } cases[] = {{"01", "01", true},     {"01", "05;01", true}, {"5;01", "05;01", true}, {"02", "05;01", false},
+               {"05;01", "01", false}, {"", "01", true},      {"1", "01", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.record) + " in " + c.chain);
+    EXPECT_EQ(CaptionNaturalKeyFits(c.record, c.chain), c.fits);
+  }
+  EXPECT_EQ(NCIGetSelfNaturalKeyForCaptionFromRC("01;02;03"), "03");
+  EXPECT_EQ(NCIGetSelfNaturalKeyForCaptionFromRC("03"), "03");
+  EXPECT_EQ(NCIHistoryRowColor(1), 8956660);
+  EXPECT_EQ(NCIHistoryRowColor(6), 4210943);
+}
+
+// ---- Over the demo database --------------------------------------------------------------
+
+class HistoryInPlaceDbTest : public layertest::TDemoManagerCase {
+ protected:
+  static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("history-in-place"); }
+  static void TearDownTestSuite() { std::filesystem::remove(template_); }
+  void SetUp() override {
+    Start(OwnCopy(template_), VANTOR_DEMO_CONFIG, [] {
+      RegisterConditionConstructor();
+      InstallLayerSaveAccess();
+      InstallSaveBuilders();
+    });
+  }
+  void TearDown() override {
+    for (auto& l : opened_)
+      if (auto o = l.as<IObject>()) o->Finalize();
+    opened_.clear();
+    ContextualProperties::Set(kNoNsiKeyRecalcProperty, Variant(), Variant(""));
+    layertest::TDemoManagerCase::TearDown();
+  }
+  void Exec(const std::string& sql) {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->ProcessQuery(false, sql);
+  }
+  std::string Rows(const std::string& sql) {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->ProcessQuery(true, sql);
+    Ptr<TStaticSet> rows = qm->GetSource();
+    std::string out;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+      for (int i = 0; i < rows->FieldCount(); ++i) out += rows->Fields(i)->AsString() + "|";
+      out += "\n";
+    }
+    return out;
+  }
+  // The handbook opened with the history family.
+  Ptr<ILayer> OpenHistory(std::initializer_list<std::pair<const char*, Variant>> values, const char* alias = kHistPrograms) {
+    Ptr<ILayer> layer = Layer(alias);
+    opened_.push_back(layer);
+    Ptr<IVariables> context = HistVars(values);
+    context->SetValue(kNsiHistoryParam, Variant(1));
+    layer->Open(context, true);
+    return layer;
+  }
+  // "Код: Наименование [СтатусИД]" of every shown row, by code.
+  static std::map<std::string, std::string> Shown(ILayer* layer, const char* field = "Наименование",
+                                                  bool marks = true) {
+    std::map<std::string, std::string> out;
+    TStaticSet& d = *layer->GetData();
+    for (d.First(); !d.Eof(); d.Next()) {
+      TField* s = marks ? d.FindField(kNsiHistStatusField) : nullptr;
+      out[d.FieldByName("Код")->AsString()] =
+          d.FieldByName(field)->AsString() + " [" + (s && !s->IsNull() ? s->AsString() : std::string("-")) + "]";
+    }
+    return out;
+  }
+  // Accepts the change records by the administrator on a day.
+  void Accept(const std::string& ids, const char* day, int decision = 1) {
+    Exec("update LayerData set AcceptDate = '" + std::string(day) + "', IntField02 = " + std::to_string(decision) +
+         " where ID in (" + ids + ")");
+  }
+
+  static inline std::string template_;
+  std::vector<Ptr<ILayer>> opened_;
+};
+
+// Pending requests laid on the handbook: the renamed programme carries its
+// new name, the deleted one is shown marked unless asked not to, the untouched
+// one stays 0; an account written as two apostrophes is a request without one.
+TEST_F(HistoryInPlaceDbTest, PendingRequestsAreLaidOnAndMarked) {
+  const struct {
+    const char* name;
+    const char* requests;
+    Variant showDeleted;  // Null: absent
+    std::map<std::string, std::string> shown;
+  } cases[] = {
+      {"both requests",
+       "2000000,1;'',2",
+       Variant::Null(),
+       {{"01", "Развитие образования [2]"},
+        {"02", "Развитие здравоохранения и спорта [2]"},
+        {"03", "Охрана окружающей среды [1]"}}},
+      {"deleted ones hidden",
+       "2000000,1;,2",
+       Variant(0),
+       {{"01", "Развитие образования [2]"}, {"02", "Развитие здравоохранения и спорта [2]"}}},
+      {"the request without account only",
+       "'',2",
+       Variant::Null(),
+       {{"01", "Развитие образования [0]"},
+        {"02", "Развитие здравоохранения [0]"},
+        {"03", "Охрана окружающей среды [1]"}}},
+      {"a request of another account", "2000001,1", Variant::Null(),
+       {{"01", "Развитие образования [0]"},
+        {"02", "Развитие здравоохранения [0]"},
+        {"03", "Охрана окружающей среды [0]"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ptr<ILayer> programs = c.showDeleted.IsClear()
+                               ? OpenHistory({{kNsiHistRequestsVar, Variant(c.requests)}})
+                               : OpenHistory({{kNsiHistRequestsVar, Variant(c.requests)},
+                                              {kNsiHistShowDeletedVar, c.showDeleted}});
+    EXPECT_EQ(Shown(programs.get()), c.shown);
+    EXPECT_EQ(programs->GetContextParams()->Value(kNsiHistoryParam).AsInt(), 2);
+    EXPECT_FALSE(programs->GetUpdatesPending());
+  }
+  // An unreadable list is refused with its own words.
+  try {
+    OpenHistory({{kNsiHistRequestsVar, Variant("2000000,1) OR (1=1")}});
+    FAIL() << "an unreadable list was taken";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("заявок НСИ"), std::string::npos) << e.what();
+  }
+}
+
+// A save while the history is shown is taken back and the user warned; the
+// database keeps its rows.
+TEST_F(HistoryInPlaceDbTest, ASaveInHistoryModeIsRolledBack) {
+  const std::string stored = "select StrField01 from LayerData where LayerRef = 8672000 order by ID";
+  const std::string before = Rows(stored);
+  Ptr<ILayer> programs = OpenHistory({{kNsiHistRequestsVar, Variant("2000000,1")}});
+  TStaticSet& d = *programs->GetData();
+  ASSERT_TRUE(d.Locate("Код", Variant("01")));
+  d.Edit();
+  d.FieldByName("Наименование")->SetAsString("Чужая правка");
+  d.Post();
+  programs->Commit(false);
+  EXPECT_EQ(Rows(stored), before);
+  EXPECT_FALSE(programs->GetUpdatesPending());
+  ASSERT_TRUE(d.Locate("Код", Variant("01")));
+  EXPECT_EQ(d.FieldByName("Наименование")->AsString(), "Развитие образования");
+
+  Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(programs))}});
+  CreateController("НСИ.История.БлокировкаИзмененияВИстории")->Perform(bag.get());
+  EXPECT_TRUE(bag->Get_Value("Результат").AsBool());
+  // Without a list the same layer is no longer in the history view.
+  programs->GetContextParams()->Remove(kNsiHistRequestsVar);
+  CreateController("НСИ.История.БлокировкаИзмененияВИстории")->Perform(bag.get());
+  EXPECT_FALSE(bag->Get_Value("Результат").AsBool());
+}
+
+// The details of a history layer get the family: the activities of
+// programme 01 show the pending addition only when asked to.
+TEST_F(HistoryInPlaceDbTest, DetailsShowPendingAdditionsWhenAsked) {
+  for (bool showNew : {false, true}) {
+    SCOPED_TRACE(showNew ? "shown" : "not shown");
+    Ptr<ILayer> programs = OpenHistory(
+        {{kNsiHistRequestsVar, Variant("2000000,1")}, {kNsiHistShowNewVar, Variant(showNew ? 1 : 0)}});
+    ASSERT_TRUE(programs->GetData()->Locate("Код", Variant("01")));
+    Ptr<ILayer> activities = programs->GetDetail("Мероприятия");
+    ASSERT_TRUE(activities);
+    std::map<std::string, std::string> expected = {{"01.1", "Общее образование [0]"},
+                                                   {"01.2", "Среднее профессиональное образование [0]"}};
+    if (showNew) expected["01.3"] = "Дополнительное образование детей [3]";
+    EXPECT_EQ(Shown(activities.get()), expected);
+    if (showNew) {
+      TStaticSet& a = *activities->GetData();
+      ASSERT_TRUE(a.Locate("Код", Variant("01.3")));
+      EXPECT_EQ(a.FieldByName("Сумма")->AsFloat(), 350000.0);
+    }
+  }
+}
+
+// Accepted changes undone as at a date: the rename is undone, the deleted
+// programme is back with its old values (or left out when asked), a change
+// the administrator rejected inside the accepted request is not undone, and
+// a date not before today shows the data as it is.
+TEST_F(HistoryInPlaceDbTest, AcceptedChangesAreUndoneAsAtADate) {
+  // Request 1's rename and request 2's deletion were accepted on 01.06.2026
+  // and carried into the handbook; a change of the executive of programme
+  // 01 in request 1 was rejected.
+  Accept("8672140", "2026-06-01");
+  Accept("8672143", "2026-06-01");
+  Exec("update LayerData set StrField01 = 'Развитие здравоохранения и спорта' where ID = 8672101");
+  Exec("delete from LayerData where ID = 8672102");
+  Accept("8672141", "2026-06-01", 0);
+  Exec("insert into LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, IntField01, "
+       "StrField03, StrField04, StrField05, StrField06, IntField02) values (8723101, 8672050, 2000000, 8672141, "
+       "'Наименование', 'Новое имя', 'Прежнее имя', 2, 'НСИ.ГосПрограммы', '01', '', '', 1)");
+  const struct {
+    const char* name;
+    std::string view;
+    Variant showDeleted;
+    std::map<std::string, std::string> shown;
+  } cases[] = {
+      {"before the acceptance", "15.05.2026", Variant::Null(),
+       {{"01", "Развитие образования [0]"},
+        {"02", "Развитие здравоохранения [2]"},
+        {"03", "Охрана окружающей среды [1]"}}},
+      {"deleted ones left out", "15.05.2026", Variant(0),
+       {{"01", "Развитие образования [0]"}, {"02", "Развитие здравоохранения [2]"}}},
+      {"after the acceptance", "02.06.2026", Variant::Null(),
+       {{"01", "Развитие образования [-]"}, {"02", "Развитие здравоохранения и спорта [-]"}}},
+      {"today", HistDayText(0), Variant::Null(),
+       {{"01", "Развитие образования [-]"}, {"02", "Развитие здравоохранения и спорта [-]"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ptr<ILayer> programs =
+        c.showDeleted.IsClear()
+            ? OpenHistory({{kNsiHistViewVar, Variant(c.view)}})
+            : OpenHistory({{kNsiHistViewVar, Variant(c.view)}, {kNsiHistShowDeletedVar, c.showDeleted}});
+    // Not in the history view: the data as it is, unmarked.
+    EXPECT_EQ(Shown(programs.get(), "Наименование", c.shown.begin()->second.find("[-]") == std::string::npos), c.shown);
+    EXPECT_FALSE(programs->GetUpdatesPending());
+  }
+  // An upper bound before the acceptance: the deletion is still undone but
+  // not marked, the rename keeps the current name.
+  Ptr<ILayer> bounded = OpenHistory({{kNsiHistViewVar, Variant("15.05.2026")}, {kNsiHistDateToVar, Variant("20.05.2026")}});
+  EXPECT_EQ(Shown(bounded.get()), (std::map<std::string, std::string>{{"01", "Развитие образования [0]"},
+                                                                        {"02", "Развитие здравоохранения и спорта [0]"},
+                                                                        {"03", "Охрана окружающей среды [0]"}}));
+}
+
+// Accepted requests only marked: values stay, the records are marked.
+TEST_F(HistoryInPlaceDbTest, MarksOfAcceptedRequests) {
+  Accept("8672140,8672141", "2026-06-01");
+  Accept("8672143", "2026-06-01");
+  Ptr<ILayer> programs =
+      OpenHistory({{kNsiHistMarkFromVar, Variant("2000000,1;'',2")}, {kNsiHistRequestsVar, Variant("1,999")}});
+  EXPECT_EQ(Shown(programs.get()), (std::map<std::string, std::string>{{"01", "Развитие образования [2]"},
+                                                                         {"02", "Развитие здравоохранения [2]"},
+                                                                         {"03", "Охрана окружающей среды [1]"}}));
+  // Changed rows only, unless every layer is exempt.
+  Ptr<ILayer> changed = OpenHistory({{kNsiHistRequestsVar, Variant("'',2")}, {kNsiHistShowUpdatesVar, Variant(1)}});
+  EXPECT_EQ(Shown(changed.get()).size(), 0u + 0);  // request 2 is accepted: nothing pending
+  Ptr<ILayer> pending = OpenHistory({{kNsiHistRequestsVar, Variant("2000000,1")}, {kNsiHistShowUpdatesVar, Variant(1)}});
+  EXPECT_EQ(Shown(pending.get()).size(), 0u);
+  Exec("update LayerData set AcceptDate = NULL where ID in (8672140, 8672141)");
+  Ptr<ILayer> again = OpenHistory({{kNsiHistRequestsVar, Variant("2000000,1")}, {kNsiHistShowUpdatesVar, Variant(1)}});
+  EXPECT_EQ(Shown(again.get()).size(), 2u);
+  Ptr<ILayer> exempt = OpenHistory({{kNsiHistRequestsVar, Variant("2000000,1")},
+                                    {kNsiHistShowUpdatesVar, Variant(1)},
+                                    {kNsiHistExclusionsVar, Variant("*")}});
+  EXPECT_EQ(Shown(exempt.get()).size(), 3u);
+}
+
+// The family handed down by name: errors in the user's words, the target's
+// own values kept.
+TEST_F(HistoryInPlaceDbTest, FamilyHandedDownByName) {
+  Ptr<IController> assign = CreateController("НСИ.История.ПередатьПараметры");
+  Ptr<IVariables> source = HistVars({{kNsiHistRequestsVar, Variant("'',2")}});
+  Ptr<IVariables> target = HistVars({{kNsiHistShowNewVar, Variant(1)}});
+  try {
+    assign->Perform(NewParams({{"КонтекстЦель", Variant(Ptr<IInterface>(target))}}).get());
+    FAIL();
+  } catch (const EBaseException& e) {
+    EXPECT_NE(std::string(e.what()).find("Не задан параметр заголовка или контекста-источника"), std::string::npos);
+  }
+  try {
+    assign->Perform(NewParams({{"КонтекстИсточник", Variant(Ptr<IInterface>(source))}}).get());
+    FAIL();
+  } catch (const EBaseException& e) {
+    EXPECT_NE(std::string(e.what()).find("Не задан параметр слоя или контекста"), std::string::npos);
+  }
+  assign->Perform(NewParams({{"КонтекстИсточник", Variant(Ptr<IInterface>(source))},
+                             {"КонтекстЦель", Variant(Ptr<IInterface>(target))},
+                             {"ВключитьИсторию", Variant(2)}})
+                      .get());
+  EXPECT_EQ(target->Value(kNsiHistoryParam).AsInt(), 2);
+  EXPECT_EQ(target->Value(kNsiHistRequestsVar).AsString(), "'',2");
+  EXPECT_EQ(target->Value(kNsiHistShowNewVar).AsInt(), 1);
+  // A source without the family hands nothing.
+  Ptr<IVariables> plain = HistVars({{kNsiHistShowNewVar, Variant(0)}});
+  Ptr<IVariables> untouched = CoVariables::Create();
+  assign->Perform(NewParams({{"КонтекстИсточник", Variant(Ptr<IInterface>(plain))},
+                             {"КонтекстЦель", Variant(Ptr<IInterface>(untouched))}})
+                      .get());
+  EXPECT_EQ(untouched->Count(), 0);
+}
+
+// The keys of stored requests follow a recalculation of the handbook's
+// natural keys: a renamed key, two keys exchanged (field rows committed
+// twice, names restored) and a key holding an apostrophe.
+TEST_F(HistoryInPlaceDbTest, RecalculatedKeysAreCarriedIntoStoredRequests) {
+  const std::string changes =
+      "select ID, StrField01, StrField02 from LayerData where ID in (8672140, 8672141, 8672142) order by ID";
+  const std::string rows =
+      "select ID, StrField00, StrField04, StrField05 from LayerData where ID in (8672150, 8672151) order by ID";
+  const struct {
+    const char* name;
+    std::vector<std::string> sql;
+    const char* changes;
+    const char* rows;
+  } cases[] = {
+      {"renamed",
+       {"update LayerData set StrField00 = '22' where ID = 8672101"},
+       "8672140|22||\n8672141|01||\n8672142|01.3|01|\n",
+       "8672150|Наименование|22||\n8672151|Код|01.3|01|\n"},
+      {"exchanged",
+       {"update LayerData set StrField00 = '02' where ID = 8672100",
+        "update LayerData set StrField00 = '01' where ID = 8672101"},
+       "8672140|01||\n8672141|02||\n8672142|01.3|02|\n",
+       "8672150|Наименование|01||\n8672151|Код|01.3|02|\n"},
+      {"with an apostrophe",
+       {"update LayerData set StrField00 = 'O''Neil' where ID = 8672101"},
+       "8672140|O'Neil||\n8672141|01||\n8672142|01.3|01|\n",
+       "8672150|Наименование|O'Neil||\n8672151|Код|01.3|01|\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    for (const char* id : {"8672100|01", "8672101|02", "8672102|03"})
+      Exec(std::string("update LayerData set StrField00 = '") + (id + 8) + "', NaturalKey = '" + (id + 8) +
+           "' where ID = " + std::string(id, 7));
+    Exec("update LayerData set StrField01 = '02', StrField02 = '' where ID = 8672140");
+    Exec("update LayerData set StrField01 = '01', StrField02 = '' where ID = 8672141");
+    Exec("update LayerData set StrField01 = '01.3', StrField02 = '01' where ID = 8672142");
+    Exec("update LayerData set StrField04 = '02', StrField05 = '' where ID = 8672150");
+    Exec("update LayerData set StrField04 = '01.3', StrField05 = '01' where ID = 8672151");
+    for (const std::string& sql : c.sql) Exec(sql);
+    Ptr<ILayer> programs = Layer(kHistPrograms);
+    opened_.push_back(programs);
+    programs->Open(CoVariables::Create(), true);
+    Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(programs))}});
+    CreateController(kReCalculateNaturalKeyInOpenedName)->Perform(bag.get());
+    EXPECT_EQ(bag->Get_Value("ЛогОшибок").AsString(), "");
+    EXPECT_EQ(Rows(changes), c.changes);
+    EXPECT_EQ(Rows(rows), c.rows);
+    EXPECT_EQ(Rows("select count(*) from LayerData where StrField00 starting with '<!--DUMMYFIELD-->'"), "0|\n");
+    // Once more: nothing left to rewrite.
+    CreateController(kReCalculateNaturalKeyInOpenedName)->Perform(bag.get());
+    EXPECT_EQ(Rows(changes), c.changes);
+    bag->Clear();
+  }
+}
+
+// No change records of the handbook, or no key column: nothing changes.
+TEST_F(HistoryInPlaceDbTest, KeysWithoutStoredRequestsChangeNothing) {
+  Exec("delete from LayerData where LayerRef in (8672030, 8672050)");
+  Exec("update LayerData set StrField00 = '22' where ID = 8672101");
+  Ptr<ILayer> programs = Layer(kHistPrograms);
+  opened_.push_back(programs);
+  programs->Open(CoVariables::Create(), true);
+  Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(programs))}});
+  CreateController(kReCalculateNaturalKeyInOpenedName)->Perform(bag.get());
+  EXPECT_EQ(Rows("select NaturalKey from LayerData where ID = 8672101"), "22|\n");
+  EXPECT_NO_THROW(CreateController(kNsiUpdateKeysController)->Perform(bag.get()));
+  bag->Clear();
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// The caption restriction of a change record: none without a caption, the
+// caption's own change record found in the same request, or a restriction
+// no record passes when it is missing.
+TEST_F(HistoryInPlaceDbTest, CaptionRestrictionOfAChangeRecord) {
+  Ptr<ILayer> activities = Layer("НСИ.ГосПрограммы.Мероприятия");
+  opened_.push_back(activities);
+  activities->OpenEmpty();
+  const struct {
+    const char* name;
+    long long change;
+    bool ownRecordGone;
+    bool applies, never;
+  } cases[] = {
+      {"no caption", 8672140, false, false, false},
+      {"caption record found", 8672142, false, true, false},
+      {"caption record missing", 8672142, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.ownRecordGone) Exec("delete from LayerData where ID = 8672141");
+    Ptr<ILayer> changes = Layer(kNciChangesLayer);
+    opened_.push_back(changes);
+    changes->Open(CoVariables::Create(), true);
+    TStaticSet& cd = *changes->GetData();
+    ASSERT_TRUE(cd.Locate("ID", Variant(c.change)));
+    const TNciCaptionRestriction r = GetRestrictionsByCaption(cd, activities.get());
+    EXPECT_EQ(r.Applies, c.applies);
+    EXPECT_EQ(r.Never, c.never);
+    EXPECT_TRUE(r.Values.empty());
+  }
+  EXPECT_EQ(GetActualNaturalKeyStoreList(activities.get()), (std::vector<std::string>{"Код"}));
+}
+
+}  // namespace
+}  // namespace vt
