@@ -11591,3 +11591,11 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntFiel
   VALUES (8725060, 99000300, 8725060, 'Платформа.Компоненты.ИзмененияВДанных_ПоказатьЗаписи', 0, 0, '8725060');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8725061, 8150000, 8725061, 8725040, '', 'ПослеОткрытияДанныхСлоя', 8725060);
+/* The screen of the component-change viewer: the list in the table editor
+   with its grid; `show Платформа.Компоненты.ПросмотрИзменений --layer
+   Платформа.Компоненты.ИзмененияВДанных --where Дата=DD.MM.YYYY --ctx
+   '$Layer.Тип=Компоненты'`. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8725070, 37031, 8725070, 'Платформа.Компоненты.ПросмотрИзменений', 8250004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8725071, 37033, 8725071, 8725070, 'Заголовок', 'Изменения компонентов');

@@ -963,7 +963,7 @@ CREATE TABLE LayerChangesAudit (
   CONSTRAINT PK_LayerChangesAudit PRIMARY KEY (ID)
 );
 CREATE INDEX IX_LayerChangesAudit_Date ON LayerChangesAudit (UpdateDate);
-CREATE INDEX IX_LayerChangesAudit_Layer ON LayerChangesAudit (ChangedLayerID, RecordKey);
+CREATE INDEX IX_LayerChangesAudit_Layer ON LayerChangesAudit (ChangedLayerID);
 
 SET TERM ^ ;
 CREATE TRIGGER LayerChangesAudit_BI FOR LayerChangesAudit ACTIVE BEFORE INSERT POSITION 0 AS

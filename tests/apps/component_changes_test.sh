@@ -53,4 +53,13 @@ echo "$err" | grep -q "ДД.ММ.ГГГГ" || fail "no clear error: $err"
 err=$("$vantor" --db "$db" open $list --ctx '$Layer.Тип=Компоненты' 2>&1 >/dev/null)
 [ $? -eq 1 ] || fail "no date did not fail"
 echo "$err" | grep -q "не задано ограничение по дате" || fail "no clear error: $err"
+# The viewer's screen shows the list of today's changes.
+png="$dir/component-changes-test-$$.png"
+out=$(QT_QPA_PLATFORM=offscreen "$vantor" --db "$db" show Платформа.Компоненты.ПросмотрИзменений --layer $list \
+  --where "Дата=$today" --ctx '$Layer.Тип=Компоненты' --ctx '$Layer.Дата.Ограничение=>=' --png "$png" --tree 2>&1) ||
+  fail "show exited $?: $out"
+rm -f "$png"
+echo "$out" | grep -q "Установка.Название" || fail "the screen's grid lacks the property: $out"
+c=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
+[ "${c:-0}" -ge 16 ] || fail "the screen looks blank ($c colours)"
 echo "component changes: ok"

@@ -89,6 +89,13 @@ void SetIfField(TStaticSet& d, const char* name, const Variant& v) {
   if (TField* f = d.FindField(name)) f->SetValue(v);
 }
 
+// The sets the viewer fills are never stored: every field may be written.
+void MakeWritable(TStaticSet* d) {
+  if (!d) return;
+  d->SetReadOnly(false);
+  for (int i = 0; i < d->FieldCount(); ++i) d->Fields(i)->SetReadOnly(false);
+}
+
 // Restores a dataset's view on every path.
 class TViewKeeper {
  public:
@@ -450,6 +457,8 @@ void TOpenComponentsChanges::Perform(IParamValues* params) {
     }
   } owner;
   if (!run.Cache) owner.cache = run.Cache = CoVariables::Create();
+  if (run.List->GetData() && !run.List->GetData()->Active()) run.List->OpenEmpty();
+  MakeWritable(run.List->GetData());
   Ptr<IVariables> ctx = run.List->GetContextParams();
   auto value = [&](const char* name) { return ctx && ctx->Has(name) ? ctx->Value(name) : Variant(); };
   const std::string date = TextOf(value("$Layer.Дата"));
@@ -744,6 +753,7 @@ void TOpenComponentsChanges::SingleComponent(TRun& run, const std::string& alias
   run.RLayer = NewChangesLayer(alias, false, "", "");
   run.RLayer->Open(ContextWith({{"$Layer.NaturalKey", Variant(key)}}), false);
   run.R = run.RLayer->GetData();
+  MakeWritable(run.R);
   AddAuditRows(run, ContextWith({{"$Layer.НК", Variant(key)},
                                  {"$Layer.ИДСлоя", Variant(static_cast<long long>(layerId))}}));
   TStaticSet& r = *run.R;
@@ -865,6 +875,7 @@ void TOpenComponentsChanges::DateRange(TRun& run, const std::string& dbName, con
   PutRange(*ctx, "UPDATEDATE", op, dates, kViewerWho);
   run.RLayer->Open(ctx, false);
   run.R = run.RLayer->GetData();
+  MakeWritable(run.R);
   TStaticSet& r = *run.R;
 
   Ptr<IVariables> actx = CoVariables::Create();
@@ -914,9 +925,13 @@ void TOpenComponentsChanges::DateRange(TRun& run, const std::string& dbName, con
     if (captions) {
       // ComponentID: top rows take their own ID, then each level takes its
       // caption's, until nothing changes.
-      auto s = Make<TStaticSet>();
-      s->AssignFields(r);
-      s->Open();
+      const auto scratch = [&r] {
+        auto set = Make<TStaticSet>();
+        set->AssignFields(r);
+        set->Open();
+        return set;
+      };
+      Ptr<TStaticSet> s = scratch();
       r.SetFilter("CaptionID is NULL");
       r.SetFiltered(true);
       s->GroupData(&r, "keys=*; default=false; ID=ID; ComponentID=ID;");
@@ -925,8 +940,7 @@ void TOpenComponentsChanges::DateRange(TRun& run, const std::string& dbName, con
       r.GroupData(s.get(), "keys=CaptionID; default=false; insert=false; CaptionID=ID; ComponentID=ID");
       int before = -1;
       for (int guard = 0; guard < 64; ++guard) {
-        s->Close();
-        s->Open();
+        s = scratch();
         s->GroupData(&r, "keys=*; default=false; ID=ID; ComponentID=ComponentID;");
         r.SetFilter("(CaptionID is NOT NULL) AND (ComponentID is NULL)");
         r.SetFiltered(true);
