@@ -11599,3 +11599,15 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8725070, 37031, 8725070, 'Платформа.Компоненты.ПросмотрИзменений', 8250004);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8725071, 37033, 8725071, 8725070, 'Заголовок', 'Изменения компонентов');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8725072, 37032, 8725072, 8725070, 'Слой', '"Платформа.Компоненты.ИзмененияВДанных"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8725073, 99000302, 8725073, 8725070, 8350001, 'ОткрытьСлой', 40, '8725073');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8725074, 99000303, 8725074, 8725073, 8350002, 'Контейнер', 'Слой', 0, '8725074');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8725075, 99000302, 8725075, 8725070, 8350003, 'ДанныеВГрид', 30, '8725075');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8725076, 99000303, 8725076, 8725075, 8350004, 'Контейнер', 'Представление.grid', 0, '8725076');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8725077, 99000303, 8725077, 8725075, 8350005, 'Контейнер', 'Слой', 0, '8725077');

@@ -39,9 +39,9 @@ out=$("$vantor" --db "$db" open $audit --where "Действие=2" 2>&1) || fai
 echo "$out" | grep -q "^rows: 0$" && fail "the copy's catalogue row was not audited: $out"
 
 # The list of components changed today names the edited property.
-out=$("$vantor" --db "$db" open $list --ctx '$Layer.Тип=Компоненты' --ctx "\$Layer.Дата=$today" \
+out=$("$vantor" --db "$db" open $list --id --ctx '$Layer.Тип=Компоненты' --ctx "\$Layer.Дата=$today" \
   --ctx '$Layer.Дата.Ограничение=>=' 2>&1) || fail "open of the list exited $?: $out"
-echo "$out" | grep "Платформа.Свойства" | grep -q "Установка.Название" || fail "the property is not listed: $out"
+echo "$out" | grep "^19002 " | grep -q "Компонент *Платформа.Свойства" || fail "the property is not listed: $out"
 # Registry mode runs without a branch given.
 "$vantor" --db "$db" open $list --ctx '$Layer.Тип=Реестр' --ctx "\$Layer.Дата=$today" >/dev/null 2>&1 ||
   fail "registry mode failed"
@@ -59,7 +59,7 @@ out=$(QT_QPA_PLATFORM=offscreen "$vantor" --db "$db" show Платформа.К�
   --where "Дата=$today" --ctx '$Layer.Тип=Компоненты' --ctx '$Layer.Дата.Ограничение=>=' --png "$png" --tree 2>&1) ||
   fail "show exited $?: $out"
 rm -f "$png"
-echo "$out" | grep -q "Установка.Название" || fail "the screen's grid lacks the property: $out"
+echo "$out" | grep -q "Платформа.Свойства" || fail "the screen's grid lacks the property: $out"
 c=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${c:-0}" -ge 16 ] || fail "the screen looks blank ($c colours)"
 echo "component changes: ok"

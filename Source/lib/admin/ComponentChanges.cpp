@@ -80,7 +80,7 @@ std::int64_t IntOf(const Variant& v) {
     return 0;
   }
 }
-std::string TextOf(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
+std::string TextOf(const Variant& v) { return v.IsClear() || v.IsNull() ? std::string() : v.AsString(); }
 Variant FieldValue(TStaticSet& d, const char* name) {
   TField* f = d.FindField(name);
   return f ? f->Value() : Variant();
@@ -413,6 +413,12 @@ Ptr<IVariables> ContextWith(std::initializer_list<std::pair<const char*, Variant
   Ptr<IVariables> c = CoVariables::Create();
   for (const auto& [k, v] : values) c->SetValue(k, v);
   return c;
+}
+
+// The date operator of the list's context; "=" when none is given.
+std::string OperatorOf(IVariables& ctx) {
+  const std::string op = ctx.Has("$Layer.Дата.Ограничение") ? Trim(TextOf(ctx.Value("$Layer.Дата.Ограничение"))) : "";
+  return op.empty() ? std::string("=") : op;
 }
 
 // Puts the range into a context as a restriction of the field.
@@ -826,8 +832,7 @@ void TOpenComponentsChanges::DateRange(TRun& run, const std::string& dbName, con
   Ptr<TLayersManager> m = Manager(kViewerWho);
   Ptr<IVariables> listCtx = run.List->GetContextParams();
   const Variant dates = listCtx->Value("$Layer.Дата");
-  const std::string op =
-      listCtx->Has("$Layer.Дата.Ограничение") ? TextOf(listCtx->Value("$Layer.Дата.Ограничение")) : "=";
+  const std::string op = OperatorOf(*listCtx);
   const bool shared = table.empty() || IsTableOfLayerDataClass(table);
   run.RLayer = NewChangesLayer(kOneRecordAlias, true, dbName, table);
   TLayerKeeper keep;
@@ -1005,7 +1010,7 @@ void TOpenComponentsChanges::LoadRegistryChanges(TRun& run) {
   Ptr<IRegistry> registry = project ? project->Registry() : nullptr;
   if (!registry) return;
   Ptr<IVariables> ctx = run.List->GetContextParams();
-  const std::string op = ctx->Has("$Layer.Дата.Ограничение") ? TextOf(ctx->Value("$Layer.Дата.Ограничение")) : "=";
+  const std::string op = OperatorOf(*ctx);
   const TChangeRange range = ChangeRangeOf(op, ctx->Value("$Layer.Дата"), kViewerWho);
   std::vector<std::string> branches;
   if (ctx->Has("$Layer.ВетвьРеестра")) branches = Split(TextOf(ctx->Value("$Layer.ВетвьРеестра")), ',', true, true);
