@@ -470,6 +470,10 @@ void TOpenComponentsChanges::Perform(IParamValues* params) {
   const std::string date = TextOf(value("$Layer.Дата"));
   const std::string alias = Trim(TextOf(value("$Layer.СлойКомпонента")));
   const std::string key = TextOf(value("$Layer.НК"));
+  const std::string type = UpperCase(TextOf(value("$Layer.Тип")));
+  // A list opened with no kind of changes asked for (a plain open of the
+  // layer) stays empty.
+  if (type.find("КОМП") == std::string::npos && type.find("РЕЕС") == std::string::npos) return;
   if (Trim(date).empty() && (alias.empty() || key.empty()))
     throw Exception(std::string(kViewerWho) + ": не задано ограничение по дате");
   std::string dbName, table = params->CheckValue("ИмяТаблицы") ? TextOf(params->Get_Value("ИмяТаблицы")) : "";
@@ -477,7 +481,6 @@ void TOpenComponentsChanges::Perform(IParamValues* params) {
     dbName = table.substr(0, p);
     table = table.substr(p + 1);
   }
-  const std::string type = UpperCase(TextOf(value("$Layer.Тип")));
   const bool dateMode = !Trim(date).empty();
   if (SameText(table, "<Реестр>") || (table.empty() && type.find("РЕЕС") != std::string::npos)) {
     if (dateMode && type.find("РЕЕС") != std::string::npos) LoadRegistryChanges(run);

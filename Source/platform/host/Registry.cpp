@@ -184,6 +184,7 @@ class TRegistryEntry : public TBaseObject, public virtual IRegistryEntry {
         kind_(kind),
         data_(std::move(data)),
         id_(id > 0 ? id : newEntryID()),
+        keepID_(id > 0),
         creator_(std::move(creator)),
         writer_(std::move(writer)),
         created_(created),
@@ -191,7 +192,7 @@ class TRegistryEntry : public TBaseObject, public virtual IRegistryEntry {
     if (id > 0) seenEntryID(id);
   }
   Ptr<TRegistryEntry> Copy() const {
-    return Make<TRegistryEntry>(name_, kind_, data_, id_, creator_, writer_, created_, changed_);
+    return Make<TRegistryEntry>(name_, kind_, data_, keepID_ ? id_ : 0, creator_, writer_, created_, changed_);
   }
 
   std::int64_t ID() override { return id_; }
@@ -199,8 +200,10 @@ class TRegistryEntry : public TBaseObject, public virtual IRegistryEntry {
   std::string Writer() override { return writer_; }
   double CreateTime() override { return created_; }
   double ChangeTime() override { return changed_; }
+  // An entry read from a file that kept no identifier is written back as
+  // it was until it changes: a file only read and saved stays the same.
   void WriteMeta(pugi::xml_node x) const {
-    x.append_attribute("id") = static_cast<long long>(id_);
+    if (keepID_) x.append_attribute("id") = static_cast<long long>(id_);
     if (!creator_.empty()) x.append_attribute("creator") = creator_.c_str();
     if (!writer_.empty()) x.append_attribute("writer") = writer_.c_str();
     if (created_ != 0) x.append_attribute("created") = timeText(created_).c_str();
@@ -307,6 +310,7 @@ class TRegistryEntry : public TBaseObject, public virtual IRegistryEntry {
 
  private:
   void touched() {
+    keepID_ = true;
     writer_ = RegistryUser();
     changed_ = nowDayNumber();
     changed();
@@ -316,6 +320,7 @@ class TRegistryEntry : public TBaseObject, public virtual IRegistryEntry {
   int kind_;
   std::string data_;
   std::int64_t id_;
+  bool keepID_ = true;
   std::string creator_, writer_;
   double created_ = 0, changed_ = 0;
 };
