@@ -11601,3 +11601,83 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntFiel
   VALUES (8723002, 8810020, 8723002, 8723001, 3, 1, '');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00)
   VALUES (8723003, 8810020, 8723003, 8723001, 3, 1, '*');
+/* The audit of system-data saves and the component-change viewer.
+   "Платформа.РезервноеКопирование.АудитИзменений" (table LayerChangesAudit)
+   gets one row per record that a save of a system layer changed; the
+   restrictions the viewer puts on it are its fields UpdateDate, ИДСлоя,
+   ИДЗаголовка, НК and Действие. "Платформа.ОднаЗапись" has no fields of its
+   own: opened over the whole layer-data table it reads the system fields of
+   every row. The layers handbook gets the layer-type code ("ТипСлояКод").
+   The list "Платформа.Компоненты.ИзмененияВДанных" is never stored: opening
+   it runs "Платформа.Компоненты.ИзмененияВДанных_ПоказатьЗаписи", which
+   fills it from its context ("$Layer.Тип", "$Layer.Дата" with
+   "$Layer.Дата.Ограничение", or "$Layer.СлойКомпонента" and "$Layer.НК").
+   Identifiers 8725000-8725099. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8725000, 'Аудит изменений системных данных', 99000000, 'LayerChangesAudit', 0, 0, 'Платформа.РезервноеКопирование.АудитИзменений', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725001, 8725000, 'Действие', 'Действие', 'Action', 1, 2, NULL, 10, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725002, 8725000, 'ИДЗаписи', 'ИД записи', 'RecordID', 1, 2, NULL, 20, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725003, 8725000, 'ИДЗаголовка', 'ИД заголовка', 'CaptionID', 1, 2, NULL, 30, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725004, 8725000, 'ИДСлоя', 'ИД слоя', 'ChangedLayerID', 1, 2, NULL, 40, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725005, 8725000, 'НК', 'Натуральный ключ', 'RecordKey', 3, 2, 1024, 50, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725006, 8725000, 'ПользовательОС', 'Пользователь ОС', 'OSUser', 3, 2, 50, 60, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725007, 8725000, 'Компьютер', 'Компьютер', 'Computer', 3, 2, 50, 70, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725008, 8725000, 'Пользователь', 'Пользователь', 'UserLogin', 3, 2, 255, 80, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725009, 8725000, 'UpdateDate', 'Дата изменения', 'UpdateDate', 11, 2, NULL, 90, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725010, 8725000, 'UpdaterUser', 'Изменил', 'UpdaterUser', 3, 2, 31, 100, 15);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8725020, 'Одна запись', 99000000, 'LayerData', 0, 0, 'Платформа.ОднаЗапись', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725030, 99000103, 'ТипСлояКод', 'Тип слоя', 'LayerType', 1, 2, NULL, 35, 10);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8725040, 'Изменения компонентов', 99000000, 'LayerData', 0, 0, 'Платформа.Компоненты.ИзмененияВДанных', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725041, 8725040, 'Тип', 'Тип', 'StrField00', 3, 2, 20, 10, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725042, 8725040, 'СлойКомпонента', 'Слой компонента', 'StrField01', 3, 2, 255, 20, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725043, 8725040, 'НК', 'Натуральный ключ', 'StrField02', 3, 2, 1024, 30, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725044, 8725040, 'Дата', 'Дата', 'DateField00', 11, 2, NULL, 40, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725045, 8725040, 'ДатаВремя', 'Дата и время', 'DateField01', 11, 2, NULL, 50, 16);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725046, 8725040, 'Удалена', 'Удалена', 'IntField00', 1, 2, NULL, 60, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725047, 8725040, 'СобственныеИзменения', 'Собственные изменения', 'IntField01', 1, 2, NULL, 70, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8725048, 8725040, 'ИзмененияДеталей', 'Изменения деталей', 'IntField02', 1, 2, NULL, 80, 6);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8725060, 99000300, 8725060, 'Платформа.Компоненты.ИзмененияВДанных_ПоказатьЗаписи', 0, 0, '8725060');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8725061, 8150000, 8725061, 8725040, '', 'ПослеОткрытияДанныхСлоя', 8725060);
+/* The screen of the component-change viewer: the list in the table editor
+   with its grid; `show Платформа.Компоненты.ПросмотрИзменений --layer
+   Платформа.Компоненты.ИзмененияВДанных --where Дата=DD.MM.YYYY --ctx
+   '$Layer.Тип=Компоненты'`. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8725070, 37031, 8725070, 'Платформа.Компоненты.ПросмотрИзменений', 8250004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8725071, 37033, 8725071, 8725070, 'Заголовок', 'Изменения компонентов');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8725072, 37032, 8725072, 8725070, 'Слой', '"Платформа.Компоненты.ИзмененияВДанных"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8725073, 99000302, 8725073, 8725070, 8350001, 'ОткрытьСлой', 40, '8725073');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8725074, 99000303, 8725074, 8725073, 8350002, 'Контейнер', 'Слой', 0, '8725074');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8725075, 99000302, 8725075, 8725070, 8350003, 'ДанныеВГрид', 30, '8725075');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8725076, 99000303, 8725076, 8725075, 8350004, 'Контейнер', 'Представление.grid', 0, '8725076');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8725077, 99000303, 8725077, 8725075, 8350005, 'Контейнер', 'Слой', 0, '8725077');

@@ -935,3 +935,43 @@ BEGIN
   IF (NEW.ID IS NULL OR NEW.ID <= 0) THEN NEW.ID = GEN_ID(G_Shared, 1);
 END^
 SET TERM ; ^
+
+/* The audit of system-data saves ("Платформа.РезервноеКопирование.
+   АудитИзменений"): one row per record a save of a system layer changed
+   (Action: 1 modified, 2 inserted, 3 deleted), with the changed layer, the
+   record, its caption record, its natural key and who saved it from which
+   computer. The database stamps the row's date. */
+CREATE TABLE LayerChangesAudit (
+  ID INTEGER NOT NULL,
+  LayerRef INTEGER,
+  OwnerUser INTEGER,
+  NaturalKey VARCHAR(1024),
+  Action INTEGER,
+  RecordID INTEGER,
+  CaptionID INTEGER,
+  ChangedLayerID INTEGER,
+  RecordKey VARCHAR(1024),
+  OSUser VARCHAR(50),
+  Computer VARCHAR(50),
+  UserLogin VARCHAR(255),
+  CreateDate TIMESTAMP,
+  UpdateDate TIMESTAMP,
+  CreaterUser VARCHAR(31),
+  UpdaterUser VARCHAR(31),
+  ControlResult INTEGER,
+  ControlMessage VARCHAR(255),
+  CONSTRAINT PK_LayerChangesAudit PRIMARY KEY (ID)
+);
+CREATE INDEX IX_LayerChangesAudit_Date ON LayerChangesAudit (UpdateDate);
+CREATE INDEX IX_LayerChangesAudit_Layer ON LayerChangesAudit (ChangedLayerID);
+
+SET TERM ^ ;
+CREATE TRIGGER LayerChangesAudit_BI FOR LayerChangesAudit ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.ID IS NULL OR NEW.ID <= 0) THEN NEW.ID = GEN_ID(G_Shared, 1);
+  NEW.CreateDate = CURRENT_TIMESTAMP;
+  NEW.UpdateDate = CURRENT_TIMESTAMP;
+  NEW.CreaterUser = COALESCE(LEFT(RDB$GET_CONTEXT('USER_SESSION', 'VANTOR_LOGIN'), 31), CURRENT_USER);
+  NEW.UpdaterUser = NEW.CreaterUser;
+END^
+SET TERM ; ^

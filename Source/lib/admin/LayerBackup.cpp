@@ -5,6 +5,7 @@
 #include <ctime>
 #include <set>
 
+#include "lib/admin/ComponentChanges.h"
 #include "lib/admin/LayerDataTransfer.h"
 #include "lib/dataaccess/BlobQueries.h"
 #include "lib/dataaccess/SaveBuilders.h"
@@ -966,8 +967,10 @@ const std::vector<BkTBackupRow>& BkDeveloperInterfaceTable() {
       {"Платформа.РезервноеКопирование.ВосстановитьКопию", "TBackupRestoreController", false, nullptr},
       {kBackupLayerCreateController, "TBackupLayerCreateController", false,
        [] { return Ptr<IController>(Make<TBackupLayerCreateController>()); }},
-      {"Платформа.Компоненты.ИзмененияВДанных_ПоказатьЗаписи", "TOpenComponentsChanges", false, nullptr},
-      {"Платформа.РезервноеКопирование.АудитИзменений_Сохранить", "TSysChangeLogSave", false, nullptr},
+      {kComponentsChangesController, "TOpenComponentsChanges", false,
+       [] { return Ptr<IController>(Make<TOpenComponentsChanges>()); }},
+      {kChangesAuditController, "TSysChangeLogSave", false,
+       [] { return Ptr<IController>(Make<TSysChangeLogSave>()); }},
       {kBackupCellDrawController, "TBackupCellDrawController", true,
        [] { return Ptr<IController>(Make<TBackupCellDrawController>()); }},
   };

@@ -211,6 +211,8 @@ Ptr<IProject> OpenDatabaseProject(const TProjectConfig& config) {
         return GrantsHold(**grants, right, objectID, classID);
       });
     }
+  // Registry entries written from now on name the signed-in user.
+  SetRegistryUser(login);
   p->SetRegistry(NewRegistry(config.RegistryFile));
   Ptr<IIniFile> ini = config.IniFile.empty() ? GetAppIniFile() : NewIniFile(config.IniFile);
   p->SetIniFile(ini ? ini : NewIniFile(""));

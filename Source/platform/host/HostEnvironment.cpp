@@ -126,6 +126,12 @@ void SetOsLoginName(const std::string& login) {
   o.hasLogin = !login.empty();
 }
 
+std::string ComputerName() {
+  char buf[256] = {};
+  if (::gethostname(buf, sizeof buf - 1) != 0) return {};
+  return buf;
+}
+
 std::string AppIniFileName() {
   std::string p = ProgramFilePath();
   if (p.empty()) return {};

@@ -26,6 +26,10 @@ std::uint64_t ProcessCommandLineChanges();
 std::string OsLoginName();
 void SetOsLoginName(const std::string& login);
 
+// Name of the computer the process runs on (the system's host name); empty
+// when the system does not give one.
+std::string ComputerName();
+
 // The program's path with its extension replaced by ".ini".
 std::string AppIniFileName();
 

@@ -4,6 +4,10 @@
 #include <pugixml.hpp>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
 #include <unordered_map>
 #include <cmath>
 #include <fstream>
@@ -22,6 +26,67 @@ void changed() { g_registryChanges.fetch_add(1, std::memory_order_relaxed); }
 }  // namespace
 
 std::uint64_t RegistryChangeCount() { return g_registryChanges.load(std::memory_order_relaxed); }
+
+namespace {
+std::atomic<std::int64_t> g_nextEntryID{1};
+std::int64_t newEntryID() { return g_nextEntryID.fetch_add(1, std::memory_order_relaxed); }
+// An identifier read from a file is never given again.
+void seenEntryID(std::int64_t id) {
+  std::int64_t next = g_nextEntryID.load(std::memory_order_relaxed);
+  while (id >= next && !g_nextEntryID.compare_exchange_weak(next, id + 1, std::memory_order_relaxed)) {
+  }
+}
+std::mutex g_userLock;
+std::string g_user;
+
+double nowDayNumber() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  const int ms = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  return EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+}
+
+// "yyyy-mm-dd hh:nn:ss.zzz"; "" for 0.
+std::string timeText(double day) {
+  if (day == 0) return {};
+  int y, m, d, h, n, s, ms;
+  DecodeDate(day, y, m, d);
+  DecodeTime(day, h, n, s, ms);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", y, m, d, h, n, s, ms);
+  return buf;
+}
+
+// Reads timeText's form; 0 for anything else.
+double timeOf(const std::string& text) {
+  int y, m, d, h = 0, n = 0, s = 0, ms = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d", &y, &m, &d, &h, &n, &s, &ms) < 3) return 0;
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31 || h > 23 || n > 59 || s > 59 || ms > 999 || h < 0 ||
+      n < 0 || s < 0 || ms < 0)
+    return 0;
+  try {
+    return EncodeDateTime(y, m, d, h, n, s, ms);
+  } catch (...) {
+    return 0;
+  }
+}
+}  // namespace
+
+std::string RegistryUser() {
+  {
+    std::lock_guard<std::mutex> g(g_userLock);
+    if (!g_user.empty()) return g_user;
+  }
+  return OsLoginName();
+}
+
+void SetRegistryUser(const std::string& user) {
+  std::lock_guard<std::mutex> g(g_userLock);
+  g_user = user;
+}
 
 std::vector<std::string> SplitRegistryPath(const std::string& path) {
   return Split(path, '\\', false, true);
@@ -105,8 +170,45 @@ bool plainTextSafe(const std::string& s) {
 
 class TRegistryEntry : public TBaseObject, public virtual IRegistryEntry {
  public:
-  TRegistryEntry(std::string name, int kind = rkNone, std::string data = {})
-      : name_(std::move(name)), key_(FoldCase(name_)), kind_(kind), data_(std::move(data)) {}
+  // A new entry: created now by the registry's user.
+  explicit TRegistryEntry(std::string name)
+      : name_(std::move(name)), key_(FoldCase(name_)), kind_(rkNone), id_(newEntryID()) {
+    creator_ = writer_ = RegistryUser();
+    created_ = changed_ = nowDayNumber();
+  }
+  // An entry as a file keeps it (identifier 0: none was kept).
+  TRegistryEntry(std::string name, int kind, std::string data, std::int64_t id, std::string creator,
+                 std::string writer, double created, double changedAt)
+      : name_(std::move(name)),
+        key_(FoldCase(name_)),
+        kind_(kind),
+        data_(std::move(data)),
+        id_(id > 0 ? id : newEntryID()),
+        keepID_(id > 0),
+        creator_(std::move(creator)),
+        writer_(std::move(writer)),
+        created_(created),
+        changed_(changedAt) {
+    if (id > 0) seenEntryID(id);
+  }
+  Ptr<TRegistryEntry> Copy() const {
+    return Make<TRegistryEntry>(name_, kind_, data_, keepID_ ? id_ : 0, creator_, writer_, created_, changed_);
+  }
+
+  std::int64_t ID() override { return id_; }
+  std::string Creator() override { return creator_; }
+  std::string Writer() override { return writer_; }
+  double CreateTime() override { return created_; }
+  double ChangeTime() override { return changed_; }
+  // An entry read from a file that kept no identifier is written back as
+  // it was until it changes: a file only read and saved stays the same.
+  void WriteMeta(pugi::xml_node x) const {
+    if (keepID_) x.append_attribute("id") = static_cast<long long>(id_);
+    if (!creator_.empty()) x.append_attribute("creator") = creator_.c_str();
+    if (!writer_.empty()) x.append_attribute("writer") = writer_.c_str();
+    if (created_ != 0) x.append_attribute("created") = timeText(created_).c_str();
+    if (changed_ != 0) x.append_attribute("changed") = timeText(changed_).c_str();
+  }
 
   const std::string& Key() const { return key_; }
   const std::string& RawData() const { return data_; }
@@ -115,7 +217,7 @@ class TRegistryEntry : public TBaseObject, public virtual IRegistryEntry {
   int Kind() override { return kind_; }
   void SetKind(int kind) override {
     kind_ = kind;
-    changed();
+    touched();
   }
 
   Variant Value() override {
@@ -151,7 +253,7 @@ class TRegistryEntry : public TBaseObject, public virtual IRegistryEntry {
     }
     kind_ = kind;
     data_ = std::move(data);
-    changed();
+    touched();
   }
 
   std::string AsString() override { return data_; }
@@ -181,35 +283,46 @@ class TRegistryEntry : public TBaseObject, public virtual IRegistryEntry {
   void SetString(const std::string& value) override {
     kind_ = rkString;
     data_ = value;
-    changed();
+    touched();
   }
   void SetInteger(std::int64_t value) override {
     kind_ = rkInteger;
     data_ = std::to_string(value);
-    changed();
+    touched();
   }
   void SetFloat(double value) override {
     kind_ = rkFloat;
     data_ = FloatToText(value);
-    changed();
+    touched();
   }
   void SetBoolean(bool value) override {
     kind_ = rkBoolean;
     data_ = value ? "-1" : "0";
-    changed();
+    touched();
   }
 
   std::string Data() override { return data_; }
   void SetData(const std::string& bytes) override {
     if (kind_ == rkNone) kind_ = rkStream;
     data_ = bytes;
-    changed();
+    touched();
   }
 
  private:
+  void touched() {
+    keepID_ = true;
+    writer_ = RegistryUser();
+    changed_ = nowDayNumber();
+    changed();
+  }
+
   std::string name_, key_;
   int kind_;
   std::string data_;
+  std::int64_t id_;
+  bool keepID_ = true;
+  std::string creator_, writer_;
+  double created_ = 0, changed_ = 0;
 };
 
 // ---- nodes ----
@@ -343,6 +456,7 @@ class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
       pugi::xml_node x = xml.append_child("entry");
       x.append_attribute("name") = e->Name().c_str();
       x.append_attribute("kind") = e->Kind();
+      e->WriteMeta(x);
       const std::string& d = e->RawData();
       if (plainTextSafe(d)) {
         if (!d.empty()) x.append_child(pugi::node_pcdata).set_value(d.c_str());
@@ -378,7 +492,10 @@ class TRegistryNode : public TBaseObject, public virtual IRegistryNode {
                                  "файл \"" + fileName + "\": неверное содержимое элемента \"" + name + "\"");
           data = std::move(bytes);
         }
-        putEntry(Make<TRegistryEntry>(name, x.attribute("kind").as_int(rkNone), std::move(data)));
+        putEntry(Make<TRegistryEntry>(name, x.attribute("kind").as_int(rkNone), std::move(data),
+                                      x.attribute("id").as_llong(0), x.attribute("creator").as_string(),
+                                      x.attribute("writer").as_string(), timeOf(x.attribute("created").as_string()),
+                                      timeOf(x.attribute("changed").as_string())));
       }
     }
   }
@@ -546,7 +663,7 @@ class TRegistryDataExchange : public TBaseObject, public virtual IRegistryDataEx
       if (!e)
         throw ERegistryError("TRegistryDataExchange", "ExportToFile",
                              "не найден элемент " + valueName + " в узле реестра " + keyPath);
-      at->putEntry(Make<TRegistryEntry>(e->Name(), e->Kind(), e->RawData()));
+      at->putEntry(e->Copy());
     } else {
       mergeTree(*at, *source, fileName);
     }

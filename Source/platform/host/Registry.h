@@ -62,6 +62,19 @@ struct IRegistryEntry : virtual IInterface {
   // (an entry of kind 0 becomes a stream).
   virtual std::string Data() = 0;
   virtual void SetData(const std::string& bytes) = 0;
+
+  // Bookkeeping of the entry, kept in the registry file and carried by its
+  // export and import: an identifier (a new entry takes one that no entry
+  // made or read by the process has),
+  // who created and who last wrote the entry (RegistryUser() at the time),
+  // and when (day numbers, local time; 0 when unknown, as for entries of
+  // files written before the registry kept them). Every write above sets
+  // the writer and the change time; creating an entry sets all of them.
+  virtual std::int64_t ID() = 0;
+  virtual std::string Creator() = 0;
+  virtual std::string Writer() = 0;
+  virtual double CreateTime() = 0;
+  virtual double ChangeTime() = 0;
 };
 
 struct IRegistryNode : virtual IInterface {
@@ -137,6 +150,12 @@ Ptr<IRegistry> NewRegistry(const std::string& fileName = "");
 // entry's content or kind, an entry or node added or removed, a load): what
 // was read from a registry still holds while the count stays the same.
 std::uint64_t RegistryChangeCount();
+
+// The name the registry writes as creator and writer of the entries it
+// changes: the one set (the host sets the signed-in user's login), else the
+// operating system's login. An empty setting goes back to that login.
+std::string RegistryUser();
+void SetRegistryUser(const std::string& user);
 
 // Splits a registry path into its names ("\"-separated; empty parts, such
 // as leading and trailing separators, are dropped).

@@ -245,5 +245,53 @@ TEST_F(RegistryFile, LoadReplacesTreeAndKeepsRoot) {
   EXPECT_FALSE(r->NodeExists("B"));
 }
 
+// Entries keep who made and last wrote them and when; a file written
+// without those (or with unreadable ones) still loads, its entries taking
+// fresh identifiers, unknown authors and times 0.
+TEST_F(RegistryFile, EntryBookkeepingSurvivesTheFileAndOddAttributes) {
+  std::string file = Path("учёт.xml");
+  {
+    std::ofstream out(file);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><registry version=\"1\"><node name=\"А\">"
+           "<entry name=\"старый\" kind=\"3\">x</entry>"
+           "<entry name=\"кривой\" kind=\"3\" id=\"-5\" created=\"31.02.2020\" changed=\"2020-13-01 25:00:00\" "
+           "creator=\"&lt;b&gt;\">y</entry>"
+           "<entry name=\"свой\" kind=\"3\" id=\"900000000\" creator=\"петров\" writer=\"сидорова\" "
+           "created=\"2020-02-01 10:00:00.000\" changed=\"2020-02-03 11:30:00.250\">z</entry>"
+           "</node></registry>";
+  }
+  Ptr<IRegistry> r = NewRegistry(file);
+  auto old = r->GetEntry("А", "старый");
+  auto odd = r->GetEntry("А", "кривой");
+  auto own = r->GetEntry("А", "свой");
+  ASSERT_TRUE(old && odd && own);
+  EXPECT_GT(old->ID(), 0);
+  EXPECT_GT(odd->ID(), 0);
+  EXPECT_NE(old->ID(), odd->ID());
+  EXPECT_EQ(old->CreateTime(), 0);
+  EXPECT_EQ(odd->CreateTime(), 0);
+  EXPECT_EQ(odd->ChangeTime(), 0);
+  EXPECT_EQ(odd->Creator(), "<b>");
+  EXPECT_EQ(own->ID(), 900000000);
+  EXPECT_EQ(own->Creator(), "петров");
+  EXPECT_EQ(own->Writer(), "сидорова");
+  EXPECT_DOUBLE_EQ(own->CreateTime(), EncodeDateTime(2020, 2, 1, 10, 0, 0));
+  EXPECT_DOUBLE_EQ(own->ChangeTime(), EncodeDateTime(2020, 2, 3, 11, 30, 0, 250));
+  // A new entry never takes an identifier read from a file; a write names
+  // the registry's user and keeps the creator.
+  SetRegistryUser("иванов");
+  r->WriteString("А", "новый", "n");
+  EXPECT_GT(r->GetEntry("А", "новый")->ID(), 900000000);
+  r->WriteString("А", "свой", "w");
+  EXPECT_EQ(own->Creator(), "петров");
+  EXPECT_EQ(own->Writer(), "иванов");
+  EXPECT_GT(own->ChangeTime(), EncodeDate(2020, 2, 4));
+  SetRegistryUser("");
+  r->Save();
+  Ptr<IRegistry> back = NewRegistry(file);
+  EXPECT_EQ(back->GetEntry("А", "свой")->Writer(), "иванов");
+  EXPECT_EQ(back->GetEntry("А", "свой")->ID(), 900000000);
+}
+
 }  // namespace
 }  // namespace vt
