@@ -11605,9 +11605,9 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntFiel
    "Платформа.РезервноеКопирование.АудитИзменений" (table LayerChangesAudit)
    gets one row per record that a save of a system layer changed; the
    restrictions the viewer puts on it are its fields UpdateDate, ИДСлоя,
-   ИДЗаголовка, НК and Действие. "Платформа.ОднаЗапись" has no fields of its
-   own: opened over the whole layer-data table it reads the system fields of
-   every row. The layers handbook gets the layer-type code ("ТипСлояКод").
+   ИДЗаголовка, НК and Действие. "Платформа.ОднаЗапись" (made above for
+   the signatures), opened over the whole layer-data table, reads the system
+   fields of every row. The layers handbook gets the layer-type code ("ТипСлояКод").
    The list "Платформа.Компоненты.ИзмененияВДанных" is never stored: opening
    it runs "Платформа.Компоненты.ИзмененияВДанных_ПоказатьЗаписи", which
    fills it from its context ("$Layer.Тип", "$Layer.Дата" with
@@ -11635,8 +11635,6 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8725009, 8725000, 'UpdateDate', 'Дата изменения', 'UpdateDate', 11, 2, NULL, 90, 15);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (8725010, 8725000, 'UpdaterUser', 'Изменил', 'UpdaterUser', 3, 2, 31, 100, 15);
-INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
-  VALUES (8725020, 'Одна запись', 99000000, 'LayerData', 0, 0, 'Платформа.ОднаЗапись', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (8725030, 99000103, 'ТипСлояКод', 'Тип слоя', 'LayerType', 1, 2, NULL, 35, 10);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
