@@ -21,6 +21,7 @@
 #include "lib/screens/HostMessages.h"
 #include "lib/screens/ViewSysKeyEvent.h"
 #include "platform/automation/Dispatch.h"
+#include "platform/controls/Layout.h"
 #include "platform/core/Log.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
@@ -70,6 +71,23 @@ Ptr<IMessenger> ProjectMessenger(IInterface* project) {
   Ptr<IInterface> m = host->Messenger(), out;
   if (!m || Failed(QueryInterface(m.get(), IidOf<IMessenger>(), out))) return nullptr;
   return Query<IMessenger>(out);
+}
+}  // namespace
+
+namespace {
+// A screen whose layout asks for more room than the section has makes the
+// section that large (never smaller), so that the host's window, which
+// takes the section's size, shows it whole.
+void GrowToScreen(TControl* section, const Ptr<IUserInterface>& screen) {
+  auto container = screen ? Query<ILayoutContainer>(Ptr<IInterface>(screen->Get_View())) : nullptr;
+  Ptr<ILayoutManager> manager = container ? container->Get_LayoutManager() : nullptr;
+  Ptr<TDimension> size = manager ? manager->PrefferedLayoutSize(container.get()) : nullptr;
+  if (!size || !section) return;
+  constexpr int kLargest = 4000;
+  const int width = std::clamp(size->Get_Width(), 0, kLargest), height = std::clamp(size->Get_Height(), 0, kLargest);
+  if (width > section->Width() || height > section->Height())
+    section->SetBounds(section->Left(), section->Top(), std::max(width, section->Width()),
+                       std::max(height, section->Height()));
 }
 }  // namespace
 
@@ -173,7 +191,10 @@ void TaxVizaZover::SwitchTo(const std::string& name, IParamValues* initialValues
   current_ = next;
   currentName_ = next ? name : std::string();
   screenName_ = name;
-  if (current_ && ClientPanel()) current_->Install(panel_, alClient);
+  if (current_ && ClientPanel()) {
+    current_->Install(panel_, alClient);
+    GrowToScreen(control_, current_);
+  }
 }
 
 bool TaxVizaZover::Start(const std::string& name) {
