@@ -11100,7 +11100,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
   VALUES (8714021, 37022, 8714021, 8714001, 'Базис', 0, '', 'Представление', NULL, 38009, 1250, 330, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
-  VALUES (8714023, 37022, 8714023, 8714001, 'Операции', 0, '', 'Представление', NULL, 38007, 330, NULL, NULL);
+  VALUES (8714023, 37022, 8714023, 8714001, 'Операции', 0, '', 'Представление', NULL, 38007, 600, NULL, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
   VALUES (8714030, 8150020, 8714030, 'Демо.ТаблицаБалансировки.Экран');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)

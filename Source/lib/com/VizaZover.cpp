@@ -2,7 +2,10 @@
 
 #include <QCursor>
 #include <QKeyEvent>
+#include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
+#include <QTableView>
 #include <algorithm>
 
 #include "lib/com/ShowInterfaceEntry.h"
@@ -22,6 +25,7 @@
 #include "lib/screens/ViewSysKeyEvent.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/controls/Layout.h"
+#include "platform/grid/Grid.h"
 #include "platform/core/Log.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
@@ -88,6 +92,25 @@ void GrowToScreen(TControl* section, const Ptr<IUserInterface>& screen) {
   if (width > section->Width() || height > section->Height())
     section->SetBounds(section->Left(), section->Top(), std::max(width, section->Width()),
                        std::max(height, section->Height()));
+  // A grid that takes the room the section gives (it and every control
+  // around it fill their parents) and whose columns are wider than that
+  // room widens the section by the difference, so that its columns are
+  // seen without scrolling.
+  if (auto* w = dynamic_cast<TWinControl*>(section)) w->Realign();
+  int wider = 0;
+  for (QTableView* table : section->Widget()->findChildren<QTableView*>()) {
+    auto* grid = dynamic_cast<TCoolGrid*>(TControl::Of(table->parentWidget()));
+    if (!grid || !table->isVisibleTo(section->Widget())) continue;
+    bool fills = true;
+    for (TControl* c = grid; c && c != section; c = c->Parent()) fills = fills && c->Align() == alClient;
+    if (!fills) continue;
+    const int content = table->horizontalHeader()->length() + table->verticalHeader()->width() +
+                        2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
+    wider = std::max(wider, content - grid->Width());
+  }
+  if (wider > 0)
+    section->SetBounds(section->Left(), section->Top(), std::min(section->Width() + wider, kLargest),
+                       section->Height());
 }
 }  // namespace
 
