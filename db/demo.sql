@@ -11100,7 +11100,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
   VALUES (8714021, 37022, 8714021, 8714001, 'Базис', 0, '', 'Представление', NULL, 38009, 1250, 330, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
-  VALUES (8714023, 37022, 8714023, 8714001, 'Операции', 0, '', 'Представление', NULL, 38007, 330, NULL, NULL);
+  VALUES (8714023, 37022, 8714023, 8714001, 'Операции', 0, '', 'Представление', NULL, 38007, 600, NULL, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
   VALUES (8714030, 8150020, 8714030, 'Демо.ТаблицаБалансировки.Экран');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
@@ -11411,6 +11411,171 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8714482, 99000303, 8714482, 8714480, 8151107, 'Контейнер', 'Представление.Базис', 0, '8714482');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8714483, 99000303, 8714483, 8714480, 8151108, 'Контейнер', 'КэшБоковыхКартинок', 0, '8714483');
+/* The balancing table screen, continued: under the basis the grid of the
+   operation data ("ДанныеОпераций": the rows of the operation current in
+   the operations panel, its detail "ОписаниеОперации"), bound at start
+   and again whenever the tab changes; choosing a tab of another basis
+   type binds that type's manager with the screen's parts, shows its
+   current basis in the grid, dresses the grid and lays its operations and
+   their data into the panels. Identifiers 8729000-8729999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8729001, 37004, 8729001, 'ДанныеОпераций', 8714010, 38017, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8729002, 37022, 8729002, 8714001, 'ДанныеОпераций', 0, '', 'Представление', NULL, 38006, NULL, 120, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8729010, 99000300, 8729010, 'РеестрПоправок.ТаблицаБалансировкиПоправок.СвязатьДанныеОперацииСПредставлением', 0, 0, '8729010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729011, 99000301, 8729011, 8729010, 'Представление', 'Object', 0, 1, '8729011');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729012, 99000301, 8729012, 8729010, 'Модель', 'Object', 0, 1, '8729012');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729013, 99000301, 8729013, 8729010, 'Связь', 'Object', 0, 1, '8729013');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729014, 99000301, 8729014, 8729010, 'СписокОпераций', 'Object', 0, 1, '8729014');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8729020, 99000302, 8729020, 8714100, 8729010, 'ДанныеОпераций', 215, '8729020');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729021, 99000303, 8729021, 8729020, 8729011, 'Контейнер', 'Представление.ДанныеОпераций', 0, '8729021');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729022, 99000303, 8729022, 8729020, 8729012, 'Контейнер', 'Связь.Модель.СписокОпераций', 0, '8729022');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729023, 99000303, 8729023, 8729020, 8729013, 'Контейнер', 'СвязьДанныеОперации', 0, '8729023');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729024, 99000303, 8729024, 8729020, 8729014, 'Контейнер', 'Связь.Модель.СписокОпераций', 0, '8729024');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8729100, 99000300, 8729100, 'Демо.ТаблицаБалансировки.СменаЗакладки', 1, 0, '8729100');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729101, 99000301, 8729101, 8729100, 'ПанельЗакладок', 'Object', 0, 0, '8729101');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729102, 99000301, 8729102, 8729100, 'Расходы', 'Object', 0, 0, '8729102');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729103, 99000301, 8729103, 8729100, 'Доходы', 'Object', 0, 0, '8729103');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729104, 99000301, 8729104, 8729100, 'Источники', 'Object', 0, 0, '8729104');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729105, 99000301, 8729105, 8729100, 'Связь', 'Object', 0, 0, '8729105');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729106, 99000301, 8729106, 8729100, 'Представление', 'Object', 0, 0, '8729106');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729107, 99000301, 8729107, 8729100, 'СвязьБазис', 'Object', 0, 0, '8729107');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729108, 99000301, 8729108, 8729100, 'СвязьСпискаОпераций', 'Object', 0, 0, '8729108');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729109, 99000301, 8729109, 8729100, 'СвязьДанныеОперации', 'Object', 0, 0, '8729109');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729110, 99000301, 8729110, 8729100, 'СвязьДанныеОперацийСБазисом', 'Object', 0, 0, '8729110');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729111, 99000301, 8729111, 8729100, 'Операции', 'Object', 0, 0, '8729111');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729112, 99000301, 8729112, 8729100, 'СвязьМодельСоСписком', 'Object', 0, 0, '8729112');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729113, 99000301, 8729113, 8729100, 'ПодТипыОпераций', 'Object', 0, 0, '8729113');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729114, 99000301, 8729114, 8729100, 'СхемаБоковыхКартинок', 'Object', 0, 0, '8729114');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729115, 99000301, 8729115, 8729100, 'Базис', 'Object', 0, 0, '8729115');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729116, 99000301, 8729116, 8729100, 'ДанныеОпераций', 'Object', 0, 0, '8729116');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8729130, 8150000, 8729130, 8714100, 'Представление.ПанельЗакладок', 'Изменение', 8729100);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8729131, 8240000, 8729131, 8729130, 8729101, 'Контейнер', 'Представление.ПанельЗакладок', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8729132, 8240000, 8729132, 8729130, 8729102, 'Контейнер', 'Расходы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8729133, 8240000, 8729133, 8729130, 8729103, 'Контейнер', 'Доходы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8729134, 8240000, 8729134, 8729130, 8729104, 'Контейнер', 'Источники', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8729135, 8240000, 8729135, 8729130, 8729105, 'Контейнер', 'Связь', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8729136, 8240000, 8729136, 8729130, 8729106, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8729137, 8240000, 8729137, 8729130, 8729107, 'Контейнер', 'СвязьБазис', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8729138, 8240000, 8729138, 8729130, 8729108, 'Контейнер', 'СвязьСпискаОпераций', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8729139, 8240000, 8729139, 8729130, 8729109, 'Контейнер', 'СвязьДанныеОперации', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8729140, 8240000, 8729140, 8729130, 8729110, 'Контейнер', 'СвязьДанныеОперацийСБазисом', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8729141, 8240000, 8729141, 8729130, 8729111, 'Контейнер', 'Представление.Операции', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8729142, 8240000, 8729142, 8729130, 8729112, 'Контейнер', 'СвязьМодельСоСписком', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8729143, 8240000, 8729143, 8729130, 8729113, 'Контейнер', 'ПодТипыОпераций', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8729144, 8240000, 8729144, 8729130, 8729114, 'Контейнер', 'БоковыеКартинки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8729145, 8240000, 8729145, 8729130, 8729115, 'Контейнер', 'Представление.Базис', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8729146, 8240000, 8729146, 8729130, 8729116, 'Контейнер', 'Представление.ДанныеОпераций', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8729200, 99000302, 8729200, 8729100, 8714210, 'Связать', 50, '8729200');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729201, 99000303, 8729201, 8729200, 8714211, 'Параметры', 'ПанельЗакладок', 0, '8729201');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729202, 99000303, 8729202, 8729200, 8714212, 'Параметры', 'Расходы', 0, '8729202');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729203, 99000303, 8729203, 8729200, 8714213, 'Параметры', 'Доходы', 0, '8729203');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729204, 99000303, 8729204, 8729200, 8714214, 'Параметры', 'Источники', 0, '8729204');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729205, 99000303, 8729205, 8729200, 8714215, 'Параметры', 'Связь', 0, '8729205');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729206, 99000303, 8729206, 8729200, 8714216, 'Параметры', 'Представление', 0, '8729206');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729207, 99000303, 8729207, 8729200, 8714217, 'Параметры', 'СвязьБазис', 0, '8729207');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729208, 99000303, 8729208, 8729200, 8714218, 'Параметры', 'СвязьСпискаОпераций', 0, '8729208');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729209, 99000303, 8729209, 8729200, 8714219, 'Параметры', 'СвязьДанныеОперации', 0, '8729209');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729210, 99000303, 8729210, 8729200, 8714220, 'Параметры', 'СвязьДанныеОперацийСБазисом', 0, '8729210');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729211, 99000303, 8729211, 8729200, 8714221, 'Параметры', 'Операции', 0, '8729211');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729212, 99000303, 8729212, 8729200, 8714222, 'Параметры', 'СвязьМодельСоСписком', 0, '8729212');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729213, 99000303, 8729213, 8729200, 8714223, 'Параметры', 'ПодТипыОпераций', 0, '8729213');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729214, 99000303, 8729214, 8729200, 8714224, 'Параметры', 'СхемаБоковыхКартинок', 0, '8729214');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8729215, 99000302, 8729215, 8729100, 8675005, 'БазисВГрид', 40, '8729215');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729216, 99000303, 8729216, 8729215, 8675006, 'Параметры', 'Базис', 0, '8729216');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729217, 99000303, 8729217, 8729215, 8675007, 'Параметры', 'Связь.Модель.ТекущийБазис', 0, '8729217');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8729218, 99000302, 8729218, 8729100, 8714240, 'ГридБазиса', 30, '8729218');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729219, 99000303, 8729219, 8729218, 8714241, 'Параметры', 'Базис', 0, '8729219');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8729220, 99000302, 8729220, 8729100, 8250080, 'СписокОпераций', 20, '8729220');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729221, 99000303, 8729221, 8729220, 8250081, 'Параметры', 'Представление', 0, '8729221');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729222, 99000303, 8729222, 8729220, 8250082, 'Константа', 'Операции.СписокОпераций', 0, '8729222');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729223, 99000303, 8729223, 8729220, 8250083, 'Параметры', 'Связь.Модель.СписокОпераций', 0, '8729223');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8729224, 99000302, 8729224, 8729100, 8729010, 'ДанныеОпераций', 10, '8729224');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729225, 99000303, 8729225, 8729224, 8729011, 'Параметры', 'ДанныеОпераций', 0, '8729225');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729226, 99000303, 8729226, 8729224, 8729012, 'Параметры', 'Связь.Модель.СписокОпераций', 0, '8729226');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729227, 99000303, 8729227, 8729224, 8729013, 'Параметры', 'СвязьДанныеОперации', 0, '8729227');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729228, 99000303, 8729228, 8729224, 8729014, 'Параметры', 'Связь.Модель.СписокОпераций', 0, '8729228');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8729300, 99000300, 8729300, 'Платформа.Компоненты.Соединения.РазорватьСоединение', 0, 0, '8729300');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8729301, 99000301, 8729301, 8729300, 'Связь', 'Object', 0, 1, '8729301');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8729310, 99000302, 8729310, 8729100, 8729300, 'ОтвязатьДанныеОпераций', 15, '8729310');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8729311, 99000303, 8729311, 8729310, 8729301, 'Параметры', 'СвязьДанныеОперации', 0, '8729311');
 /* Exchange documents: contracts with a reference to an organization (its
    name shown through the reference) and stages as a detail. Exported with
    `vantor export`, read back with `vantor import`. Identifiers

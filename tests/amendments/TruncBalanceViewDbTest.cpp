@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -25,7 +26,9 @@
 #include "platform/controls/ControlViews.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/ObjectRefs.h"
+#include "platform/controls/UserInterfaceItf.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
@@ -583,6 +586,96 @@ TEST_F(TruncBalanceViewDb, ASelectionRestrictsTheLowerBasesAndIsPassedDown) {
   upperGrid->ClearSelection();
   lower->GetData()->SetTagObject(nullptr);
   lowest->GetData()->SetTagObject(nullptr);
+}
+
+
+// The demo screen "Демо.ТаблицаБалансировки" over request 8671150, as show
+// opens it: choosing a tab binds that basis type's manager, shows its
+// current basis in the grid and lays its operations and their data into
+// the panels; the operation-data grid shows the data by name.
+TEST_F(TruncBalanceViewDb, TheDemoScreenFollowsTheChosenTab) {
+  // A row of the request's operation on "Демо.Расходы.ГРБС".
+  auto qm = manager_->GetQueryManager();
+  qm->ResetParams();
+  qm->ProcessQuery(false,
+                   "INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, FloatField01, FloatField02, "
+                   "UpdateStatus, UpdateGroupIndex) VALUES (8729500, 8671040, 1, 100, 110, 120, 1, 8671160)");
+  Ptr<ILayer> requests = Open("РеестрПоправок.ПоправкиКЗакону.Заявки", {{"$Layer.ИД", Variant(8671150)}});
+  ASSERT_FALSE(requests->GetData()->IsEmpty());
+  Ptr<IParamValues> init = NewParams({{"Слой", Variant(Ptr<IInterface>(requests))}});
+  Ptr<IUserInterface> ui;
+  ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IUserInterface>("Демо.ТаблицаБалансировки", ui, init.get()));
+  struct TEnd {
+    Ptr<IUserInterface>& ui;
+    ~TEnd() {
+      if (ui) ui->Finalize();
+    }
+  } end{ui};
+  auto composite = Query<ICompositeView>(ui->Get_View());
+  ASSERT_TRUE(composite);
+  auto control = [&](const char* name) -> TControl* {
+    auto v = Query<IViewControl>(Ptr<IInterface>(composite->FindView(name)));
+    return v ? v->Get_Control() : nullptr;
+  };
+  auto* tabs = dynamic_cast<TTabControl*>(control("ПанельЗакладок"));
+  auto* basis = dynamic_cast<TCoolGrid*>(control("Базис"));
+  auto* data = dynamic_cast<TCoolGrid*>(control("ДанныеОпераций"));
+  ASSERT_TRUE(tabs && basis && data);
+  EXPECT_EQ(tabs->Tabs(), (std::vector<std::string>{"Расходы", "Доходы", "Источники"}));
+  auto bind = Query<IObjectsBind>(ui->Get_PropertyValue("Связь").AsInterface());
+  ASSERT_TRUE(bind);
+  auto same = [](const Ptr<IInterface>& a, const Variant& b) {
+    return a && b.IsInterface() && Query<IObject>(a) == Query<IObject>(b.AsInterface());
+  };
+  auto visible = [](TCoolGrid* grid) {
+    std::vector<std::string> names;
+    for (TColumn* c : grid->ActiveColumns())
+      if (c->Visible()) names.push_back(c->FieldName);
+    return names;
+  };
+  auto has = [](const std::vector<std::string>& names, const char* name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  auto rows = [](TCoolGrid* grid) {
+    TStaticSet* d = grid->DataSet() ? grid->DataSet() : grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
+    return d && d->Active() ? d->RecordCount() : 0;
+  };
+  struct TCase {
+    int tab;
+    const char* model;
+    const char* key;
+    bool withData;
+  } cases[] = {
+      {0, "Расходы", "Раздел", true},
+      {1, "Доходы", "КодДохода", false},
+      {2, "Источники", "КодИсточника", false},
+      {0, "Расходы", "Раздел", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.model);
+    tabs->SetTabIndex(c.tab);
+    EXPECT_EQ(tabs->TabIndex(), c.tab);
+    EXPECT_TRUE(same(bind->Get_Obj("Модель"), ui->Get_PropertyValue(c.model)));
+    const std::vector<std::string> shown = visible(basis);
+    EXPECT_TRUE(has(shown, c.key));
+    for (const char* other : {"Раздел", "КодДохода", "КодИсточника"})
+      if (std::string(other) != c.key) EXPECT_FALSE(has(shown, other)) << other;
+    // The grid is dressed: the title of the current request's changes
+    // stacks the plan years.
+    TColumn* change = basis->ColumnByFieldName("ИзменениеСуммы");
+    ASSERT_TRUE(change);
+    EXPECT_TRUE(change->WordWrap);
+    // The operation data of the basis's operation, by name, without the
+    // system columns.
+    EXPECT_EQ(rows(data) > 0, c.withData);
+    if (c.withData) {
+      const std::vector<std::string> columns = visible(data);
+      EXPECT_TRUE(has(columns, "Раздел"));
+      EXPECT_TRUE(has(columns, "Сумма"));
+      for (const char* system : {"ID", "UpdateGroupIndex", "UpdateStatus", "LayerRef", "LayerVersion"})
+        EXPECT_FALSE(has(columns, system)) << system;
+    }
+  }
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ expect "^  record images: 8$"
 expect "^  row 2 images 7: Запись была удалена$"
 expect "^  row 3 images 5: Запись была изменена$"
 echo "$out" | grep -q "^  row 1 images" && fail "a base row got a picture"
-expect "^png: .*\(760x520, 256\+ colours\)$"
+expect "^png: .*\([0-9]+x520, 256\+ colours\)$"
 # The same group on the road of open: laid on as the layer is formed.
 out=$("$vantor" --db "$db" open Демо.Расходы --ctx ИДГруппыИзменений=8661102 2>&1) || fail "open exited $?"
 expect "^1 +2 +500\.00 +550\.00 +600\.00 +3 +8661102$"

@@ -4,8 +4,10 @@
 # picture that is not one flat colour, and its control tree holds the tabs
 # of the three basis types, the grid of the expenditure basis with its
 # stacked plan-year titles (columns by name, no system columns), the
-# operations panel with the basis's operation; a request that does not
-# exist is refused in one line.
+# operations panel with the basis's operation and under the basis the grid
+# of the operation data (by name, without the authorship columns); the
+# window takes the screen's own size; a request that does not exist is
+# refused in one line.
 # Usage: balancing_screen_test.sh VANTOR WORKDIR CONFIG
 set -u
 vantor=$1
@@ -38,6 +40,14 @@ expect "TTabControl ПанельЗакладок "
 expect "TCoolGrid Базис "
 expect "TTruncTableOperationForm Операции "
 expect "TCoolGrid cgOperations "
+expect "TCoolGrid ДанныеОпераций "
+# The window is as large as the screen asks: the basis grid (1250, wider
+# for its columns) and the operations panel (600) side by side, the tabs,
+# the basis (330) and the operation data (120) one above the other.
+size=$(printf '%s\n' "$out" | sed -n 's/^TForm SectionFrame "[^"]*" alNone 0,0,\([0-9]*\)x\([0-9]*\)$/\1 \2/p')
+[ "${size% *}" -ge 1850 ] 2>/dev/null || fail "window width: $size"
+[ "${size#* }" -ge 476 ] 2>/dev/null || fail "window height: $size"
+all=$out
 tabs=$(printf '%s\n' "$out" | grep -c "TTabControl")
 [ "$tabs" -eq 1 ] || fail "$tabs tab panels"
 # The operations of the expenditure basis "Демо.Расходы.ГРБС" by number and name.
@@ -55,6 +65,11 @@ reject "UpdateGroupIndex"
 reject "CreaterUser"
 reject "Автор"
 reject "Count"
+# The operation data: its columns by name, no authorship.
+out=$(printf '%s\n' "$all" | sed -n '/^grid ДанныеОпераций:/,/widths:/p')
+expect "^grid ДанныеОпераций: 5 columns, 0 rows$"
+expect "^  \| Раздел \| Сумма \| Сумма \(год 1\) \| Сумма \(год 2\) \| Результат контроля$"
+for system in Author CreaterUser CreateDate UpdaterUser UpdateDate UpdateGroupIndex; do reject "$system="; done
 
 # A request that does not exist: one line, no screen.
 out=$("$vantor" --db "$db" --config "$config" show $screen --layer $requests --where ИД=999 --tree 2>&1) &&

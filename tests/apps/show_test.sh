@@ -83,7 +83,8 @@ colours=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 rm -f "$png"
 out=$("$vantor" --db "$db" --config "$config" show Демо.Заявки --png "$png" --tree) || fail "show of the layer screen exited $?"
 echo "$out"
-expect "^TForm SectionFrame \"Демо.Заявки\" alNone 0,0,760x520$"
+# The window takes the width of the request grid's columns.
+expect "^TForm SectionFrame \"Демо.Заявки\" alNone 0,0,1528x520$"
 expect "^  TPanel SectionHost \"\" alClient "
 expect "^    TaxVizaZover axVizaZover \"\" alClient "
 expect "^            TToolBar panyeltminstrymyentov \"\" alTop "
@@ -154,7 +155,7 @@ out=$("$vantor" --db "$db" --config "$config" show Демо.ВидыРасход
 expect "^grid grid: 9 columns, 5 rows$"
 expect "^  \| Значок \| Код \| Статья расходов \| Результат контроля \| Авторизация \| Автор \|"
 expect "^  \| Звезда \| 1 \| Оплата труда \|"
-expect "^png: .*\(760x520, [0-9]+\+? colours\)$"
+expect "^png: .*\(1210x520, [0-9]+\+? colours\)$"
 # The requests grouped by their state: the screen's init pipeline asks for a
 # grouping manager on its grid and groups by "Состояние". Each group row
 # stands before its request, its caption in the node column (first, with

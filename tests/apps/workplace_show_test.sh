@@ -29,7 +29,7 @@ expect "^          TSplitPane Разделитель \"\" alClient "
 expect "^            TBlockTree Селектор \"\" alLeft 0,0,120x[0-9]+"
 expect "^            TPanel Подложка \"\" alClient "
 # The area is filled by the requests' screen, not left empty.
-expect "^              TPanel - \"\" alClient 1,1,[0-9]{3}x[0-9]{3}"
+expect "^              TPanel - \"\" alClient 1,1,[0-9]{3,4}x[0-9]{3}"
 expect "^                TPanel ryedaktortablicy \"\" alClient "
 expect "^grid grid: 12 columns, 2 rows"
 expect "^  \| З-001 \| 15\.01\.2024 \|"

@@ -698,9 +698,22 @@ class TConnectViewToOperData : public TBaseObject, public virtual IController {
     if (!opers->GetData() || !opers->GetData()->Active() || opers->GetData()->IsEmpty()) return;
     Ptr<ILayer> model = ItfCast<ILayer>(params->Get_Value("Модель"), "ILayer");
     Ptr<IObjectsBind> bind = bindEntry(params, "Связь");
-    bind->Set_Obj("Представление", itfOf(params->Get_Value("Представление")));
+    const Ptr<IInterface> view = itfOf(params->Get_Value("Представление"));
+    bind->Set_Obj("Представление", view);
     bind->Set_Obj("Модель", model->GetDetail("ОписаниеОперации"));
     bind->Connect();
+    // A grid shows the operation data as the basis grid shows its rows:
+    // without the authorship columns that the basis preparation removes.
+    auto control = Query<IViewControl>(view);
+    if (auto* grid = control ? dynamic_cast<TCoolGrid*>(control->Get_Control()) : nullptr) {
+      bool hidden = false;
+      for (const char* system : {"Author", "CreaterUser", "CreateDate", "UpdaterUser", "UpdateDate"})
+        if (TColumn* c = grid->ColumnByFieldName(system); c && c->Visible()) {
+          c->Options |= coHidden;
+          hidden = true;
+        }
+      if (hidden) grid->ColumnsChanged();
+    }
   }
 };
 

@@ -2,7 +2,10 @@
 
 #include <QCursor>
 #include <QKeyEvent>
+#include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
+#include <QTableView>
 #include <algorithm>
 
 #include "lib/com/ShowInterfaceEntry.h"
@@ -21,6 +24,8 @@
 #include "lib/screens/HostMessages.h"
 #include "lib/screens/ViewSysKeyEvent.h"
 #include "platform/automation/Dispatch.h"
+#include "platform/controls/Layout.h"
+#include "platform/grid/Grid.h"
 #include "platform/core/Log.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
@@ -71,6 +76,42 @@ Ptr<IMessenger> ProjectMessenger(IInterface* project) {
   Ptr<IInterface> m = host->Messenger(), out;
   if (!m || Failed(QueryInterface(m.get(), IidOf<IMessenger>(), out))) return nullptr;
   return Query<IMessenger>(out);
+}
+}  // namespace
+
+namespace {
+// A screen whose layout asks for more room than the section has makes the
+// section that large (never smaller), so that the host's window, which
+// takes the section's size, shows it whole.
+void GrowToScreen(TControl* section, const Ptr<IUserInterface>& screen) {
+  auto container = screen ? Query<ILayoutContainer>(Ptr<IInterface>(screen->Get_View())) : nullptr;
+  Ptr<ILayoutManager> manager = container ? container->Get_LayoutManager() : nullptr;
+  Ptr<TDimension> size = manager ? manager->PrefferedLayoutSize(container.get()) : nullptr;
+  if (!size || !section) return;
+  constexpr int kLargest = 4000;
+  const int width = std::clamp(size->Get_Width(), 0, kLargest), height = std::clamp(size->Get_Height(), 0, kLargest);
+  if (width > section->Width() || height > section->Height())
+    section->SetBounds(section->Left(), section->Top(), std::max(width, section->Width()),
+                       std::max(height, section->Height()));
+  // A grid that takes the room the section gives (it and every control
+  // around it fill their parents) and whose columns are wider than that
+  // room widens the section by the difference, so that its columns are
+  // seen without scrolling.
+  if (auto* w = dynamic_cast<TWinControl*>(section)) w->Realign();
+  int wider = 0;
+  for (QTableView* table : section->Widget()->findChildren<QTableView*>()) {
+    auto* grid = dynamic_cast<TCoolGrid*>(TControl::Of(table->parentWidget()));
+    if (!grid || !table->isVisibleTo(section->Widget())) continue;
+    bool fills = true;
+    for (TControl* c = grid; c && c != section; c = c->Parent()) fills = fills && c->Align() == alClient;
+    if (!fills) continue;
+    const int content = table->horizontalHeader()->length() + table->verticalHeader()->width() +
+                        2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
+    wider = std::max(wider, content - grid->Width());
+  }
+  if (wider > 0)
+    section->SetBounds(section->Left(), section->Top(), std::min(section->Width() + wider, kLargest),
+                       section->Height());
 }
 }  // namespace
 
@@ -174,7 +215,10 @@ void TaxVizaZover::SwitchTo(const std::string& name, IParamValues* initialValues
   current_ = next;
   currentName_ = next ? name : std::string();
   screenName_ = name;
-  if (current_ && ClientPanel()) current_->Install(panel_, alClient);
+  if (current_ && ClientPanel()) {
+    current_->Install(panel_, alClient);
+    GrowToScreen(control_, current_);
+  }
 }
 
 bool TaxVizaZover::Start(const std::string& name) {

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
@@ -949,10 +950,14 @@ TTabControl::TTabControl() {
   bar_ = new TTabBar(this);
   bar_->move(0, 0);
   resize(289, 193);
+  // A tab chosen (by the user or SetTabIndex) fires OnChange; the tab the
+  // bar moves to because tabs are added or removed does not (the bar's
+  // signals are held while they are).
   QObject::connect(bar_, &QTabBar::currentChanged, this, [this](int) { Changed(); });
   installEventFilter(new TTabRowKeeper(this, [this] { placeBar(); }));
 }
 void TTabControl::SetTabs(const std::vector<std::string>& tabs) {
+  const QSignalBlocker quiet(bar_);
   while (bar_->count() > 0) bar_->removeTab(0);
   objects_.clear();
   lit_.clear();
@@ -963,6 +968,7 @@ void TTabControl::SetTabs(const std::vector<std::string>& tabs) {
   Realign();
 }
 int TTabControl::AddTab(const std::string& caption, const Variant& object) {
+  const QSignalBlocker quiet(bar_);
   const int i = bar_->addTab(qs(caption));
   objects_.resize(static_cast<std::size_t>(bar_->count()));
   objects_[static_cast<std::size_t>(i)] = object;
@@ -973,6 +979,7 @@ int TTabControl::AddTab(const std::string& caption, const Variant& object) {
 }
 
 int TTabControl::InsertTab(int index, const std::string& caption, const Variant& object) {
+  const QSignalBlocker quiet(bar_);
   objects_.resize(static_cast<std::size_t>(bar_->count()));
   const int i = bar_->insertTab(std::clamp(index, 0, bar_->count()), qs(caption));
   objects_.insert(objects_.begin() + i, object);
@@ -985,6 +992,7 @@ int TTabControl::InsertTab(int index, const std::string& caption, const Variant&
 }
 void TTabControl::DeleteTab(int index) {
   if (index < 0 || index >= bar_->count()) return;
+  const QSignalBlocker quiet(bar_);
   objects_.resize(static_cast<std::size_t>(bar_->count()));
   objects_.erase(objects_.begin() + index);
   lit_.erase(std::remove(lit_.begin(), lit_.end(), index), lit_.end());
