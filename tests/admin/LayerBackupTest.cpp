@@ -562,7 +562,9 @@ class BackupCompareDb : public LayerBackupDb {
   }
   // The stored rows of the test layers, one text a row.
   std::vector<std::string> Stored() {
-    return Rows("SELECT ID, LayerRef, IntField00, StrField00, FloatField00, StrField01, StrField02, BudgetRef "
+    // A text over two columns is compared whole: a save may split it anew.
+    return Rows("SELECT ID, LayerRef, IntField00, StrField00, FloatField00, "
+                "COALESCE(StrField01, '') || COALESCE(StrField02, ''), BudgetRef "
                 "FROM LayerData WHERE LayerRef IN (8719100, 8719110, 8724100, 8724120) ORDER BY ID");
   }
   // Changes after the copy: A's row 1 renamed, row 2 deleted, a row added;
@@ -687,11 +689,11 @@ TEST_F(BackupCompareDb, UnknownCopyAndVanishedLayer) {
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "Не найдена резервная копия с ИД 99");
   }
-  const std::int64_t copy = CopyOf("Тест.Копии.А,Тест.Копии_А");
-  Exec("UPDATE Vozadi SET Alias='Тест.Копии.Другой' WHERE ID=8719180");
+  const std::int64_t copy = CopyOf("Тест.Копии.А,Тест.Сверка.Позиции");
+  Exec("UPDATE Vozadi SET Alias='Тест.Сверка.Другой' WHERE ID=8724120");
   manager_->RefreshCache();
   Ptr<ILayer> c = Compare(copy);
-  EXPECT_EQ(Alerts(), (std::vector<std::string>{"Не найдено описание слоя Тест.Копии_А"}));
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{"Не найдено описание слоя Тест.Сверка.Позиции"}));
   EXPECT_EQ(Statuses(*c, "Тест.Копии.А"), (std::vector<std::string>{"8719200=0", "8719201=0"}));
 }
 

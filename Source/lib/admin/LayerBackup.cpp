@@ -998,9 +998,18 @@ void BkShowWarning(const std::string& text) {
 // Sets a field of the current row keeping the row's pending change.
 void BkSetKeepingStatus(TStaticSet& d, TField& f, const Variant& v) {
   const int status = d.UpdateStatus();
-  d.Edit();
-  f.SetValue(v);
-  d.Post();
+  const bool locked = f.ReadOnly();
+  f.SetReadOnly(false);
+  try {
+    d.Edit();
+    f.SetValue(v);
+    d.Post();
+  } catch (...) {
+    f.SetReadOnly(locked);
+    if (d.State() == TDataSetState::dsEdit) d.Cancel();
+    throw;
+  }
+  f.SetReadOnly(locked);
   if (d.UpdateStatus() != status) d.SetUpdateStatus(status);
 }
 
@@ -1374,7 +1383,10 @@ void TApplyBackupToLayer::Perform(IParamValues* params) {
       bool caption = false;
       Ptr<ILayer> full = CreateBackupLayer(*target, copyId, true, caption);
       DropAppTypeCache();
-      if (full) full->Open(nullptr, false);
+      if (full) {
+        full->Open(nullptr, false);
+        BkContextOf(*full)->SetValue(kBkCaptionVar, Variant(caption));
+      }
       cache->SetValue(alias, full ? Variant(Ptr<IInterface>(full)) : Variant::Null());
     }
     Ptr<ILayer> full = BkLayerOf(cache->Value(alias));
@@ -1553,9 +1565,7 @@ void TBackupCompareController::Perform(IParamValues* params) {
       Ptr<ILayer> l;
       ~TGuard() { BkFinalizeLayer(l); }
     } guard{header};
-    Ptr<IVariables> ctx = NewPlainVariables();
-    ctx->SetValue("$Layer.ИД", Variant(static_cast<long long>(copyId)));
-    header->Open(ctx, false);
+    header->Open(nullptr, false);
     TStaticSet& h = *header->GetData();
     if (!h.FindField("ID") || !h.LocateInt("ID", copyId))
       throw Exception("Не найдена резервная копия с ИД " + std::to_string(copyId));
@@ -1583,7 +1593,12 @@ void TBackupCompareController::Perform(IParamValues* params) {
     TStaticSet& c = *comparison->GetData();
     for (const TBkLayerRow& r : layers) {
       c.Append();
-      BkSetField(c, "ID", Variant(static_cast<long long>(r.ID)));
+      if (TField* id = c.FindField("ID")) {
+        const bool locked = id->ReadOnly();
+        id->SetReadOnly(false);
+        id->SetValue(Variant(static_cast<long long>(r.ID)));
+        id->SetReadOnly(locked);
+      }
       BkSetField(c, "ИДВКопии", Variant(static_cast<long long>(r.ID)));
       BkSetField(c, "LayerAlias", Variant(r.Alias));
       BkSetField(c, "ИДКопии", Variant(static_cast<long long>(copyId)));
@@ -1591,6 +1606,8 @@ void TBackupCompareController::Perform(IParamValues* params) {
       BkSetField(c, "ЗаголовокВКопии", Variant(r.Caption));
       c.Post();
     }
+    // The rows are no new document: their details get the layers' rows.
+    c.CommitUpdates();
     Ptr<IVariables> cc = BkContextOf(*comparison);
     cc->SetValue("Backups_CompareType", Variant(type));
     cc->SetValue("Backups_CompareByNK", Variant(byKey));
@@ -1836,12 +1853,8 @@ void TBackupRestoreController::Perform(IParamValues* params) {
     throw;
   }
   release();
-  if (given) {
-    params->Set_Value("результат", Variant(Ptr<IInterface>(given)));
-    BkFinalizeLayer(comparison);
-  } else {
-    params->Set_Value("результат", Variant(Ptr<IInterface>(comparison)));
-  }
+  params->Set_Value("результат", given ? Variant(Ptr<IInterface>(given)) : Variant(Ptr<IInterface>(comparison)));
+  BkFinalizeLayer(comparison);
 }
 
 // ---- registration ----------------------------------------------------------------
