@@ -754,10 +754,14 @@ TEST_F(BackupCompareDb, FailedRestoreWritesNothing) {
   Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, NaturalKey) "
        "VALUES (8724112, 8724100, 8719201, 'к2', 7, 'к2')");
   const auto before = Stored();
-  EXPECT_THROW(Run(kBackupRestoreController, {{"ИДКопии", Variant(static_cast<long long>(copy))},
-                                              {"ПоказатьДиалог", Variant(false)}}),
-               std::exception);
+  try {
+    Run(kBackupRestoreController, {{"ИДКопии", Variant(static_cast<long long>(copy))}, {"ПоказатьДиалог", Variant(false)}});
+    FAIL() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("натурального ключа"), std::string::npos) << e.what();
+  }
   EXPECT_EQ(Stored(), before);
+  EXPECT_EQ(One("SELECT StrField00 FROM LayerData WHERE ID=8719200"), "изменено") << "the first layer rolled back";
 }
 
 }  // namespace
