@@ -11537,10 +11537,9 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
    the copy, never saved. Its detail "Данные" is the layer named by the
    row's LayerAlias, loaded with the copy laid over it by
    "Платформа.РезервноеКопирование.ЗагрузитьДанныеКопииВСлой", which the
-   comparison's detail-open event runs; the comparison asks
+   comparison connects to its detail-open event; it then asks
    "Платформа.РезервноеКопирование.Интерфейсы.НастроитьДетализацииДанных"
-   (a pipeline with no steps of its own: the load is bound here) to set
-   the detail up. Identifiers 8724000-8724099. */
+   (a pipeline with no steps of its own) to set the detail up. Identifiers 8724000-8724099. */
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8724000, 'Сопоставление резервной копии', 99000000, 'LayerData', 0, 0, 'Платформа.РезервноеКопирование.Сопоставление', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
@@ -11571,5 +11570,3 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntFiel
   VALUES (8724050, 99000300, 8724050, 'Платформа.РезервноеКопирование.ЗагрузитьДанныеКопииВСлой', 0, 0, '8724050');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
   VALUES (8724051, 99000300, 8724051, 'Платформа.РезервноеКопирование.Интерфейсы.НастроитьДетализацииДанных', 1, 0, '8724051');
-INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
-  VALUES (8724052, 8150000, 8724052, 8724000, '', 'ОткрытиеДанныхДетализации', 8724050);

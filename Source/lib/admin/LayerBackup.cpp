@@ -1587,6 +1587,8 @@ void TBackupCompareController::Perform(IParamValues* params) {
 
   Ptr<ILayer> comparison = BkNewLayer(kBackupCompareAlias);
   try {
+    // Each row's detail "Данные" is loaded with the copy laid over it.
+    comparison->ConnectController("ОткрытиеДанныхДетализации", CreateController(kBackupApplyController));
     BkSetHidden(*comparison, "ИДКопии");
     if (!watch) BkSetHidden(*comparison, "ИзмененоДеталей");
     comparison->OpenEmpty();
