@@ -11844,3 +11844,42 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8725076, 99000303, 8725076, 8725075, 8350004, 'Контейнер', 'Представление.grid', 0, '8725076');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8725077, 99000303, 8725077, 8725075, 8350005, 'Контейнер', 'Слой', 0, '8725077');
+
+/* The comparison of a backup copy with the current data
+   ("Платформа.РезервноеКопирование.Сопоставление"): one row per layer of
+   the copy, never saved. Its detail "Данные" is the layer named by the
+   row's LayerAlias, loaded with the copy laid over it by
+   "Платформа.РезервноеКопирование.ЗагрузитьДанныеКопииВСлой", which the
+   comparison connects to its detail-open event; it then asks
+   "Платформа.РезервноеКопирование.Интерфейсы.НастроитьДетализацииДанных"
+   (a pipeline with no steps of its own) to set the detail up. Identifiers 8724000-8724099. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8724000, 'Сопоставление резервной копии', 99000000, 'LayerData', 0, 0, 'Платформа.РезервноеКопирование.Сопоставление', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8724001, 8724000, 'ИДВКопии', 'ИД в копии', 'IntField00', 1, 2, NULL, 10, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8724002, 8724000, 'LayerAlias', 'Слой', 'StrField00', 3, 2, 255, 20, 40);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8724003, 8724000, 'ИДКопии', 'Копия', 'IntField01', 1, 2, NULL, 30, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8724004, 8724000, 'Сборка_Код', 'Сборка', 'IntField02', 1, 2, NULL, 40, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8724005, 8724000, 'Версия', 'Версия', 'IntField03', 1, 2, NULL, 50, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8724006, 8724000, 'ЗаголовокВКопии', 'Заголовок', 'IntField04', 1, 2, NULL, 60, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8724007, 8724000, 'Изменено', 'Изменено', 'IntField05', 1, 2, NULL, 70, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8724008, 8724000, 'Добавлено', 'Добавлено', 'IntField06', 1, 2, NULL, 80, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8724009, 8724000, 'Удалено', 'Удалено', 'IntField07', 1, 2, NULL, 90, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8724010, 8724000, 'ИзмененоДеталей', 'Изменено деталей', 'IntField08', 1, 2, NULL, 100, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8724011, 8724000, 'Backup_СтатусИД', 'Статус', 'IntField09', 1, 2, NULL, 110, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, AggregationType, FieldPosition, Hidden)
+  VALUES (8724020, 8724000, 'Данные', 'Данные слоя', NULL, 19, 3, 'LayerAlias', 0, 120, 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8724050, 99000300, 8724050, 'Платформа.РезервноеКопирование.ЗагрузитьДанныеКопииВСлой', 0, 0, '8724050');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8724051, 99000300, 8724051, 'Платформа.РезервноеКопирование.Интерфейсы.НастроитьДетализацииДанных', 1, 0, '8724051');

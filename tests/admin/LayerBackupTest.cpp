@@ -4,6 +4,7 @@
 // details, cancel and rollback, and the colours of a comparison grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -124,6 +125,36 @@ const char* const BackupSetupSql[] = {
     "INSERT INTO BackupHuge (ID, Memo) VALUES (8719240, 'много текста')",
 };
 
+// Comparison and restore (8724100-8724499): a layer with a natural key that
+// refers to A (so it is restored after A); and rows whose natural key
+// repeats under different owners (the owner is a context field).
+const char* const CompareSetupSql[] = {
+    "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
+    "VALUES (8724100, 'Ключи', 1, 'LayerData', 0, 0, 'Тест.Сверка.Ключи', 0)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, "
+    "FieldPosition) VALUES (8724101, 8724100, 'Ссылка', 'Ссылка', 'IntField00', 13, 2, 'Тест.Копии.А', 10)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
+    "FieldPosition, NaturalKey) VALUES (8724102, 8724100, 'Код', 'Код', 'StrField00', 3, 1, 20, 20, 1)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
+    "FieldPosition) VALUES (8724103, 8724100, 'Сумма', 'Сумма', 'FloatField00', 2, 2, NULL, 30)",
+    "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, NaturalKey) "
+    "VALUES (8724110, 8724100, 8719200, 'к1', 1, 'к1')",
+    "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, NaturalKey) "
+    "VALUES (8724111, 8724100, 8719201, 'к2', 2, 'к2')",
+    "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
+    "VALUES (8724120, 'Позиции', 1, 'LayerData', 0, 0, 'Тест.Сверка.Позиции', 0)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
+    "FieldPosition, AggregationType) VALUES (8724121, 8724120, 'Владелец', 'Владелец', 'IntField00', 1, 2, NULL, 10, 4)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
+    "FieldPosition, NaturalKey) VALUES (8724122, 8724120, 'Код', 'Код', 'StrField00', 3, 1, 20, 20, 1)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
+    "FieldPosition) VALUES (8724123, 8724120, 'Сумма', 'Сумма', 'FloatField00', 2, 2, NULL, 30)",
+    "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, NaturalKey) "
+    "VALUES (8724130, 8724120, 1, 'к', 10, 'к')",
+    "INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, NaturalKey) "
+    "VALUES (8724131, 8724120, 2, 'к', 20, 'к')",
+};
+
 class TBackupScriptedProgress : public TBaseObject, public virtual IProgress {
  public:
   explicit TBackupScriptedProgress(bool cancel) : cancel_(cancel) {}
@@ -147,6 +178,10 @@ class LayerBackupDb : public layertest::TDemoManagerCase {
     for (const char* ddl : BackupDdl) db->ExecuteImmediate(ddl);
     auto qm = Make<TQueryManager>(db);
     for (const char* sql : BackupSetupSql) {
+      qm->ResetParams();
+      qm->ProcessQuery(false, sql);
+    }
+    for (const char* sql : CompareSetupSql) {
       qm->ResetParams();
       qm->ProcessQuery(false, sql);
     }
@@ -270,17 +305,15 @@ TEST(LayerBackupNames, DetailKindsText) {
 
 TEST_F(LayerBackupDb, RegisteredNamesAndPendingOnes) {
   for (const char* name : {kBackupLayersController, kBackupLayerDataController, kBackupLayerReplaceController,
-                           kBackupLayerCreateController})
+                           kBackupLayerCreateController, kBackupCompareController, kBackupApplyController,
+                           kBackupRestoreController})
     EXPECT_EQ(CreateController(name).get(), CreateController(name).get()) << name;
   EXPECT_NE(CreateController(kBackupCellDrawController).get(), CreateController(kBackupCellDrawController).get());
   std::vector<std::string> pending;
   for (const TPendingName& n : PendingNames())
     if (n.Unit == kDeveloperInterfaceUnit) pending.push_back(n.Name);
   EXPECT_EQ(pending, (std::vector<std::string>{
-                         "Платформа.ПроверитьМаскуВДанных", "Платформа.ПрикладныеТипы.ПроверитьПоляВДанных",
-                         "Платформа.РезервноеКопирование.СопоставитьКопию",
-                         "Платформа.РезервноеКопирование.ЗагрузитьДанныеКопииВСлой",
-                         "Платформа.РезервноеКопирование.ВосстановитьКопию"}));
+                         "Платформа.ПроверитьМаскуВДанных", "Платформа.ПрикладныеТипы.ПроверитьПоляВДанных"}));
   // A missing required entry.
   auto bag = NewParams();
   EXPECT_THROW(CreateController(kBackupLayersController)->Perform(bag.get()), ERequiredParamMissing);
@@ -506,6 +539,227 @@ TEST_F(LayerBackupDb, ComparisonColours) {
   // A null grid does nothing.
   CreateController(kBackupCellDrawController)
       ->Perform(NewParams({{"Грид", Variant::Null()}, {"Слой", Variant(Ptr<IInterface>(shown))}}).get());
+}
+
+
+// ---- comparison and restore ------------------------------------------------------
+
+class BackupCompareDb : public LayerBackupDb {
+ protected:
+  void SetUp() override {
+    LayerBackupDb::SetUp();
+    alerts_ = NewAlertJournal();
+    project_->SetAlerts(alerts_);
+  }
+  void TearDown() override {
+    for (const Ptr<ILayer>& l : results_)
+      if (Ptr<IObject> o = Query<IObject>(Ptr<IInterface>(l))) o->Finalize();
+    results_.clear();
+    project_->SetAlerts(nullptr);
+    LayerBackupDb::TearDown();
+  }
+  // The stored rows of the test layers, one text a row.
+  std::vector<std::string> Stored() {
+    // A text over two columns is compared whole: a save may split it anew.
+    return Rows("SELECT ID, LayerRef, IntField00, StrField00, FloatField00, "
+                "COALESCE(StrField01, '') || COALESCE(StrField02, ''), BudgetRef "
+                "FROM LayerData WHERE LayerRef IN (8719100, 8719110, 8724100, 8724120) ORDER BY ID");
+  }
+  // Changes after the copy: A's row 1 renamed, row 2 deleted, a row added;
+  // a detail row changed, one deleted, one added; a key row changed.
+  void Change() {
+    Exec("UPDATE LayerData SET StrField00='изменено' WHERE ID=8719200");
+    Exec("DELETE FROM LayerData WHERE ID=8719201");
+    Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8724200, 8719100, 3, 'новый')");
+    Exec("UPDATE LayerData SET StrField00='правка' WHERE ID=8719210");
+    Exec("DELETE FROM LayerData WHERE ID=8719211");
+    Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8724210, 8719110, 8719200, 'добавка')");
+    Exec("UPDATE LayerData SET FloatField00=5 WHERE ID=8724110");
+  }
+  Ptr<IParamValues> Run(const char* name, std::initializer_list<std::pair<const std::string, Variant>> entries) {
+    Ptr<IParamValues> bag = NewParams();
+    for (const auto& [k, v] : entries) bag->Set_Value(k, v);
+    CreateController(name)->Perform(bag.get());
+    if (bag->CheckValue("результат"))
+      if (Ptr<ILayer> l = bag->Get_Value("результат").AsItf<ILayer>()) results_.push_back(l);
+    return bag;
+  }
+  Ptr<ILayer> Compare(std::int64_t copy, std::initializer_list<std::pair<const std::string, Variant>> more = {}) {
+    Ptr<IParamValues> bag = NewParams({{"ИДКопии", Variant(static_cast<long long>(copy))}});
+    for (const auto& [k, v] : more) bag->Set_Value(k, v);
+    CreateController(kBackupCompareController)->Perform(bag.get());
+    Ptr<ILayer> c = bag->Get_Value("результат").AsItf<ILayer>();
+    results_.push_back(c);
+    return c;
+  }
+  // "LayerAlias: Изменено/Добавлено/Удалено/ИзмененоДеталей/статус".
+  std::vector<std::string> Counts(ILayer& comparison) {
+    std::vector<std::string> r;
+    TStaticSet& c = *comparison.GetData();
+    for (c.First(); !c.Eof(); c.Next()) {
+      std::string row = c.FieldByName("LayerAlias")->AsString() + ":";
+      const char* sep = "";
+      for (const char* f : {"Изменено", "Добавлено", "Удалено", "ИзмененоДеталей", "Backup_СтатусИД"}) {
+        row += sep + c.FieldByName(f)->AsString();
+        sep = "/";
+      }
+      r.push_back(row);
+    }
+    return r;
+  }
+  // "ID=status" of the rows of a layer of the comparison.
+  std::vector<std::string> Statuses(ILayer& comparison, const std::string& alias) {
+    std::vector<std::string> r;
+    Ptr<ILayer> data = comparison.GetContextParams()->Value(alias).AsItf<ILayer>();
+    TStaticSet& d = *data->GetData();
+    for (d.First(); !d.Eof(); d.Next())
+      r.push_back(d.FieldByName("ID")->AsString() + "=" + d.FieldByName("Backup_СтатусИД")->AsString());
+    std::sort(r.begin(), r.end());
+    return r;
+  }
+  std::vector<std::string> Alerts() {
+    std::vector<std::string> r;
+    for (const TAlertRecord& a : alerts_->Alerts()) r.push_back(a.message);
+    return r;
+  }
+  Ptr<IAlertJournal> alerts_;
+  std::vector<Ptr<ILayer>> results_;
+};
+
+TEST_F(BackupCompareDb, StatusesCountsAndDetailMarks) {
+  const std::int64_t copy = CopyOf("Тест.Копии.А,Тест.Копии.Строки,Тест.Сверка.Ключи");
+  Change();
+  const auto before = Stored();
+  Ptr<ILayer> c = Compare(copy, {{"ПросматриватьИзменения", Variant(true)}});
+  EXPECT_EQ(Statuses(*c, "Тест.Копии.А"),
+            (std::vector<std::string>{"8719200=1", "8719201=3", "8724200=2"}));
+  EXPECT_EQ(Statuses(*c, "Тест.Копии.Строки"),
+            (std::vector<std::string>{"8719210=1", "8719211=3", "8719212=0", "8719213=0", "8724210=2"}));
+  EXPECT_EQ(Statuses(*c, "Тест.Сверка.Ключи"), (std::vector<std::string>{"8724110=1", "8724111=0"}));
+  EXPECT_EQ(Counts(*c), (std::vector<std::string>{"Тест.Копии.А:1/1/1/3/1", "Тест.Копии.Строки:1/1/1/3/1",
+                                                  "Тест.Сверка.Ключи:1/0/0/1/1"}));
+  // The copy's values are laid over the current rows; the snapshot keeps them.
+  Ptr<ILayer> a = c->GetContextParams()->Value("Тест.Копии.А").AsItf<ILayer>();
+  ASSERT_TRUE(a->GetData()->Locate("ID", Variant(8719200)));
+  EXPECT_EQ(a->GetData()->FieldByName("Имя")->AsString(), "один");
+  EXPECT_FALSE(a->GetUpdatesPending());
+  Ptr<ILayer> snapshot = a->GetContextParams()->Value("Backup_SourceLayer").AsItf<ILayer>();
+  ASSERT_TRUE(snapshot->GetData()->Locate("ID", Variant(8719200)));
+  EXPECT_EQ(snapshot->GetData()->FieldByName("Имя")->AsString(), "изменено");
+  // Nothing is written by a comparison.
+  EXPECT_EQ(Stored(), before);
+}
+
+TEST_F(BackupCompareDb, DetailChangeMarksTheMaster) {
+  const std::int64_t copy = CopyOf("Тест.Копии.А,Тест.Копии.Строки");
+  Exec("UPDATE LayerData SET StrField00='правка' WHERE ID=8719212");
+  Ptr<ILayer> c = Compare(copy, {{"ПросматриватьИзменения", Variant(true)}});
+  EXPECT_EQ(Statuses(*c, "Тест.Копии.А"), (std::vector<std::string>{"8719200=0", "8719201=16"}));
+  EXPECT_EQ(Counts(*c)[0], "Тест.Копии.А:0/0/0/1/1");
+  // Without watching the details the master stays equal.
+  Ptr<ILayer> plain = Compare(copy);
+  EXPECT_EQ(Statuses(*plain, "Тест.Копии.А"), (std::vector<std::string>{"8719200=0", "8719201=0"}));
+}
+
+TEST_F(BackupCompareDb, TypesEmptyCopiesAndNaturalKeys) {
+  const std::int64_t copy = CopyOf("Тест.Копии.А,Тест.Сверка.Позиции");
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8724200, 8719100, 3, 'новый')");
+  // Type 1: rows of a caption layer present only now stay equal.
+  Ptr<ILayer> one = Compare(copy, {{"ТипСопоставления", Variant(1)}, {"АлиасыСлоев", Variant(std::string("тест.копии.а"))}});
+  EXPECT_EQ(Statuses(*one, "Тест.Копии.А"), (std::vector<std::string>{"8719200=0", "8719201=0", "8724200=0"}));
+  EXPECT_EQ(one->GetData()->RecordCount(), 1) << "the aliases are compared as values";
+  // Natural keys: equal keys under different owners stay apart.
+  Exec("UPDATE LayerData SET FloatField00=21 WHERE ID=8724131");
+  Ptr<ILayer> byKey = Compare(copy, {{"ИспользоватьНК", Variant(true)}, {"АлиасыСлоев", Variant(std::string("Тест.Сверка.Позиции"))}});
+  EXPECT_EQ(Statuses(*byKey, "Тест.Сверка.Позиции"), (std::vector<std::string>{"8724130=0", "8724131=1"}));
+  // A copy that holds no rows of a layer: every row was added since.
+  Exec("DELETE FROM LayerData_Backup WHERE DocumentID=" + std::to_string(copy) + " AND SourceID=8724130");
+  Exec("DELETE FROM LayerData_Backup WHERE DocumentID=" + std::to_string(copy) + " AND SourceID=8724131");
+  Ptr<ILayer> empty = Compare(copy, {{"АлиасыСлоев", Variant(std::string("Тест.Сверка.Позиции"))}});
+  EXPECT_EQ(Statuses(*empty, "Тест.Сверка.Позиции"), (std::vector<std::string>{"8724130=2", "8724131=2"}));
+  EXPECT_EQ(Counts(*empty), (std::vector<std::string>{"Тест.Сверка.Позиции:0/2/0//1"}));
+}
+
+TEST_F(BackupCompareDb, UnknownCopyAndVanishedLayer) {
+  try {
+    Compare(99);
+    FAIL() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Не найдена резервная копия с ИД 99");
+  }
+  const std::int64_t copy = CopyOf("Тест.Копии.А,Тест.Сверка.Позиции");
+  Exec("UPDATE Vozadi SET Alias='Тест.Сверка.Другой' WHERE ID=8724120");
+  manager_->RefreshCache();
+  Ptr<ILayer> c = Compare(copy);
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{"Не найдено описание слоя Тест.Сверка.Позиции"}));
+  EXPECT_EQ(Statuses(*c, "Тест.Копии.А"), (std::vector<std::string>{"8719200=0", "8719201=0"}));
+}
+
+TEST_F(BackupCompareDb, RestoreRoundTripInOneTransaction) {
+  const auto original = Stored();
+  const std::int64_t copy = CopyOf("Тест.Копии.А,Тест.Копии.Строки,Тест.Сверка.Ключи");
+  Change();
+  const auto changed = Stored();
+  const Variant id(static_cast<long long>(copy));
+  // Only row 8719200.
+  Run(kBackupRestoreController, {{"ИДКопии", id}, {"ПоказатьДиалог", Variant(false)}, {"ИДЗаписей", Variant(std::string(" 8719200"))}});
+  EXPECT_EQ(One("SELECT StrField00 FROM LayerData WHERE ID=8719200"), "один");
+  EXPECT_EQ(One("SELECT StrField00 FROM LayerData WHERE ID=8719210"), "правка");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM LayerData WHERE ID=8719201"), "0");
+  // With the defaults rows added since the copy stay.
+  Run(kBackupRestoreController, {{"ИДКопии", id}, {"ПоказатьДиалог", Variant(false)}});
+  EXPECT_EQ(One("SELECT COUNT(*) FROM LayerData WHERE ID IN (8724200, 8724210)"), "2");
+  EXPECT_EQ(One("SELECT StrField00 FROM LayerData WHERE ID=8719211"), "ещё к первому");
+  // With deletion every table equals the copy again.
+  Run(kBackupRestoreController, {{"ИДКопии", id}, {"ПоказатьДиалог", Variant(false)}, {"Удалять", Variant(true)}});
+  EXPECT_EQ(Stored(), original);
+  // Hostile identifiers: one line, nothing written.
+  Change();
+  for (const char* bad : {"1;DROP TABLE LayerData", "17,x", "1 2"}) {
+    EXPECT_THROW(Run(kBackupRestoreController, {{"ИДКопии", id}, {"ПоказатьДиалог", Variant(false)}, {"ИДЗаписей", Variant(std::string(bad))}}),
+                 std::exception)
+        << bad;
+    EXPECT_EQ(Stored(), changed) << bad;
+  }
+}
+
+TEST_F(BackupCompareDb, RestoreIntoAGivenLayerAndFailedRestore) {
+  const auto original = Stored();
+  const std::int64_t copy = CopyOf("Тест.Копии.А,Тест.Копии.Строки");
+  Change();
+  const Variant id(static_cast<long long>(copy));
+  // "Слой" without saving: A's rows in memory, the details written.
+  Ptr<ILayer> a = Opened("Тест.Копии.А");
+  auto bag = Run(kBackupRestoreController, {{"ИДКопии", id}, {"ПоказатьДиалог", Variant(false)},
+                                            {"Слой", Variant(Ptr<IInterface>(a))}});
+  EXPECT_EQ(bag->Get_Value("результат").AsItf<ILayer>().get(), a.get());
+  EXPECT_TRUE(a->GetUpdatesPending());
+  EXPECT_EQ(One("SELECT StrField00 FROM LayerData WHERE ID=8719200"), "изменено");
+  EXPECT_EQ(One("SELECT StrField00 FROM LayerData WHERE ID=8719210"), "к первому");
+  // Saving it writes it.
+  a->Commit(true);
+  EXPECT_EQ(One("SELECT StrField00 FROM LayerData WHERE ID=8719200"), "один");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM LayerData WHERE ID=8719201"), "1");
+  (void)original;
+}
+
+TEST_F(BackupCompareDb, FailedRestoreWritesNothing) {
+  const std::int64_t copy = CopyOf("Тест.Копии.А,Тест.Сверка.Ключи");
+  // A changed (restored first), and in the key layer a new row takes the
+  // key of a deleted one: re-inserting the deleted row clashes.
+  Exec("UPDATE LayerData SET StrField00='изменено' WHERE ID=8719200");
+  Exec("DELETE FROM LayerData WHERE ID=8724111");
+  Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, FloatField00, NaturalKey) "
+       "VALUES (8724112, 8724100, 8719201, 'к2', 7, 'к2')");
+  const auto before = Stored();
+  try {
+    Run(kBackupRestoreController, {{"ИДКопии", Variant(static_cast<long long>(copy))}, {"ПоказатьДиалог", Variant(false)}});
+    FAIL() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("натурального ключа"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Stored(), before);
+  EXPECT_EQ(One("SELECT StrField00 FROM LayerData WHERE ID=8719200"), "изменено") << "the first layer rolled back";
 }
 
 }  // namespace

@@ -7,6 +7,13 @@
 
 #include "lib/admin/ComponentChanges.h"
 #include "lib/admin/LayerDataTransfer.h"
+#include "lib/dataaccess/LayerDataAccess.h"
+#include "lib/dataaccess/RefCheckQueries.h"
+#include "lib/foundation/LayerUtils.h"
+#include "lib/layer/LayerDetails.h"
+#include "lib/layer/LayerFieldTypes.h"
+#include "lib/layer/LayerRecordLinks.h"
+#include "platform/host/Dialogs.h"
 #include "lib/dataaccess/BlobQueries.h"
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/CoreEntities.h"
@@ -942,6 +949,917 @@ void TBackupCellDrawController::CheckCellHintInfo(TColumn* column, std::string& 
   else hint += "\r\n\r\n" + text;
 }
 
+// ---- comparison of a copy with the current data ----------------------------------
+
+namespace {
+
+constexpr const char* kBkCompareWho = "Сопоставление резервной копии";
+constexpr const char* kBkDataDetail = "Данные";
+constexpr const char* kBkDereferenceStep = "Платформа.Слои.ФормированиеДанных.ВыполнитьРазыменовки";
+
+Ptr<IVariables> BkContextOf(ILayer& layer) {
+  Ptr<IVariables> c = layer.GetContextParams();
+  if (!c) throw Exception(std::string(kBkCompareWho) + ": у слоя " + layer.GetAlias() + " нет контекста");
+  return c;
+}
+
+bool BkSwitch(IParamValues* params, const char* name, bool byDefault) {
+  if (!ParamPresent(params, name)) return byDefault;
+  const Variant v = params->Get_Value(name);
+  try {
+    return v.AsBool();
+  } catch (...) {
+    return byDefault;
+  }
+}
+
+int BkIntParam(IParamValues* params, const char* name, int byDefault) {
+  return ParamPresent(params, name) ? static_cast<int>(BkIntOf(params->Get_Value(name))) : byDefault;
+}
+
+// Items of a comma list, trimmed, empty ones left out.
+std::vector<std::string> BkItems(const std::string& text) {
+  std::vector<std::string> r;
+  for (const std::string& s : Split(text, ',', true, true))
+    if (!Trim(s).empty()) r.push_back(Trim(s));
+  return r;
+}
+
+bool BkNamed(const std::vector<std::string>& list, const std::string& alias) {
+  for (const std::string& a : list)
+    if (SameText(a, alias)) return true;
+  return false;
+}
+
+void BkShowWarning(const std::string& text) {
+  Ptr<IParamValues> bag = NewParams({{"Текст", Variant(text)}});
+  CreateController(kShowWarningController)->Perform(bag.get());
+}
+
+// Sets a field of the current row keeping the row's pending change.
+void BkSetKeepingStatus(TStaticSet& d, TField& f, const Variant& v) {
+  const int status = d.UpdateStatus();
+  const bool locked = f.ReadOnly();
+  f.SetReadOnly(false);
+  try {
+    d.Edit();
+    f.SetValue(v);
+    d.Post();
+  } catch (...) {
+    f.SetReadOnly(locked);
+    if (d.State() == TDataSetState::dsEdit) d.Cancel();
+    throw;
+  }
+  f.SetReadOnly(locked);
+  if (d.UpdateStatus() != status) d.SetUpdateStatus(status);
+}
+
+// The text a compared value shows (nulls as empty).
+std::string BkCompareText(TField* f) { return !f || f->IsNull() ? std::string() : f->AsString(); }
+
+struct TBkFieldRow {
+  std::string Name, Cls;
+  std::int64_t ID = 0, Linked = 0;
+  int Aggregation = 0, Role = 0;
+};
+
+std::vector<TBkFieldRow> BkFieldRows(ILayer& layer) {
+  std::vector<TBkFieldRow> rows;
+  Ptr<ILayerDescription> d = layer.GetDescription();
+  Ptr<ILayerFieldsDescription> f = d ? d->GetFieldsDescription() : nullptr;
+  TStaticSet* fd = f ? f->GetData() : nullptr;
+  if (!fd || !fd->Active()) return rows;
+  fd->PushView();
+  try {
+    fd->ResetView(vrAll);
+    fd->SetUpdateRecordTypes(rtAllButDeleted);
+    for (fd->First(); !fd->Eof(); fd->Next())
+      rows.push_back({BkTextField(*fd, "FieldName"), Trim(BkTextField(*fd, "ClsName")), BkIntField(*fd, "ID"),
+                      BkIntField(*fd, "LinkedField"), static_cast<int>(BkIntField(*fd, "AggregationType")),
+                      static_cast<int>(BkIntField(*fd, "FieldRole"))});
+  } catch (...) {
+    fd->PopView();
+    throw;
+  }
+  fd->PopView();
+  std::stable_sort(rows.begin(), rows.end(), [](const TBkFieldRow& a, const TBkFieldRow& b) { return a.Name < b.Name; });
+  return rows;
+}
+
+// A row of the field description by name: FieldRole, FieldType, DBName.
+struct TBkFieldInfo {
+  bool Found = false;
+  int Role = 0, Type = 0;
+  std::string DbName;
+};
+TBkFieldInfo BkFieldInfo(ILayer& layer, const std::string& name) {
+  TBkFieldInfo r;
+  Ptr<ILayerDescription> d = layer.GetDescription();
+  Ptr<ILayerFieldsDescription> f = d ? d->GetFieldsDescription() : nullptr;
+  if (!f || !f->Find(name)) return r;
+  r.Found = true;
+  r.Role = f->GetFieldRole();
+  r.Type = f->GetFieldType();
+  r.DbName = f->GetDbName();
+  return r;
+}
+
+bool BkBlobColumn(const std::string& dbName) {
+  const std::string u = UpperCase(Trim(dbName));
+  return u.size() > 4 && u.compare(0, 4, "BLOB") == 0 && u[4] >= '0' && u[4] <= '9';
+}
+
+// Opens a layer by alias empty.
+Ptr<ILayer> BkEmptyLayer(const std::string& alias) {
+  Ptr<ILayer> l = BkNewLayer(alias);
+  l->OpenEmpty();
+  return l;
+}
+
+void BkSetIndex(TStaticSet& d, const std::string& index) {
+  if (d.IndexFieldNames() != index) d.SetIndexFieldNames(index);
+}
+
+// Finds the row of the key's values of row in data (indexed by the key).
+bool BkFindByKey(TStaticSet& data, TStaticSet& row, const std::vector<std::string>& key) {
+  std::vector<Variant> values;
+  for (const std::string& k : key) {
+    TField* f = row.FindField(k);
+    if (!f || !data.FindField(k)) return false;
+    values.push_back(f->Value());
+  }
+  return data.FindKey(values);
+}
+
+// Runs a restriction filter of the layer on its rows in memory.
+void BkApplyRestrictions(ILayer& layer) {
+  Ptr<IParamValues> bag = NewParams({{"Layer", Variant(Ptr<IInterface>(static_cast<IInterface*>(&layer)))}});
+  CreateController(kApplyConstraintsFilterController)->Perform(bag.get());
+}
+
+// The target's context without the identity of its layer and version.
+void BkCopyContext(IVariables& from, IVariables& to) {
+  for (int i = 0; i < from.Count(); ++i) {
+    const std::string name = from.NameAt(i);
+    if (SameText(name, "$Layer.LayerRef") || SameText(name, "$Version.ВерсияДанных") || SameText(name, "$Version.Сборка"))
+      continue;
+    to.SetValue(name, from.ValueAt(i));
+  }
+}
+
+// The dataset's rows shown by a view with every pending kind but deleted.
+void BkShowAll(TStaticSet& d) {
+  d.SetUpdateRecordTypes(rtAllButDeleted);
+}
+
+}  // namespace
+
+std::vector<std::string> GetLayerContextFields(ILayer& layer) {
+  const std::vector<TBkFieldRow> rows = BkFieldRows(layer);
+  std::vector<std::string> r;
+  for (const TBkFieldRow& caption : rows) {
+    if (caption.Aggregation != 3) continue;
+    if (!caption.Cls.empty())
+      for (const TBkFieldRow& f : rows)
+        if (f.Linked == caption.ID && f.ID != 0 && f.Role >= 0 && f.Role <= 2) r.push_back(f.Name);
+    break;
+  }
+  for (const TBkFieldRow& f : rows)
+    if (f.Aggregation == 4 && f.Role < 3 && !BkNamed(r, f.Name)) r.push_back(f.Name);
+  return r;
+}
+
+std::string GetRecordCaptionContext(TStaticSet& data, const std::vector<std::string>& fields) {
+  std::string r;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) r += ",";
+    if (TField* f = data.FindField(fields[i])) r += BkCompareText(f);
+  }
+  return r;
+}
+
+void Backups_CustomizeLayerToApply(ILayer& layer, ILayer& describing, bool addStatus, bool addContext) {
+  TStaticSet* d = layer.GetData();
+  if (!d) return;
+  const bool needStatus = addStatus && !d->FindField(kBackupStatusField);
+  const bool needContext = addContext && !d->FindField(kBackupCaptionContextField);
+  if (!needStatus && !needContext) return;
+  if (d->State() == TDataSetState::dsEdit || d->State() == TDataSetState::dsInsert) d->Post();
+  if (needStatus) LayerFieldTypes().GetFieldType(1).CreateFieldDefault(*d, kBackupStatusField);
+  if (!needContext) return;
+  TLayerFieldAttrs attrs;
+  attrs.FieldName = kBackupCaptionContextField;
+  attrs.DisplayLabel = kBackupCaptionContextField;
+  attrs.FieldType = 3;
+  attrs.FieldSize = 2048;
+  LayerFieldTypes().GetFieldType(3).CreateField(*d, attrs);
+  const std::vector<std::string> fields = GetLayerContextFields(describing);
+  if (fields.empty() || !d->Active()) return;
+  TField* context = d->FieldByName(kBackupCaptionContextField);
+  d->PushView();
+  try {
+    d->SetFiltered(false);
+    BkShowAll(*d);
+    for (d->First(); !d->Eof(); d->Next())
+      if (context->IsNull() || context->AsString().empty())
+        BkSetKeepingStatus(*d, *context, Variant(GetRecordCaptionContext(*d, fields)));
+  } catch (...) {
+    d->PopView();
+    throw;
+  }
+  d->PopView();
+}
+
+void ProcessLayerFieldsExtensions(ILayer& snapshot, ILayer& backup) {
+  TStaticSet* s = snapshot.GetData();
+  TStaticSet* b = backup.GetData();
+  if (!s || !b) return;
+  for (const char* f : {"ИмяПоля", "СлойИД", "ГлавноеПолеИД", "ID"})
+    if (!s->FindField(f) || !b->FindField(f)) return;
+  auto nameOfId = [](TStaticSet& d, std::int64_t id) {
+    std::string r;
+    const TRecordBuffer keep = d.CurrentBuffer();
+    for (d.First(); !d.Eof(); d.Next())
+      if (BkIntField(d, "ID") == id) {
+        r = BkTextField(d, "ИмяПоля");
+        break;
+      }
+    d.SetCurrentBuffer(keep);
+    return r;
+  };
+  for (b->First(); !b->Eof(); b->Next()) {
+    const TRecordBuffer at = b->CurrentBuffer();
+    const std::int64_t main = BkIntField(*b, "ГлавноеПолеИД");
+    if (main == 0) continue;
+    const std::int64_t layerId = BkIntField(*b, "СлойИД");
+    const std::string name = BkTextField(*b, "ИмяПоля");
+    std::int64_t current = 0;
+    bool found = false;
+    for (s->First(); !s->Eof() && !found; s->Next())
+      if (BkIntField(*s, "СлойИД") == layerId && SameText(BkTextField(*s, "ИмяПоля"), name)) {
+        found = true;
+        current = BkIntField(*s, "ГлавноеПолеИД");
+      }
+    if (found && current != 0 && current != main && SameText(nameOfId(*b, main), nameOfId(*s, current))) {
+      b->SetCurrentBuffer(at);
+      BkSetKeepingStatus(*b, *b->FieldByName("ГлавноеПолеИД"), Variant(static_cast<long long>(current)));
+    }
+    b->SetCurrentBuffer(at);
+  }
+}
+
+bool Backups_ApplyBackupToLayer(ILayer& target, ILayer& backup, int compareType, bool isCaption, bool extensions,
+                                bool byNaturalKey) {
+  TStaticSet* tp = target.GetData();
+  TStaticSet* bp = backup.GetData();
+  if (!tp || !bp) return false;
+  TStaticSet& t = *tp;
+  TStaticSet& b = *bp;
+  const bool onlyNowIsAdded = compareType == 0 || compareType == 2 || (compareType == 1 && !isCaption);
+  const std::vector<std::string> key =
+      byNaturalKey ? std::vector<std::string>{"NaturalKey", kBackupCaptionContextField} : std::vector<std::string>{"ID"};
+  const std::string keyMapping = byNaturalKey ? std::string("NaturalKey,") + kBackupCaptionContextField : "ID";
+  const std::string keyIndex = byNaturalKey ? std::string("NaturalKey;") + kBackupCaptionContextField : "ID";
+
+  if (extensions) {
+    Ptr<IParamValues> bag = NewParams({{kLayerParam, Variant(Ptr<IInterface>(static_cast<IInterface*>(&target)))}});
+    CreateController(kApplyExtensionsController)->Perform(bag.get());
+  }
+  if (b.IsEmpty()) {
+    Backups_CustomizeLayerToApply(target, target, true, false);
+    if (onlyNowIsAdded) {
+      TField* status = t.FieldByName(kBackupStatusField);
+      for (t.First(); !t.Eof(); t.Next()) BkSetKeepingStatus(t, *status, Variant(2));
+    }
+    return false;
+  }
+  Backups_CustomizeLayerToApply(target, target, true, byNaturalKey);
+  if (byNaturalKey) Backups_CustomizeLayerToApply(backup, target, false, true);
+
+  // The snapshot of the current rows.
+  Ptr<IVariables> context = BkContextOf(target);
+  Ptr<ILayer> snapshot = context->Has(kBackupSourceLayerVar) ? BkLayerOf(context->Value(kBackupSourceLayerVar)) : nullptr;
+  if (!snapshot) {
+    snapshot = BkEmptyLayer(target.GetAlias());
+    if (byNaturalKey) Backups_CustomizeLayerToApply(*snapshot, target, false, true);
+    snapshot->GetData()->PumpData(t, usUnmodified);
+    context->SetValue(kBackupSourceLayerVar, Variant(Ptr<IInterface>(snapshot)));
+  }
+  TStaticSet& s = *snapshot->GetData();
+
+  // The compared fields.
+  std::string mapping;
+  std::vector<std::pair<std::string, std::string>> pairs;
+  bool missing = false;
+  static const std::set<std::string> kNotCompared = {"ID", "LAYERVERSION", "BUDGETREF", "BACKUP_RECORDID",
+                                                     "BACKUP_DOCUMENTID"};
+  for (int i = 0; i < b.FieldCount(); ++i) {
+    const std::string name = b.Fields(i)->FieldName();
+    if (kNotCompared.count(UpperCase(name))) continue;
+    const TBkFieldInfo inBackup = BkFieldInfo(backup, name);
+    if (!inBackup.Found || (inBackup.Role != 1 && inBackup.Role != 2) || inBackup.Type == 16 || inBackup.Type == 17)
+      continue;
+    if (BkBlobColumn(BkFieldInfo(target, name).DbName)) continue;
+    if (!s.FindField(name)) {
+      missing = true;
+      continue;
+    }
+    mapping += name + "=" + name + ";";
+    pairs.emplace_back(name, name);
+  }
+
+  // The grouping source: the copy, or with natural keys over a table of
+  // its own, the copy's rows with the keys the layer computes.
+  TStaticSet* g = &b;
+  Ptr<ILayer> computed;
+  struct TComputedGuard {
+    Ptr<ILayer>& l;
+    ~TComputedGuard() { BkFinalizeLayer(l); }
+  } computedGuard{computed};
+  const std::string table = target.GetDescription() ? target.GetDescription()->GetTableName() : std::string();
+  if (byNaturalKey && !IsTableOfLayerDataClass(table)) {
+    computed = BkEmptyLayer(target.GetAlias());
+    TStaticSet& cd = *computed->GetData();
+    if (!cd.FindField("Backup_RecordID")) LayerFieldTypes().GetFieldType(1).CreateFieldDefault(cd, "Backup_RecordID");
+    cd.GroupData(&b, "keys=*; default=true; LayerRef=" + std::to_string(target.GetLayerID()) + "; ");
+    Backups_CustomizeLayerToApply(*computed, target, false, true);
+    computed->Calculate();
+    if (b.FindField("Backup_RecordID") && cd.FindField("NaturalKey"))
+      b.GroupData(&cd, "keys=Backup_RecordID; insert=false; default=false; NaturalKey=NaturalKey");
+    g = &cd;
+  }
+  if (missing && SameText(target.GetAlias(), "Платформа.Слои.ОписанияПолей")) ProcessLayerFieldsExtensions(*snapshot, backup);
+
+  std::string statusItem = std::string(kBackupStatusField) + "=";
+  t.GroupData(g, "keys=" + keyMapping + ";insert=false;update=true;default=false;" + mapping + "; " + statusItem + "1");
+  t.GroupData(g, "keys=" + keyMapping + ";insert=true;update=false;default=true;LayerRef=" +
+                     std::to_string(target.GetLayerID()) + "; " + statusItem + "3");
+
+  BkSetIndex(b, keyIndex);
+  BkSetIndex(s, keyIndex);
+  bool result = false;
+  TField* status = t.FieldByName(kBackupStatusField);
+  for (t.First(); !t.Eof(); t.Next()) {
+    const std::int64_t st = BkIntOf(status->Value());
+    if (st != 0) result = true;
+    if (st == 1 && !pairs.empty() && !missing && BkFindByKey(b, t, key) && BkFindByKey(s, t, key)) {
+      bool equal = true;
+      for (const auto& [bn, sn] : pairs)
+        if (BkCompareText(b.FindField(bn)) != BkCompareText(s.FindField(sn))) {
+          equal = false;
+          break;
+        }
+      if (equal) BkSetKeepingStatus(t, *status, Variant(0));
+    }
+    // A row the copy does not hold was there only now.
+    if (st == 0) BkSetKeepingStatus(t, *status, Variant(onlyNowIsAdded ? 2 : 0));
+  }
+
+  if (result && (static_cast<int>(target.GetLayerOptions()) & 1) == 0) {
+    try {
+      Ptr<IParamValues> bag = NewParams({{"Layer", Variant(Ptr<IInterface>(static_cast<IInterface*>(&target)))}});
+      CreateController(kBkDereferenceStep)->Perform(bag.get());
+    } catch (const std::exception& e) {
+      BkShowWarning("Backups_ApplyBackupToLayer: ошибка при проставлении разыменовок в слое " + target.GetAlias() +
+                    ":" + "\r\n" + e.what());
+    }
+  }
+  return result;
+}
+
+// ---- loading a copy into a layer -------------------------------------------------
+
+void TApplyBackupToLayer::Perform(IParamValues* params) {
+  if (!params) throw EIllegalArgumentException("TApplyBackupToLayer", "Perform", "не задан набор параметров");
+  // Connected to the detail-open event of a comparison layer the bag holds
+  // the caption and the detail: the copy is the caption row's.
+  if (!ParamPresent(params, kLayerParam) && ParamPresent(params, "Детализация") && ParamPresent(params, "Заголовок")) {
+    Ptr<ILayer> caption = ItfCast<ILayer>(params->Get_Value("Заголовок"), "ILayer");
+    TStaticSet* cd = caption->GetData();
+    if (!cd || !cd->FindField("ИДКопии") || !SameText(caption->GetAlias(), kBackupCompareAlias)) return;
+    Ptr<IParamValues> bag = NewParams({{kLayerParam, params->Get_Value("Детализация")},
+                                       {"СлойЗаголовок", params->Get_Value("Заголовок")},
+                                       {"ИДКопии", cd->FieldByName("ИДКопии")->Value()}});
+    Perform(bag.get());
+    return;
+  }
+  CheckRequiredParams(kBackupApplyController, params, {"ИДКопии", kLayerParam});
+  Ptr<ILayer> target = ItfCast<ILayer>(params->Get_Value(kLayerParam), "ILayer");
+  const std::int64_t copyId = BkIntOf(params->Get_Value("ИДКопии"));
+  Ptr<ILayer> comparison = ParamPresent(params, "СлойЗаголовок") ? BkLayerOf(params->Get_Value("СлойЗаголовок")) : nullptr;
+  int type = 0;
+  bool byKey = false, extensions = false;
+  Ptr<ILayer> backup;
+  struct TBackupGuard {
+    Ptr<ILayer>& l;
+    ~TBackupGuard() { BkFinalizeLayer(l); }
+  } backupGuard{backup};
+  Ptr<IVariables> targetContext = BkContextOf(*target);
+  if (!comparison) {
+    type = BkIntParam(params, "ТипСопоставления", 0);
+    byKey = BkSwitch(params, "ИспользоватьНК", false);
+    extensions = BkSwitch(params, "ПрименитьРасширения", false);
+    bool caption = false;
+    backup = CreateBackupLayer(*target, copyId, true, caption);
+    DropAppTypeCache();
+    if (!backup) return;
+    Ptr<IVariables> ctx = NewPlainVariables();
+    BkCopyContext(*targetContext, *ctx);
+    ctx->SetValue(kBkCaptionVar, Variant(caption));
+    backup->Open(ctx, false);
+  } else {
+    Ptr<IVariables> cc = BkContextOf(*comparison);
+    type = cc->Has("Backups_CompareType") ? static_cast<int>(BkIntOf(cc->Value("Backups_CompareType"))) : 0;
+    byKey = cc->Has("Backups_CompareByNK") && !cc->Value("Backups_CompareByNK").IsClear() &&
+            cc->Value("Backups_CompareByNK").AsBool();
+    extensions = cc->Has("Backups_UseExtensions") && !cc->Value("Backups_UseExtensions").IsClear() &&
+                 cc->Value("Backups_UseExtensions").AsBool();
+    Ptr<IVariables> cache = cc->Has(kBackupCacheVar) ? cc->Value(kBackupCacheVar).AsItf<IVariables>() : nullptr;
+    if (!cache) {
+      cache = NewPlainVariables();
+      cc->SetValue(kBackupCacheVar, Variant(Ptr<IInterface>(cache)));
+    }
+    const std::string alias = target->GetAlias();
+    if (!cache->Has(alias)) {
+      bool caption = false;
+      Ptr<ILayer> full = CreateBackupLayer(*target, copyId, true, caption);
+      DropAppTypeCache();
+      if (full) {
+        full->Open(nullptr, false);
+        BkContextOf(*full)->SetValue(kBkCaptionVar, Variant(caption));
+      }
+      cache->SetValue(alias, full ? Variant(Ptr<IInterface>(full)) : Variant::Null());
+    }
+    Ptr<ILayer> full = BkLayerOf(cache->Value(alias));
+    if (!full) return;
+    bool caption = false;
+    backup = CreateBackupLayer(*target, copyId, true, caption);
+    DropAppTypeCache();
+    if (!backup) return;
+    backup->OpenEmpty();
+    backup->GetData()->PumpData(*full->GetData(), usUnmodified);
+    const bool fullCaption = BkContextOf(*full)->Has(kBkCaptionVar) && BkContextOf(*full)->Value(kBkCaptionVar).AsBool();
+    Ptr<IVariables> bc = BkContextOf(*backup);
+    bc->SetValue(kBkCaptionVar, Variant(fullCaption));
+    if (target->GetCaption()) {
+      BkCopyContext(*targetContext, *bc);
+      BkApplyRestrictions(*backup);
+    }
+  }
+  Ptr<IVariables> bc = BkContextOf(*backup);
+  const bool isCaption = bc->Has(kBkCaptionVar) && !bc->Value(kBkCaptionVar).IsClear() && bc->Value(kBkCaptionVar).AsBool();
+  if (Backups_ApplyBackupToLayer(*target, *backup, type, isCaption, extensions, byKey)) {
+    TStaticSet& d = *target->GetData();
+    const Variant version = targetContext->Has("$Version.ВерсияДанных") ? targetContext->Value("$Version.ВерсияДанных")
+                                                                          : Variant();
+    const bool multiBudget = target->GetDescription() && target->GetDescription()->GetMultiBudget();
+    std::int64_t budget = 0;
+    const bool hasBudget = targetContext->Has("$BudgetRef");
+    if (hasBudget) budget = BkIntOf(targetContext->Value("$BudgetRef"));
+    TField* versionField = d.FindField("LayerVersion");
+    TField* budgetField = d.FindField("BudgetRef");
+    for (d.First(); !d.Eof(); d.Next()) {
+      if (versionField && !version.IsClear() && !BkTextOf(version).empty()) BkSetKeepingStatus(d, *versionField, version);
+      if (multiBudget && budgetField && budget != -1)
+        BkSetKeepingStatus(d, *budgetField, budget > 0 ? Variant(static_cast<long long>(budget)) : Variant::Null());
+    }
+    d.CommitUpdates();
+  }
+  BkApplyRestrictions(*target);
+}
+
+// ---- comparing a copy ------------------------------------------------------------
+
+namespace {
+
+// The aliases sorted by their dependencies (the layers others refer to
+// first).
+std::vector<std::string> BkSortedAliases(const std::vector<std::string>& aliases) {
+  if (aliases.size() < 2) return aliases;
+  Ptr<IParamValues> bag = NewParams({{"Слои", Variant(Join(aliases, ","))}});
+  CreateController(kSortLayersByDependenciesController)->Perform(bag.get());
+  std::vector<std::string> sorted = BkItems(bag->AsString("Слои"));
+  std::vector<std::string> r;
+  for (const std::string& a : sorted)
+    if (BkNamed(aliases, a) && !BkNamed(r, a)) r.push_back(a);
+  for (const std::string& a : aliases)
+    if (!BkNamed(r, a)) r.push_back(a);
+  return r;
+}
+
+// The data layer of a comparison row by alias (kept in the comparison's
+// context); nil when none was loaded.
+Ptr<ILayer> BkDataLayerOf(ILayer& comparison, const std::string& alias) {
+  Ptr<IVariables> c = comparison.GetContextParams();
+  if (!c) return nullptr;
+  for (int i = 0; i < c->Count(); ++i)
+    if (SameText(c->NameAt(i), alias)) return BkLayerOf(c->ValueAt(i));
+  return nullptr;
+}
+
+// The row of the comparison with the alias (case-insensitive).
+bool BkLocateAlias(TStaticSet& c, const std::string& alias) {
+  for (c.First(); !c.Eof(); c.Next())
+    if (SameText(BkTextField(c, "LayerAlias"), alias)) return true;
+  return false;
+}
+
+void BkSetHidden(ILayer& layer, const char* field) {
+  Ptr<ILayerFieldsDescription> f = layer.GetDescription()->GetFieldsDescription();
+  TStaticSet* fd = f ? f->GetData() : nullptr;
+  if (!fd || !BkFindFieldRow(*fd, field)) return;
+  fd->Edit();
+  BkSetField(*fd, "Hidden", Variant(1));
+  fd->Post();
+}
+
+}  // namespace
+
+void TBackupCompareController::MarkDetailChanges(ILayer& data, ILayer& comparison) {
+  TStaticSet* dp = data.GetData();
+  TStaticSet* cp = comparison.GetData();
+  auto* own = dynamic_cast<TLayer*>(&data);
+  if (!dp || !cp || !own || !dp->FindField(kBackupStatusField)) return;
+  TStaticSet& d = *dp;
+  const std::vector<std::string> names = data.GetDetailsNames();
+  Ptr<ILayerFieldsDescription> fields = data.GetDescription()->GetFieldsDescription();
+  TField* status = d.FieldByName(kBackupStatusField);
+  int n = 0;
+  for (d.First(); !d.Eof(); d.Next()) {
+    if (BkIntOf(status->Value()) != 0) {
+      ++n;
+      continue;
+    }
+    const TRecordBuffer row = d.CurrentBuffer();
+    for (const std::string& name : names) {
+      if (!fields->Find(name)) continue;
+      std::string alias = "NO-ALIAS";
+      const int type = fields->GetFieldType();
+      if (type == 14) alias = fields->GetSubTypeName();
+      else if (type == 19) alias = BkTextField(d, fields->GetSubTypeName().c_str());
+      if (type == 14 || type == 19)
+        if (Ptr<IComponentReplacementService> service = ComponentReplacementService()) {
+          bool useOld = false;
+          alias = service->GetReplacementFor(alias, useOld);
+        }
+      Ptr<ILayer> detail = BkLocateAlias(*cp, Trim(alias)) ? BkDataLayerOf(comparison, BkTextField(*cp, "LayerAlias")) : nullptr;
+      TStaticSet* dd = detail ? detail->GetData() : nullptr;
+      if (dd && dd->FindField(kBackupStatusField)) {
+        Ptr<IVariables> kept = NewPlainVariables();
+        if (Ptr<IVariables> dc = detail->GetContextParams()) kept->Assign(dc.get());
+        d.SetCurrentBuffer(row);
+        own->FilterDetailForCaption(*detail, name);
+        const std::string filter = ConcatSQL(dd->Filtered() ? dd->Filter() : std::string(),
+                                             std::string(kBackupStatusField) + ">0", "AND");
+        dd->SetFilter(filter);
+        dd->SetFiltered(true);
+        const bool changed = !dd->IsEmpty();
+        dd->SetFiltered(false);
+        dd->SetFilter("");
+        if (Ptr<IVariables> dc = detail->GetContextParams())
+          for (int i = 0; i < kept->Count(); ++i)
+            if (!dc->Has(kept->NameAt(i))) dc->SetValue(kept->NameAt(i), kept->ValueAt(i));
+        d.SetCurrentBuffer(row);
+        if (changed) BkSetKeepingStatus(d, *status, Variant(16));
+      }
+      d.SetCurrentBuffer(row);
+      if (BkIntOf(status->Value()) != 0) {
+        ++n;
+        break;
+      }
+    }
+    d.SetCurrentBuffer(row);
+  }
+  if (n > 0 && BkLocateAlias(*cp, data.GetAlias())) {
+    cp->Edit();
+    BkSetField(*cp, "ИзмененоДеталей", Variant(n));
+    BkSetField(*cp, kBackupStatusField, Variant(BkIntField(*cp, "ЗаголовокВКопии") < 1 ? 16 : 1));
+    cp->Post();
+  }
+}
+
+void TBackupCompareController::Perform(IParamValues* params) {
+  CheckRequiredParams(kBackupCompareController, params, {"ИДКопии"});
+  const std::int64_t copyId = BkIntOf(params->Get_Value("ИДКопии"));
+  const int type = BkIntParam(params, "ТипСопоставления", 0);
+  const int assembly = BkIntParam(params, "Сборка", 0);
+  const bool dialog = BkSwitch(params, "ПоказатьДиалог", false);
+  const bool byKey = BkSwitch(params, "ИспользоватьНК", false);
+  const bool extensions = BkSwitch(params, "ПрименитьРасширения", false);
+  const bool select = BkSwitch(params, "Выбор", false);
+  const bool watch = BkSwitch(params, "ПросматриватьИзменения", false);
+  const std::vector<std::string> only =
+      ParamPresent(params, "АлиасыСлоев") ? BkItems(params->AsString("АлиасыСлоев")) : std::vector<std::string>{};
+  if (extensions)
+    if (Ptr<IRefreshable> r = Query<IRefreshable>(CreateController(kApplyExtensionsController))) r->Refresh();
+
+  // The copy and its layers.
+  struct TBkLayerRow {
+    std::int64_t ID = 0;
+    std::string Alias;
+    int Caption = 0;
+  };
+  std::vector<TBkLayerRow> layers;
+  {
+    Ptr<ILayer> header = BkNewLayer(kBackupCopiesAlias);
+    struct TGuard {
+      Ptr<ILayer> l;
+      ~TGuard() { BkFinalizeLayer(l); }
+    } guard{header};
+    header->Open(nullptr, false);
+    TStaticSet& h = *header->GetData();
+    if (!h.FindField("ID") || !h.LocateInt("ID", copyId))
+      throw Exception("Не найдена резервная копия с ИД " + std::to_string(copyId));
+    Ptr<ILayer> list = header->GetDetail("Слои");
+    TStaticSet& l = *list->GetData();
+    for (l.First(); !l.Eof(); l.Next()) {
+      const std::string alias = BkTextField(l, "LayerAlias");
+      bool seen = false;
+      for (const TBkLayerRow& r : layers) seen = seen || r.Alias == alias;
+      if (seen || alias.empty()) continue;
+      layers.push_back({BkIntField(l, "ID"), alias, static_cast<int>(BkIntField(l, "ЗаголовокВКопии"))});
+    }
+  }
+  if (!only.empty()) std::erase_if(layers, [&](const TBkLayerRow& r) { return !BkNamed(only, r.Alias); });
+  // Caption layers first.
+  std::stable_sort(layers.begin(), layers.end(), [](const TBkLayerRow& a, const TBkLayerRow& b) {
+    return a.Caption != b.Caption ? a.Caption > b.Caption : a.ID < b.ID;
+  });
+
+  Ptr<ILayer> comparison = BkNewLayer(kBackupCompareAlias);
+  try {
+    // Each row's detail "Данные" is loaded with the copy laid over it.
+    comparison->ConnectController("ОткрытиеДанныхДетализации", CreateController(kBackupApplyController));
+    BkSetHidden(*comparison, "ИДКопии");
+    if (!watch) BkSetHidden(*comparison, "ИзмененоДеталей");
+    comparison->OpenEmpty();
+    TStaticSet& c = *comparison->GetData();
+    for (const TBkLayerRow& r : layers) {
+      c.Append();
+      if (TField* id = c.FindField("ID")) {
+        const bool locked = id->ReadOnly();
+        id->SetReadOnly(false);
+        id->SetValue(Variant(static_cast<long long>(r.ID)));
+        id->SetReadOnly(locked);
+      }
+      BkSetField(c, "ИДВКопии", Variant(static_cast<long long>(r.ID)));
+      BkSetField(c, "LayerAlias", Variant(r.Alias));
+      BkSetField(c, "ИДКопии", Variant(static_cast<long long>(copyId)));
+      BkSetField(c, "Сборка_Код", Variant(assembly));
+      BkSetField(c, "ЗаголовокВКопии", Variant(r.Caption));
+      c.Post();
+    }
+    // The rows are no new document: their details get the layers' rows.
+    c.CommitUpdates();
+    Ptr<IVariables> cc = BkContextOf(*comparison);
+    cc->SetValue("Backups_CompareType", Variant(type));
+    cc->SetValue("Backups_CompareByNK", Variant(byKey));
+    cc->SetValue("Backups_UseExtensions", Variant(extensions));
+    cc->SetValue("Backups_Select", Variant(select));
+    {
+      Ptr<IParamValues> bag = NewParams({{kLayerParam, Variant(Ptr<IInterface>(comparison))}});
+      CreateController(kBackupSetupDetailsController)->Perform(bag.get());
+    }
+    std::vector<std::string> present;
+    Ptr<TLayersManager> manager = BkManager();
+    for (c.First(); !c.Eof(); c.Next()) {
+      const TRecordBuffer row = c.CurrentBuffer();
+      const std::string alias = BkTextField(c, "LayerAlias");
+      if (!manager->LayerExistsNow(alias)) {
+        BkShowWarning("Не найдено описание слоя " + alias);
+        c.SetCurrentBuffer(row);
+        continue;
+      }
+      Ptr<ILayer> data = comparison->GetDetail(kBkDataDetail);
+      c.SetCurrentBuffer(row);
+      present.push_back(alias);
+      cc->SetValue(alias, Variant(Ptr<IInterface>(data)));
+      TStaticSet& d = *data->GetData();
+      c.Edit();
+      if (Ptr<IVariables> dc = data->GetContextParams(); dc && dc->Has("$Version.ВерсияДанных"))
+        BkSetField(c, "Версия", dc->Value("$Version.ВерсияДанных"));
+      if (TField* status = d.FindField(kBackupStatusField)) {
+        int counts[4] = {0, 0, 0, 0};
+        for (d.First(); !d.Eof(); d.Next()) {
+          const std::int64_t st = BkIntOf(status->Value());
+          if (st >= 1 && st <= 3) ++counts[st];
+        }
+        BkSetField(c, "Изменено", Variant(counts[1]));
+        BkSetField(c, "Добавлено", Variant(counts[2]));
+        BkSetField(c, "Удалено", Variant(counts[3]));
+        if (counts[1] + counts[2] + counts[3] > 0)
+          BkSetField(c, kBackupStatusField, Variant(BkIntField(c, "ЗаголовокВКопии") < 1 ? 16 : 1));
+      }
+      c.Post();
+      c.SetCurrentBuffer(row);
+    }
+    if (watch) {
+      std::vector<std::string> sorted = BkSortedAliases(present);
+      for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
+        if (Ptr<ILayer> data = BkDataLayerOf(*comparison, *it)) MarkDetailChanges(*data, *comparison);
+    }
+    c.CommitUpdates();
+    c.First();
+    if (dialog) {
+      Ptr<IParamValues> create = NewParams(
+          {{"ИмяИнтерфейса", Variant(std::string(kBackupCompareInterface))},
+           {"Параметры", Variant(Ptr<IInterface>(NewParams({{"Модель", Variant(Ptr<IInterface>(comparison))}})))}});
+      CreateController("Платформа.Интерфейсы.СоздатьИнтерфейсПоИмени")->Perform(create.get());
+      const Variant view = create->Get_Value("Представление");
+      auto finalize = [&] {
+        Ptr<IParamValues> bag = NewParams({{"Объект", view}});
+        CreateController("Платформа.ФинализироватьОбъект")->Perform(bag.get());
+      };
+      Ptr<IParamValues> show = NewParams({{"ЗаголовокФормы", Variant(std::string("Данные резервной копии"))},
+                                          {"ИмяФормы", Variant(std::string("Платформа.Интерфейсы.ИнтерфейсМодальногоОкна"))},
+                                          {"ОбъектПредставления", view}});
+      try {
+        CreateController("Платформа.Интерфейсы.МодальнаяФорма.ПоказатьПредставление")->Perform(show.get());
+      } catch (...) {
+        try {
+          finalize();
+        } catch (...) {
+        }
+        throw;
+      }
+      params->Set_Value("МодальныйРезультат", Variant(show->Get_Value("МодальныйРезультат").AsInt()));
+      finalize();
+    }
+  } catch (...) {
+    BkFinalizeLayer(comparison);
+    throw;
+  }
+  params->Set_Value("результат", Variant(Ptr<IInterface>(comparison)));
+}
+
+// ---- restoring a copy ------------------------------------------------------------
+
+namespace {
+void BkMarkRestored(TStaticSet& data, bool update, bool insert, bool remove, const std::set<std::int64_t>* ids,
+                    TBackupRestoreController::TCounts& counts, const std::set<TRecordBuffer>* skip) {
+  TField* status = data.FindField(kBackupStatusField);
+  TField* id = data.FindField("ID");
+  if (!status) return;
+  using TCounts = TBackupRestoreController::TCounts;
+  (void)sizeof(TCounts);
+  std::vector<std::pair<TRecordBuffer, int>> marks;
+  for (data.First(); !data.Eof(); data.Next()) {
+    if (skip && skip->count(data.CurrentBuffer())) continue;
+    if (ids && !ids->empty() && (!id || !ids->count(BkIntOf(id->Value())))) continue;
+    switch (BkIntOf(status->Value())) {
+      case 1:
+        if (update) {
+          marks.emplace_back(data.CurrentBuffer(), usModified);
+          ++counts.Updated;
+        }
+        break;
+      case 2:
+        if (remove) {
+          marks.emplace_back(data.CurrentBuffer(), usDeleted);
+          ++counts.Deleted;
+        }
+        break;
+      case 3:
+        if (insert) {
+          marks.emplace_back(data.CurrentBuffer(), usInserted);
+          ++counts.Added;
+        }
+        break;
+      default: break;
+    }
+  }
+  for (const auto& [buffer, kind] : marks) data.SetUpdateStatus(buffer, kind);
+}
+}  // namespace
+
+void TBackupRestoreController::SetUpdateStatusForRestored(TStaticSet& data, bool update, bool insert, bool remove,
+                                                          const std::set<std::int64_t>* ids, TCounts& counts) {
+  BkMarkRestored(data, update, insert, remove, ids, counts, nullptr);
+}
+
+void TBackupRestoreController::Perform(IParamValues* params) {
+  CheckRequiredParams(kBackupRestoreController, params, {"ИДКопии"});
+  Ptr<ILayer> given = ParamPresent(params, kLayerParam) ? BkLayerOf(params->Get_Value(kLayerParam)) : nullptr;
+  const bool dialog = BkSwitch(params, "ПоказатьДиалог", true);
+  const bool byKey = BkSwitch(params, "ИспользоватьНК", false);
+  const bool remove = BkSwitch(params, "Удалять", false);
+  const bool insert = BkSwitch(params, "Добавлять", true);
+  const bool update = BkSwitch(params, "Обновлять", true);
+  const bool save = BkSwitch(params, "СохранитьВБД", !given);
+  const std::string aliasesText = ParamPresent(params, "АлиасыСлоев") ? Trim(params->AsString("АлиасыСлоев")) : "";
+  const std::vector<std::string> aliases = BkItems(aliasesText);
+  const bool allAliases = aliases.empty() || aliases.front() == "*";
+  std::set<std::int64_t> ids;
+  if (ParamPresent(params, "ИДЗаписей")) {
+    const std::string text = params->AsString("ИДЗаписей");
+    if (!Trim(text).empty()) {
+      CheckIntegerList(text, "ИДЗаписей");
+      for (const std::string& item : BkItems(text)) ids.insert(std::stoll(item));
+    }
+  }
+
+  Ptr<IParamValues> compare = NewParams({{"ИДКопии", params->Get_Value("ИДКопии")},
+                                         {"ТипСопоставления", Variant(BkIntParam(params, "ТипСопоставления", 0))},
+                                         {"Сборка", Variant(BkIntParam(params, "Сборка", 0))},
+                                         {"ПоказатьДиалог", Variant(dialog)},
+                                         {"ИспользоватьНК", Variant(byKey)},
+                                         {"ПросматриватьИзменения", Variant(BkSwitch(params, "ПросматриватьИзменения", true))},
+                                         {"Выбор", Variant(true)}});
+  if (!aliasesText.empty()) compare->Set_Value("АлиасыСлоев", Variant(aliasesText));
+  CreateController(kBackupCompareController)->Perform(compare.get());
+  Ptr<ILayer> comparison = BkLayerOf(compare->Get_Value("результат"));
+  if (!comparison) throw Exception(std::string(kBkCompareWho) + ": нет результата сопоставления");
+  std::vector<Ptr<ILayer>> made;
+  auto release = [&] {
+    for (const Ptr<ILayer>& l : made) BkFinalizeLayer(l);
+    made.clear();
+  };
+  if (dialog && BkIntOf(compare->Get_Value("МодальныйРезультат")) != 1) {
+    BkFinalizeLayer(comparison);
+    return;
+  }
+
+  std::vector<std::string> present;
+  TStaticSet& c = *comparison->GetData();
+  for (c.First(); !c.Eof(); c.Next()) present.push_back(BkTextField(c, "LayerAlias"));
+  const std::vector<std::string> order = BkSortedAliases(present);
+
+  Ptr<TQueryManager> qm = BkQueries();
+  TCounts counts;
+  bool cancelled = false;
+  qm->BeginUpdates();
+  try {
+    for (const std::string& alias : order) {
+      if (!allAliases && !BkNamed(aliases, alias)) continue;
+      Ptr<ILayer> data = BkDataLayerOf(*comparison, alias);
+      TStaticSet* dd = data ? data->GetData() : nullptr;
+      if (!dd || !dd->FindField(kBackupStatusField)) continue;
+      const std::string filter = dialog ? std::string("(") + kBackupSelectedField + ">0) AND (" + kBackupStatusField + ">0)"
+                                        : std::string(kBackupStatusField) + ">0";
+      dd->SetFilter(filter);
+      dd->SetFiltered(true);
+      struct TFilterGuard {
+        TStaticSet* d;
+        ~TFilterGuard() {
+          d->SetFiltered(false);
+          d->SetFilter("");
+        }
+      } filterGuard{dd};
+      if (dd->IsEmpty()) continue;
+      if (given && SameText(given->GetAlias(), alias)) {
+        Backups_CustomizeLayerToApply(*given, *data, true, byKey);
+        if (!given->GetData()->Active()) given->OpenEmpty();
+        TStaticSet& gd = *given->GetData();
+        std::set<TRecordBuffer> before;
+        gd.PushView();
+        gd.ResetView(vrAll);
+        gd.SetUpdateRecordTypes(rtAll);
+        for (gd.First(); !gd.Eof(); gd.Next()) before.insert(gd.CurrentBuffer());
+        gd.PopView();
+        gd.PumpData(*dd, usUnmodified);
+        // Only the rows just pumped are marked.
+        BkMarkRestored(gd, dialog || update, dialog || insert, dialog || remove, &ids, counts, &before);
+        continue;
+      }
+      Ptr<ILayer> layer = BkNewLayer(alias);
+      made.push_back(layer);
+      Backups_CustomizeLayerToApply(*layer, *data, true, byKey);
+      layer->OpenEmpty();
+      Backups_CustomizeLayerToApply(*layer, *data, true, byKey);
+      if (Ptr<IVariables> from = data->GetContextParams())
+        if (Ptr<IVariables> to = layer->GetContextParams()) to->Assign(from.get());
+      TStaticSet& ld = *layer->GetData();
+      ld.PumpData(*dd, usUnmodified);
+      BkMarkRestored(ld, dialog || update, dialog || insert, dialog || remove, &ids, counts, nullptr);
+      layer->Commit(true);
+    }
+    if (save && given) given->Commit(true);
+    if (dialog && counts.Updated + counts.Added + counts.Deleted > 0) {
+      std::string text = "Будет ";
+      if (counts.Updated) text += "обновлено " + std::to_string(counts.Updated) + " записей" + "\r\n";
+      if (counts.Added) text += "добавлено " + std::to_string(counts.Added) + " записей" + "\r\n";
+      if (counts.Deleted) text += "удалено " + std::to_string(counts.Deleted) + " записей" + "\r\n";
+      text += "Сохранить?";
+      cancelled = MessageDlg(text, TMsgDlgType::Warning, mbYesNo, "Подтвердите сохранение") != mrYes;
+    }
+    if (cancelled) {
+      qm->Rollback();
+      if (qm->UpdatesLevel() > 0) qm->EndUpdates();
+    } else if (!qm->EndUpdates()) {
+      throw Exception(std::string(kBkCompareWho) + ": восстановление не сохранено");
+    }
+  } catch (...) {
+    qm->Rollback();
+    if (qm->UpdatesLevel() > 0) qm->EndUpdates();
+    release();
+    BkFinalizeLayer(comparison);
+    throw;
+  }
+  release();
+  params->Set_Value("результат", given ? Variant(Ptr<IInterface>(given)) : Variant(Ptr<IInterface>(comparison)));
+  BkFinalizeLayer(comparison);
+}
+
 // ---- registration ----------------------------------------------------------------
 
 namespace {
@@ -962,9 +1880,12 @@ const std::vector<BkTBackupRow>& BkDeveloperInterfaceTable() {
        [] { return Ptr<IController>(Make<TBackupLayerDataController>()); }},
       {kBackupLayerReplaceController, "TBackupLayerReplaceController", false,
        [] { return Ptr<IController>(Make<TBackupLayerReplaceController>()); }},
-      {"Платформа.РезервноеКопирование.СопоставитьКопию", "TBackupCompareController", false, nullptr},
-      {"Платформа.РезервноеКопирование.ЗагрузитьДанныеКопииВСлой", "TApplyBackupToLayer", false, nullptr},
-      {"Платформа.РезервноеКопирование.ВосстановитьКопию", "TBackupRestoreController", false, nullptr},
+      {kBackupCompareController, "TBackupCompareController", false,
+       [] { return Ptr<IController>(Make<TBackupCompareController>()); }},
+      {kBackupApplyController, "TApplyBackupToLayer", false,
+       [] { return Ptr<IController>(Make<TApplyBackupToLayer>()); }},
+      {kBackupRestoreController, "TBackupRestoreController", false,
+       [] { return Ptr<IController>(Make<TBackupRestoreController>()); }},
       {kBackupLayerCreateController, "TBackupLayerCreateController", false,
        [] { return Ptr<IController>(Make<TBackupLayerCreateController>()); }},
       {kComponentsChangesController, "TOpenComponentsChanges", false,

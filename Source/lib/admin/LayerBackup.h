@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,64 @@ class TBackupCellDrawController : public TBaseObject, public virtual IController
   bool sourceLooked_ = false;
   std::string alias_;
   bool hasStatus_ = false, hasKey_ = false, hasCaptionContext_ = false, hasID_ = false;
+};
+
+// ---- comparison, loading and restore ----------------------------------------------
+
+inline constexpr const char* kBackupCompareController = "Платформа.РезервноеКопирование.СопоставитьКопию";
+inline constexpr const char* kBackupApplyController = "Платформа.РезервноеКопирование.ЗагрузитьДанныеКопииВСлой";
+inline constexpr const char* kBackupRestoreController = "Платформа.РезервноеКопирование.ВосстановитьКопию";
+inline constexpr const char* kBackupCompareAlias = "Платформа.РезервноеКопирование.Сопоставление";
+inline constexpr const char* kBackupSetupDetailsController =
+    "Платформа.РезервноеКопирование.Интерфейсы.НастроитьДетализацииДанных";
+inline constexpr const char* kBackupCompareInterface = "Платформа.РезервноеКопирование.Интерфейсы.ИнтерфейсСопоставления";
+inline constexpr const char* kBackupStatusField = "Backup_СтатусИД";
+inline constexpr const char* kBackupCaptionContextField = "Backup_КонтекстЗаголовка";
+inline constexpr const char* kBackupSelectedField = "Backup_Selected";
+inline constexpr const char* kBackupSourceLayerVar = "Backup_SourceLayer";
+inline constexpr const char* kBackupCacheVar = "Backup_BackupCache";
+
+// The context fields of a layer (caption reference fields first, then the
+// context aggregates), in field-name order; empty for none.
+std::vector<std::string> GetLayerContextFields(ILayer& layer);
+// The texts of the fields of the current row joined by ",".
+std::string GetRecordCaptionContext(TStaticSet& data, const std::vector<std::string>& fields);
+// Adds "Backup_СтатусИД" and/or "Backup_КонтекстЗаголовка" to the layer's
+// dataset when missing, keeping rows and their pending changes; a new
+// context field is filled from the context fields of describing.
+void Backups_CustomizeLayerToApply(ILayer& layer, ILayer& describing, bool addStatus, bool addContext);
+// Lays the rows of backup over target and marks every row's status;
+// answers whether any row differs.
+bool Backups_ApplyBackupToLayer(ILayer& target, ILayer& backup, int compareType, bool isCaption, bool extensions,
+                                bool byNaturalKey);
+// Re-points main-field references of the backup rows of field descriptions
+// onto the current identifiers of the same fields.
+void ProcessLayerFieldsExtensions(ILayer& snapshot, ILayer& backup);
+
+// "Платформа.РезервноеКопирование.ЗагрузитьДанныеКопииВСлой".
+class TApplyBackupToLayer : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// "Платформа.РезервноеКопирование.СопоставитьКопию".
+class TBackupCompareController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+  static void MarkDetailChanges(ILayer& data, ILayer& comparison);
+};
+
+// "Платформа.РезервноеКопирование.ВосстановитьКопию".
+class TBackupRestoreController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+  struct TCounts {
+    int Updated = 0, Added = 0, Deleted = 0;
+  };
+  // Marks the pending change of each row by its status (only the listed
+  // identifiers when ids is not empty).
+  static void SetUpdateStatusForRestored(TStaticSet& data, bool update, bool insert, bool remove,
+                                         const std::set<std::int64_t>* ids, TCounts& counts);
 };
 
 void InitModule_uDeveloperInterfaceControllers();
