@@ -71,12 +71,7 @@ Ptr<TLayersManager> managerOfH() {
   return m ? m : GetLayersManager();
 }
 
-Ptr<ILayer> newLayerH(const std::string& alias) {
-  Ptr<ILayer> layer;
-  managerOfH()->CreateLayer(Variant(alias), 0, layer);
-  if (!layer) throw EBaseException("TLayersManager", "CreateLayer", "Не удалось создать слой: " + alias);
-  return layer;
-}
+Ptr<ILayer> newLayerH(const std::string& alias) { return NCICreateLayer(alias); }
 
 void finalizeH(const Ptr<ILayer>& layer) {
   if (layer)
@@ -120,25 +115,6 @@ int dayOfH(const Variant& v) {
   return 0;
 }
 
-// Reads the rows of a layer whose field is one of the values (in batches)
-// into the target's dataset as unchanged rows.
-void readByH(ILayer* target, const char* field, const std::vector<long long>& values) {
-  Ptr<IAdvancedConditionConstructor> cc = NewConditionConstructor();
-  for (std::size_t begin = 0; begin < values.size(); begin += kNciRequestBatchSize) {
-    std::vector<Variant> terms;
-    for (std::size_t i = begin; i < values.size() && i < begin + kNciRequestBatchSize; ++i)
-      terms.emplace_back(Ptr<IInterface>(
-          cc->Operation(coEqual, {Variant(Ptr<IInterface>(cc->FieldOperand(field))), Variant(values[i])})));
-    Ptr<IDocCondition> condition = terms.size() == 1 ? terms.front().AsItf<IDocCondition>() : cc->Operation(coOr, terms);
-    Ptr<IVariables> context = CoVariables::Create();
-    context->SetValue("Condition", Variant(Ptr<IInterface>(condition)));
-    Ptr<ILayer> fresh = newLayerH(target->GetAlias());
-    fresh->Open(context, true);
-    TStaticSet* from = fresh->GetData();
-    if (from && from->Active()) target->GetData()->PumpData(*from, usUnmodified);
-    finalizeH(fresh);
-  }
-}
 
 // A change record saved by the handbook's commit names its request by its
 // header only: the header's account and number complete it.
@@ -152,7 +128,7 @@ void completeFromHeadersH(TStaticSet& cd) {
   if (wanted.empty()) return;
   Ptr<ILayer> headers = newLayerH(kNciHeaderLayer);
   headers->OpenEmpty();
-  readByH(headers.get(), "ID", std::vector<long long>(wanted.begin(), wanted.end()));
+  NCIPumpRowsByValues(headers.get(), "ID", std::vector<long long>(wanted.begin(), wanted.end()));
   TStaticSet& hd = *headers->GetData();
   std::map<long long, std::pair<Variant, Variant>> requestOf;
   for (TRecordBuffer b : allBuffersH(hd))
@@ -183,7 +159,7 @@ Ptr<ILayer> fieldRowsOfH(TStaticSet& cd) {
     ids.push_back(id.AsInt64());
     changeById[id.AsInt64()] = b;
   }
-  if (!ids.empty()) readByH(rows.get(), kChangeLinkField, ids);
+  if (!ids.empty()) NCIPumpRowsByValues(rows.get(), kChangeLinkField, ids);
   TStaticSet& fd = *rows->GetData();
   for (TRecordBuffer b : allBuffersH(fd)) {
     const Variant owner = bufH(fd, kChangeLinkField, b);
@@ -314,7 +290,7 @@ struct THistoryRun {
       std::set<long long> headers;
       for (TRecordBuffer b : allBuffersH(cd))
         if (!bufH(cd, kHeaderLinkField, b).IsClear()) headers.insert(bufH(cd, kHeaderLinkField, b).AsInt64());
-      if (!headers.empty()) readByH(all.get(), kHeaderLinkField, std::vector<long long>(headers.begin(), headers.end()));
+      if (!headers.empty()) NCIPumpRowsByValues(all.get(), kHeaderLinkField, std::vector<long long>(headers.begin(), headers.end()));
       completeFromHeadersH(*all->GetData());
     }
     return *all->GetData();
@@ -1325,7 +1301,7 @@ void TNCIUpdateNaturalKey::Perform(IParamValues* params) {
   Ptr<ILayer> changes = newLayerH(kNciChangesLayer);
   free.layers.push_back(changes);
   changes->OpenEmpty();
-  readByH(changes.get(), kHeaderLinkField, std::vector<long long>(headers.begin(), headers.end()));
+  NCIPumpRowsByValues(changes.get(), kHeaderLinkField, std::vector<long long>(headers.begin(), headers.end()));
   TStaticSet& cd = *changes->GetData();
   completeFromHeadersH(cd);
   cd.CommitUpdates();

@@ -42,14 +42,7 @@ bool containsItemNci(const std::vector<std::string>& items, const std::string& n
   return std::any_of(items.begin(), items.end(), [&](const std::string& i) { return SameText(i, name); });
 }
 
-Ptr<ILayer> createLayerNci(const std::string& alias) {
-  Ptr<TLayersManager> manager = FindLayersManager();
-  if (!manager) manager = GetLayersManager();
-  Ptr<ILayer> layer;
-  manager->CreateLayer(Variant(alias), 0, layer);
-  if (!layer) throw EBaseException("TLayersManager", "CreateLayer", "Не удалось создать слой: " + alias);
-  return layer;
-}
+Ptr<ILayer> createLayerNci(const std::string& alias) { return NCICreateLayer(alias); }
 
 // The caller's layer of the alias, made and opened empty when needed.
 void ensureOpenNci(Ptr<ILayer>& layer, const char* alias) {
@@ -374,6 +367,33 @@ void NCIFillCaptionIDForInfo(ILayer* changes, ILayer* rows) {
   const std::string keys = std::string(kNciAliasField) + "," + kNciCaptionKeyField + "," + kNciNaturalKeyField + "," +
                            kNciCaptionContextField + "," + kNciFacialAccField + "," + kNciRequestNumberField;
   f.GroupData(&c, "keys=" + keys + ";  insert=false; default=false; " + kNciCaptionIdField + "=ID");
+}
+
+Ptr<ILayer> NCICreateLayer(const std::string& alias) {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager) manager = GetLayersManager();
+  Ptr<ILayer> layer;
+  manager->CreateLayer(Variant(alias), 0, layer);
+  if (!layer) throw EBaseException("TLayersManager", "CreateLayer", "Не удалось создать слой: " + alias);
+  return layer;
+}
+
+void NCIPumpRowsByValues(ILayer* target, const char* field, const std::vector<long long>& values) {
+  Ptr<IAdvancedConditionConstructor> cc = NewConditionConstructor();
+  for (std::size_t begin = 0; begin < values.size(); begin += kNciRequestBatchSize) {
+    std::vector<Variant> terms;
+    for (std::size_t i = begin; i < values.size() && i < begin + kNciRequestBatchSize; ++i)
+      terms.emplace_back(Ptr<IInterface>(
+          cc->Operation(coEqual, {Variant(Ptr<IInterface>(cc->FieldOperand(field))), Variant(values[i])})));
+    Ptr<IDocCondition> condition = terms.size() == 1 ? terms.front().AsItf<IDocCondition>() : cc->Operation(coOr, terms);
+    Ptr<IVariables> context = CoVariables::Create();
+    context->SetValue("Condition", Variant(Ptr<IInterface>(condition)));
+    Ptr<ILayer> fresh = NCICreateLayer(target->GetAlias());
+    fresh->Open(context, true);
+    TStaticSet* from = fresh->GetData();
+    if (from && from->Active()) target->GetData()->PumpData(*from, usUnmodified);
+    if (Ptr<IObject> o = Query<IObject>(fresh)) o->Finalize();
+  }
 }
 
 }  // namespace vt

@@ -96,4 +96,12 @@ int NCIGetRequestsContent(const std::vector<Ptr<INCIRequestID>>& requests, int w
 // Gives every field row "IDзаголовка" = the "ID" of its change record.
 void NCIFillCaptionIDForInfo(ILayer* changes, ILayer* rows);
 
+// A layer of the alias from the running layers manager; raises when none
+// is made.
+Ptr<ILayer> NCICreateLayer(const std::string& alias);
+// Pumps into target (unmodified rows) the rows of its alias whose field
+// equals one of the values, kNciRequestBatchSize values to a query, each
+// value bound.
+void NCIPumpRowsByValues(ILayer* target, const char* field, const std::vector<long long>& values);
+
 }  // namespace vt

@@ -54,12 +54,7 @@ Ptr<TLayersManager> managerRa() {
   return m ? m : GetLayersManager();
 }
 
-Ptr<ILayer> newLayerRa(const std::string& alias) {
-  Ptr<ILayer> layer;
-  managerRa()->CreateLayer(Variant(alias), 0, layer);
-  if (!layer) throw EBaseException("TLayersManager", "CreateLayer", "Не удалось создать слой: " + alias);
-  return layer;
-}
+Ptr<ILayer> newLayerRa(const std::string& alias) { return NCICreateLayer(alias); }
 
 // Every buffer of the dataset whatever its filter and range, in view order.
 std::vector<TRecordBuffer> allBuffersRa(TStaticSet& d) {
@@ -376,30 +371,6 @@ void ModifyDetail(ILayer* d, ILayer* c, int value, const std::string& path) {
 
 // ---- The comparison's change layer ------------------------------------------------------------
 
-namespace {
-
-// Pumps into target the rows of its alias whose field equals one of the
-// values, sixteen values to a query, each value bound.
-void readByRa(ILayer* target, const char* field, const std::vector<long long>& values) {
-  Ptr<IAdvancedConditionConstructor> cc = NewConditionConstructor();
-  for (std::size_t begin = 0; begin < values.size(); begin += kNciRequestBatchSize) {
-    std::vector<Variant> terms;
-    for (std::size_t i = begin; i < values.size() && i < begin + kNciRequestBatchSize; ++i)
-      terms.emplace_back(Ptr<IInterface>(
-          cc->Operation(coEqual, {Variant(Ptr<IInterface>(cc->FieldOperand(field))), Variant(values[i])})));
-    Ptr<IDocCondition> condition = terms.size() == 1 ? terms.front().AsItf<IDocCondition>() : cc->Operation(coOr, terms);
-    Ptr<IVariables> context = CoVariables::Create();
-    context->SetValue("Condition", Variant(Ptr<IInterface>(condition)));
-    Ptr<ILayer> fresh = newLayerRa(target->GetAlias());
-    fresh->Open(context, true);
-    TStaticSet* from = fresh->GetData();
-    if (from && from->Active()) target->GetData()->PumpData(*from, usUnmodified);
-    if (Ptr<IObject> o = Query<IObject>(fresh)) o->Finalize();
-  }
-}
-
-}  // namespace
-
 Ptr<ILayer> NciComparisonChanges(ILayer* headers) {
   TStaticSet* hd = headers ? headers->GetData() : nullptr;
   if (!hd || !hd->Active()) throw EIllegalArgumentException("TRequestBuilder", "NciComparisonChanges", "не заданы заявки");
@@ -419,7 +390,7 @@ Ptr<ILayer> NciComparisonChanges(ILayer* headers) {
   Ptr<ILayer> rows = newLayerRa(kNciFieldRowsLayer);
   rows->OpenEmpty();
   NCICustomizeRequestData(changes.get(), rows.get());
-  if (!headerIds.empty()) readByRa(changes.get(), "Заявка", headerIds);
+  if (!headerIds.empty()) NCIPumpRowsByValues(changes.get(), "Заявка", headerIds);
   TStaticSet& cd0 = *changes->GetData();
   std::map<long long, TRecordBuffer> changeById;
   std::vector<long long> changeIds;
@@ -434,7 +405,7 @@ Ptr<ILayer> NciComparisonChanges(ILayer* headers) {
     changeIds.push_back(id.AsInt64());
     changeById[id.AsInt64()] = b;
   }
-  if (!changeIds.empty()) readByRa(rows.get(), "Изменение", changeIds);
+  if (!changeIds.empty()) NCIPumpRowsByValues(rows.get(), "Изменение", changeIds);
   TStaticSet& fd0 = *rows->GetData();
   for (TRecordBuffer b : allBuffersRa(fd0)) {
     const Variant owner = bufValueRa(fd0, "Изменение", b);
