@@ -11576,6 +11576,134 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8729310, 99000302, 8729310, 8729100, 8729300, 'ОтвязатьДанныеОпераций', 15, '8729310');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8729311, 99000303, 8729311, 8729310, 8729301, 'Параметры', 'СвязьДанныеОперации', 0, '8729311');
+/* The balancing table screen, continued: the operations list leads the
+   operation-data grid. Every operation keeps its data in a layer of its
+   own (the detail "ОписаниеОперации" of its record), so a move of the
+   list's cursor unbinds the grid and binds it to the data of the operation
+   now current (the pipeline "Демо.ТаблицаБалансировки.СменаОперации").
+   The bind "Демо.ТаблицаБалансировки.СвязьСпискаОперацийСДанными" carries
+   that handler on its "СписокОпераций"; the screen fills and connects it
+   through "…СвязатьСписокОперацийСДаннымиОпераций" at start and again on
+   every tab change, so the handler always sits on the list of the chosen
+   basis type. The bind also holds the basis and the bind of the operation
+   data with the basis for the basis's own handler, which is not connected
+   yet. Identifiers 8732000-8732999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8732001, 8150020, 8732001, 'Демо.ТаблицаБалансировки.СписокОперацийИДанные');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8732002, 8150040, 8732002, 8732001, 'СвязьДанныеОперации');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8732003, 8150040, 8732003, 8732001, 'СписокОпераций');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8732004, 8150040, 8732004, 8732001, 'ПредставлениеДанныеОпераций');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8732005, 8150040, 8732005, 8732001, 'Базис');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8732006, 8150040, 8732006, 8732001, 'СвязьДанныеОперацийСБазисом');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8732007, 8150040, 8732007, 8732001, 'Операции');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8732008, 8150040, 8732008, 8732001, 'Поправка');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8732009, 8150040, 8732009, 8732001, 'МенеджерТаблицы');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8732020, 37038, 8732020, 8732001, 'Демо.ТаблицаБалансировки.СвязьСпискаОперацийСДанными', 'Список операций и грид данных выбранной операции');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8732100, 99000300, 8732100, 'Демо.ТаблицаБалансировки.СменаОперации', 1, 0, '8732100');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8732101, 99000301, 8732101, 8732100, 'СвязьДанныеОперации', 'Object', 0, 0, '8732101');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8732102, 99000301, 8732102, 8732100, 'СписокОпераций', 'Object', 0, 0, '8732102');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8732103, 99000301, 8732103, 8732100, 'ДанныеОпераций', 'Object', 0, 0, '8732103');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8732110, 99000302, 8732110, 8732100, 8729300, 'ОтвязатьДанныеОпераций', 20, '8732110');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732111, 99000303, 8732111, 8732110, 8729301, 'Параметры', 'СвязьДанныеОперации', 0, '8732111');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8732120, 99000302, 8732120, 8732100, 8729010, 'ДанныеОпераций', 10, '8732120');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732121, 99000303, 8732121, 8732120, 8729011, 'Параметры', 'ДанныеОпераций', 0, '8732121');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732122, 99000303, 8732122, 8732120, 8729012, 'Параметры', 'СписокОпераций', 0, '8732122');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732123, 99000303, 8732123, 8732120, 8729013, 'Параметры', 'СвязьДанныеОперации', 0, '8732123');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732124, 99000303, 8732124, 8732120, 8729014, 'Параметры', 'СписокОпераций', 0, '8732124');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8732130, 8150000, 8732130, 8732020, 'СписокОпераций', 'СмещениеКурсора', 8732100);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8732131, 8240000, 8732131, 8732130, 8732101, 'Контейнер', 'СвязьДанныеОперации', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8732132, 8240000, 8732132, 8732130, 8732102, 'Контейнер', 'СписокОпераций', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8732133, 8240000, 8732133, 8732130, 8732103, 'Контейнер', 'ПредставлениеДанныеОпераций', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8732200, 37032, 8732200, 8714100, 'СвязьСпискаОперацийСДанными', '"System.ObjectBinds"."Демо.ТаблицаБалансировки.СвязьСпискаОперацийСДанными"', 20, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8732300, 99000300, 8732300, 'РеестрПоправок.ТаблицаБалансировкиПоправок.СвязатьСписокОперацийСДаннымиОпераций', 0, 0, '8732300');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8732301, 99000301, 8732301, 8732300, 'Связь', 'Object', 0, 1, '8732301');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8732302, 99000301, 8732302, 8732300, 'СвязьДанныеОперации', 'Object', 0, 1, '8732302');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8732303, 99000301, 8732303, 8732300, 'СписокОпераций', 'Object', 0, 1, '8732303');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8732304, 99000301, 8732304, 8732300, 'ПредставлениеДанныеОпераций', 'Object', 0, 1, '8732304');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8732305, 99000301, 8732305, 8732300, 'Базис', 'Object', 0, 1, '8732305');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8732306, 99000301, 8732306, 8732300, 'СвязьДанныеОперацийСБазисом', 'Object', 0, 1, '8732306');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8732307, 99000301, 8732307, 8732300, 'Операции', 'Object', 0, 1, '8732307');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8732308, 99000301, 8732308, 8732300, 'Поправка', 'Object', 0, 1, '8732308');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8732309, 99000301, 8732309, 8732300, 'МенеджерТаблицы', 'Object', 0, 0, '8732309');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8732310, 99000302, 8732310, 8714100, 8732300, 'СписокОперацийИДанные', 212, '8732310');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732311, 99000303, 8732311, 8732310, 8732301, 'Контейнер', 'СвязьСпискаОперацийСДанными', 0, '8732311');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732312, 99000303, 8732312, 8732310, 8732302, 'Контейнер', 'СвязьДанныеОперации', 0, '8732312');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732313, 99000303, 8732313, 8732310, 8732303, 'Контейнер', 'Связь.Модель.СписокОпераций', 0, '8732313');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732314, 99000303, 8732314, 8732310, 8732304, 'Контейнер', 'Представление.ДанныеОпераций', 0, '8732314');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732315, 99000303, 8732315, 8732310, 8732305, 'Контейнер', 'Связь.Модель.ТекущийБазис', 0, '8732315');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732316, 99000303, 8732316, 8732310, 8732306, 'Контейнер', 'СвязьДанныеОперацийСБазисом', 0, '8732316');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732317, 99000303, 8732317, 8732310, 8732307, 'Контейнер', 'Представление.Операции', 0, '8732317');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732318, 99000303, 8732318, 8732310, 8732308, 'Контейнер', 'Связь.Модель.Поправка', 0, '8732318');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732319, 99000303, 8732319, 8732310, 8732309, 'Контейнер', 'Связь.Модель', 0, '8732319');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8732400, 99000301, 8732400, 8729100, 'СвязьСпискаОперацийСДанными', 'Object', 0, 0, '8732400');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8732401, 8240000, 8732401, 8729130, 8732400, 'Контейнер', 'СвязьСпискаОперацийСДанными', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8732410, 99000302, 8732410, 8729100, 8732300, 'СписокОперацийИДанные', 5, '8732410');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732411, 99000303, 8732411, 8732410, 8732301, 'Параметры', 'СвязьСпискаОперацийСДанными', 0, '8732411');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732412, 99000303, 8732412, 8732410, 8732302, 'Параметры', 'СвязьДанныеОперации', 0, '8732412');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732413, 99000303, 8732413, 8732410, 8732303, 'Параметры', 'Связь.Модель.СписокОпераций', 0, '8732413');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732414, 99000303, 8732414, 8732410, 8732304, 'Параметры', 'ДанныеОпераций', 0, '8732414');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732415, 99000303, 8732415, 8732410, 8732305, 'Параметры', 'Связь.Модель.ТекущийБазис', 0, '8732415');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732416, 99000303, 8732416, 8732410, 8732306, 'Параметры', 'СвязьДанныеОперацийСБазисом', 0, '8732416');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732417, 99000303, 8732417, 8732410, 8732307, 'Параметры', 'Операции', 0, '8732417');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732418, 99000303, 8732418, 8732410, 8732308, 'Параметры', 'Связь.Модель.Поправка', 0, '8732418');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8732419, 99000303, 8732419, 8732410, 8732309, 'Параметры', 'Связь.Модель', 0, '8732419');
 /* Exchange documents: contracts with a reference to an organization (its
    name shown through the reference) and stages as a detail. Exported with
    `vantor export`, read back with `vantor import`. Identifiers

@@ -592,14 +592,24 @@ TEST_F(TruncBalanceViewDb, ASelectionRestrictsTheLowerBasesAndIsPassedDown) {
 // The demo screen "Демо.ТаблицаБалансировки" over request 8671150, as show
 // opens it: choosing a tab binds that basis type's manager, shows its
 // current basis in the grid and lays its operations and their data into
-// the panels; the operation-data grid shows the data by name.
+// the panels; the operation-data grid shows the data by name and follows
+// the operation current in the list of the chosen tab.
 TEST_F(TruncBalanceViewDb, TheDemoScreenFollowsTheChosenTab) {
-  // A row of the request's operation on "Демо.Расходы.ГРБС".
+  // A row of the request's operation on "Демо.Расходы.ГРБС"; a second
+  // operation of the request on that basis with two rows.
   auto qm = manager_->GetQueryManager();
   qm->ResetParams();
-  qm->ProcessQuery(false,
-                   "INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, FloatField01, FloatField02, "
-                   "UpdateStatus, UpdateGroupIndex) VALUES (8729500, 8671040, 1, 100, 110, 120, 1, 8671160)");
+  for (const char* sql :
+       {"INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, FloatField01, FloatField02, "
+        "UpdateStatus, UpdateGroupIndex) VALUES (8729500, 8671040, 1, 100, 110, 120, 1, 8671160)",
+        "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, StrField00, "
+        "StrField01, StrField02, NaturalKey) VALUES (8732510, 8664300, 8732510, 8671150, 2, 0, 2, 'Снижение', "
+        "'Демо.Расходы.ГРБС', 'Демо.Расходы.ГРБС', '8732510')",
+        "INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, FloatField01, FloatField02, "
+        "UpdateStatus, UpdateGroupIndex) VALUES (8732511, 8671040, 1, -5, -6, -7, 1, 8732510)",
+        "INSERT INTO LayerData (ID, LayerRef, IntField00, FloatField00, FloatField01, FloatField02, "
+        "UpdateStatus, UpdateGroupIndex) VALUES (8732512, 8671040, 2, -8, -9, -10, 1, 8732510)"})
+    qm->ProcessQuery(false, sql);
   Ptr<ILayer> requests = Open("РеестрПоправок.ПоправкиКЗакону.Заявки", {{"$Layer.ИД", Variant(8671150)}});
   ASSERT_FALSE(requests->GetData()->IsEmpty());
   Ptr<IParamValues> init = NewParams({{"Слой", Variant(Ptr<IInterface>(requests))}});
@@ -675,6 +685,49 @@ TEST_F(TruncBalanceViewDb, TheDemoScreenFollowsTheChosenTab) {
       for (const char* system : {"ID", "UpdateGroupIndex", "UpdateStatus", "LayerRef", "LayerVersion"})
         EXPECT_FALSE(has(columns, system)) << system;
     }
+  }
+  // Moving the cursor of the expenses' operations list binds the grid to
+  // the data of the operation moved to; each operation's data is a layer
+  // of its own.
+  auto dataOf = [&] {
+    return data->DataSet() ? data->DataSet() : data->DataSource() ? data->DataSource()->DataSet() : nullptr;
+  };
+  auto listBind = Query<IObjectsBind>(ui->Get_PropertyValue("СвязьСпискаОперацийСДанными").AsInterface());
+  ASSERT_TRUE(listBind);
+  EXPECT_TRUE(listBind->Connected());
+  Ptr<ILayer> opers = Query<ILayer>(listBind->Get_Obj("СписокОпераций"));
+  ASSERT_TRUE(opers && opers->GetData());
+  TStaticSet* list = opers->GetData();
+  struct TOperation {
+    int id;
+    int rows;
+  } expected[] = {{8732510, 2}, {8671160, 1}, {8732510, 2}};
+  std::vector<TStaticSet*> seen;
+  for (const TOperation& o : expected) {
+    SCOPED_TRACE(o.id);
+    ASSERT_TRUE(list->Locate("ИД", Variant(o.id)));
+    Ptr<ILayer> detail = opers->GetDetail("ОписаниеОперации");
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->GetAlias(), "Демо.Расходы.ГРБС");
+    EXPECT_EQ(dataOf(), detail->GetData());
+    EXPECT_EQ(rows(data), o.rows);
+    EXPECT_FALSE(has(visible(data), "UpdateGroupIndex"));
+    seen.push_back(dataOf());
+  }
+  EXPECT_NE(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], seen[2]);
+  // Another tab lays its operations into the list (revenues have none) and
+  // leaves the grid without data; back on expenses a move of the cursor
+  // leads the grid again.
+  tabs->SetTabIndex(1);
+  EXPECT_EQ(rows(data), 0);
+  tabs->SetTabIndex(0);
+  opers = Query<ILayer>(listBind->Get_Obj("СписокОпераций"));
+  ASSERT_TRUE(opers && opers->GetData());
+  for (int id : {8671160, 8732510}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(opers->GetData()->Locate("ИД", Variant(id)));
+    EXPECT_EQ(dataOf(), opers->GetDetail("ОписаниеОперации")->GetData());
   }
 }
 
