@@ -102,19 +102,19 @@ void RecomputeGroup(ILayer& layer, bool stopOnError, ILogLineOutput* log, std::s
 
 // Connects the natural keys of the reference data to the layer's save,
 // when the reference-data requests exist in the database.
-void ConnectNsiKeys(ILayer& layer) {
+Ptr<IList> ConnectNsiKeys(ILayer& layer) {
   Ptr<TLayersManager> manager = FindLayersManager();
-  if (!manager || !manager->LayerExistsNow(kNsiRequestsCaptionAlias)) return;
+  if (!manager || !manager->LayerExistsNow(kNsiRequestsCaptionAlias)) return nullptr;
   const Variant off = ContextualProperties::Lookup(kNoNsiKeyRecalcProperty, Variant(), Variant(""));
-  if (!off.IsClear() && off.AsString() == "1") return;
+  if (!off.IsClear() && off.AsString() == "1") return nullptr;
   // The upkeep of the stored requests' keys is its controller's: until a
   // unit registers it (or a description makes it), nothing is connected and
   // the layer's own keys are recalculated all the same.
   if (!ControllerRegistered(kNsiUpdateKeysController)) {
     try {
-      if (!CreateController(kNsiUpdateKeysController)) return;
+      if (!CreateController(kNsiUpdateKeysController)) return nullptr;
     } catch (const std::exception&) {
-      return;
+      return nullptr;
     }
   }
   auto def = Make<TControllerConnectionDefImpl>();
@@ -124,7 +124,7 @@ void ConnectNsiKeys(ILayer& layer) {
   for (int i = 0; i < mapping->Count(); ++i) def->Get_ParamsMapping()->Add(mapping->Get(i));
   auto list = Make<TArrayList>();
   list->Add(Variant(Ptr<IInterface>(static_cast<IControllerConnectionDef*>(def.get()))));
-  ConnectControllers(Ptr<IInterface>(&layer), Ptr<IInterface>(&layer), list.get());
+  return ConnectControllers(Ptr<IInterface>(&layer), Ptr<IInterface>(&layer), list.get());
 }
 
 }  // namespace
@@ -141,6 +141,18 @@ void UpdateNaturalKeysByGroups(ILayer& layer, bool stopOnError, ILogLineOutput* 
   for (groups->First(); !groups->Eof(); groups->Next())
     values.push_back(g->IsNull() ? std::nullopt : std::optional<std::int64_t>(g->AsVariant().AsInt64()));
   Ptr<IVariables> context = layer.GetContextParams();
+  // The upkeep holds the layer as its parameter: disconnected when the run
+  // ends, so that the layer is not kept alive by its own event.
+  Ptr<IList> upkeep;
+  struct TDisconnectAtEnd {
+    Ptr<IList>& connections;
+    ~TDisconnectAtEnd() {
+      try {
+        if (connections) DisconnectControllers(connections.get(), false);
+      } catch (...) {
+      }
+    }
+  } disconnectAtEnd{upkeep};
   bool first = true;
   for (const auto& value : values) {
     // Integer values only: nothing else is put into the filter text.
@@ -156,7 +168,7 @@ void UpdateNaturalKeysByGroups(ILayer& layer, bool stopOnError, ILogLineOutput* 
     data->SetFilter(filter);
     data->SetFiltered(true);
     RecomputeGroup(layer, stopOnError, log, errors);
-    if (first) ConnectNsiKeys(layer);
+    if (first) upkeep = ConnectNsiKeys(layer);
     first = false;
     layer.Commit(false);
     data = layer.GetData();
@@ -189,6 +201,18 @@ void TReCalculateNaturalKeyController::Perform(IParamValues* params) {
 
   Ptr<ILayer> layer;
   manager->CreateLayer(Variant(alias), kRecalcLayerOptions, layer);
+  // The layer is this run's own: finalized when the run ends, so that what
+  // its saves connected to it (the upkeep of the requests' keys, holding
+  // the layer as its parameter) lets it go.
+  struct TFinalizeAtEnd {
+    Ptr<ILayer> own;
+    ~TFinalizeAtEnd() {
+      try {
+        if (Ptr<IObject> o = Query<IObject>(own)) o->Finalize();
+      } catch (...) {
+      }
+    }
+  } finalizeAtEnd{layer};
   Ptr<ILayerDescription> description = layer->GetDescription();
   if (!description || !description->IsDefineNaturalKey() || layer->IsCalculatedLayer() || !layer->FromLayerData())
     return;
