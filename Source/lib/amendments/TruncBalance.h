@@ -213,6 +213,9 @@ void SetPrepareBasisRoutine(TPrepareBasisRoutine routine);
 // ---- Basis preparation and its option strings ----------------------------------
 // Mappings are comma lists of A=B items (semicolons count as commas).
 
+// The items of a mapping as (name, value) pairs, trimmed; an item without
+// "=" names itself.
+std::vector<std::pair<std::string, std::string>> BalanceMappingItems(const std::string& mapping);
 // The right sides of the key items joined by ","; then ";H=V" per hidden
 // key item ("A=B,C=D" -> "B,D").
 std::string ParsingKeys(const std::string& keysMapping, const std::string& hiddenKeys = {});

@@ -61,6 +61,10 @@ std::string formatBalance(const std::string& format, const std::string& name) {
 
 // ---- Option strings ------------------------------------------------------------------
 
+std::vector<std::pair<std::string, std::string>> BalanceMappingItems(const std::string& mapping) {
+  return itemsOfBalanceMapping(mapping);
+}
+
 std::string ParsingKeys(const std::string& keysMapping, const std::string& hiddenKeys) {
   std::vector<std::string> rights;
   for (const auto& [name, value] : itemsOfBalanceMapping(keysMapping)) rights.push_back(value);

@@ -12,11 +12,13 @@
 
 #include "lib/amendments/TruncBalance.h"
 #include "lib/amendments/TruncBalanceGrid.h"
+#include "lib/foundation/GeneralUtils.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/EnumStore.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayersManager.h"
+#include "lib/modifications/ModificationHelpers.h"
 #include "platform/automation/HostAdapters.h"
 #include "platform/controls/ControlViews.h"
 #include "platform/controls/Forms.h"
