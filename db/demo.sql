@@ -8026,8 +8026,11 @@ SET GENERATOR G_Shared TO 10000000;
    operations carry the panel's fields: the shown flag, a comment, a number
    and the subtype's handbook link "ПодТипОперацииПоправки" to
    "РеестрПоправок.ПоправкиКЗакону.ПодТипыОпераций", whose rows name their
-   pictures in the collection "ТестовыеКартинки" (code 4 names a picture
-   the collection lacks). Request 8675100 (no amendment of its own) has
+   pictures in the collection "ТестовыеКартинки" (the subtypes and the
+   operation buttons of the balancing table, rows 8750001-8750010: code 1
+   plus/minus, 2 indexing, 3 indexing by years, 4 equalizing, 5
+   distribution, each with its hint, order, handler and data handler).
+   Request 8675100 (no amendment of its own) has
    five operations in the order 8675102, 8675101, 8675103, 8675105,
    8675104. Identifiers 8675000-8675199. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
@@ -8070,14 +8073,24 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8675042, 8675040, 'Наименование', 'Наименование', 'StrField00', 3, 2, 20, 30, 255, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
   VALUES (8675043, 8675040, 'КартинкаИмя', 'Картинка', 'StrField01', 3, 2, 30, 20, 255, 'max');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, NaturalKey)
-  VALUES (8675045, 8675040, 1, 'Рост', 'Принят', '1');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, NaturalKey)
-  VALUES (8675046, 8675040, 2, 'Сокращение', 'Отклонен', '2');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, NaturalKey)
-  VALUES (8675047, 8675040, 3, 'Уточнение', 'Изменен', '3');
-INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, NaturalKey)
-  VALUES (8675048, 8675040, 4, 'Без картинки', 'НетТакойКартинки', '4');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8750001, 8675040, 'Name', 'Подсказка', 'StrField02', 3, 2, 40, 30, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
+  VALUES (8750002, 8675040, 'Порядок', 'Порядок', 'IntField01', 1, 2, 50, 6, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8750003, 8675040, 'Обработчик', 'Обработчик', 'StrField03', 3, 2, 60, 40, 255, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
+  VALUES (8750004, 8675040, 'ОбработчикДанных', 'Обработчик данных', 'StrField04', 3, 2, 70, 40, 255, 'max');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, NaturalKey)
+  VALUES (8675045, 8675040, 1, 'Плюс/минус', 'ПлюсМинус', 'Операция плюс/минус', 10, '', '', '1');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, NaturalKey)
+  VALUES (8675046, 8675040, 2, 'Индексация', 'Индексация', 'Индексация сумм', 20, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ПоказатьФормуВводаДляИндексации', 'РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияИдексация', '2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, NaturalKey)
+  VALUES (8675047, 8675040, 3, 'Индексация по годам', 'ИндексацияПоГодам', 'Индексация сумм второго и третьего года', 30, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ПоказатьФормуВводаДляИндексации', 'РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияИндексацияПоГодам', '3');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, NaturalKey)
+  VALUES (8675048, 8675040, 4, 'Выравнивание', 'Выравнивание', 'Выравнивание сумм по детализации', 40, '', 'РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияВыравниваниеСуммПоДетализации', '4');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, StrField01, StrField02, IntField01, StrField03, StrField04, NaturalKey)
+  VALUES (8750010, 8675040, 5, 'Распределение', 'Распределение', 'Распределение суммы по строкам', 50, '', 'РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияРаспределениеСуммПоСтрокам', '5');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, AggregateFunc)
   VALUES (8675030, 8664300, 'Показать_Скрыть', 'Показана', 'IntField06', 1, 2, 140, 6, 'max');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize, AggregateFunc)
@@ -11100,7 +11113,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
   VALUES (8714021, 37022, 8714021, 8714001, 'Базис', 0, '', 'Представление', NULL, 38009, 1250, 330, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
-  VALUES (8714023, 37022, 8714023, 8714001, 'Операции', 0, '', 'Представление', NULL, 38007, 600, NULL, NULL);
+  VALUES (8714023, 37022, 8714023, 8750100, 'Операции', 0, '', 'Представление', NULL, 38009, NULL, NULL, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
   VALUES (8714030, 8150020, 8714030, 'Демо.ТаблицаБалансировки.Экран');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
@@ -11704,6 +11717,91 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8732418, 99000303, 8732418, 8732410, 8732308, 'Параметры', 'Связь.Модель.Поправка', 0, '8732418');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8732419, 99000303, 8732419, 8732410, 8732309, 'Параметры', 'Связь.Модель', 0, '8732419');
+/* The balancing table screen, continued: the operation buttons. Over the
+   operations panel on the right the bar "ПанельОпераций" carries one tool
+   button per operation subtype of "РеестрПоправок.ПоправкиКЗакону.ПодТипыОпераций"
+   in the order of "Порядок", each with its picture of "ТестовыеКартинки"
+   and its hint; a click appends an operation to the current basis of the
+   chosen tab and runs the subtype's handler and data handler. The buttons
+   are made at start and made again for the manager of every tab chosen;
+   the number of pictures they appended to the bar is kept in the screen's
+   cache "КэшКнопокОпераций". Identifiers 8750000-8750999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8750100, 37021, 8750100, 'Демо.ТаблицаБалансировки.Справа', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8750101, 37022, 8750101, 8714001, 'Справа', 1, 'TPanel', 'Фабрика', 8750100, 38007, 600, NULL, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8750102, 37022, 8750102, 8750100, 'ПанельОпераций', 0, '', 'Представление', NULL, 38005, NULL, 28, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8750110, 37004, 8750110, 'ПанельОпераций', 8714010, 38018, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8750200, 99000300, 8750200, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ДобавитьКнопкиОпераций', 0, 0, '8750200');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8750201, 99000301, 8750201, 8750200, 'Модель', 'Object', 0, 1, '8750201');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8750202, 99000301, 8750202, 8750200, 'Представление', 'Object', 0, 1, '8750202');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8750203, 99000301, 8750203, 8750200, 'ПанельКнопок', 'Object', 0, 1, '8750203');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8750204, 99000301, 8750204, 8750200, 'ПодТипыОпераций', 'Object', 0, 1, '8750204');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8750205, 99000301, 8750205, 8750200, 'ПутьККартинкам', 'String', 0, 1, '8750205');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8750206, 99000301, 8750206, 8750200, 'Кэш', 'Object', 0, 1, '8750206');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8750210, 99000300, 8750210, 'РеестрПоправок.ТаблицаБалансировкиПоправок.УдалитьКнопкиОпераций', 0, 0, '8750210');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8750211, 99000301, 8750211, 8750210, 'Представление', 'Object', 0, 1, '8750211');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8750212, 99000301, 8750212, 8750210, 'ПодТипыОпераций', 'Object', 0, 1, '8750212');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8750213, 99000301, 8750213, 8750210, 'Кэш', 'Object', 0, 1, '8750213');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8750300, 99000302, 8750300, 8714100, 8151100, 'КэшКнопокОпераций', 205, '8750300');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750301, 99000303, 8750301, 8750300, 8151101, 'Контейнер', '', 0, '8750301');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750302, 99000303, 8750302, 8750300, 8151102, 'Константа', 'КэшКнопокОпераций', 0, '8750302');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8750310, 99000302, 8750310, 8714100, 8750200, 'КнопкиОпераций', 185, '8750310');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750311, 99000303, 8750311, 8750310, 8750201, 'Контейнер', 'Связь.Модель', 0, '8750311');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750312, 99000303, 8750312, 8750310, 8750202, 'Контейнер', 'Представление.ПанельОпераций', 0, '8750312');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750313, 99000303, 8750313, 8750310, 8750203, 'Контейнер', 'Представление.ПанельОпераций', 0, '8750313');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750314, 99000303, 8750314, 8750310, 8750204, 'Контейнер', 'ПодТипыОпераций', 0, '8750314');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750315, 99000303, 8750315, 8750310, 8750205, 'Константа', '%root%\Ресурсы\Наборы картинок\ТестовыеКартинки', 0, '8750315');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750316, 99000303, 8750316, 8750310, 8750206, 'Контейнер', 'КэшКнопокОпераций', 0, '8750316');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8750220, 99000301, 8750220, 8729100, 'КэшКнопокОпераций', 'Object', 0, 0, '8750220');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8750221, 8240000, 8750221, 8729130, 8750220, 'Контейнер', 'КэшКнопокОпераций', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8750230, 99000302, 8750230, 8729100, 8750210, 'УбратьКнопкиОпераций', 60, '8750230');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750231, 99000303, 8750231, 8750230, 8750211, 'Параметры', 'Представление.ПанельОпераций', 0, '8750231');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750232, 99000303, 8750232, 8750230, 8750212, 'Параметры', 'ПодТипыОпераций', 0, '8750232');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750233, 99000303, 8750233, 8750230, 8750213, 'Параметры', 'КэшКнопокОпераций', 0, '8750233');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8750240, 99000302, 8750240, 8729100, 8750200, 'КнопкиОпераций', 3, '8750240');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750241, 99000303, 8750241, 8750240, 8750201, 'Параметры', 'Связь.Модель', 0, '8750241');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750242, 99000303, 8750242, 8750240, 8750202, 'Параметры', 'Представление.ПанельОпераций', 0, '8750242');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750243, 99000303, 8750243, 8750240, 8750203, 'Параметры', 'Представление.ПанельОпераций', 0, '8750243');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750244, 99000303, 8750244, 8750240, 8750204, 'Параметры', 'ПодТипыОпераций', 0, '8750244');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750245, 99000303, 8750245, 8750240, 8750205, 'Константа', '%root%\Ресурсы\Наборы картинок\ТестовыеКартинки', 0, '8750245');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750246, 99000303, 8750246, 8750240, 8750206, 'Параметры', 'КэшКнопокОпераций', 0, '8750246');
 /* Exchange documents: contracts with a reference to an organization (its
    name shown through the reference) and stages as a detail. Exported with
    `vantor export`, read back with `vantor import`. Identifiers

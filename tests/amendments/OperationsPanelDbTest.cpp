@@ -331,11 +331,11 @@ TEST_F(OperationsPanelDb, VisibleListsKeepEveryListedColumn) {
 TEST_F(OperationsPanelDb, RecordPicturesAndTheNameHint) {
   MakePanel();
   TCoolGrid* grid = form_->cgOperations;
-  // The subtype's picture moved past the form's own two (subtypes 1 to 3
-  // name the collection's pictures 0 to 2; 4 names a picture it lacks, 9 is
-  // no subtype), then the shown flag.
+  // The subtype's picture moved past the form's own two (subtypes 1 to 4
+  // name the collection's pictures 0 to 3, 9 is no subtype), then the shown
+  // flag.
   const std::map<int, std::vector<int>> expected = {
-      {kOp1, {2, 1}}, {kOp2, {3, 1}}, {kOp3, {4, 0}}, {kOp4, {-1, 1}}, {kOp5, {-1, 0}}};
+      {kOp1, {2, 1}}, {kOp2, {3, 1}}, {kOp3, {4, 0}}, {kOp4, {5, 1}}, {kOp5, {-1, 0}}};
   std::vector<int> order = Order();
   for (int row = 0; row < static_cast<int>(order.size()); ++row) {
     SCOPED_TRACE(order[row]);

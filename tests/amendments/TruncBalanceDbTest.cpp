@@ -136,13 +136,12 @@ TEST_F(TruncBalanceDbTest, UnitListsItsControllersInOrderAndRegistersBothNamedOb
   std::vector<std::string> pending;
   for (const TPendingName& p : PendingNames())
     if (p.Unit == "uTruncBalanceTable") pending.push_back(p.Name + " " + p.ClassName);
-  ASSERT_EQ(pending.size(), 32u);
+  ASSERT_EQ(pending.size(), 21u);
   const std::string prefix = kTruncBalancePrefix;
   EXPECT_EQ(pending[0], prefix + "СвязатьОстаткиПоЛимитамСБазисом TConnectBalanceForLimitToBasis");
-  EXPECT_EQ(pending[14], prefix + "ОперацияИдексация TIndexingOperController");
-  EXPECT_EQ(pending[20], prefix + "ОтразитьИзменияВПредыдущемБазисе FlipChangeToPrevBasisController");
-  EXPECT_EQ(pending[23], prefix + "ОбработкаВставкиЗАписиВСписокОпераций TInsertOpersController");
-  EXPECT_EQ(pending[31], prefix + "ОбновитьПолеПримечаниеВБазисе TRefreshNoteFieldController");
+  EXPECT_EQ(pending[10], prefix + "ОперацияРаспределениеСуммПоСтрокам TDistributionSumOperController");
+  EXPECT_EQ(pending[13], prefix + "ОтразитьИзменияВПредыдущемБазисе FlipChangeToPrevBasisController");
+  EXPECT_EQ(pending[20], prefix + "ОбновитьПолеПримечаниеВБазисе TRefreshNoteFieldController");
   for (const char* written : {"ПодготовитьСлой", "ГруппироватьДанныеОперацииКБазису"})
     EXPECT_TRUE(CreateController(prefix + written)) << written;
 

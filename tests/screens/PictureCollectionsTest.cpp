@@ -237,7 +237,7 @@ TEST_F(PictureCollections, DemoConfigurationHoldsTheCollections) {
   demo->Load();
   project_->SetRegistry(demo);
   const std::pair<const char*, int> counts[] = {
-      {"Грид", 6}, {"ТестовыеКартинки", 3}, {"ПользовательскиеБлокировки", 2}, {"Демо", 8}, {"Значки", 5},
+      {"Грид", 6}, {"ТестовыеКартинки", 8}, {"ПользовательскиеБлокировки", 2}, {"Демо", 8}, {"Значки", 5},
       {"СостоянияЗаявок", 7}};
   for (const auto& [name, count] : counts) {
     TPictureResource* c = PictureCollection(std::string(kSystemPicturesPath) + "\\" + name);
