@@ -396,28 +396,18 @@ class TOperDataHandler : public TBaseObject, public virtual IController {
   }
 
  private:
-  // Work's base amounts and the rows of every operation listed before the
-  // current one summed into Work in one grouping (the grouping writes a
-  // group's sum in place of the row's amount).
+  // Every operation listed before the current one merged into Work (its
+  // sums add to Work's amounts).
   void addEarlierOperations(ILayer& list, TStaticSet& ol, const Variant& current, TStaticSet& work,
                             const std::string& keys, const std::string& sums) {
-    auto all = Make<TStaticSet>();
-    all->AssignFields(work);
-    all->Open();
-    all->PumpData(work);
-    bool any = false;
-    {
-      TUpdateOpers update(ol);
-      for (ol.First(); !ol.Eof(); ol.Next()) {
-        if (!current.IsNull() && ol.FieldByName(kOperNumberField)->AsVariant() == current) break;
-        Ptr<ILayer> rows = list.GetDetail(kOperDataDetail);
-        TStaticSet* d = rows ? rows->GetData() : nullptr;
-        if (!d || !d->Active() || d->IsEmpty()) continue;
-        all->PumpData(*d);
-        any = true;
-      }
+    const std::string options = EarlierOperationsOptions(keys, sums);
+    TUpdateOpers update(ol);
+    for (ol.First(); !ol.Eof(); ol.Next()) {
+      if (!current.IsNull() && ol.FieldByName(kOperNumberField)->AsVariant() == current) break;
+      Ptr<ILayer> rows = list.GetDetail(kOperDataDetail);
+      TStaticSet* d = rows ? rows->GetData() : nullptr;
+      if (d && d->Active() && !d->IsEmpty()) work.GroupData(d, options);
     }
-    if (any) work.GroupData(all.get(), EarlierOperationsOptions(keys, sums));
   }
 
   const char* class_;
@@ -505,9 +495,13 @@ class TReDirectButtonClickController : public TBaseObject, public virtual IContr
     if (SameText(name, kCancelledName)) return;
     TStaticSet& ol = *list->GetData();
     bool appended = false;
+    TBookmark added{};
+    // Only the operation this click appended goes (a handler may have
+    // dropped it already).
     auto revert = [&] {
       if (ol.State() == TDataSetState::dsInsert || ol.State() == TDataSetState::dsEdit) ol.Cancel();
-      if (appended && !ol.IsEmpty() && ol.UpdateStatus() == usInserted) ol.RevertRecord();
+      if (appended && ol.BookmarkValid(added) && ol.GotoBookmark(added) && ol.UpdateStatus() == usInserted)
+        ol.RevertRecord();
     };
     try {
       Ptr<IParamValues> bag = NewParams({{"Поправка", Variant(Ptr<IInterface>(manager_->Get_Correction()))},
@@ -519,6 +513,7 @@ class TReDirectButtonClickController : public TBaseObject, public virtual IContr
                                          {"МенеджерТаблицы", Variant(Ptr<IInterface>(manager_))},
                                          {"Представление", Variant(Ptr<IInterface>(view_))}});
       AppendBasisOperation(bag.get(), "TAddOperationController");
+      added = ol.GetBookmark();
       appended = true;
       bool ok = true;
       if (!handler_.empty()) {
