@@ -226,9 +226,9 @@ TEST_F(OperationsPanelDb, FormLayoutAsItsResourceDeclaresIt) {
   EXPECT_EQ(props->Height(), 200);
   EXPECT_EQ(props->Options(), unsigned(cgoRowSelect | cgoMultiSelect));
   EXPECT_EQ(props->DataSet(), nullptr);
-  // The form's two record pictures, then the collection's three.
-  EXPECT_EQ(form_->CollectionPictures(), 3);
-  EXPECT_EQ(form_->RecImages()->Count(), kOperationFormRecordPictures + 3);
+  // The form's two record pictures, then the collection's eight.
+  EXPECT_EQ(form_->CollectionPictures(), 8);
+  EXPECT_EQ(form_->RecImages()->Count(), kOperationFormRecordPictures + 8);
   // The properties link waits for the table's controllers.
   ASSERT_TRUE(form_->PropertiesLink());
   EXPECT_FALSE(form_->PropertiesLink()->Connected());

@@ -5,7 +5,8 @@
 # of the three basis types, the grid of the expenditure basis with its
 # stacked plan-year titles (columns by name, no system columns), the
 # operations panel with the basis's operation and under the basis the grid
-# of the operation data (by name, without the authorship columns); the
+# of the operation data (by name, without the authorship columns), the
+# bar of the operation buttons over the operations panel; the
 # window takes the screen's own size; a request that does not exist is
 # refused in one line.
 # Usage: balancing_screen_test.sh VANTOR WORKDIR CONFIG
@@ -41,6 +42,12 @@ expect "TCoolGrid Базис "
 expect "TTruncTableOperationForm Операции "
 expect "TCoolGrid cgOperations "
 expect "TCoolGrid ДанныеОпераций "
+# Over the operations panel the bar of the operation buttons, one per
+# subtype in the order of the subtypes, each with its own picture.
+expect "TToolBar ПанельОпераций "
+buttons=$(printf '%s\n' "$out" | sed -n 's/^ *TToolButton \(button[0-9]*\) .*/\1/p' | tr '\n' ' ')
+[ "$buttons" = "button1 button2 button3 button4 button5 " ] || fail "operation buttons: $buttons"
+expect "^toolbar ПанельОпераций: 8 images; button1=0, button2=1, button3=2, button4=3, button5=4$"
 # The window is as large as the screen asks: the basis grid (1250, wider
 # for its columns) and the operations panel (600) side by side, the tabs,
 # the basis (330) and the operation data (120) one above the other.
