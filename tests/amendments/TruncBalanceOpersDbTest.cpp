@@ -493,7 +493,61 @@ TEST_F(TruncBalanceOpersDb, AClickNamesAppendsAndHandsTheOperationToItsHandlers)
   EXPECT_TRUE(Ends(ErrorOfOpers([&] { b2->Get_EventedObject()->FireEvent("Клик", none.get()); }),
                    "Индексы  не былии введены, создание операции отменено"));
   EXPECT_EQ(Count(), start + 2);
+  // An approved amendment takes no new operation.
+  struct TRefuseInsert : TBaseObject, IController {
+    void Perform(IParamValues* p) override { p->Set_Value("ВставкаРазрешена", Variant(false)); }
+  };
+  list_->ConnectController("МожноВставить", Make<TRefuseInsert>());
+  EXPECT_TRUE(Ends(ErrorOfOpers([&] { click(redirect("", "", 1)); }),
+                   "Невозможно добавить операцию в утвержденной поправке"));
+  EXPECT_EQ(Count(), start + 2);
   for (const char* n : {"Тест.ДанныеОперации", "Тест.Отказ", "Тест.Сбой"}) UnregisterController(n);
+}
+
+TEST_F(TruncBalanceOpersDb, AnInsertionKeepsTheRowAndOnlyADeletionBreaksTheLink) {
+  OpenScreen();
+  AddOperation("Новая");
+  const int number = List().FieldByName("НомерОперации")->AsInteger();
+  // Handlers of the cursor move that move the cursor and fail: the row is
+  // found again.
+  struct TMoveAway : TBaseObject, IController {
+    TStaticSet* data = nullptr;
+    bool failed = false;
+    void Perform(IParamValues*) override {
+      if (failed) return;  // the cursor's later moves
+      failed = true;
+      data->First();
+      throw Exception("обработчик упал");
+    }
+  };
+  auto away = Make<TMoveAway>();
+  away->data = &List();
+  list_->ConnectController("СмещениеКурсора", away);
+  Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(list_))}});
+  EXPECT_EQ(ErrorOfOpers([&] { CreateController(kOpersPrefix + "ОбработкаВставкиЗАписиВСписокОпераций")->Perform(bag.get()); }),
+            "обработчик упал");
+  EXPECT_EQ(List().FieldByName("НомерОперации")->AsInteger(), number);
+
+  auto link = Query<IObjectsBind>(ui_->Get_PropertyValue("СвязьСпискаОперацийСДанными").AsInterface());
+  ASSERT_TRUE(link && link->Connected());
+  auto disconnect = [&] {
+    Ptr<IParamValues> b = NewParams({{"СписокОпераций", Variant(Ptr<IInterface>(list_))},
+                                     {"Связь", Variant(Ptr<IInterface>(link))}});
+    CreateController(kOpersPrefix + "РазорватьСоединениеСвязиПриУдаленииОперации")->Perform(b.get());
+  };
+  ASSERT_TRUE(List().LocateInt("ИД", 8671160));
+  List().Edit();
+  List().FieldByName("Комментарий")->SetValue(Variant(std::string("изменено")));
+  List().Post();
+  disconnect();
+  EXPECT_TRUE(link->Connected());
+  List().SetUpdateRecordTypes(List().UpdateRecordTypes() | rtDeleted);
+  ASSERT_TRUE(List().LocateInt("ИД", 8671160));
+  List().Delete();
+  ASSERT_TRUE(List().LocateInt("ИД", 8671160));
+  ASSERT_EQ(List().UpdateStatus(), usDeleted);
+  disconnect();
+  EXPECT_FALSE(link->Connected());
 }
 
 }  // namespace

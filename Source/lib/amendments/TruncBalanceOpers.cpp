@@ -135,9 +135,11 @@ class TInsertOpersController : public TBaseObject, public virtual IController {
   void Perform(IParamValues* params) override {
     Ptr<ILayer> list = layerOpers(params, "Слой");
     TStaticSet& ol = dataOpers(*list, "Слой", this);
-    const Variant number = ol.FieldByName(kOperNumberField)->AsVariant();
+    TField* numberField = ol.FieldByName(kOperNumberField);
+    const bool has = !numberField->IsNull();
+    const std::int64_t number = has ? numberField->AsLargeInt() : 0;
     auto relocate = [&] {
-      if (!number.IsNull()) ol.Locate(kOperNumberField, number);
+      if (has) ol.LocateInt(kOperNumberField, number);
     };
     try {
       Ptr<IParamValues> bag = listBag(list);
