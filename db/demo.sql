@@ -11725,7 +11725,10 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    chosen tab and runs the subtype's handler and data handler. The buttons
    are made at start and made again for the manager of every tab chosen;
    the number of pictures they appended to the bar is kept in the screen's
-   cache "КэшКнопокОпераций". Identifiers 8750000-8750999. */
+   cache "КэшКнопокОпераций". The operations panel is set up with its list:
+   its properties grid shows the current operation's "Свойства", its four
+   edit buttons follow the list's "МожноРедактироватьПоле". Identifiers
+   8750000-8750999. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8750100, 37021, 8750100, 'Демо.ТаблицаБалансировки.Справа', 38001);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
@@ -11802,6 +11805,24 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8750245, 99000303, 8750245, 8750240, 8750205, 'Константа', '%root%\Ресурсы\Наборы картинок\ТестовыеКартинки', 0, '8750245');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8750246, 99000303, 8750246, 8750240, 8750206, 'Параметры', 'КэшКнопокОпераций', 0, '8750246');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8750250, 99000300, 8750250, 'РеестрПоправок.ТаблицаБалансировкиПоправок.НастроитьПредставленияСпискаОпераций', 0, 0, '8750250');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8750251, 99000301, 8750251, 8750250, 'СписокОпераций', 'Object', 0, 1, '8750251');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8750252, 99000301, 8750252, 8750250, 'Представление', 'Object', 0, 1, '8750252');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8750260, 99000302, 8750260, 8714100, 8750250, 'ПанельОпераций', 218, '8750260');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750261, 99000303, 8750261, 8750260, 8750251, 'Контейнер', 'Связь.Модель.СписокОпераций', 0, '8750261');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750262, 99000303, 8750262, 8750260, 8750252, 'Контейнер', 'Представление.Операции', 0, '8750262');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8750270, 99000302, 8750270, 8729100, 8750250, 'ПанельОпераций', 18, '8750270');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750271, 99000303, 8750271, 8750270, 8750251, 'Параметры', 'Связь.Модель.СписокОпераций', 0, '8750271');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8750272, 99000303, 8750272, 8750270, 8750252, 'Параметры', 'Представление.Операции', 0, '8750272');
 /* Exchange documents: contracts with a reference to an organization (its
    name shown through the reference) and stages as a detail. Exported with
    `vantor export`, read back with `vantor import`. Identifiers

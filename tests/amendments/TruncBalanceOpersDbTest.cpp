@@ -31,6 +31,7 @@
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/grid/Grid.h"
 #include "platform/host/Dialogs.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/ObjectsBind.h"
@@ -264,6 +265,9 @@ TEST_F(TruncBalanceOpersDb, ThePanelsButtonsAndPropertiesFollowTheListAndTheEdit
     for (TToolButton* b : {form->btnUpOper, form->btnDownOper, form->btnDelOper, form->btnRecalcOper}) n += b->Enabled();
     return n;
   };
+  // The screen set the panel up with its list.
+  EXPECT_TRUE(form->PropertiesLink()->Connected());
+  EXPECT_TRUE(form->cgOpersProperties->DataSet() || form->cgOpersProperties->DataSource());
   // Rows, but nobody answers whether the name may change.
   ASSERT_FALSE(List().IsEmpty());
   customize();
@@ -271,8 +275,12 @@ TEST_F(TruncBalanceOpersDb, ThePanelsButtonsAndPropertiesFollowTheListAndTheEdit
   EXPECT_TRUE(form->PropertiesLink()->Connected());
   EXPECT_EQ(Query<IObject>(form->PropertiesLink()->Get_Obj("Модель")),
             Query<IObject>(Ptr<IInterface>(list_->GetDetail("Свойства"))));
-  for (TColumn* c : form->cgOpersProperties->ActiveColumns())
-    EXPECT_TRUE(c->FieldName == "Имя" || c->FieldName == "Значение") << c->FieldName;
+  TCoolGrid* props = form->cgOpersProperties;
+  EXPECT_TRUE(props->DataSet() || props->DataSource());
+  std::vector<std::string> shown;
+  for (TColumn* c : props->ActiveColumns())
+    if (c->Visible()) shown.push_back(c->FieldName + ":" + std::to_string(c->Width) + (c->ReadOnly ? ":ro" : ""));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Имя:90:ro", "Значение:100"}));
   struct TAllow : TBaseObject, IController {
     void Perform(IParamValues* p) override { p->Set_Value("Результат", Variant(true)); }
   };

@@ -48,6 +48,10 @@ expect "TToolBar ПанельОпераций "
 buttons=$(printf '%s\n' "$out" | sed -n 's/^ *TToolButton \(button[0-9]*\) .*/\1/p' | tr '\n' ' ')
 [ "$buttons" = "button1 button2 button3 button4 button5 " ] || fail "operation buttons: $buttons"
 expect "^toolbar ПанельОпераций: 8 images; button1=0, button2=1, button3=2, button4=3, button5=4$"
+# The operations panel is set up with the list: its properties grid shows
+# only the name and the value of the current operation's properties.
+expect "^grid cgOpersProperties: 2 columns, 0 rows$"
+expect "^  \| Имя \| Значение$"
 # The window is as large as the screen asks: the basis grid (1250, wider
 # for its columns) and the operations panel (600) side by side, the tabs,
 # the basis (330) and the operation data (120) one above the other.
