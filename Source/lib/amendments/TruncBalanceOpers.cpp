@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <memory>
 #include <vector>
 
@@ -482,7 +484,10 @@ class TReDirectButtonClickController : public TBaseObject, public virtual IContr
         handler_(std::move(handler)),
         dataHandler_(std::move(dataHandler)),
         code_(code),
-        view_(std::move(view)) {}
+        view_(view.get()) {
+    if (auto vc = Query<IViewControl>(Ptr<IInterface>(view)))
+      if (TControl* c = vc->Get_Control()) viewWidget_ = c->Widget();
+  }
 
   void Perform(IParamValues*) override {
     if (!manager_) return;
@@ -513,7 +518,7 @@ class TReDirectButtonClickController : public TBaseObject, public virtual IContr
                                          {"Таблица", Variant(Ptr<IInterface>(manager_->Get_BasisCurrent()))},
                                          {"КодОперации", Variant(code_)},
                                          {"МенеджерТаблицы", Variant(Ptr<IInterface>(manager_))},
-                                         {"Представление", Variant(Ptr<IInterface>(view_))}});
+                                         {"Представление", Variant(Ptr<IInterface>(viewOf()))}});
       AppendBasisOperation(bag.get(), "TAddOperationController");
       added = ol.GetBookmark();
       appended = true;
@@ -545,10 +550,16 @@ class TReDirectButtonClickController : public TBaseObject, public virtual IContr
   }
 
  private:
+  // The view that holds the buttons, while its control lives.
+  Ptr<IView> viewOf() const { return viewWidget_ ? Ptr<IView>(view_) : nullptr; }
+
   Ptr<ITruncBalanceManItf> manager_;
   std::string handler_, dataHandler_;
   int code_;
-  Ptr<IView> view_;
+  // Not counted: the view holds the button, whose click holds this
+  // controller.
+  IView* view_ = nullptr;
+  QPointer<QWidget> viewWidget_;
 };
 
 struct TButtonsPlaceOpers {
