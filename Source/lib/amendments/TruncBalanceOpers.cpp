@@ -43,7 +43,6 @@ constexpr const char* kPictureCountItem = "КолКартинокДляКноп�
 constexpr const char* kCancelledName = "@%#$?";
 constexpr int kBasisOperationType = 2;
 
-using TItems = std::vector<std::pair<std::string, std::string>>;
 
 std::string joinOpers(const std::vector<std::string>& parts, const std::string& sep) {
   std::string out;
