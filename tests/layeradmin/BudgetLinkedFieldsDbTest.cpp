@@ -555,6 +555,13 @@ TEST_F(BudgetLinkedFieldsDbTest, AccountingOperationsOfTheInterface) {
   DialogPicks::Push(8770901);
   k->ShowHandbook(*d, "OP", nullptr);
   EXPECT_EQ(d->FieldByName("OP")->AsInteger(), 10);
+  // The host's filtered handbook takes only its one form of filter.
+  for (const std::string& bad : std::vector<std::string>{"BuhOperationCls in [1; delete from BuhOperations]", "Name in [1]",
+                                "BuhOperationCls in [1,2", std::string("BuhOperationCls in [1\0,2]", 25)}) {
+    Variant chosen;
+    EXPECT_NE(ErrorOf([&] { PrjFilteredHandbook(p.get(), 71, bad, chosen); }).find("Недопустимый фильтр"),
+              std::string::npos);
+  }
   auto bare = Make<TBuhOpLinkedField>();
   Ptr<IProject> empty = NewEmptyProject();
   EXPECT_EQ(ErrorOf([&] { bare->SetProject(Ptr<IInterface>(empty)); }),

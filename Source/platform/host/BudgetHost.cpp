@@ -414,7 +414,8 @@ int PrjFilteredHandbook(IProject* project, int number, const std::string& filter
     const auto open = f.find('['), close = f.rfind(']');
     const std::string field = Trim(open == std::string::npos ? "" : f.substr(0, open));
     const auto sp = field.find(' ');
-    if (open == std::string::npos || close != f.size() - 1 || sp == std::string::npos ||
+    const bool control = std::any_of(f.begin(), f.end(), [](unsigned char c) { return c < 0x20; });
+    if (control || open == std::string::npos || close != f.size() - 1 || sp == std::string::npos ||
         !SameText(Trim(field.substr(sp)), "in") || !SameText(field.substr(0, sp), "BuhOperationCls"))
       throw Exception("Недопустимый фильтр справочника: " + filter);
     for (const std::string& part : CommaTextToStrings(f.substr(open + 1, close - open - 1))) {
