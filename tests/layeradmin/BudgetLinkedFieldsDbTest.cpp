@@ -478,6 +478,26 @@ TEST_F(BudgetLinkedFieldsDbTest, OrganisationSectorsAccountsAndTheInnKppPair) {
   dlg->ShowHandbook(*data, "NAME", nullptr);
   EXPECT_EQ(data->FieldByName("ORG")->AsInteger(), 4);
   EXPECT_TRUE(data->FieldByName("ACCREF")->IsNull());
+  data->Post();
+  // With the INN known, the KPP offers the organisations of that INN and
+  // the account the accounts of the organisation in the parent.
+  auto pair = Kind<TOrgLinkedFieldInfo>("Organization", p, "ORG",
+                                        {{"INN", "INN"}, {"KPP", "KPP"}, {"ACC", "MFO"}, {"AccRef", "ACCREF"}}, {},
+                                        lfHandbook);
+  data->Edit();
+  data->FieldByName("INN")->SetAsString("7701000002");
+  data->FieldByName("ORG")->SetAsInteger(2);
+  DialogPicks::Push(1);  // not of that INN
+  EXPECT_NE(ErrorOf([&] { pair->ShowHandbook(*data, "KPP", nullptr); }).find("ID=1"), std::string::npos);
+  DialogPicks::Push(3);
+  pair->ShowHandbook(*data, "KPP", nullptr);
+  EXPECT_EQ(data->FieldByName("ORG")->AsInteger(), 3);
+  data->FieldByName("ORG")->SetAsInteger(2);
+  DialogPicks::Push(13);
+  pair->ShowHandbook(*data, "MFO", nullptr);
+  EXPECT_EQ(data->FieldByName("ACCREF")->AsInteger(), 13);
+  EXPECT_EQ(data->FieldByName("ORG")->AsInteger(), 2);
+  data->Cancel();
 }
 
 // ---- BudTree ----------------------------------------------------------------------------

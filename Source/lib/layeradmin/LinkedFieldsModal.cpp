@@ -1,5 +1,6 @@
 #include "lib/layeradmin/LinkedFieldsModal.h"
 
+#include "lib/foundation/GeneralUtils.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
 #include "platform/db/Database.h"
@@ -320,7 +321,8 @@ void THBLinkedFieldInfo::SetHandbookParams(TStaticSet&, IModalFormParams& params
 
 bool THBLinkedFieldInfo::FireModalFormSetParamEvent(const std::string&) {
   if (!form_ || !ModalFormPart<IAxObject>(form_))
-    throw Exception("FireModalFormSetParamEvent: не удается получить интерфейс IAxObject");
+    throw EBaseException("THBLinkedFieldInfo", "FireModalFormSetParamEvent",
+                         NoInterfaceMessage(form_ ? dynamic_cast<IInterface*>(form_.get()) : nullptr, "IAxObject"));
   DoPrimary();
   return true;
 }
