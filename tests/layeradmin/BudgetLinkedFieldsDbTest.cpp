@@ -281,6 +281,30 @@ TEST_F(BudgetLinkedFieldsDbTest, FullSynchronisationRunsBatchesOfAHundredAndUpda
     if (!name.empty()) ++named;
   }
   EXPECT_EQ(named, 6);
+  // The same through a level read from its description: the level makes
+  // the kind by its Type and synchronises its handbook links.
+  TForm form;
+  auto set = Make<TStaticSet>();
+  auto* grid = NewControl<TCoolGrid>(&form, "cgLevel");
+  grid->SetDataSet(set.get());
+  TDetailViewInfo level(0, Ptr<IInterface>(p), set.get(), grid, &form);
+  level.LoadInterface(1, 0, "Показатели",
+                      "<Interface><DataSet><Field Name=\"ID\" Type=\"Integer\"/><Field Name=\"YSID\" "
+                      "Type=\"Integer\"/><Field Name=\"YSName\" Type=\"String\" Size=\"255\"/></DataSet><Grid>"
+                      "<Column FieldName=\"YSID\"/><Column FieldName=\"YSName\"/></Grid><LinkedFields><LinkedField "
+                      "Type=\"HandBook\" ParentName=\"YSID\" HBTable=\"YardSticks\" HBID=\"1\" HBTitle=\"Показатели\">"
+                      "<Link Kind=\"NAME\" Name=\"YSName\"/></LinkedField></LinkedFields></Interface>",
+                      1, &factory_, p->QueryManager());
+  ASSERT_TRUE(dynamic_cast<THBLinkedFieldInfo*>(level.FindLinkedField("YSID")));
+  if (!set->Active()) set->Open();
+  set->AppendRecord({Variant(1), Variant(8770801), Variant::Null()});
+  set->AppendRecord({Variant(2), Variant(8770804), Variant::Null()});
+  level.SynchronizeValuesLinkedFields(false);
+  set->First();
+  EXPECT_EQ(set->FieldByName("YSName")->AsString(), "Численность учащихся");
+  set->Next();
+  EXPECT_EQ(set->FieldByName("YSName")->AsString(), "Площадь зданий");
+  grid->SetDataSet(nullptr);
 }
 
 // ---- the reference dialog -------------------------------------------------------
