@@ -254,6 +254,11 @@ TEST_F(BudgetLinkedFieldsDbTest, HandBookTwoReadsTheYardsticksWhateverTheTable) 
   hb->ShowHandbook(*data, "YS", nullptr);
   EXPECT_EQ(data->FieldByName("YS")->AsString(), "87708018770803");
   EXPECT_EQ(data->State(), TDataSetState::dsEdit);
+  DialogPicks::Push(8770804);  // a yardstick without demands
+  hb->ShowHandbook(*data, "YS", nullptr);
+  EXPECT_EQ(data->FieldByName("YS")->AsString(), "8770804");
+  DialogPicks::Push(8770805);  // of another type: not offered
+  EXPECT_NE(ErrorOf([&] { hb->ShowHandbook(*data, "YS", nullptr); }).find("ID=8770805"), std::string::npos);
 }
 
 TEST_F(BudgetLinkedFieldsDbTest, FullSynchronisationRunsBatchesOfAHundredAndUpdatesOnly) {

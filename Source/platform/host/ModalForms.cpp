@@ -251,7 +251,9 @@ class THostHandbookForm : public TBaseObject,
     const std::string id = Trim(Param("HBID").IsNull() ? std::string() : Param("HBID").AsString());
     std::string sql;
     if (id == "2") {
-      sql = "select cast(ys.ID || ys2.ID as varchar(20)) as ID, ys.ID as YSID, ys.NAME, ys2.ID as DemandID, "
+      // A yardstick without demands is chosen by its own identifier.
+      sql = "select coalesce(cast(ys.ID || ys2.ID as varchar(20)), cast(ys.ID as varchar(20))) as ID, ys.ID as YSID, "
+            "ys.NAME, ys2.ID as DemandID, "
             "ys2.NAME as DemandName from YardSticks ys left join YardSticks ys2 on (ys2.ConditionRef = ys.ID) "
             "where (ys.YardType = 2) order by ys.ID, ys2.ID";
     } else {
