@@ -248,6 +248,21 @@ TEST_F(BudgetLinkedFieldsDbTest, HandBookTwoReadsTheYardsticksWhateverTheTable) 
     hb->SynchronizeValues(*one);
     EXPECT_EQ(one->FieldByName("YSName")->AsString(), name) << value;
   }
+  // A whole dataset: both selects of a batch take the same bound values.
+  {
+    auto all = Make<TStaticSet>();
+    all->AddFieldDef("YS", TFieldType::ftString, 20);
+    all->AddFieldDef("YSName", TFieldType::ftString, 255);
+    all->AddFieldDef("Demand", TFieldType::ftString, 255);
+    all->Open();
+    for (const char* v : {"87708018770803", "8770804", "8770805"}) all->AppendRecord({Variant(v)});
+    hb->FullSynchronizeValues(*all);
+    EXPECT_EQ(hb->Batches(), (std::vector<int>{3}));
+    std::vector<std::string> got;
+    for (all->First(); !all->Eof(); all->Next())
+      got.push_back(all->FieldByName("YSName")->AsString() + "/" + all->FieldByName("Demand")->AsString());
+    EXPECT_EQ(got, (std::vector<std::string>{"Численность учащихся/Учащиеся старших классов", "Площадь зданий/", "/"}));
+  }
   // The host's handbook form: DoPrimary reads the yardsticks, the pick
   // chooses a row and its ID goes into the parent.
   DialogPicks::Push(87708018770803);
