@@ -5908,6 +5908,68 @@ INSERT INTO KD (ID, KDValue, Name) VALUES (1, '10102010010000110', 'Налог �
 INSERT INTO KD (ID, KDValue, Name) VALUES (2, '11105010040000120', 'Арендная плата за землю');
 INSERT INTO HostSettings (ObjectID, SettingNo, SettingValue) VALUES (-1, 85, '0');
 
+/* The budget reference data of the hierarchical editor's linked fields:
+   classifiers, budgets, the classification tree (KFSR, KCSR, KVR), the
+   yardsticks of the school network and their demands, the document types
+   with the states of the requests' scheme, the accounting operations of
+   the requests' interface (8770001) by detail, the workplace settings 15
+   of object 60 (the default accounting operation) and 50 of object 17 (the
+   period kind), and the rights behind the user's limits. Identifiers
+   8770000-8774999. */
+INSERT INTO KFSR (ID, Code, Name) VALUES (8770201, '0702', 'Общее образование');
+INSERT INTO KFSR (ID, Code, Name) VALUES (8770202, '0901', 'Стационарная медицинская помощь');
+INSERT INTO KVSR (ID, Code, Name) VALUES (8770601, '075', 'Министерство образования');
+INSERT INTO KCSR (ID, Code, Name) VALUES (8770301, '4219900', 'Обеспечение деятельности школ');
+INSERT INTO KCSR (ID, Code, Name) VALUES (8770302, '4709900', 'Обеспечение деятельности больниц');
+INSERT INTO KVR (ID, Code, Name) VALUES (8770401, '001', 'Выполнение функций бюджетными учреждениями');
+INSERT INTO KESR (ID, Code, Name) VALUES (8770501, '211', 'Заработная плата');
+INSERT INTO KESR (ID, Code, Name) VALUES (8770502, '213', 'Начисления на выплаты по оплате труда');
+INSERT INTO Budgets (ID, Code, Name) VALUES (8770101, '01', 'Областной бюджет');
+INSERT INTO Budgets (ID, Code, Name) VALUES (8770102, '02', 'Бюджет города');
+INSERT INTO BudgetTreeLevels (ID, LevelNo, ClsNumber) VALUES (8770701, 1, 2);
+INSERT INTO BudgetTreeLevels (ID, LevelNo, ClsNumber) VALUES (8770702, 2, 5);
+INSERT INTO BudgetTreeLevels (ID, LevelNo, ClsNumber) VALUES (8770703, 3, 4);
+INSERT INTO BudgetTreeNodes (ID, Path, Name) VALUES (8770711, '8770201', '0702 Общее образование');
+INSERT INTO BudgetTreeNodes (ID, Path, Name) VALUES (8770712, '8770201,8770301', '0702 4219900 Обеспечение деятельности школ');
+INSERT INTO BudgetTreeNodes (ID, Path, Name) VALUES (8770713, '8770201,8770301,8770401', '0702 4219900 001');
+INSERT INTO BudgetTreeNodes (ID, Path, Name) VALUES (8770714, '8770202,8770302,8770401', '0901 4709900 001');
+INSERT INTO YardSticks (ID, NAME, YardType, ConditionRef) VALUES (8770801, 'Численность учащихся', 2, NULL);
+INSERT INTO YardSticks (ID, NAME, YardType, ConditionRef) VALUES (8770802, 'Учащиеся начальных классов', 3, 8770801);
+INSERT INTO YardSticks (ID, NAME, YardType, ConditionRef) VALUES (8770803, 'Учащиеся старших классов', 3, 8770801);
+INSERT INTO YardSticks (ID, NAME, YardType, ConditionRef) VALUES (8770804, 'Площадь зданий', 2, NULL);
+INSERT INTO YardSticks (ID, NAME, YardType, ConditionRef) VALUES (8770805, 'Коечный фонд', 1, NULL);
+INSERT INTO DocumentTypes (ID, Name, StateWork) VALUES (8770001, 'Заявки на финансирование', 1);
+INSERT INTO DocumentTypes (ID, Name, StateWork) VALUES (8770002, 'Сметы учреждений', 1);
+INSERT INTO DocumentTypes (ID, Name, StateWork) VALUES (8770003, 'Справки', 0);
+INSERT INTO State_DocStates (ID, DocTypeRef, Name) VALUES (0, 8770003, 'Без состояния');
+INSERT INTO State_DocStates (ID, DocTypeRef, Name) VALUES (8770021, 8770002, 'Принята');
+INSERT INTO State_DocStates (ID, DocTypeRef, Name) VALUES (8890201, 8770001, 'Черновик');
+INSERT INTO State_DocStates (ID, DocTypeRef, Name) VALUES (8890202, 8770001, 'На рассмотрении');
+INSERT INTO State_DocStates (ID, DocTypeRef, Name) VALUES (8890203, 8770001, 'Утверждён');
+INSERT INTO State_DocStates (ID, DocTypeRef, Name) VALUES (8890204, 8770001, 'Отклонён');
+INSERT INTO BuhOperations (ID, BuhOperationCls, Name) VALUES (8770901, 10, 'Начисление заработной платы');
+INSERT INTO BuhOperations (ID, BuhOperationCls, Name) VALUES (8770902, 20, 'Перечисление налогов');
+INSERT INTO BuhOperations (ID, BuhOperationCls, Name) VALUES (8770903, 30, 'Возврат средств');
+INSERT INTO BuhOperations (ID, BuhOperationCls, Name) VALUES (8770904, 0, 'Без операции');
+INSERT INTO BuhOperations (ID, BuhOperationCls, Name) VALUES (8770905, 99999, 'Прочие операции');
+INSERT INTO InterfacesBuhOp (ID, InterfaceCls, DetailNumber, BuhOperationCls, BuhOperationPriority) VALUES (8770911, 8770001, 0, 20, 2);
+INSERT INTO InterfacesBuhOp (ID, InterfaceCls, DetailNumber, BuhOperationCls, BuhOperationPriority) VALUES (8770912, 8770001, 0, 10, 1);
+INSERT INTO InterfacesBuhOp (ID, InterfaceCls, DetailNumber, BuhOperationCls, BuhOperationPriority) VALUES (8770913, 8770001, 1, 30, NULL);
+INSERT INTO HostSettings (ObjectID, SettingNo, SettingValue) VALUES (60, 15, '99999');
+INSERT INTO HostSettings (ObjectID, SettingNo, SettingValue) VALUES (17, 50, '7');
+INSERT INTO DBRights (ID, RightNo, ObjectKind, Name) VALUES (8770951, 4, 41000000, 'Работа с лицевым счетом');
+INSERT INTO DBRights (ID, RightNo, ObjectKind, Name) VALUES (8770952, 4, 19000000, 'Работа с типом классификатора');
+INSERT INTO DBRights (ID, RightNo, ObjectKind, Name) VALUES (8770953, 4, 6000000, 'Работа с документами в состоянии');
+INSERT INTO DBRights (ID, RightNo, ObjectKind, Name) VALUES (8770954, 2, 30000000, 'Просмотр документов группы');
+INSERT INTO DBRights (ID, RightNo, ObjectKind, Name) VALUES (8770955, 1, 78000000, 'Работа с бюджетом');
+INSERT INTO UsersRights (ID, UserRef, RightRef, ObjectID) VALUES (8770961, 8780103, 8770951, 12);
+INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8770971, 8780201, 8770952, 2);
+INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8770972, 8780201, 8770952, 1);
+INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8770973, 8780201, 8770953, 8890201);
+INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8770974, 8780201, 8770953, 8890202);
+INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8770975, 8780201, 8770954, 8780201);
+INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8770976, 8780201, 8770955, 8770101);
+
 /* The budget-classification tree: one record per combination of
    classifier codes; the structure list names the tree's key columns in
    order (the other classifier columns are hidden); the binding layer binds

@@ -573,6 +573,38 @@ CREATE TABLE NotifyTypes (ID INTEGER NOT NULL PRIMARY KEY, Code VARCHAR(30), Nam
 CREATE TABLE KESRSubCode (ID INTEGER NOT NULL PRIMARY KEY, Code VARCHAR(30), Name VARCHAR(255));
 CREATE TABLE KD (ID INTEGER NOT NULL PRIMARY KEY, KDValue VARCHAR(30), Name VARCHAR(255));
 
+/* The budget classifiers (one table each, as the others: "ID", a code and
+   "Name"), the budgets, the budget-classification tree of the workplace
+   (its levels by classifier number, its nodes by the identifiers of the
+   levels' records from the first level), the yardsticks with their
+   demands (ConditionRef the yardstick a demand belongs to), the document
+   types with their document states, the accounting operations and the
+   operations each interface (document class) and detail offers. */
+CREATE TABLE KFSR (ID INTEGER NOT NULL PRIMARY KEY, Code VARCHAR(30), Name VARCHAR(255));
+CREATE TABLE KVSR (ID INTEGER NOT NULL PRIMARY KEY, Code VARCHAR(30), Name VARCHAR(255));
+CREATE TABLE KCSR (ID INTEGER NOT NULL PRIMARY KEY, Code VARCHAR(30), Name VARCHAR(255));
+CREATE TABLE KVR (ID INTEGER NOT NULL PRIMARY KEY, Code VARCHAR(30), Name VARCHAR(255));
+CREATE TABLE KESR (ID INTEGER NOT NULL PRIMARY KEY, Code VARCHAR(30), Name VARCHAR(255));
+CREATE TABLE Budgets (ID INTEGER NOT NULL PRIMARY KEY, Code VARCHAR(30), Name VARCHAR(255));
+CREATE TABLE BudgetTreeLevels (ID INTEGER NOT NULL PRIMARY KEY, LevelNo INTEGER NOT NULL, ClsNumber INTEGER NOT NULL);
+CREATE TABLE BudgetTreeNodes (ID INTEGER NOT NULL PRIMARY KEY, Path VARCHAR(250), Name VARCHAR(255));
+CREATE TABLE YardSticks (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  NAME VARCHAR(255),
+  YardType INTEGER,
+  ConditionRef INTEGER
+);
+CREATE TABLE DocumentTypes (ID INTEGER NOT NULL PRIMARY KEY, Name VARCHAR(255), StateWork INTEGER DEFAULT 0);
+CREATE TABLE State_DocStates (ID INTEGER NOT NULL PRIMARY KEY, DocTypeRef INTEGER, Name VARCHAR(255));
+CREATE TABLE BuhOperations (ID INTEGER NOT NULL PRIMARY KEY, BuhOperationCls INTEGER NOT NULL, Name VARCHAR(255));
+CREATE TABLE InterfacesBuhOp (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  InterfaceCls INTEGER NOT NULL,
+  DetailNumber INTEGER,
+  BuhOperationCls INTEGER NOT NULL,
+  BuhOperationPriority INTEGER
+);
+
 CREATE TABLE HostSettings (
   ObjectID INTEGER NOT NULL,
   SettingNo INTEGER NOT NULL,

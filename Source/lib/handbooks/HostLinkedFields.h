@@ -11,6 +11,7 @@
 #include <string>
 
 #include "lib/foundation/LayerFieldRules.h"
+#include "lib/layer/LinkedFieldDialog.h"
 #include "lib/layer/LinkedFields.h"
 #include "platform/host/HandBookCollection.h"
 
@@ -20,18 +21,6 @@ class TCoolGrid;
 
 // The handbook collection a project offers, nil when it offers none.
 Ptr<IHandBookCollection> HandBookCollectionOf(const Ptr<IInterface>& project);
-
-// A link whose handbook is one of the workplace's selection dialogs.
-class IHostHandbookDialog {
- public:
-  virtual ~IHostHandbookDialog() = default;
-  // The dialog for the clicked field (the parent or one of the link's
-  // fields) of data's current record: what is chosen goes into the fields,
-  // or, with a grid, into the cells of the grid's columns of those fields
-  // (a field without a column: into the field). Nothing without the
-  // collection.
-  virtual void ShowHandbook(TStaticSet& data, const std::string& fieldName, TCoolGrid* grid) = 0;
-};
 
 class TOrgLinkedFieldInfo : public TLinkedFieldInfoEx, public IHostHandbookDialog {
  public:

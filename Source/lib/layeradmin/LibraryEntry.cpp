@@ -36,9 +36,10 @@ void RegisterComClasses(vt::la::TComServer& server) {
 
 VT_EXPORT const char* VtLibraryServerName() { return kServerName; }
 
-// The names the library's own tables still leave out for want of a class:
-// the linked-field kinds the hierarchical form and the layer tasks form add
-// to the factory their interface descriptions name kinds in.
+// The names the library's own tables still leave out: the linked-field
+// kinds the hierarchical form and the layer tasks form add to the factory
+// their interface descriptions name kinds in. The hierarchical form's six
+// exist (RegisterBudgetLinkedFields) and wait for the form's factory.
 VT_EXPORT int VtPendingNames(VtPendingNameSink sink, void* context) {
   static const struct {
     const char* unit;

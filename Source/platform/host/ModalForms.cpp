@@ -10,6 +10,8 @@
 #include "platform/db/SqlDialect.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
+#include "platform/host/BudgetHost.h"
+#include "platform/host/DbProject.h"
 #include "platform/host/Dialogs.h"
 #include "platform/host/HandBookCollection.h"
 #include "platform/host/HostQueryManager.h"
@@ -147,6 +149,141 @@ class TUserHandbookHostForm : public TBaseObject, public virtual IModalForm {
   IProject* project_ = nullptr;  // the project outlives its forms
 };
 
+// A form the service wraps answers the one it wraps.
+struct IWrappedModalForm : virtual IInterface {
+  virtual Ptr<IModalForm> Inner() = 0;
+};
+}  // namespace
+}  // namespace vt
+VT_INTERFACE_ID(vt::IWrappedModalForm, "{1C5B7E96-62D4-4F0B-8A3E-97F4D2C6B815}")
+namespace vt {
+namespace {
+
+std::function<void(IModalForm&)>& HostFormsHook();
+
+// The host's handbook of a table (Class_HostHandbookForm).
+class THostHandbookForm : public TBaseObject,
+                          public virtual IModalForm,
+                          public virtual IModalFormParams,
+                          public virtual IModalFormSelection,
+                          public virtual IAxObject {
+ public:
+  THostHandbookForm() : form_(new TForm()), rows_(Make<TStaticSet>()) {
+    form_->SetName("fHostHandbook");
+    form_->SetCaption("Справочник");
+    form_->SetBounds(200, 150, 560, 380);
+    grid_ = new TCoolGrid();
+    grid_->SetName("cgHandbook");
+    grid_->SetParent(form_);
+    grid_->SetBounds(8, 8, 544, 327);
+    AddOkCancel(form_);
+  }
+  ~THostHandbookForm() override {
+    grid_->SetDataSet(nullptr);
+    delete form_;
+  }
+  // ---- IModalForm ----
+  std::string Caption() override { return form_->Caption(); }
+  void SetCaption(const std::string& caption) override { form_->SetCaption(caption); }
+  TStaticSet* DataSet(const std::string& name) override { return SameText(name, "ssCaption") ? rows_.get() : nullptr; }
+  void PerformAction(int action, int) override { DoAction(action); }
+  void Refresh() override { read(); }
+  int State() override { return 0; }
+  int ShowModal() override {
+    if (!rows_->Active()) read();
+    if (HostFormsHook()) HostFormsHook()(*this);
+    chosen_ = nullptr;
+    if (!Query<IModalRunner>(Dialogs()) && DialogPicks::Pending() > 0) {
+      std::int64_t id = 0;
+      DialogPicks::Pop(id);
+      if (!rows_->Locate("ID", Variant(std::to_string(id))) && !rows_->Locate("ID", Variant(static_cast<long long>(id))))
+        throw EModalFormError("", "ShowModal", Caption() + ": нет записи с ID=" + std::to_string(id));
+      chosen_ = current();
+      return mrOk;
+    }
+    const int answer = form_->ShowModal();
+    if (answer == mrOk) chosen_ = current();
+    return answer;
+  }
+  TCustomForm* Form() override { return form_; }
+  void SetProject(IProject* project) override { project_ = project; }
+  // ---- IModalFormParams ----
+  void Clear() override { params_.clear(); }
+  void SetParam(const std::string& name, const Variant& value) override {
+    for (auto& p : params_)
+      if (SameText(p.first, name)) {
+        p.second = value;
+        return;
+      }
+    params_.emplace_back(name, value);
+  }
+  Variant Param(const std::string& name) override {
+    for (const auto& p : params_)
+      if (SameText(p.first, name)) return p.second;
+    return Variant::Null();
+  }
+  // ---- IModalFormSelection ----
+  int SelectionCount() override { return chosen_ ? 1 : 0; }
+  Ptr<TStaticSet> SelectionItem(int index) override { return index == 0 ? chosen_ : nullptr; }
+  // ---- IAxObject ----
+  void DoAction(int action) override {
+    if (action == 1) read();
+  }
+
+ private:
+  Ptr<TStaticSet> current() {
+    if (rows_->IsEmpty() || rows_->Eof()) return nullptr;
+    auto one = Make<TStaticSet>();
+    for (int i = 0; i < rows_->FieldCount(); ++i) {
+      TField* f = rows_->Fields(i);
+      one->AddFieldDef(f->FieldName(), f->DataType(), f->Size());
+    }
+    one->Open();
+    one->Append();
+    for (int i = 0; i < rows_->FieldCount(); ++i)
+      if (!rows_->Fields(i)->IsNull()) one->Fields(i)->SetValue(rows_->Fields(i)->AsVariant());
+    one->Post();
+    return one;
+  }
+  void read() {
+    Ptr<IQueryManager> qm = project_ ? project_->GetServiceAs<IQueryManager>(kHostQueryManagerService) : nullptr;
+    if (!qm) throw EModalFormError("", "DoPrimary", Caption() + ": у проекта нет доступа к базе данных");
+    const std::string id = Trim(Param("HBID").IsNull() ? std::string() : Param("HBID").AsString());
+    std::string sql;
+    if (id == "2") {
+      // A yardstick without demands is chosen by its own identifier.
+      sql = "select coalesce(cast(ys.ID || ys2.ID as varchar(20)), cast(ys.ID as varchar(20))) as ID, ys.ID as YSID, "
+            "ys.NAME, ys2.ID as DemandID, "
+            "ys2.NAME as DemandName from YardSticks ys left join YardSticks ys2 on (ys2.ConditionRef = ys.ID) "
+            "where (ys.YardType = 2) order by ys.ID, ys2.ID";
+    } else {
+      const std::string table = Trim(Param("HBTable").IsNull() ? std::string() : Param("HBTable").AsString());
+      // The table goes into the text: only a plain name of one the database has.
+      Ptr<TQueryManager> own = ProjectQueryManager(project_);
+      if (table.empty() || !IsPlainSqlIdentifier(table) || !own || !own->Database()->TableExists(table))
+        throw EModalFormError("", "DoPrimary", "Справочник \"" + id + "\" не описан на рабочем месте");
+      sql = "select * from " + table + " order by ID";
+    }
+    grid_->SetDataSet(nullptr);
+    rows_->Close();
+    rows_->ClearFields();
+    rows_->Open();
+    TDataSetLoader loader(*rows_);
+    qm->QM_Execute(sql, {}, &loader);
+    loader.Finish();
+    if (!rows_->Active()) rows_->Open();
+    rows_->First();
+    grid_->SetDataSet(rows_.get());
+  }
+
+  TForm* form_;
+  TCoolGrid* grid_;
+  Ptr<TStaticSet> rows_;
+  Ptr<TStaticSet> chosen_;
+  std::vector<std::pair<std::string, Variant>> params_;
+  IProject* project_ = nullptr;
+};
+
 std::function<void(IModalForm&)>& HostFormsHook() {
   static std::function<void(IModalForm&)> hook;
   return hook;
@@ -218,8 +355,9 @@ class TModalFormService : public TBaseObject, public virtual IModalFormX {
     return form;
   }
   // A form whose showing is preceded by the service's hook.
-  class THookedForm : public TBaseObject, public virtual IModalForm {
+  class THookedForm : public TBaseObject, public virtual IModalForm, public virtual IWrappedModalForm {
    public:
+    Ptr<IModalForm> Inner() override { return inner_; }
     THookedForm(Ptr<IModalForm> inner, std::function<void(IModalForm&)> hook)
         : inner_(std::move(inner)), hook_(std::move(hook)) {}
     std::string Caption() override { return inner_->Caption(); }
@@ -263,6 +401,8 @@ void RegisterHostModalForms() {
   std::call_once(once, [] {
     RegisterModalForm("fUserHandbook_Tolvar", Class_fUserHandbook_Tolvar,
                       [] { return Ptr<IModalForm>(Make<TUserHandbookHostForm>()); });
+    RegisterModalForm("fHostHandbook", Class_HostHandbookForm,
+                      [] { return Ptr<IModalForm>(Make<THostHandbookForm>()); });
   });
 }
 
@@ -302,12 +442,19 @@ bool ChooseLayerInHandbook(IProject* project, bool kelv, int& id, std::string& n
   return true;
 }
 
+Ptr<IModalForm> InnerModalForm(const Ptr<IModalForm>& form) {
+  Ptr<IWrappedModalForm> w = Query<IWrappedModalForm>(form);
+  return w ? w->Inner() : nullptr;
+}
+
 Ptr<IModalFormX> NewModalFormService(IProject* project) { return Make<TModalFormService>(project); }
 
 void OfferModalForms(IProject& project) {
   RegisterHostModalForms();
   InstallClassifierChooser();
   project.SetService(kModalFormService, NewModalFormService(&project));
+  // The budget services the libraries' dialogs stand on.
+  OfferBudgetServices(project);
 }
 
 }  // namespace vt

@@ -25,11 +25,13 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/automation/Dispatch.h"
 #include "platform/automation/Guid.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Interface.h"
+#include "platform/core/Variant.h"
 
 namespace vt {
 
@@ -111,3 +113,57 @@ void OfferModalForms(IProject& project);
 
 VT_INTERFACE_ID(vt::IModalForm, "{1C5B7E90-62D4-4F0B-8A3E-97F4D2C6B815}")
 VT_INTERFACE_ID(vt::IModalFormX, "{1C5B7E91-62D4-4F0B-8A3E-97F4D2C6B815}")
+
+namespace vt {
+
+// What a modal form may offer beside IModalForm.
+// Its parameters (the messages call it ISetParams): cleared and filled
+// before the form reads its data.
+struct IModalFormParams : virtual IInterface {
+  virtual void Clear() = 0;
+  virtual void SetParam(const std::string& name, const Variant& value) = 0;
+  virtual Variant Param(const std::string& name) = 0;  // Null when not set
+};
+// What the user chose: item 0 the master record, item i + 1 the record of
+// the i-th detail; an item is a one-row dataset (nil or empty: none).
+struct IModalFormSelection : virtual IInterface {
+  virtual int SelectionCount() = 0;
+  virtual Ptr<TStaticSet> SelectionItem(int index) = 0;
+};
+// The form's item in the project (IAxObject): action 1 DoPrimary (reads
+// its data), 5 DeActivate.
+struct IAxObject : virtual IInterface {
+  virtual void DoAction(int action) = 0;
+};
+// The host form's event object (its form resources): fires the named event
+// with the arguments, which handlers may change; false when no handler
+// answered (the event's result is then an error value).
+struct IFormResources : virtual IInterface {
+  virtual bool DoEvent(const std::string& name, std::vector<Variant>& args, Variant& result) = 0;
+};
+
+// An interface of a form the service handed out (looked for past the
+// service's before-show wrapper); nil when it offers none.
+template <class T>
+Ptr<T> ModalFormPart(const Ptr<IModalForm>& form);
+Ptr<IModalForm> InnerModalForm(const Ptr<IModalForm>& form);
+template <class T>
+Ptr<T> ModalFormPart(const Ptr<IModalForm>& form) {
+  if (Ptr<T> p = Query<T>(form)) return p;
+  Ptr<IModalForm> inner = InnerModalForm(form);
+  return inner ? Query<T>(inner) : nullptr;
+}
+
+// The host's handbook of a table: parameters "HBID" (the handbook's number)
+// and "HBTable" (a table of the database, for a handbook without a number
+// of its own); its action 1 reads "ssCaption". Handbook "2" is the
+// yardsticks with their demands (ID, YSID, NAME, DemandID, DemandName,
+// YardType 2). The choice is the current record of "ssCaption" (one item).
+inline constexpr TGuid Class_HostHandbookForm = TGuid::Parse("{805EABA2-734C-4340-9985-BE1FF61E6972}");
+
+}  // namespace vt
+
+VT_INTERFACE_ID(vt::IModalFormParams, "{1C5B7E92-62D4-4F0B-8A3E-97F4D2C6B815}")
+VT_INTERFACE_ID(vt::IModalFormSelection, "{1C5B7E93-62D4-4F0B-8A3E-97F4D2C6B815}")
+VT_INTERFACE_ID(vt::IAxObject, "{1C5B7E94-62D4-4F0B-8A3E-97F4D2C6B815}")
+VT_INTERFACE_ID(vt::IFormResources, "{1C5B7E95-62D4-4F0B-8A3E-97F4D2C6B815}")
