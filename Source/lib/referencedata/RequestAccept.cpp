@@ -460,6 +460,50 @@ Ptr<ILayer> NciComparisonChanges(ILayer* headers) {
   return changes;
 }
 
+int NciSaveDecisions(ILayer* changes) {
+  TStaticSet* cd = changes ? changes->GetData() : nullptr;
+  if (!cd || !cd->Active()) return 0;
+  // The decisions of the stored change records; the result changes of the
+  // comparison (temporary identifiers) are not stored.
+  std::map<long long, std::pair<Variant, Variant>> decided;
+  for (TRecordBuffer b : allBuffersRa(*cd)) {
+    const Variant id = bufValueRa(*cd, "ID", b);
+    if (id.IsClear() || id.AsInt64() <= 0) continue;
+    decided[id.AsInt64()] = {bufValueRa(*cd, kNciDecisionField, b), bufValueRa(*cd, kNciAdminNoteField, b)};
+  }
+  if (decided.empty()) return 0;
+  std::vector<long long> ids;
+  for (const auto& [id, d] : decided) ids.push_back(id);
+  Ptr<ILayer> stored = newLayerRa(kNciChangesLayer);
+  struct TFree {
+    Ptr<ILayer> layer;
+    ~TFree() {
+      if (Ptr<IObject> o = Query<IObject>(layer)) o->Finalize();
+    }
+  } free{stored};
+  stored->OpenEmpty();
+  NCIPumpRowsByValues(stored.get(), "ID", ids);
+  TStaticSet& sd = *stored->GetData();
+  int written = 0;
+  for (TRecordBuffer b : allBuffersRa(sd)) {
+    auto it = decided.find(bufValueRa(sd, "ID", b).AsInt64());
+    if (it == decided.end()) continue;
+    const Variant decision = it->second.first, note = it->second.second;
+    const bool sameDecision = bufValueRa(sd, kNciDecisionField, b).IsClear() == decision.IsClear() &&
+                              intOfRa(bufValueRa(sd, kNciDecisionField, b)) == intOfRa(decision);
+    const bool sameNote = bufTextRa(sd, kNciAdminNoteField, b) == (note.IsClear() ? std::string() : note.AsString());
+    if (sameDecision && sameNote) continue;
+    sd.SetCurrentBuffer(b);
+    sd.Edit();
+    SetNciField(sd, kNciDecisionField, decision.IsClear() ? Variant::Null() : Variant(intOfRa(decision)));
+    if (!sameNote) SetNciField(sd, kNciAdminNoteField, note);
+    sd.Post();
+    ++written;
+  }
+  if (stored->GetUpdatesPending()) stored->Commit(false);
+  return written;
+}
+
 // ---- TRequestBuilder ------------------------------------------------------------------------
 
 namespace {

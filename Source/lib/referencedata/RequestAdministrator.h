@@ -63,6 +63,11 @@ Ptr<ILayer> NciAdminFieldRows(ILayer* changes);
 // change of kind 1 (no personal account, no number) that combines them. An
 // addition is always of kind 1.
 Ptr<ILayer> NciComparisonChanges(ILayer* headers);
+// Writes the administrator's decisions ("Состояние") and resolutions
+// ("ПримечаниеАдминистратора") of a comparison's change layer into the
+// stored change records, through the change layer's own save; answers how
+// many records changed.
+int NciSaveDecisions(ILayer* changes);
 
 // ---- Accept marks (the comparison's handbook H, its change layer C) -------------------------
 
