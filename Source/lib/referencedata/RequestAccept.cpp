@@ -504,6 +504,30 @@ int NciSaveDecisions(ILayer* changes) {
   return written;
 }
 
+Ptr<ILayer> NciBuildComparison(const Variant& selection) {
+  // A layer stands for the selection of all its records.
+  Variant list = selection;
+  if (Ptr<ILayer> found = selection.IsInterface() ? Query<ILayer>(selection.AsInterface()) : nullptr) {
+    TStaticSet* fd = found->GetData();
+    if (!fd || !fd->Active() || fd->IsEmpty()) throw Exception("Заявка не найдена");
+    Ptr<IList> ids(Make<TArrayList>());
+    for (int r = 0; r < fd->VisibleCount(); ++r)
+      if (!fd->Value(r, "ID").IsClear()) ids->Add(Variant(fd->Value(r, "ID").AsInt64()));
+    list = Variant(Ptr<IInterface>(ids));
+  }
+  Ptr<IParamValues> bag = NewParams({{"СписокДокументов", list}});
+  CreateController(kNciSelectRequestsController)->Perform(bag.get());
+  if (!bag->CheckValue("СписокЗаявок")) throw Exception("Заявки не выбраны");
+  const std::string alias = bag->Get_Value(kNciLayerAliasField).AsString();
+  Ptr<ILayer> headers = bag->Get_Value("СписокЗаявок").AsItf<ILayer>();
+  Ptr<ILayer> changes = NciComparisonChanges(headers.get());
+  Ptr<ILayer> comparison = newLayerRa(alias);
+  comparison->Open(CoVariables::Create(), true);
+  comparison->GetContextParams()->SetValue(kNciHistoryVar, Variant(Ptr<IInterface>(changes)));
+  CreateController(kNciBuildTreeController)->Perform(NewParams({{"Модель", Variant(Ptr<IInterface>(comparison))}}).get());
+  return comparison;
+}
+
 // ---- TRequestBuilder ------------------------------------------------------------------------
 
 namespace {
