@@ -300,6 +300,44 @@ TEST_F(RequestAcceptTest, SelectedHeadersConcernOneLayerAndOneVersion) {
   for (const Case& k : cases) EXPECT_EQ(Select(k.headers), k.answer) << k.headers.size();
 }
 
+// A screen hands the tree builder the headers it was given: the
+// comparison of their handbook comes back as "Модель"; no headers, an error
+// naming the value; headers of two handbooks, the builder's refusal.
+TEST_F(RequestAcceptTest, TheTreeBuilderMakesTheComparisonOfGivenHeaders) {
+  Ptr<ILayer> headers = Layer(kNciHeaderLayer);
+  keep_.push_back(headers);
+  Ptr<IVariables> where = CoVariables::Create();
+  where->SetValue("$Layer.АлиасСлоя", Variant(std::string(kAcceptPrograms)));
+  where->SetValue("$Layer.НомерВерсии", Variant(1));
+  headers->Open(where, true);
+  ASSERT_GE(headers->GetData()->VisibleCount(), 2);
+  Ptr<IParamValues> bag = NewParams({{"СписокДокументов", itfOf(headers)}});
+  CreateController(kNciBuildTreeController)->Perform(bag.get());
+  Ptr<ILayer> comparison = bag->Get_Value("Модель").AsItf<ILayer>();
+  ASSERT_TRUE(comparison);
+  keep_.push_back(comparison);
+  EXPECT_EQ(comparison->GetAlias(), kAcceptPrograms);
+  TStaticSet& d = *comparison->GetData();
+  ASSERT_TRUE(d.FindField(kNciChangeKindField));
+  At(d, "02", 1, 0);  // the result row of the two renamings
+  At(d, "02", 2, 8717);
+  try {
+    CreateController(kNciBuildTreeController)->Perform(NewParams({{"СписокДокументов", Variant::Null()}}).get());
+    ADD_FAILURE() << "no headers were taken";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("\"Слой\""), std::string::npos) << e.what();
+  }
+  Ptr<ILayer> all = Layer(kNciHeaderLayer);
+  keep_.push_back(all);
+  all->Open(CoVariables::Create(), true);
+  try {
+    CreateController(kNciBuildTreeController)->Perform(NewParams({{"СписокДокументов", itfOf(all)}}).get());
+    ADD_FAILURE() << "headers of several handbooks were compared";
+  } catch (const EBaseException& e) {
+    EXPECT_EQ(e.BareMessage(), kNciOneLayerMessage);
+  }
+}
+
 TEST_F(RequestAcceptTest, SelectionIgnoresWhatIsNoIdentifier) {
   Ptr<IList> list(Make<TArrayList>());
   // Text that would have ended the identifier list of a condition text.
