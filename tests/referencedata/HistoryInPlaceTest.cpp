@@ -629,6 +629,42 @@ TEST_F(HistoryInPlaceDbTest, TheColourControllerColoursMarksAndHintsTheValueAsRe
   grid.SetDataSet(nullptr);
 }
 
+// A detail prepared for the history: marked prepared, "СтатусИД" added,
+// its own details prepared alike; the colour controller only for a named
+// detail that is not the root.
+TEST_F(HistoryInPlaceDbTest, APreparedDetailGetsColoursOnlyWhenNamedAndNotTheRoot) {
+  const struct {
+    const char* name;  // nullptr: not given
+    int colours;
+  } cases[] = {{nullptr, 0}, {"Root", 0}, {"Мероприятия", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "no name");
+    Ptr<ILayer> programs = Layer(kHistPrograms);
+    opened_.push_back(programs);
+    programs->Open(CoVariables::Create(), true);
+    Ptr<ILayer> activities = Layer("НСИ.ГосПрограммы.Мероприятия");
+    opened_.push_back(activities);
+    activities->Open(CoVariables::Create(), true);
+    Ptr<IParamValues> bag = NewParams({{"Детализация", HistItf(activities)}, {"Слой", HistItf(programs)}});
+    if (c.name) bag->Set_Value("ИмяДетализации", Variant(c.name));
+    for (int i = 0; i < 2; ++i) CreateController(kNsiHistoryController)->Perform(bag.get());
+    EXPECT_EQ(activities->GetContextParams()->Value(kNsiHistoryParam).AsInt(), 2);
+    EXPECT_TRUE(activities->GetData()->FindField(kNsiHistStatusField));
+    auto listeners = [&](const char* event) {
+      Ptr<IControllerDelegate> d = activities->GetDelegate(event);
+      return d ? d->ListenerCount() : 0;
+    };
+    EXPECT_EQ(listeners("СозданиеДетализации"), 1) << "connected once";
+    EXPECT_EQ(listeners("ДоСохраненияИзменений") >= 1, true);
+    int colours = 0;
+    if (Ptr<IControllerDelegate> d = activities->GetDelegate("ПослеНастройкиГрида"))
+      for (int i = 0; i < d->ListenerCount(); ++i)
+        if (dynamic_cast<TUpdateStyleInPlaceController*>(d->GetListener(i).get())) ++colours;
+    EXPECT_EQ(colours, c.colours);
+  }
+  EXPECT_THROW(CreateController(kNsiHistoryController)->Perform(NewParams().get()), std::exception);
+}
+
 // The history lock is added to a lock schema once; anything else than a
 // schema is left alone.
 TEST_F(HistoryInPlaceDbTest, TheHistoryLockIsAddedOnceToASchema) {

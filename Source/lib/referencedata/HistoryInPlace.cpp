@@ -1018,8 +1018,15 @@ void TNCICreateInPlaceDetailController::Perform(IParamValues* params) {
     detail->ConnectController(event, controller);
   };
   connectOnce("СозданиеДетализации", Ptr<IController>(this));
-  if (ParamPresent(params, "ИмяДетализации") && params->Get_Value("ИмяДетализации").AsString() != "Root")
-    detail->ConnectController("ПослеНастройкиГрида", CreateController("НСИ.История.ОпределитьЦветаЗаписей"));
+  if (ParamPresent(params, "ИмяДетализации") && params->Get_Value("ИмяДетализации").AsString() != "Root") {
+    // One colour controller per detail, however often it is prepared.
+    bool coloured = false;
+    if (Ptr<IControllerDelegate> d = detail->GetDelegate("ПослеНастройкиГрида"))
+      for (int i = 0; i < d->ListenerCount() && !coloured; ++i)
+        coloured = dynamic_cast<TUpdateStyleInPlaceController*>(d->GetListener(i).get()) != nullptr;
+    if (!coloured)
+      detail->ConnectController("ПослеНастройкиГрида", CreateController("НСИ.История.ОпределитьЦветаЗаписей"));
+  }
   connectOnce(kAfterOpenEvent, CreateController("НСИ.История.ОткрытиеДанныхДетали"));
   connectOnce("ДоСохраненияИзменений", CreateController("НСИ.История.БлокироватьСохранениеДанных"));
 }
