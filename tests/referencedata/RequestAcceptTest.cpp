@@ -558,8 +558,9 @@ TEST_F(RequestAcceptTest, AcceptedChangesReachTheHandbookWithTheirLinks) {
 }
 
 // The decisions of the comparison reach the stored change records with
-// the administrator's resolution; the comparison's own result changes are
-// not stored; nothing is written twice.
+// the save of the handbook they were accepted into, and the resolution by
+// itself; the comparison's own result changes are not stored; nothing is
+// written twice.
 TEST_F(RequestAcceptTest, DecisionsAreWrittenIntoTheStoredChangeRecords) {
   auto stored = [&] {
     auto qm = manager_->GetQueryManager();
@@ -579,14 +580,18 @@ TEST_F(RequestAcceptTest, DecisionsAreWrittenIntoTheStoredChangeRecords) {
   Mark(k, "02", 2, 1, 1);
   Mark(k, "02", 2, 8717, 0);
   Mark(k, "05", 1, 8717, 1);
+  // The acceptance's save writes them.
+  Accept(k);
+  EXPECT_EQ(stored(), "8672140:1:- 8717001:0:- 8717002:-1:- 8717003:1:- ");
+  EXPECT_EQ(NciSaveDecisions(k.c.get()), 0) << "written once";
+  // A resolution given later is written by itself.
   TStaticSet& c = *k.c->GetData();
   ASSERT_TRUE(c.Locate("ID", Variant(8717001)));
   c.Edit();
   c.FieldByName(kNciAdminNoteField)->SetAsString("Дублирует заявку № 1");
   c.Post();
-  EXPECT_EQ(NciSaveDecisions(k.c.get()), 3);
+  EXPECT_EQ(NciSaveDecisions(k.c.get()), 1);
   EXPECT_EQ(stored(), "8672140:1:- 8717001:0:Дублирует заявку № 1 8717002:-1:- 8717003:1:- ");
-  EXPECT_EQ(NciSaveDecisions(k.c.get()), 0) << "written once";
   auto qm = manager_->GetQueryManager();
   qm->ResetParams();
   qm->ProcessQuery(true, "select count(*) from LayerData where LayerRef = 8672030 and ID < 0");

@@ -813,6 +813,33 @@ void TApplyRunRa::LoadRecursive(const std::string& ownerKey, ILayer* layer, bool
   }
 }
 
+// Writes the decisions of a comparison's change layer with the save of the
+// handbook they were accepted into, before its transaction closes.
+class TNciSaveDecisionsOnSave : public TBaseObject, public virtual IController {
+ public:
+  explicit TNciSaveDecisionsOnSave(ILayer* changes) : changes_(changes->GetLayerStub()) {}
+  void Perform(IParamValues*) override {
+    if (!changes_ || changes_->LayerGone()) return;
+    if (Ptr<ILayer> changes = changes_->GetLayer()) NciSaveDecisions(changes.get());
+  }
+  bool Serves(ILayer* changes) const {
+    return changes_ && !changes_->LayerGone() && changes_->GetLayer().get() == changes;
+  }
+
+ private:
+  Ptr<ILayerStub> changes_;
+};
+
+constexpr const char* kBeforeCloseEventRa = "ПередЗакрытиемТранзакции";
+
+// Connects the decisions' writer to the handbook's save once per change layer.
+void saveDecisionsWithRa(ILayer* layer, ILayer* changes) {
+  if (Ptr<IControllerDelegate> d = layer->GetDelegate(kBeforeCloseEventRa))
+    for (int i = 0; i < d->ListenerCount(); ++i)
+      if (auto* w = dynamic_cast<TNciSaveDecisionsOnSave*>(d->GetListener(i).get()); w && w->Serves(changes)) return;
+  layer->ConnectController(kBeforeCloseEventRa, Make<TNciSaveDecisionsOnSave>(changes));
+}
+
 }  // namespace
 
 void TApplayRequests::Perform(IParamValues* params) {
@@ -854,6 +881,8 @@ void TApplayRequests::Perform(IParamValues* params) {
       cd->SetFiltered(true);
     }
     run.LoadRecursive("", layer.get(), perRecord);
+    // The decisions go into the stored requests with the handbook's save.
+    saveDecisionsWithRa(layer.get(), changes.get());
   } catch (...) {
     restore();
     throw;
