@@ -12192,3 +12192,48 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntFiel
   VALUES (8724050, 99000300, 8724050, 'Платформа.РезервноеКопирование.ЗагрузитьДанныеКопииВСлой', 0, 0, '8724050');
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
   VALUES (8724051, 99000300, 8724051, 'Платформа.РезервноеКопирование.Интерфейсы.НастроитьДетализацииДанных', 1, 0, '8724051');
+
+/* The administrator's comparison of change requests
+   ("НСИ.Заявки.Администратор.Сравнение"): the table editor with its grid
+   over the request headers it is given (`show
+   НСИ.Заявки.Администратор.Сравнение --layer НСИ.Заявки.Заголовок --where
+   АлиасСлоя=ALIAS`). Its init pipeline makes the comparison of the headers
+   ("…СформироватьДеревоИзменений" with "СписокДокументов"), keeps it as
+   "Сравнение", binds it to the grid and dresses the grid
+   ("…НастроитьИнтерфейс": the accept mark, the resolution, the tree column
+   of competing versions, colours and hints). It has no layer of its own: it
+   works on the headers it is given. Identifiers 8775000-8775099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8775000, 37031, 8775000, 'НСИ.Заявки.Администратор.Сравнение', 8250004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8775001, 37033, 8775001, 8775000, 'Заголовок', 'Сравнение заявок НСИ');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8775010, 99000300, 8775010, 'НСИ.Заявки.Администратор.СформироватьДеревоИзменений', 0, 0, '8775010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8775011, 99000301, 8775011, 8775010, 'СписокДокументов', 'Object', 0, 0, '8775011');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8775012, 99000301, 8775012, 8775010, 'Модель', 'Object', 1, 0, '8775012');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8775020, 99000300, 8775020, 'НСИ.Заявки.Администратор.НастроитьИнтерфейс', 0, 0, '8775020');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8775021, 99000301, 8775021, 8775020, 'Слой', 'Object', 0, 1, '8775021');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8775022, 99000301, 8775022, 8775020, 'Грид', 'Object', 0, 0, '8775022');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8775030, 99000302, 8775030, 8775000, 8775010, 'СформироватьСравнение', 50, '8775030');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8775031, 99000303, 8775031, 8775030, 8775011, 'Контейнер', 'Слой', 0, '8775031');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8775032, 99000303, 8775032, 8775030, 8775012, 'Контейнер', 'Сравнение', 1, '8775032');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8775040, 99000302, 8775040, 8775000, 8350003, 'СравнениеВГрид', 40, '8775040');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8775041, 99000303, 8775041, 8775040, 8350004, 'Контейнер', 'Представление.grid', 0, '8775041');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8775042, 99000303, 8775042, 8775040, 8350005, 'Контейнер', 'Сравнение', 0, '8775042');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8775050, 99000302, 8775050, 8775000, 8775020, 'НастроитьГрид', 30, '8775050');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8775051, 99000303, 8775051, 8775050, 8775021, 'Контейнер', 'Сравнение', 0, '8775051');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8775052, 99000303, 8775052, 8775050, 8775022, 'Контейнер', 'Представление.grid', 0, '8775052');

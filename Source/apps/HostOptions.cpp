@@ -208,7 +208,8 @@ Options:
                     version): compare the requests as the administrator's
                     screen does, accept every change and save the handbook;
                     each applied record is linked to its change record
-                    (link type 4)
+                    (link type 4), and the decisions ("Состояние") are
+                    written into the stored change records
   --record-link ALIAS2:ID[,ID]
                     link the rows found with records of ALIAS2
   --type N          the link type of --record-link
@@ -400,7 +401,10 @@ Built-in screens over a layer:
                     change folded under the row of the combined result,
                     the accept mark "Выбор" and the resolution editable,
                     every other column read-only; prints "row: KEY kind K
-                    request N status S choice C" per row shown
+                    request N status S choice C" per row shown; the demo's
+                    screen НСИ.Заявки.Администратор.Сравнение shows the
+                    same comparison by name (show NAME --layer
+                    НСИ.Заявки.Заголовок --where АлиасСлоя=ALIAS)
   show handbook --layer ALIAS [--multi] [--where F=V ...]
                     the handbook selection form over the layer (a tree for
                     a coded handbook, search and filter, ticks "Выбор"

@@ -37,6 +37,15 @@ expect "^row: 40 kind 1 request 4 status 3 choice 0$"
 expect "^row: 20 kind 1 request 4 status 2 choice 0$"
 colours "the comparison"
 
+# The administrator's screen by name: the same rows in its grid, the tree
+# column of competing versions first, the mark editable, coloured.
+out=$(QT_QPA_PLATFORM=offscreen v show НСИ.Заявки.Администратор.Сравнение --layer НСИ.Заявки.Заголовок \
+  --where АлиасСлоя=НСИ.ТипыУчреждений --png "$png" --tree 2>&1) || fail "show of the screen exited $?: $out"
+expect "^grid grid: [0-9]+ columns, 4 rows$"
+expect "widths: _AutoGroupDataNote=35, Выбор=[0-9]+, FacialAccClsAdm="
+expect "\| Казённое учреждение \|"
+colours "the administrator's screen"
+
 # Nothing is written by the comparison.
 out=$(v open НСИ.ТипыУчреждений --fields Код,Наименование) || fail "open exited $?"
 expect "^rows: 3$"
@@ -52,6 +61,12 @@ expect "^10 +Казённое +10$"
 expect "^20 +Бюджетное учреждение +20$"
 expect "^40 +Унитарное предприятие +40$"
 refuse "^30 "
+# The decisions reached the stored change records.
+out=$(v open НСИ.Заявки.Изменения --where Алиас=НСИ.ТипыУчреждений --fields НатуральныйКлюч,Состояние,НомерЗаявки) ||
+  fail "open of the change records exited $?"
+expect "^10 +1 *$"
+expect "^40 +1 +4$"
+expect "^30 +1 +4$"
 out=$(v open НСИ.ТипыУчреждений --where Код=40 --record-links) || fail "open links exited $?"
 expect "/НСИ\.ТипыУчреждений -> 8678121/НСИ\.Заявки\.Изменения type 4"
 out=$(v open НСИ.ТипыУчреждений --where Код=20 --record-links) || fail "open links exited $?"

@@ -251,6 +251,9 @@ for name in $names; do
     *"--layer Платформа.Слои.ОписанияСлоев"*)
       set -- "$@" --layer Платформа.Слои.ОписанияСлоев --where АлиасСлоя=Демо.ЛимитыПоВидам ;;
   esac
+  # The administrator's screen compares the requests of one handbook.
+  [ "$name" = НСИ.Заявки.Администратор.Сравнение ] &&
+    set -- "$@" --layer НСИ.Заявки.Заголовок --where АлиасСлоя=НСИ.ТипыУчреждений
   err=$("$vantor" --db "$db" "$@" 2>&1 >/dev/null); rc=$?
   if [ $rc -eq 2 ]; then
     case $err in

@@ -567,14 +567,14 @@ TEST_F(ChangeRequestsTest, TheUnitsNamesAreRegisteredOrListedAsPending) {
   EXPECT_STREQ(table[26].Name, kNsiHistoryController);
   EXPECT_STREQ(table[36].Name, kNsiUpdateKeysController);
 
-  // Every name without a class is listed as still to come, in table order.
+  // Every name of the table has its class: none is left to come.
   std::vector<std::string> pending;
   for (const TPendingName& p : PendingNames())
     if (p.Unit == kNormativeReferenceUnit) pending.push_back(p.Name);
   std::vector<std::string> expected;
   for (const TNciRegistrationRow* row : PendingNormativeReferenceRows()) expected.push_back(row->Name);
   EXPECT_EQ(pending, expected);
-  EXPECT_FALSE(pending.empty());
+  EXPECT_TRUE(pending.empty());
   // The routine is the unit's row of the start-up table.
   bool found = false;
   for (const TModuleInitEntry& e : ModuleInitTable())

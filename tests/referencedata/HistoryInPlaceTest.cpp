@@ -16,19 +16,28 @@
 #include "lib/dataaccess/NaturalKeyRecalc.h"
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/LayerItf.h"
+#include "lib/foundation/LockItf.h"
+#include "lib/foundation/ParamBaseDefImpl.h"
+#include "lib/params/ParamsPanel.h"
 #include "lib/layer/LayerOpen.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/referencedata/HistoryInPlace.h"
 #include "lib/referencedata/NormativeReferenceInfo.h"
 #include "platform/conditions/Conditions.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/ObjectRefs.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/DbFixture.h"
 #include "platform/expr/DateUtils.h"
+#include "platform/grid/Grid.h"
+#include "platform/grid/Inspector.h"
+#include "platform/host/Dialogs.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
+#include "platform/itf/ObjectsBind.h"
 #include "support/DemoManagerCase.h"
 
 namespace vt {
@@ -163,7 +172,11 @@ TEST(HistoryFamilyTest, CaptionKeysOfAChain) {
 
 class HistoryInPlaceDbTest : public layertest::TDemoManagerCase {
  protected:
-  static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("history-in-place"); }
+  static void SetUpTestSuite() {
+    template_ = dbtest::CreateDemoDatabase("history-in-place");
+    // The grid and the handbook form are drawn offscreen.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
   static void TearDownTestSuite() { std::filesystem::remove(template_); }
   void SetUp() override {
     Start(OwnCopy(template_), VANTOR_DEMO_CONFIG, [] {
@@ -540,6 +553,350 @@ TEST_F(HistoryInPlaceDbTest, CaptionRestrictionOfAChangeRecord) {
     EXPECT_TRUE(r.Values.empty());
   }
   EXPECT_EQ(GetActualNaturalKeyStoreList(activities.get()), (std::vector<std::string>{"Код"}));
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+Variant HistItf(const Ptr<IInterface>& i) { return Variant(i); }
+
+// The colour controller by itself over a grid of the handbook with both
+// requests laid on: one instance per creation; row colours by mark, the
+// renamed cell marked with the value as read in its hint after the grid's
+// own hint; nothing for a layer out of the history view or without a grid.
+TEST_F(HistoryInPlaceDbTest, TheColourControllerColoursMarksAndHintsTheValueAsRead) {
+  Ptr<IController> first = CreateController("НСИ.История.ОпределитьЦветаЗаписей");
+  EXPECT_NE(first.get(), CreateController("НСИ.История.ОпределитьЦветаЗаписей").get());
+  Ptr<ILayer> programs = OpenHistory({{kNsiHistRequestsVar, Variant("2000000,1;'',2")}});
+  TStaticSet& d = *programs->GetData();
+  TCoolGrid grid;
+  grid.SetDataSet(&d);
+  grid.CreateDefaultColumns();
+  TColumn* name = grid.ColumnByFieldName("Наименование");
+  ASSERT_TRUE(name);
+  // The hint handler the grid had on its first column is kept and asked
+  // first for every column.
+  for (TColumn* column : grid.ActiveColumns())
+    if (column->Visible()) {
+      column->OnGetHint = [](TColumn*, std::string& hint) { hint = "свой"; };
+      break;
+    }
+  // Without a grid nothing is hooked.
+  first->Perform(NewParams({{"Слой", HistItf(programs)}, {"Грид", Variant::Null()}}).get());
+  EXPECT_FALSE(grid.OnDrawRecord);
+  first->Perform(NewParams({{"Слой", HistItf(programs)}, {"Грид", ObjectValue(static_cast<TControl*>(&grid))}}).get());
+  ASSERT_TRUE(grid.OnDrawRecord);
+  const struct {
+    const char* code;
+    int row;
+    int cell;  // of "Наименование"
+    const char* hint;
+  } cases[] = {
+      {"01", 10415855, clDefault, "свой"},
+      {"02", 10415855, 15265694, "свой\r\n\r\nТекущее значение: \r\nРазвитие здравоохранения"},
+      {"03", 8956660, clDefault, "свой"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_TRUE(d.Locate("Код", Variant(c.code)));
+    TRecordDrawInfo row;
+    grid.OnDrawRecord(&grid, row);
+    EXPECT_EQ(row.Color, c.row);
+    TCellDrawInfo cell;
+    ASSERT_TRUE(name->OnGetDrawInfo);
+    name->OnGetDrawInfo(name, cell);
+    EXPECT_EQ(cell.Color, c.cell);
+    std::string hint;
+    name->OnGetHint(name, hint);
+    EXPECT_EQ(hint, c.hint);
+  }
+  // Out of the history view the grid draws as it would.
+  programs->GetContextParams()->Remove(kNsiHistRequestsVar);
+  ASSERT_TRUE(d.Locate("Код", Variant("02")));
+  TRecordDrawInfo row;
+  grid.OnDrawRecord(&grid, row);
+  EXPECT_EQ(row.Color, clDefault);
+  TCoolGrid other;
+  other.SetDataSet(&d);
+  other.CreateDefaultColumns();
+  CreateController("НСИ.История.ОпределитьЦветаЗаписей")
+      ->Perform(NewParams({{"Слой", HistItf(programs)}, {"Грид", ObjectValue(static_cast<TControl*>(&other))}}).get());
+  EXPECT_FALSE(other.OnDrawRecord);
+  other.SetDataSet(nullptr);
+  grid.SetDataSet(nullptr);
+}
+
+// A detail prepared for the history: marked prepared, "СтатусИД" added,
+// its own details prepared alike; the colour controller only for a named
+// detail that is not the root.
+TEST_F(HistoryInPlaceDbTest, APreparedDetailGetsColoursOnlyWhenNamedAndNotTheRoot) {
+  const struct {
+    const char* name;  // nullptr: not given
+    int colours;
+  } cases[] = {{nullptr, 0}, {"Root", 0}, {"Мероприятия", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "no name");
+    Ptr<ILayer> programs = Layer(kHistPrograms);
+    opened_.push_back(programs);
+    programs->Open(CoVariables::Create(), true);
+    Ptr<ILayer> activities = Layer("НСИ.ГосПрограммы.Мероприятия");
+    opened_.push_back(activities);
+    activities->Open(CoVariables::Create(), true);
+    Ptr<IParamValues> bag = NewParams({{"Детализация", HistItf(activities)}, {"Слой", HistItf(programs)}});
+    if (c.name) bag->Set_Value("ИмяДетализации", Variant(c.name));
+    for (int i = 0; i < 2; ++i) CreateController(kNsiHistoryController)->Perform(bag.get());
+    EXPECT_EQ(activities->GetContextParams()->Value(kNsiHistoryParam).AsInt(), 2);
+    EXPECT_TRUE(activities->GetData()->FindField(kNsiHistStatusField));
+    auto listeners = [&](const char* event) {
+      Ptr<IControllerDelegate> d = activities->GetDelegate(event);
+      return d ? d->ListenerCount() : 0;
+    };
+    EXPECT_EQ(listeners("СозданиеДетализации"), 1) << "connected once";
+    EXPECT_EQ(listeners("ДоСохраненияИзменений") >= 1, true);
+    int colours = 0;
+    if (Ptr<IControllerDelegate> d = activities->GetDelegate("ПослеНастройкиГрида"))
+      for (int i = 0; i < d->ListenerCount(); ++i)
+        if (dynamic_cast<TUpdateStyleInPlaceController*>(d->GetListener(i).get())) ++colours;
+    EXPECT_EQ(colours, c.colours);
+  }
+  EXPECT_THROW(CreateController(kNsiHistoryController)->Perform(NewParams().get()), std::exception);
+}
+
+// The history lock is added to a lock schema once; anything else than a
+// schema is left alone.
+TEST_F(HistoryInPlaceDbTest, TheHistoryLockIsAddedOnceToASchema) {
+  Ptr<ILockSchema> schema =
+      Query<ILockSchema>(ObjectFactory().CreateObject("Платформа.Блокировки.Стандартные.ПустаяСхемаБлокировок"));
+  ASSERT_TRUE(schema);
+  ASSERT_EQ(schema->GetLockCount(), 0);
+  Ptr<IController> add = CreateController("НСИ.История.ДобавитьБлокировкуИстории");
+  for (const Variant& v : {Variant::Null(), Variant("схема"), HistItf(CoVariables::Create())})
+    EXPECT_NO_THROW(add->Perform(NewParams({{"СхемаБлокировок", v}}).get()));
+  EXPECT_NO_THROW(add->Perform(NewParams().get()));
+  for (int i = 0; i < 2; ++i) add->Perform(NewParams({{"СхемаБлокировок", HistItf(schema)}}).get());
+  ASSERT_EQ(schema->GetLockCount(), 1);
+  Ptr<ILockInfo> lock = schema->GetLock(0);
+  EXPECT_EQ(lock->GetName(), kNsiHistLockName);
+  EXPECT_GT(lock->GetFieldCount() + lock->GetActionCount(), 0);
+}
+
+Ptr<IParamBaseDef> HistParamRecord(const std::string& name, int position, const Variant& value) {
+  auto r = Make<TParamBaseDefImpl>();
+  r->Set_Name(name);
+  r->Set_Position(position);
+  r->Set_ValueType(3);
+  r->Set_Value(value);
+  r->Set_Enabled(true);
+  return Ptr<IParamBaseDef>(r);
+}
+
+// An old parameter panel with history values and one of its own.
+Ptr<IParamsConstraint> HistOldPanel(std::initializer_list<std::pair<const char*, Variant>> values) {
+  auto panel = Make<TParamsConstraint>(nullptr);
+  int position = 0;
+  for (const auto& [name, value] : values) {
+    Ptr<IParamBase> p;
+    panel->AddParam(HistParamRecord(name, ++position, value), p);
+  }
+  return Ptr<IParamsConstraint>(panel);
+}
+
+// The old panel's reader: the history values the panel has, into the
+// layer's context or into new variables; no panel, the required check.
+TEST_F(HistoryInPlaceDbTest, TheOldPanelReaderTakesTheHistoryValuesOnly) {
+  Ptr<IParamsConstraint> panel = HistOldPanel({{kNsiHistViewVar, Variant("01.06.2026")},
+                                               {kNsiHistRequestsVar, Variant("2000000,1")},
+                                               {kNsiHistShowNewVar, Variant(1)},
+                                               {kNsiHistMarkFromVar, Variant("'',2")},
+                                               {"Период", Variant("2026")}});
+  Ptr<IController> reader = CreateController("НСИ.История.ПолучитьПараметрыСоСтаройПанелиОграничений");
+  Ptr<IParamValues> bag = NewParams({{"ПараметрыОграничений", HistItf(panel)}});
+  reader->Perform(bag.get());
+  Ptr<IVariables> result = bag->Get_Value("Результат").AsItf<IVariables>();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->Count(), 3);
+  EXPECT_EQ(result->Value(kNsiHistViewVar).AsString(), "01.06.2026");
+  EXPECT_EQ(result->Value(kNsiHistRequestsVar).AsString(), "2000000,1");
+  EXPECT_FALSE(result->Has(kNsiHistMarkFromVar));
+  EXPECT_FALSE(result->Has("Период"));
+  Ptr<ILayer> programs = Layer(kHistPrograms);
+  opened_.push_back(programs);
+  programs->Open(CoVariables::Create(), true);
+  Ptr<IParamValues> into = NewParams({{"ПараметрыОграничений", HistItf(panel)}, {"Слой", HistItf(programs)}});
+  reader->Perform(into.get());
+  EXPECT_EQ(into->Get_Value("Результат").AsItf<IVariables>().get(), programs->GetContextParams().get());
+  EXPECT_EQ(programs->GetContextParams()->Value(kNsiHistShowNewVar).AsString(), "1");
+  EXPECT_THROW(reader->Perform(NewParams().get()), std::exception);
+  EXPECT_THROW(reader->Perform(NewParams({{"ПараметрыОграничений", HistItf(CoVariables::Create())}}).get()),
+               std::exception);
+}
+
+// A view bind of the document editor as the refresh sees it.
+class THistBind : public TAbstractObjectsBind {
+ public:
+  THistBind(std::vector<std::string>& journal, std::string name)
+      : TAbstractObjectsBind({"Модель", "Элемент", "Кэш"}), journal_(journal), name_(std::move(name)) {
+    elements_ = CoVariables::Create();
+    cache_ = CoVariables::Create();
+    Set_Obj("Элемент", elements_);
+    Set_Obj("Кэш", cache_);
+  }
+  Ptr<IVariables> elements_, cache_;
+
+ protected:
+  void InternalConnect(const std::string& name) override {
+    if (name.empty()) journal_.push_back("connect " + name_);
+  }
+  void InternalDisconnect(const std::string& name) override {
+    if (name.empty()) journal_.push_back("disconnect " + name_);
+  }
+
+ private:
+  std::vector<std::string>& journal_;
+  std::string name_;
+};
+
+// The refresh of the current detail: the old panel answers when the
+// standard result fails; nothing when the walk ends where it began or no
+// history value changed; otherwise the editor's layer is read again in the
+// history mode with the panel's values, keeping the rest of its context.
+TEST_F(HistoryInPlaceDbTest, TheRefreshReadsTheEditorAgainWhenTheHistoryValuesChange) {
+  Ptr<ILayer> programs = OpenHistory({{kNsiHistRequestsVar, Variant("1,999")}, {"НСИ.Тест.Своё", Variant(8775001)}});
+  ASSERT_TRUE(programs->GetData()->Locate("Код", Variant("01")));
+  Ptr<ILayer> activities = programs->GetDetail("Мероприятия");
+  ASSERT_TRUE(activities);
+  std::vector<std::string> journal;
+  auto top = Make<THistBind>(journal, "top");
+  auto level = Make<THistBind>(journal, "level");
+  auto detail = Make<THistBind>(journal, "detail");
+  top->Set_Obj("Модель", programs);
+  level->Set_Obj("Модель", programs);
+  detail->Set_Obj("Модель", activities);
+  top->elements_->SetValue("Платформа.Интерфейсы.РедакторДокументов.СвязьУровняСоСлоем", HistItf(level));
+  Ptr<IParamsConstraint> panel = HistOldPanel({{kNsiHistRequestsVar, Variant("2000000,1;'',2")}});
+  Ptr<IController> refresh = CreateController("НСИ.История.ОбновитьТекущуюДеталь");
+  auto run = [&] { refresh->Perform(NewParams({{"Связь", HistItf(top)}, {"Параметры", HistItf(panel)}}).get()); };
+  EXPECT_THROW(refresh->Perform(NewParams({{"Связь", HistItf(top)}}).get()), std::exception);
+  EXPECT_NO_THROW(refresh->Perform(NewParams({{"Связь", HistItf(top)}, {"Параметры", Variant::Null()}}).get()));
+  // The level is not connected: the walk ends where it began.
+  top->Connect();
+  journal.clear();
+  run();
+  EXPECT_TRUE(journal.empty());
+  // A connected level whose detail bind is the current one.
+  level->Connect();
+  level->cache_->SetValue("СвязьДетали", HistItf(detail));
+  journal.clear();
+  run();
+  EXPECT_EQ(journal, (std::vector<std::string>{"disconnect top", "connect top"}));
+  Ptr<IVariables> context = programs->GetContextParams();
+  EXPECT_EQ(context->Value(kNsiHistoryParam).AsInt(), 2);
+  EXPECT_EQ(context->Value("НСИ.Тест.Своё").AsInt(), 8775001);
+  EXPECT_EQ(Shown(programs.get()), (std::map<std::string, std::string>{{"01", "Развитие образования [2]"},
+                                                                         {"02", "Развитие здравоохранения и спорта [2]"},
+                                                                         {"03", "Охрана окружающей среды [1]"}}));
+  // The detail shows the panel's values already: nothing changed, nothing
+  // read.
+  Ptr<IVariables> shown = activities->GetContextParams();
+  for (const char* name : {kNsiHistViewVar, kNsiHistShowUpdatesVar, kNsiHistShowNewVar, kNsiHistShowAddedVar,
+                           kNsiHistShowDeletedVar, kNsiHistDateToVar, kNsiHistPreRequestsVar, kNsiHistPreAppliedVar,
+                           kNsiHistMarkFromVar})
+    shown->Remove(name);
+  shown->SetValue(kNsiHistRequestsVar, Variant("2000000,1;'',2"));
+  journal.clear();
+  run();
+  EXPECT_TRUE(journal.empty());
+  // A broken editor.
+  top->elements_->SetValue("Платформа.Интерфейсы.РедакторДокументов.СвязьУровняСоСлоем", Variant("не связь"));
+  try {
+    run();
+    FAIL() << "a broken editor was taken";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Не могу получить объект связи для детализации"), std::string::npos);
+  }
+  top->Clear();
+  level->Clear();
+  detail->Clear();
+}
+
+// The request picker: the pending requests only; two ticked give their
+// keys joined by ";" and the check state 4, one gives 1, Cancel nothing.
+TEST_F(HistoryInPlaceDbTest, ThePickerWritesTheTickedRequestsAsAList) {
+  const struct {
+    const char* name;
+    std::vector<std::int64_t> picks;
+    int answer;
+    const char* value;
+    int state;
+  } cases[] = {
+      {"two ticked", {8672130, 8672131}, mrOk, "2000000,1;'',2", 4},
+      {"one ticked", {8678120}, mrOk, "'',4", 1},
+      {"cancelled", {8672130}, mrCancel, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogPicks::Clear();
+    for (std::int64_t id : c.picks) DialogPicks::Push(id);
+    ScriptedDialogs()->PushAnswer(c.answer);
+    TProperty row(nullptr);
+    Ptr<IParamValues> bag = NewParams({{"Объект", ObjectValue(&row)}});
+    CreateController("НСИ.История.ПоказатьСправочник")->Perform(bag.get());
+    ScriptedDialogs()->Reset();
+    DialogPicks::Clear();
+    EXPECT_EQ(bag->AsString("Значение"), c.value);
+    EXPECT_EQ(row.CheckState(), c.state);
+    EXPECT_EQ(row.Value(), c.value);
+    // What the picker writes is a list the history reads.
+    EXPECT_NO_THROW(NCIParseRequestList(bag->AsString("Значение")));
+  }
+  // An accepted request is not offered.
+  DialogPicks::Push(8703010);
+  ScriptedDialogs()->PushAnswer(mrOk);
+  TProperty row(nullptr);
+  try {
+    CreateController("НСИ.История.ПоказатьСправочник")->Perform(NewParams({{"Объект", ObjectValue(&row)}}).get());
+    ADD_FAILURE() << "an accepted request was offered";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("нет записи с ID=8703010"), std::string::npos) << e.what();
+  }
+  ScriptedDialogs()->Reset();
+  DialogPicks::Clear();
+  EXPECT_THROW(CreateController("НСИ.История.ПоказатьСправочник")->Perform(NewParams().get()), std::exception);
+}
+
+// A detail read again for its caption record as stored: a "$Layer." value
+// of the detail whose caption field differs from the caption as read takes
+// the value as read for the reading; the detail's context comes back.
+TEST_F(HistoryInPlaceDbTest, ADetailIsReadAgainForItsCaptionRecordAsRead) {
+  Ptr<ILayer> programs = OpenHistory({{kNsiHistRequestsVar, Variant("2000000,1")}});
+  TStaticSet& pd = *programs->GetData();
+  ASSERT_TRUE(pd.Locate("Код", Variant("01")));
+  Ptr<ILayer> activities = programs->GetDetail("Мероприятия");
+  ASSERT_TRUE(activities);
+  Ptr<ILayer> changes = Layer(kNciChangesLayer);
+  opened_.push_back(changes);
+  changes->OpenEmpty();
+  // Nothing differs from the records as read: nothing is read.
+  Ptr<IVariables> context = activities->GetContextParams();
+  context->SetValue("$Layer.Код", Variant("01.9"));
+  EXPECT_FALSE(NCIPumpUnchangedDetailForInPlace(activities.get(), changes.get()));
+  EXPECT_FALSE(NCIPumpUnchangedDetailForInPlace(activities.get(), nullptr));
+  EXPECT_FALSE(NCIPumpUnchangedDetailForInPlace(programs.get(), changes.get()));
+  // The caption as read held another code than its record now shows.
+  Ptr<ILayer> copy = programs->GetContextParams()->Value(kNsiHistCopyVar).AsItf<ILayer>();
+  ASSERT_TRUE(copy);
+  TStaticSet& cd = *copy->GetData();
+  ASSERT_TRUE(cd.Locate("Код", Variant("01")));
+  cd.Edit();
+  cd.FieldByName("Код")->SetAsString("01.2");
+  cd.Post();
+  ASSERT_TRUE(NCIPumpUnchangedDetailForInPlace(activities.get(), changes.get()));
+  EXPECT_EQ(Shown(activities.get(), "Наименование", false),
+            (std::map<std::string, std::string>{{"01.2", "Среднее профессиональное образование [-]"}}));
+  EXPECT_EQ(activities->GetContextParams()->Value("$Layer.Код").AsString(), "01.9");
 }
 
 }  // namespace

@@ -300,6 +300,44 @@ TEST_F(RequestAcceptTest, SelectedHeadersConcernOneLayerAndOneVersion) {
   for (const Case& k : cases) EXPECT_EQ(Select(k.headers), k.answer) << k.headers.size();
 }
 
+// A screen hands the tree builder the headers it was given: the
+// comparison of their handbook comes back as "Модель"; no headers, an error
+// naming the value; headers of two handbooks, the builder's refusal.
+TEST_F(RequestAcceptTest, TheTreeBuilderMakesTheComparisonOfGivenHeaders) {
+  Ptr<ILayer> headers = Layer(kNciHeaderLayer);
+  keep_.push_back(headers);
+  Ptr<IVariables> where = CoVariables::Create();
+  where->SetValue("$Layer.АлиасСлоя", Variant(std::string(kAcceptPrograms)));
+  where->SetValue("$Layer.НомерВерсии", Variant(1));
+  headers->Open(where, true);
+  ASSERT_GE(headers->GetData()->VisibleCount(), 2);
+  Ptr<IParamValues> bag = NewParams({{"СписокДокументов", itfOf(headers)}});
+  CreateController(kNciBuildTreeController)->Perform(bag.get());
+  Ptr<ILayer> comparison = bag->Get_Value("Модель").AsItf<ILayer>();
+  ASSERT_TRUE(comparison);
+  keep_.push_back(comparison);
+  EXPECT_EQ(comparison->GetAlias(), kAcceptPrograms);
+  TStaticSet& d = *comparison->GetData();
+  ASSERT_TRUE(d.FindField(kNciChangeKindField));
+  At(d, "02", 1, 0);  // the result row of the two renamings
+  At(d, "02", 2, 8717);
+  try {
+    CreateController(kNciBuildTreeController)->Perform(NewParams({{"СписокДокументов", Variant::Null()}}).get());
+    ADD_FAILURE() << "no headers were taken";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("\"Слой\""), std::string::npos) << e.what();
+  }
+  Ptr<ILayer> all = Layer(kNciHeaderLayer);
+  keep_.push_back(all);
+  all->Open(CoVariables::Create(), true);
+  try {
+    CreateController(kNciBuildTreeController)->Perform(NewParams({{"СписокДокументов", itfOf(all)}}).get());
+    ADD_FAILURE() << "headers of several handbooks were compared";
+  } catch (const EBaseException& e) {
+    EXPECT_EQ(e.BareMessage(), kNciOneLayerMessage);
+  }
+}
+
 TEST_F(RequestAcceptTest, SelectionIgnoresWhatIsNoIdentifier) {
   Ptr<IList> list(Make<TArrayList>());
   // Text that would have ended the identifier list of a condition text.
@@ -395,6 +433,91 @@ TEST_F(RequestAcceptTest, AMarkOnAMasterReachesTheDetailRowsOfKindOne) {
   EXPECT_EQ(detailMarks(), "01.3:1 ");
 }
 
+// The stages of an activity, a third level under the programmes, and
+// request № 8717 renaming activity 01.1 and its stage 01.1.1: a mark set on
+// programme 01's row of that request reaches the stage's row and change
+// too, and is taken back the same way.
+TEST_F(RequestAcceptTest, AMarkOnAMasterReachesEveryLevelBelow) {
+  for (const char* sql : {
+           "insert into Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) values "
+           "(8775100, 'Этапы мероприятий', 3, 'LayerData', 0, 0, 'НСИ.ГосПрограммы.Мероприятия.Этапы', 0)",
+           "insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, "
+           "AggregationType, FieldPosition, Hidden, Required) values (8775101, 8775100, 'Мероприятие', 'Мероприятие', "
+           "'IntField00', 13, 1, 'НСИ.ГосПрограммы.Мероприятия', 3, 10, 2, 1)",
+           "insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
+           "FieldPosition, Width, Required, NaturalKey) values (8775102, 8775100, 'Код', 'Код', 'StrField00', 3, 1, 20, "
+           "20, 8, 1, 1)",
+           "insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
+           "FieldPosition, Width) values (8775103, 8775100, 'Наименование', 'Наименование', 'StrField01', 3, 2, 255, 30, "
+           "40)",
+           "insert into LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, "
+           "LinkedName, AggregationType, FieldPosition, Hidden) values (8775104, 8672010, 'Этапы', 'Этапы', NULL, 14, 3, "
+           "'НСИ.ГосПрограммы.Мероприятия.Этапы', 'Мероприятие', 2, 50, 0)",
+           "insert into LayerData (ID, LayerRef, IntField00, StrField00, StrField01, NaturalKey) values (8775110, "
+           "8775100, 8672110, '01.1.1', 'Проект', '01.1.1')",
+           // Activity 01.1 renamed, and its stage.
+           "insert into LayerData (ID, LayerRef, FacialAccCls, LayerVersion, IntField00, StrField00, StrField01, "
+           "StrField02, StrField03, StrField04, IntField01, IntField03, IntField04, StrField07) values (8775120, "
+           "8672030, NULL, 1, 8717000, 'НСИ.ГосПрограммы.Мероприятия', '01.1', '01', 'НСИ.ГосПрограммы', '0702,01.1', "
+           "2, 1, 8717, '01.1')",
+           "insert into LayerData (ID, LayerRef, FacialAccCls, LayerVersion, IntField00, StrField00, StrField01, "
+           "StrField02, StrField03, StrField04, IntField01, IntField03, IntField04, StrField07) values (8775121, "
+           "8672030, NULL, 1, 8717000, 'НСИ.ГосПрограммы.Мероприятия.Этапы', '01.1.1', '01;01.1', "
+           "'НСИ.ГосПрограммы.Мероприятия', '', 2, 0, 8717, '01.1.1')",
+           "insert into LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, "
+           "IntField01, StrField03, StrField04, StrField05, StrField06, IntField02) values (8775130, 8672050, NULL, "
+           "8775120, 'Наименование', 'Общее образование детей', 'Общее образование', 2, 'НСИ.ГосПрограммы.Мероприятия', "
+           "'01.1', '01', '0702,01.1', 8717)",
+           "insert into LayerData (ID, LayerRef, FacialAccCls, IntField00, StrField00, StrField01, StrField02, "
+           "IntField01, StrField03, StrField04, StrField05, StrField06, IntField02) values (8775131, 8672050, NULL, "
+           "8775121, 'Наименование', 'Проект и смета', 'Проект', 2, 'НСИ.ГосПрограммы.Мероприятия.Этапы', '01.1.1', "
+           "'01;01.1', '', 8717)",
+       })
+    Exec(sql);
+  Restart();
+  TComparison k = Compare({8672130, 8717000});
+  At(*k.h->GetData(), "01", 1, 8717);
+  Ptr<ILayer> activities = k.h->GetDetail("Мероприятия");
+  ASSERT_TRUE(activities);
+  TStaticSet& ad = *activities->GetData();
+  ad.SetFiltered(false);
+  ASSERT_TRUE(ad.Locate(kNciRecordKeyField, Variant("01.1")));
+  Ptr<ILayer> stages = activities->GetDetail("Этапы");
+  ASSERT_TRUE(stages);
+  TStaticSet& sd = *stages->GetData();
+  ASSERT_TRUE(sd.FindField(kNciChangeKindField)) << "the third level is built as a comparison too";
+  auto stageMarks = [&] {
+    At(*k.h->GetData(), "01", 1, 8717);
+    ad.SetFiltered(false);
+    EXPECT_TRUE(ad.Locate(kNciRecordKeyField, Variant("01.1")));
+    Ptr<ILayer> s = activities->GetDetail("Этапы");
+    TStaticSet& d = *s->GetData();
+    d.SetFiltered(false);
+    std::string out;
+    for (int r = 0; r < d.VisibleCount(); ++r)
+      out += d.Value(r, kNciRecordKeyField).AsString() + "/" + d.Value(r, kNciChangeKindField).AsString() + ":" +
+             std::to_string(!d.Value(r, kNciChoiceField).IsClear() && d.Value(r, kNciChoiceField).AsBool()) + " ";
+    return out;
+  };
+  EXPECT_EQ(stageMarks(), "01.1.1/1:0 ");
+  auto decision = [&](const char* key) {
+    TStaticSet& c = *k.c->GetData();
+    for (int r = 0; r < c.VisibleCount(); ++r)
+      if (c.Value(r, kNciNaturalKeyField).AsString() == key)
+        return c.Value(r, kNciDecisionField).IsClear() ? std::string("∅") : c.Value(r, kNciDecisionField).AsString();
+    return std::string("none");
+  };
+  for (int value : {1, 0, 1}) {
+    SCOPED_TRACE(value);
+    // The row of programme 01 in request № 8717, whose details the stage's
+    // change hangs under.
+    Mark(k, "01", 1, 8717, value);
+    EXPECT_EQ(stageMarks(), "01.1.1/1:" + std::to_string(value) + " ");
+    EXPECT_EQ(decision("01.1"), std::to_string(value));
+    EXPECT_EQ(decision("01.1.1"), std::to_string(value));
+  }
+}
+
 // ---- Acceptance --------------------------------------------------------------------------------
 
 TEST_F(RequestAcceptTest, AcceptedChangesReachTheHandbookWithTheirLinks) {
@@ -432,6 +555,49 @@ TEST_F(RequestAcceptTest, AcceptedChangesReachTheHandbookWithTheirLinks) {
   events->Open(CoVariables::Create(), true);
   EXPECT_TRUE(events->GetData()->Locate("Код", Variant("01.3")));
   keep_.push_back(events);
+}
+
+// The decisions of the comparison reach the stored change records with
+// the save of the handbook they were accepted into, and the resolution by
+// itself; the comparison's own result changes are not stored; nothing is
+// written twice.
+TEST_F(RequestAcceptTest, DecisionsAreWrittenIntoTheStoredChangeRecords) {
+  auto stored = [&] {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->ProcessQuery(true, "select ID, coalesce(IntField02, -1), coalesce(StrField06, '-') from LayerData where "
+                           "LayerRef = 8672030 and ID in (8672140, 8717001, 8717002, 8717003) order by ID");
+    Ptr<TStaticSet> r = qm->GetSource();
+    std::string out;
+    for (r->First(); !r->Eof(); r->Next())
+      out += r->Fields(0)->AsString() + ":" + r->Fields(1)->AsString() + ":" + r->Fields(2)->AsString() + " ";
+    return out;
+  };
+  const std::string before = stored();
+  EXPECT_EQ(before, "8672140:-1:- 8717001:-1:- 8717002:-1:- 8717003:-1:- ");
+  TComparison k = Compare({8672130, 8672131, 8717000});
+  EXPECT_EQ(NciSaveDecisions(k.c.get()), 0) << "nothing decided yet";
+  Mark(k, "02", 2, 1, 1);
+  Mark(k, "02", 2, 8717, 0);
+  Mark(k, "05", 1, 8717, 1);
+  // The acceptance's save writes them.
+  Accept(k);
+  EXPECT_EQ(stored(), "8672140:1:- 8717001:0:- 8717002:-1:- 8717003:1:- ");
+  EXPECT_EQ(NciSaveDecisions(k.c.get()), 0) << "written once";
+  // A resolution given later is written by itself.
+  TStaticSet& c = *k.c->GetData();
+  ASSERT_TRUE(c.Locate("ID", Variant(8717001)));
+  c.Edit();
+  c.FieldByName(kNciAdminNoteField)->SetAsString("Дублирует заявку № 1");
+  c.Post();
+  EXPECT_EQ(NciSaveDecisions(k.c.get()), 1);
+  EXPECT_EQ(stored(), "8672140:1:- 8717001:0:Дублирует заявку № 1 8717002:-1:- 8717003:1:- ");
+  auto qm = manager_->GetQueryManager();
+  qm->ResetParams();
+  qm->ProcessQuery(true, "select count(*) from LayerData where LayerRef = 8672030 and ID < 0");
+  Ptr<TStaticSet> r = qm->GetSource();
+  r->First();
+  EXPECT_EQ(r->Fields(0)->AsInteger(), 0) << "a result change was stored";
 }
 
 TEST_F(RequestAcceptTest, TheSameModificationAppliedTwiceLinksOnce) {

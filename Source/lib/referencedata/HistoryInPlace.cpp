@@ -12,12 +12,15 @@
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/LockItf.h"
+#include "lib/foundation/ObjectPaths.h"
+#include "lib/handbooks/LayerHandbookForm.h"
 #include "lib/foundation/ParamBaseItf.h"
 #include "lib/layer/LayerOpen.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/referencedata/LoadRequest.h"
 #include "lib/referencedata/NciRequestData.h"
 #include "lib/referencedata/NormativeReferenceInfo.h"
+#include "lib/referencedata/RequestEditor.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/ObjectRefs.h"
@@ -27,6 +30,8 @@
 #include "platform/dataset/StaticSet.h"
 #include "platform/expr/DateUtils.h"
 #include "platform/grid/Grid.h"
+#include "platform/grid/Inspector.h"
+#include "platform/itf/ObjectsBind.h"
 #include "platform/host/Variables.h"
 #include "platform/text/Text.h"
 
@@ -421,6 +426,9 @@ void runOnDetailH(ILayer* detail, ILayer* changes, bool backwards, const std::fu
     std::stable_sort(order.begin(), order.end(),
                      [&](TRecordBuffer a, TRecordBuffer b) { return updateTimeH(cd, a) < updateTimeH(cd, b); });
   }
+  // A rewound caption may name its record as it was stored: the detail is
+  // read for that record first.
+  if (captionOfH(detail)) NCIPumpUnchangedDetailForInPlace(detail, changes);
   NCIFillLayerFields(detail, backwards);
   NCICustomizeRequestData(changes, nullptr);
   THistoryRun run(detail, hd, cd);
@@ -524,9 +532,12 @@ bool NoFilterExclusion(const std::string& alias, IVariables* context) {
 }
 
 std::string GetRecordKey(TStaticSet& header) {
-  const std::string key = bufTextH(header, kNciRecordKeyField, NoBuffer);
-  if (!bufH(header, kNciFacialAccField, NoBuffer).IsClear()) return key;
-  return "''," + key;
+  // The header's own natural key holds its number only: the account comes
+  // from its field, so that every key reads back as a pair.
+  std::string number = bufTextH(header, kNciRequestNumberField, NoBuffer);
+  if (number.empty()) number = bufTextH(header, kNciRecordKeyField, NoBuffer);
+  const Variant account = bufH(header, kNciFacialAccField, NoBuffer);
+  return (account.IsClear() ? std::string("''") : account.AsString()) + "," + number;
 }
 
 namespace {
@@ -935,6 +946,62 @@ void LoadRequestsForLayer(ILayer* detail, ILayer* changes) {
   });
 }
 
+bool NCIPumpUnchangedDetailForInPlace(ILayer* detail, ILayer* changes) {
+  Ptr<ILayer> caption = captionOfH(detail);
+  if (!caption || !changes) return false;
+  Ptr<IVariables> captionContext = caption->GetContextParams();
+  if (!captionContext || !captionContext->Has(kNsiHistCopyVar)) return false;
+  Ptr<ILayer> copy = layerOfH(captionContext->Value(kNsiHistCopyVar));
+  TStaticSet* pd = caption->GetData();
+  TStaticSet* cd = copy ? copy->GetData() : nullptr;
+  if (!pd || !pd->Active() || pd->IsEmpty() || !cd || !cd->Active()) return false;
+  const Variant id = bufH(*pd, "ID", NoBuffer);
+  if (id.IsClear() || !cd->Locate("ID", id)) return false;
+  Ptr<IVariables> own = detail->GetContextParams();
+  if (!own) return false;
+  Ptr<IVariables> fresh = CoVariables::Create();
+  fresh->Assign(own.get());
+  Ptr<IVariables> saved = CoVariables::Create();
+  saved->Assign(own.get());
+  bool replaced = false;
+  for (int i = fresh->Count() - 1; i >= 0; --i) {
+    const std::string name = fresh->NameAt(i);
+    if (name.compare(0, 6, "$Layer") != 0 || name.size() <= 7) continue;
+    const std::string field = name.substr(7);
+    TField* now = pd->FindField(field);
+    TField* was = cd->FindField(field);
+    if (!now || !was) continue;
+    if (textOfH(now->Value()) == textOfH(was->Value())) continue;
+    fresh->SetValue(name, was->Value());
+    replaced = true;
+  }
+  if (!replaced) return false;
+  // The history of the detail is laid by the caller: its own open handlers
+  // stay out of this reading.
+  std::vector<Ptr<IControllerDelegate>> quiet;
+  for (const char* event : {kAfterOpenEvent, "ДобавлениеПараметровВКонтектСлоя"}) {
+    Ptr<IControllerDelegate> d = detail->GetDelegate(event);
+    if (d && !d->Get_Disabled()) {
+      d->SetDisabled(true);
+      quiet.push_back(d);
+    }
+  }
+  auto loud = [&] {
+    for (auto& d : quiet) d->SetDisabled(false);
+  };
+  try {
+    detail->Open(fresh, true);
+    detail->Calculate();
+  } catch (...) {
+    if (Ptr<IVariables> c = detail->GetContextParams()) c->Assign(saved.get());
+    loud();
+    throw;
+  }
+  if (Ptr<IVariables> c = detail->GetContextParams()) c->Assign(saved.get());
+  loud();
+  return true;
+}
+
 // ---- Controllers -----------------------------------------------------------------------
 
 void TNCICreateInPlaceDetailController::Perform(IParamValues* params) {
@@ -951,8 +1018,15 @@ void TNCICreateInPlaceDetailController::Perform(IParamValues* params) {
     detail->ConnectController(event, controller);
   };
   connectOnce("СозданиеДетализации", Ptr<IController>(this));
-  if (ParamPresent(params, "ИмяДетализации") && params->Get_Value("ИмяДетализации").AsString() != "Root")
-    detail->ConnectController("ПослеНастройкиГрида", CreateController("НСИ.История.ОпределитьЦветаЗаписей"));
+  if (ParamPresent(params, "ИмяДетализации") && params->Get_Value("ИмяДетализации").AsString() != "Root") {
+    // One colour controller per detail, however often it is prepared.
+    bool coloured = false;
+    if (Ptr<IControllerDelegate> d = detail->GetDelegate("ПослеНастройкиГрида"))
+      for (int i = 0; i < d->ListenerCount() && !coloured; ++i)
+        coloured = dynamic_cast<TUpdateStyleInPlaceController*>(d->GetListener(i).get()) != nullptr;
+    if (!coloured)
+      detail->ConnectController("ПослеНастройкиГрида", CreateController("НСИ.История.ОпределитьЦветаЗаписей"));
+  }
   connectOnce(kAfterOpenEvent, CreateController("НСИ.История.ОткрытиеДанныхДетали"));
   connectOnce("ДоСохраненияИзменений", CreateController("НСИ.История.БлокироватьСохранениеДанных"));
 }
@@ -1210,6 +1284,135 @@ void TNCIHistoryGetParamsConstraints::Perform(IParamValues* params) {
   params->Set_Value("Результат", Variant(Ptr<IInterface>(target)));
 }
 
+// ---- The refresh and the request picker ---------------------------------------------------
+
+namespace {
+
+constexpr const char* kHistLevelPath = "Элемент[Платформа.Интерфейсы.РедакторДокументов.СвязьУровняСоСлоем]";
+constexpr const char* kConstraintResultController = "Платформа.ПараметрыОграничений.ПолучитьРезультат";
+constexpr const char* kOldPanelController = "НСИ.История.ПолучитьПараметрыСоСтаройПанелиОграничений";
+
+// The bind at a path: nil when the path leads nowhere; anything else than a
+// bind there is a broken editor when broken is set.
+Ptr<IObjectsBind> bindAtH(const Ptr<IObjectsBind>& from, const std::string& path, bool broken) {
+  Variant v;
+  try {
+    v = FindValueInObjects(Variant(Ptr<IInterface>(from)), path);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  if (v.IsClear()) return nullptr;
+  Ptr<IObjectsBind> bind = v.IsInterface() ? Query<IObjectsBind>(v.AsInterface()) : nullptr;
+  if (!bind && broken) throw EBaseException("TNCIRefreshCurrentDetailInPlace", "Perform", kNciNoBindMessage);
+  return bind;
+}
+
+}  // namespace
+
+void TNCIRefreshCurrentDetailInPlace::Perform(IParamValues* params) {
+  CheckRequiredParams("TNCIRefreshCurrentDetailInPlace", params, {"Связь", "Параметры"});
+  if (params->Get_Value("Параметры").IsClear()) return;
+  // The panel's values: the standard result, else the old panel's reader.
+  Ptr<IParamValues> bag = NewParams({{"ПараметрыОграничений", params->Get_Value("Параметры")}});
+  try {
+    CreateController(kConstraintResultController)->Perform(bag.get());
+  } catch (const std::exception&) {
+    CreateController(kOldPanelController)->Perform(bag.get());
+  }
+  Ptr<IVariables> given;
+  if (bag->CheckValue("Результат")) {
+    const Variant r = bag->Get_Value("Результат");
+    if (r.IsInterface()) given = Query<IVariables>(r.AsInterface());
+  }
+  const Variant link = params->Get_Value("Связь");
+  if (link.IsClear()) return;
+  Ptr<IObjectsBind> top = link.IsInterface() ? Query<IObjectsBind>(link.AsInterface()) : nullptr;
+  if (!top) throw EBaseException("TNCIRefreshCurrentDetailInPlace", "Perform", kNciNoBindMessage);
+  Ptr<IObjectsBind> start = bindAtH(top, kHistLevelPath, true);
+  if (!start) start = top;
+  Ptr<IObjectsBind> current = start;
+  for (int guard = 0; guard < 64 && current->Connected(); ++guard) {
+    Ptr<IObjectsBind> next = bindAtH(current, "Кэш[СвязьДетали]", false);
+    if (!next || next.get() == current.get()) break;
+    current = next;
+  }
+  if (current.get() == start.get() || current.get() == top.get()) return;
+  Ptr<ILayer> shown = Query<ILayer>(current->Get_Obj("Модель"));
+  if (!NCIParamChanged(shown ? shown->GetContextParams().get() : nullptr, given.get())) return;
+  if (given) given->SetValue(kNsiHistoryParam, Variant(2));
+  if (top->Connected()) top->Disconnect();
+  Ptr<ILayer> layer = Query<ILayer>(top->Get_Obj("Модель"));
+  if (!layer) throw EBaseException("TNCIRefreshCurrentDetailInPlace", "Perform", kNciNoLayerMessage);
+  // The panel gives the history values only: the layer keeps the rest of
+  // its context.
+  Ptr<IVariables> context = CoVariables::Create();
+  if (Ptr<IVariables> own = layer->GetContextParams()) context->Assign(own.get());
+  if (given) context->Assign(given.get());
+  TStaticSet* data = layer->GetData();
+  if (data) data->DisableControls();
+  try {
+    layer->Open(context, true);
+    top->Connect();
+  } catch (...) {
+    if (data) data->EnableControls();
+    throw;
+  }
+  if (data) data->EnableControls();
+}
+
+void TNCIShowHandbookInPlace::Perform(IParamValues* params) {
+  CheckRequiredParams("TNCIShowHandbookInPlace", params, {"Объект"});
+  TProperty* property = ObjectOf<TProperty>(params->Get_Value("Объект"));
+  if (!property) throw EBaseException("TNCIShowHandbookInPlace", "Perform", "не задано свойство панели параметров");
+  Ptr<ILayer> headers = newLayerH(kNciHeaderLayer);
+  struct TFree {
+    Ptr<ILayer> layer;
+    ~TFree() { finalizeH(layer); }
+  } freeHeaders{headers};
+  // Requests not accepted yet.
+  Ptr<IVariables> context = CoVariables::Create();
+  context->SetValue("$Layer.ACCEPTDATE", Variant(0));
+  context->SetValue("$Layer.ACCEPTDATE.Ограничение", Variant(std::string("NULL")));
+  headers->Open(context, true);
+  TStaticSet* hd = headers->GetData();
+  if (hd && hd->Active() && hd->FindField("AcceptDate")) {
+    for (TRecordBuffer b : allBuffersH(*hd))
+      if (!bufH(*hd, "AcceptDate", b).IsClear() && hd->SetCurrentBuffer(b)) hd->Delete();
+    hd->CommitUpdates();
+  }
+  TfLayerHandbookForm::AddSelectionField(*headers);
+  headers->Calculate();
+  if (ParamPresent(params, "Фильтр") && hd) {
+    hd->SetFilter(textOfH(params->Get_Value("Фильтр")));
+    hd->SetFiltered(true);
+  }
+  int result = 0;
+  {
+    TfLayerHandbookForm form;
+    form.btnMultiCheck->SetVisible(true);
+    form.SetMultiSelect(true);
+    result = form.ShowHandbookEx(headers, "Выбор заявки", nullptr);
+  }
+  std::string list;
+  int state = mcsUnchecked;
+  if (result == 1 && hd && hd->Active() && !hd->IsEmpty()) {
+    TField* mark = hd->FindField(kSelectionField);
+    int marked = 0;
+    for (TRecordBuffer b : allBuffersH(*hd)) {
+      if (!mark || (intOfH(mark->GetBufValue(b)) & 1) == 0) continue;
+      hd->SetCurrentBuffer(b);
+      list += (list.empty() ? "" : ";") + GetRecordKey(*hd);
+      ++marked;
+    }
+    if (marked == 0) list = GetRecordKey(*hd);
+    // 4: several requests, shown as a list.
+    state = marked > 1 ? 4 : mcsChecked;
+  }
+  params->Set_Value("Значение", Variant(list));
+  property->SetCheckState(state);
+  property->SetValueText(list);
+}
+
 // ---- Natural keys of stored requests -------------------------------------------------------
 
 namespace {
@@ -1396,5 +1599,7 @@ Ptr<IObject> NewNCIAddLockForInPlaceHistory() { return Make<TNCIAddLockForInPlac
 Ptr<IObject> NewNCIHistoryAssignParams() { return Make<TNCIHistoryAssignParams>(); }
 Ptr<IObject> NewNCIUpdateNaturalKey() { return Make<TNCIUpdateNaturalKey>(); }
 Ptr<IObject> NewNCIHistoryGetParamsConstraints() { return Make<TNCIHistoryGetParamsConstraints>(); }
+Ptr<IObject> NewNCIRefreshCurrentDetailInPlace() { return Make<TNCIRefreshCurrentDetailInPlace>(); }
+Ptr<IObject> NewNCIShowHandbookInPlace() { return Make<TNCIShowHandbookInPlace>(); }
 
 }  // namespace vt

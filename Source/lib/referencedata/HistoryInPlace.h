@@ -76,8 +76,8 @@ void NCIAssignContext(IVariables* target, IVariables* source, int mode);
 bool NCIParamChanged(IVariables* a, IVariables* b);
 // False when the exclusions are "*" or list the alias (as a whole item).
 bool NoFilterExclusion(const std::string& alias, IVariables* context);
-// The key of the current request header: "NaturalKey", or "''," and it for
-// a request without an account.
+// The key of the current request header as a request-list item:
+// "ACCOUNT,NUMBER", or "'',NUMBER" for a request without an account.
 std::string GetRecordKey(TStaticSet& header);
 
 // One request of a list: its account (none for a request without one) and
@@ -136,6 +136,12 @@ void NCILoadAcceptedChangesSince(ILayer* detail, ILayer* changes, int day);
 void LoadRequestForLayerBackwards(ILayer* detail, ILayer* changes, bool markOnly);
 // Lays the changes of the change layer onto the detail's data, oldest first.
 void LoadRequestsForLayer(ILayer* detail, ILayer* changes);
+// Reads the detail again for its caption record as stored: every "$Layer.X"
+// of the detail's context whose caption field X now differs from the
+// caption's records as read takes the value as read; the detail's own
+// context comes back afterwards. Nothing without a caption, without the
+// caption's copy or without a change layer; true when it read again.
+bool NCIPumpUnchangedDetailForInPlace(ILayer* detail, ILayer* changes);
 
 // ---- Controllers --------------------------------------------------------------------
 
@@ -192,6 +198,21 @@ class TNCIAddLockForInPlaceHistory : public TBaseObject, public virtual IControl
   void Perform(IParamValues* params) override;
 };
 
+// "НСИ.История.ОбновитьТекущуюДеталь" {"Связь", "Параметры"}: the current
+// detail of a document editor read again when the history values of the
+// parameter panel changed.
+class TNCIRefreshCurrentDetailInPlace : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// "НСИ.История.ПоказатьСправочник" {"Объект", "Фильтр"} -> "Значение": the
+// pending requests picked in the handbook form, as a request list.
+class TNCIShowHandbookInPlace : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
 // "НСИ.История.ПередатьПараметры" {"Заголовок" | "КонтекстИсточник",
 // "Слой" | "КонтекстЦель", "ВключитьИсторию"}.
 class TNCIHistoryAssignParams : public TBaseObject, public virtual IController {
@@ -223,5 +244,7 @@ Ptr<IObject> NewNCIAddLockForInPlaceHistory();
 Ptr<IObject> NewNCIHistoryAssignParams();
 Ptr<IObject> NewNCIUpdateNaturalKey();
 Ptr<IObject> NewNCIHistoryGetParamsConstraints();
+Ptr<IObject> NewNCIRefreshCurrentDetailInPlace();
+Ptr<IObject> NewNCIShowHandbookInPlace();
 
 }  // namespace vt

@@ -460,6 +460,74 @@ Ptr<ILayer> NciComparisonChanges(ILayer* headers) {
   return changes;
 }
 
+int NciSaveDecisions(ILayer* changes) {
+  TStaticSet* cd = changes ? changes->GetData() : nullptr;
+  if (!cd || !cd->Active()) return 0;
+  // The decisions of the stored change records; the result changes of the
+  // comparison (temporary identifiers) are not stored.
+  std::map<long long, std::pair<Variant, Variant>> decided;
+  for (TRecordBuffer b : allBuffersRa(*cd)) {
+    const Variant id = bufValueRa(*cd, "ID", b);
+    if (id.IsClear() || id.AsInt64() <= 0) continue;
+    decided[id.AsInt64()] = {bufValueRa(*cd, kNciDecisionField, b), bufValueRa(*cd, kNciAdminNoteField, b)};
+  }
+  if (decided.empty()) return 0;
+  std::vector<long long> ids;
+  for (const auto& [id, d] : decided) ids.push_back(id);
+  Ptr<ILayer> stored = newLayerRa(kNciChangesLayer);
+  struct TFree {
+    Ptr<ILayer> layer;
+    ~TFree() {
+      if (Ptr<IObject> o = Query<IObject>(layer)) o->Finalize();
+    }
+  } free{stored};
+  stored->OpenEmpty();
+  NCIPumpRowsByValues(stored.get(), "ID", ids);
+  TStaticSet& sd = *stored->GetData();
+  int written = 0;
+  for (TRecordBuffer b : allBuffersRa(sd)) {
+    auto it = decided.find(bufValueRa(sd, "ID", b).AsInt64());
+    if (it == decided.end()) continue;
+    const Variant decision = it->second.first, note = it->second.second;
+    const bool sameDecision = bufValueRa(sd, kNciDecisionField, b).IsClear() == decision.IsClear() &&
+                              intOfRa(bufValueRa(sd, kNciDecisionField, b)) == intOfRa(decision);
+    const bool sameNote = bufTextRa(sd, kNciAdminNoteField, b) == (note.IsClear() ? std::string() : note.AsString());
+    if (sameDecision && sameNote) continue;
+    sd.SetCurrentBuffer(b);
+    sd.Edit();
+    SetNciField(sd, kNciDecisionField, decision.IsClear() ? Variant::Null() : Variant(intOfRa(decision)));
+    if (!sameNote) SetNciField(sd, kNciAdminNoteField, note);
+    sd.Post();
+    ++written;
+  }
+  if (stored->GetUpdatesPending()) stored->Commit(false);
+  return written;
+}
+
+Ptr<ILayer> NciBuildComparison(const Variant& selection) {
+  // A layer stands for the selection of all its records.
+  Variant list = selection;
+  if (Ptr<ILayer> found = selection.IsInterface() ? Query<ILayer>(selection.AsInterface()) : nullptr) {
+    TStaticSet* fd = found->GetData();
+    if (!fd || !fd->Active() || fd->IsEmpty()) throw Exception("Заявка не найдена");
+    Ptr<IList> ids(Make<TArrayList>());
+    for (int r = 0; r < fd->VisibleCount(); ++r)
+      if (!fd->Value(r, "ID").IsClear()) ids->Add(Variant(fd->Value(r, "ID").AsInt64()));
+    list = Variant(Ptr<IInterface>(ids));
+  }
+  Ptr<IParamValues> bag = NewParams({{"СписокДокументов", list}});
+  CreateController(kNciSelectRequestsController)->Perform(bag.get());
+  if (!bag->CheckValue("СписокЗаявок")) throw Exception("Заявки не выбраны");
+  const std::string alias = bag->Get_Value(kNciLayerAliasField).AsString();
+  Ptr<ILayer> headers = bag->Get_Value("СписокЗаявок").AsItf<ILayer>();
+  Ptr<ILayer> changes = NciComparisonChanges(headers.get());
+  Ptr<ILayer> comparison = newLayerRa(alias);
+  comparison->Open(CoVariables::Create(), true);
+  comparison->GetContextParams()->SetValue(kNciHistoryVar, Variant(Ptr<IInterface>(changes)));
+  CreateController(kNciBuildTreeController)->Perform(NewParams({{"Модель", Variant(Ptr<IInterface>(comparison))}}).get());
+  return comparison;
+}
+
 // ---- TRequestBuilder ------------------------------------------------------------------------
 
 namespace {
@@ -745,6 +813,33 @@ void TApplyRunRa::LoadRecursive(const std::string& ownerKey, ILayer* layer, bool
   }
 }
 
+// Writes the decisions of a comparison's change layer with the save of the
+// handbook they were accepted into, before its transaction closes.
+class TNciSaveDecisionsOnSave : public TBaseObject, public virtual IController {
+ public:
+  explicit TNciSaveDecisionsOnSave(ILayer* changes) : changes_(changes->GetLayerStub()) {}
+  void Perform(IParamValues*) override {
+    if (!changes_ || changes_->LayerGone()) return;
+    if (Ptr<ILayer> changes = changes_->GetLayer()) NciSaveDecisions(changes.get());
+  }
+  bool Serves(ILayer* changes) const {
+    return changes_ && !changes_->LayerGone() && changes_->GetLayer().get() == changes;
+  }
+
+ private:
+  Ptr<ILayerStub> changes_;
+};
+
+constexpr const char* kBeforeCloseEventRa = "ПередЗакрытиемТранзакции";
+
+// Connects the decisions' writer to the handbook's save once per change layer.
+void saveDecisionsWithRa(ILayer* layer, ILayer* changes) {
+  if (Ptr<IControllerDelegate> d = layer->GetDelegate(kBeforeCloseEventRa))
+    for (int i = 0; i < d->ListenerCount(); ++i)
+      if (auto* w = dynamic_cast<TNciSaveDecisionsOnSave*>(d->GetListener(i).get()); w && w->Serves(changes)) return;
+  layer->ConnectController(kBeforeCloseEventRa, Make<TNciSaveDecisionsOnSave>(changes));
+}
+
 }  // namespace
 
 void TApplayRequests::Perform(IParamValues* params) {
@@ -786,6 +881,8 @@ void TApplayRequests::Perform(IParamValues* params) {
       cd->SetFiltered(true);
     }
     run.LoadRecursive("", layer.get(), perRecord);
+    // The decisions go into the stored requests with the handbook's save.
+    saveDecisionsWithRa(layer.get(), changes.get());
   } catch (...) {
     restore();
     throw;

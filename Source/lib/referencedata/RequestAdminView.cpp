@@ -112,8 +112,10 @@ const TComparisonColumnAv kComparisonColumnsAv[] = {
     {kNciAutoGroupField, "Уровень", 1, 1, 0, 0, "", true, false, "", 5},
     {kNciAutoGroupNoteField, "Уровень", 7, 1, 0, 0, "", true, false, "", 6},
     {kNciAutoGroupCounterField, "Уровень", 1, 1, 0, 0, "", true, true, "", 7},
-    {kNciRequestNoteField, "Примечание автора заявки", 3, 1, 30, 1024, "", false, true, "", 990000001},
-    {kNciRequestAdminNoteField, "Резолюция", 3, 1, 30, 1024, "", false, true, "", 990000002},
+    // Last, at the top title level: a deeper level would put them under the
+    // title of the handbook's last column.
+    {kNciRequestNoteField, "Примечание автора заявки", 3, 1, 30, 1024, "", false, true, "", 980000000},
+    {kNciRequestAdminNoteField, "Резолюция", 3, 1, 30, 1024, "", false, true, "", 990000000},
 };
 
 // Every field of the description read-only and not required, then the
@@ -203,6 +205,16 @@ void markByDecisionsAv(TStaticSet& d, TStaticSet& c, const std::string& alias, c
 void TBuidLayerWithModifedLayers::Perform(IParamValues* params) {
   if (!params) return;
   Ptr<ILayer> layer, owner, changes;
+  // A screen gives the headers the administrator selected: the comparison
+  // is made over the handbook they change.
+  if (!params->CheckValue("Модель") && !params->CheckValue("Детализация") && params->CheckValue("СписокДокументов")) {
+    const Variant selection = params->Get_Value("СписокДокументов");
+    // A screen given no headers names the value it lacks.
+    if (selection.IsClear())
+      throw EIllegalArgumentException(this, "Perform", "не заданы заявки для сравнения: нет заголовков заявок \"Слой\"");
+    params->Set_Value("Модель", Variant(Ptr<IInterface>(NciBuildComparison(selection))));
+    return;
+  }
   if (params->CheckValue("Модель")) {
     layer = layerOfAv(params->Get_Value("Модель"));
     changes = changesOfHistoryAv(historyOfAv(layer.get()));

@@ -63,6 +63,16 @@ Ptr<ILayer> NciAdminFieldRows(ILayer* changes);
 // change of kind 1 (no personal account, no number) that combines them. An
 // addition is always of kind 1.
 Ptr<ILayer> NciComparisonChanges(ILayer* headers);
+// Writes the administrator's decisions ("Состояние") and resolutions
+// ("ПримечаниеАдминистратора") of a comparison's change layer into the
+// stored change records, through the change layer's own save; answers how
+// many records changed.
+int NciSaveDecisions(ILayer* changes);
+// The administrator's comparison of the selected request headers (a list of
+// header records or identifiers, or a layer whose records are all
+// selected): the handbook they change, opened, with their changes laid on
+// by "НСИ.Заявки.Администратор.СформироватьДеревоИзменений".
+Ptr<ILayer> NciBuildComparison(const Variant& selection);
 
 // ---- Accept marks (the comparison's handbook H, its change layer C) -------------------------
 
@@ -85,7 +95,8 @@ class TRequestBuilder : public TBaseObject, public virtual IController {
   void Perform(IParamValues* params) override;
 };
 
-// {"Модель"} or {"Детализация", "Заголовок"}.
+// {"Модель"} or {"Детализация", "Заголовок"}; or {"СписокДокументов"}
+// (the selected request headers) -> "Модель", the comparison built.
 class TBuidLayerWithModifedLayers : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;

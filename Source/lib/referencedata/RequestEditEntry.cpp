@@ -230,6 +230,9 @@ int acceptRequests(TLayersManager& manager, const std::string& alias, const std:
   TStaticSet& d = *handbook->GetData();
   const int applied = static_cast<int>(d.UpdateLog().size());
   handbook->Commit(false);
+  // The handbook's save wrote the decisions; a handbook left as it was
+  // (every change rejected) has no save to write them with.
+  NciSaveDecisions(changes.get());
   for (const Ptr<ILayer>& l : {comparison, handbook, all})
     if (Ptr<IObject> o = Query<IObject>(l)) o->Finalize();
   return applied;

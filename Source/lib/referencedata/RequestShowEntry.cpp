@@ -106,19 +106,7 @@ VT_EXPORT int VtShowRequestComparison(void* project, int edition, const char* he
       TStaticSet* fd = found->GetData();
       if (!fd || !fd->Active() || fd->IsEmpty()) throw Exception("Заявка не найдена");
       // The headers found are the administrator's selection.
-      Ptr<IList> selected(Make<TArrayList>());
-      for (fd->First(); !fd->Eof(); fd->Next()) selected->Add(Variant(fd->FieldByName("ID")->AsLargeInt()));
-      Ptr<IParamValues> bag = NewParams({{"СписокДокументов", Variant(Ptr<IInterface>(selected))}});
-      CreateController(kNciSelectRequestsController)->Perform(bag.get());
-      const std::string alias = bag->Get_Value(kNciLayerAliasField).AsString();
-      Ptr<ILayer> headers = bag->Get_Value("СписокЗаявок").AsItf<ILayer>();
-      Ptr<ILayer> changes = NciComparisonChanges(headers.get());
-      Ptr<ILayer> comparison;
-      manager.CreateLayer(Variant(alias), comparison);
-      comparison->Open(CoVariables::Create(), true);
-      comparison->GetContextParams()->SetValue(kNciHistoryVar, Variant(Ptr<IInterface>(changes)));
-      CreateController(kNciBuildTreeController)
-          ->Perform(NewParams({{"Модель", Variant(Ptr<IInterface>(comparison))}}).get());
+      Ptr<ILayer> comparison = NciBuildComparison(Variant(Ptr<IInterface>(found)));
       // The grid is dressed with every set-up, as the screen connects it.
       comparison->ConnectController("ПослеНастройкиГрида", CreateController(kNciAdminViewController));
       auto* view = new TfLayerView();
