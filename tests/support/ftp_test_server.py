@@ -54,6 +54,7 @@ def main():
     Handler.abstracted_fs = ListingFS
     Handler.banner = "vantor test ftp"
     Handler.passive_ports = None
+    Handler.auth_failed_timeout = 0
 
     import logging
     logging.basicConfig(level=logging.ERROR)
