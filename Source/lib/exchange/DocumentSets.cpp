@@ -178,7 +178,8 @@ void PumpSetRecords(ILayer& target, ILayer& source, const std::vector<std::strin
     for (const std::string& name : fields) {
       TField* from = s->FindField(name);
       TField* to = t->FindField(name);
-      if (from && to && !from->IsNull()) to->SetValue(from->Value());
+      // A field the target keeps for itself (its own ID) keeps the target's value.
+      if (from && to && !from->IsNull() && !to->ReadOnly()) to->SetValue(from->Value());
     }
     t->Post();
     ++copied;
@@ -269,7 +270,7 @@ Ptr<IXmlDocument> WrapInDocumentSet(const Ptr<IXmlDocument>& document) {
 
 bool ParseRecordIds(const std::string& text, std::string& ids) {
   std::vector<std::string> out;
-  for (std::string item : Split(text, ',', false, true)) {
+  for (std::string item : Split(text, ',', true, false)) {
     item = Trim(item);
     if (item.empty()) return false;
     std::size_t at = item[0] == '-' ? 1 : 0;

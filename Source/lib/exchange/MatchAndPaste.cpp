@@ -41,8 +41,6 @@ void TMatchAndPasteController::Perform(IParamValues* params) {
     TForm form;
     auto* hidden = new TCoolGrid();
     hidden->SetParent(&form);
-    hidden->SetDataSet(buffer->GetStaticSet());
-    hidden->ClearColumns();
     for (int i = 0; i < grid->ColumnCount(); ++i) {
       TColumn* from = grid->Columns(i);
       TColumn* to = hidden->AddColumn(from->FieldName, from->Title.Caption, from->Width);
@@ -50,6 +48,7 @@ void TMatchAndPasteController::Perform(IParamValues* params) {
       to->Options = from->Options;
       to->SetVisible(from->Visible());
     }
+    hidden->SetDataSet(buffer->GetStaticSet());
     hidden->ColumnsChanged();
     hidden->PasteFromClipboard();
     hidden->SetDataSet(nullptr);
