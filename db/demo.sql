@@ -12020,8 +12020,8 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntFiel
    "…ЧерезFTPПостОбработка" names per setting and layer a controller run
    on each export file written ("ЛокальныйПутьФайла"). The screen
    "Платформа.Интерфейсы.Синхронизация.ИнтерфейсЭкспортаИмпортаДокументовЧерезFTPДопПараметры"
-   is the grid of the export parameters ("КодПараметра" names the file
-   instead of the layer). Identifiers 8765000-8765399. */
+   is the grid of the export parameters over its model ("Модель"; the
+   current record's "КодПараметра" names the file instead of the layer). Identifiers 8765000-8765399. */
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8765000, 'Настройки обмена документами через FTP', 99000000, 'LayerData', 0, 0, 'Платформа.Синхронизация.ЭкспортИмпортДокументовЧерезFTP', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
@@ -12084,7 +12084,7 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey)
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8765300, 37031, 8765300, 'Платформа.Интерфейсы.Синхронизация.ИнтерфейсЭкспортаИмпортаДокументовЧерезFTPДопПараметры', 8250004);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
-  VALUES (8765301, 37032, 8765301, 8765300, 'Слой', '"Платформа.Синхронизация.ЭкспортИмпортДокументовЧерезFTPДопПараметры"', 0, 0, 'Фабрика');
+  VALUES (8765301, 37032, 8765301, 8765300, 'Модель', '"Платформа.Синхронизация.ЭкспортИмпортДокументовЧерезFTPДопПараметры"', 0, 0, 'Фабрика');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
   VALUES (8765302, 37033, 8765302, 8765300, 'Заголовок', 'Параметры выгрузки');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
@@ -12094,8 +12094,8 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8765311, 99000303, 8765311, 8765310, 8350004, 'Контейнер', 'Представление.grid', 0, '8765311');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8765312, 99000303, 8765312, 8765310, 8350005, 'Контейнер', 'Слой', 0, '8765312');
+  VALUES (8765312, 99000303, 8765312, 8765310, 8350005, 'Контейнер', 'Модель', 0, '8765312');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
   VALUES (8765313, 99000302, 8765313, 8765300, 8350001, 'ОткрытьСлой', 40, '8765313');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8765314, 99000303, 8765314, 8765313, 8350002, 'Контейнер', 'Слой', 0, '8765314');
+  VALUES (8765314, 99000303, 8765314, 8765313, 8350002, 'Контейнер', 'Модель', 0, '8765314');

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +34,9 @@ namespace ftptest {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The parameter screen is the offscreen application's.
+const bool kOffscreenFtpTransportDbTest = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 constexpr const char* kUser = "obmen";
 constexpr const char* kPassword = "Pw-3x!secret";
@@ -174,6 +179,30 @@ TEST_F(FtpTransportDbTest, TheExportFileIsNamedFromTheSettingsAndHoldsTheSet) {
   layer->Open(nullptr, true);
   Run(kSave, {{"ХМЛДокумент", Variant(Ptr<IInterface>(Component()))}, {"Слой", Variant(Ptr<IInterface>(layer))}});
   EXPECT_TRUE(fs::exists(LocalOut() + Today() + "_12-НСИ.ВидыРасходов.xml"));
+}
+
+TEST_F(FtpTransportDbTest, ExtraParametersNameTheFileAndAreKeptForTheUpload) {
+  TFtpServer server(Server());
+  Settings(server.Port(), kUser);
+  Exec("UPDATE LayerData SET IntField01 = 1 WHERE ID = 8765050");
+  // The parameter screen answered OK on its first parameter ("_КВ1").
+  ScriptedDialogs()->PushAnswer(mrOk);
+  Ptr<IParamValues> bag = Run(kSave, {{"ХМЛДокумент", Variant(Ptr<IInterface>(Component()))}});
+  EXPECT_EQ(bag->CheckValue("Результат") ? bag->AsInteger("Результат") : -1, mrOk);
+  EXPECT_NE(Messages().find("Ссылки на документ"), std::string::npos);
+  const std::string name = Today() + "_12_КВ1.xml";
+  std::string files;
+  for (const auto& e : fs::directory_iterator(LocalOut())) files += e.path().filename().string() + ";";
+  EXPECT_EQ(files, name + ";");
+  Ptr<ILayer> settings;
+  manager_->CreateLayer(Variant(kFtpSettingsLayerAlias), settings);
+  settings->Open(nullptr, true);
+  EXPECT_EQ(settings->GetData()->FieldByName("ТекущийФайлВыгрузки")->AsString(), name);
+  // The upload takes that file, under the same name on the server.
+  ScriptedDialogs()->ClearJournal();
+  Run(kUpload);
+  EXPECT_EQ(Messages(), "Файл закачали на сервер|");
+  EXPECT_EQ(Slurp(Server() / "out" / name), Slurp(LocalOut() + name));
 }
 
 TEST_F(FtpTransportDbTest, WithoutTheSettingOnlyTheSaveSaysSo) {
