@@ -45,7 +45,7 @@ while IFS='|' read -r unit name class; do
   grep -qx "$unit $name $class" "$tmp/rows.txt" || fail "not pending: $unit $name $class"
 done <<'EOF'
 uLayerViews|Платформа.Представления.ПарсерСтрокиИсточника|TViewSourceStringParser
-uSynchronizationDef|Платформа.Синхронизация.ЭкспортИмпорт.Экспорт|TExportController
+uAttachedFilesControllers|Платформа.ПрикрепленныеФайлы.ВычислитьЗначениеПоляЕстьФайлыДляСлоя|TSetAttachedFilesValueForLayer
 uTruncBalanceTable|РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияПлюсМинус|TPlusMinusOperController
 uStateJumpControllers|Платформа.Состояния.Переходы.УтвердитьДокументы|TStateDocumentsApprovedControllers
 uNormativeReferenceInfo|НСИ.История.ПоказатьСправочник|TNCIShowHandbookInPlace
