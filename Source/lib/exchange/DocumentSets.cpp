@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "lib/behaviour/LayerCustomizer.h"
-#include "lib/controllers/DataFormingControllers.h"
 #include "lib/exchange/FormatXml.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
@@ -411,7 +410,9 @@ void TImportFromInterfaceController::Perform(IParamValues* params) {
   if (ask->CheckValue("ВставкаРазрешена") && !VarToBoolean(ask->Get_Value("ВставкаРазрешена"))) return;
 
   TSetPumpRun run;
-  run.deref = Make<TLayerDereferenceController>(false);
+  // The dereference of the data-forming pipeline, without refreshing the
+  // handbooks' caches.
+  run.deref = CreateController("Платформа.Слои.ФормированиеДанных.ВыполнитьРазыменовки");
   run.progress = Query<IProgress>(GetProjectProgress());
   run.dupField = dupField;
   run.dup = dup.get();
