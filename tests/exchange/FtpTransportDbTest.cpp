@@ -286,12 +286,17 @@ TEST_F(FtpTransportDbTest, FoldersKeepTheirLinesAndTheStatusFollowsTheFirstFile)
 TEST_F(FtpTransportDbTest, AFailedFirstFileAndNamesNoFileMayHave) {
   // The server lists a file it does not hold first, and a name that would
   // climb out of the download folder.
-  TFtpServer server(Server(), "0-gone.xml,../x.xml");
+  TFtpServer server(Server(), "0-gone.xml,../x.xml,in1/echo.xml,in2/other.xml");
+  Write(Server() / "in1" / "echo.xml", "E");
   Write(Server() / "in1" / "ok.xml", "OK");
   Settings(server.Port(), kUser, "in1/");
   Ptr<IParamValues> got = Run(kDownload);
   const std::string result = got->AsString("Результат");
+  // Listed sorted: a name of the folder asked for keeps its base name.
   EXPECT_EQ(result, "Пропущен файл с недопустимым именем \"../x.xml\"\n\rНе удалось скачать файл in1/0-gone.xml\n\r"
+                    "Файл " + LocalIn() + "echo.xml успешно закачан\n\r"
+                    "Файл " + LocalIn() + "echo.xml успешно закачан\n\r"
+                    "Пропущен файл с недопустимым именем \"in2/other.xml\"\n\r"
                     "Файл " + LocalIn() + "ok.xml успешно закачан\n\r");
   EXPECT_EQ(got->AsInteger("Статус"), 0);
   EXPECT_FALSE(fs::exists(Local() / "x.xml"));
@@ -314,6 +319,13 @@ TEST_F(FtpTransportDbTest, CleanUpFlagsAndAnEmptyFolder) {
 
   fs::remove(LocalIn() + "new.xml");
   EXPECT_EQ(Run(kList)->AsString("ФайлыДляЗагрузки"), "");
+  // The whole-folder mode fetches nothing and answers nothing.
+  Write(Server() / "in1" / "later.xml", "L");
+  Exec("UPDATE LayerData SET IntField02 = 1 WHERE ID = 8765050");
+  EXPECT_FALSE(Run(kDownload)->CheckValue("Результат"));
+  EXPECT_FALSE(fs::exists(LocalIn() + "later.xml"));
+  Exec("UPDATE LayerData SET IntField02 = 0 WHERE ID = 8765050");
+  fs::remove(Server() / "in1" / "later.xml");
   Ptr<IParamValues> none = Run(kDownload);
   EXPECT_EQ(none->AsString("Результат"), "Не найдены файлы на сервере\n\r");
   EXPECT_EQ(none->AsInteger("Статус"), 0);

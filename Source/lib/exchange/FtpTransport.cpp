@@ -332,10 +332,12 @@ bool TFtpConnection::List(const std::string& folder, const std::string& pattern,
   for (std::string line : Split(body_, '\n', false, true)) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (line.empty()) continue;
-    // Some servers list "folder/name": the pattern looks at the name.
+    // Some servers list "folder/name": the name of the folder asked for is
+    // dropped; any other path stays as listed (and no file is made of it).
     std::string base = line;
     if (const std::size_t slash = base.find_last_of("/\\"); slash != std::string::npos) base = base.substr(slash + 1);
-    if (pattern.empty() || fnmatch(pattern.c_str(), base.c_str(), FNM_CASEFOLD) == 0) names.push_back(line);
+    const std::string listed = line == path + base ? base : line;
+    if (pattern.empty() || fnmatch(pattern.c_str(), base.c_str(), FNM_CASEFOLD) == 0) names.push_back(listed);
   }
   return true;
 }
