@@ -248,6 +248,17 @@ TEST_F(DocumentSetsDbTest, NewRecordsArePumpedIntoTheTargetAndNothingIsSaved) {
   EXPECT_EQ(target->GetData()->RecordCount(), 5);
 }
 
+TEST_F(DocumentSetsDbTest, AGivenDataVersionImportsIntoALayerOfItsOwn) {
+  Ptr<ILayer> target = Open(kRecords);
+  Ptr<IParamValues> bag = Import(target, Set(Doc("V1", "G", "v1")), {{"ВерсияДанных", Variant(7)}});
+  Ptr<ILayer> processed = bag->AsItf<ILayer>("СлойОбработанный");
+  ASSERT_TRUE(processed);
+  EXPECT_NE(processed.get(), target.get());
+  EXPECT_EQ(processed->GetContextParams()->Value("$Version.ВерсияДанных").AsString(), "7");
+  EXPECT_EQ(Records(*processed), "A1=старое,A2=второе,A3=третье,V1=v1");
+  EXPECT_EQ(Records(*target), "A1=старое,A2=второе,A3=третье");
+}
+
 TEST_F(DocumentSetsDbTest, TheLayerMayForbidTheImport) {
   Ptr<ILayer> target = Open(kRecords);
   target->ConnectController("МожноВставить", Fn([&](IParamValues* p) {
