@@ -67,6 +67,24 @@ const char* const kSetUp[] = {
     "NaturalKey) VALUES (8766011, 8766010, 'Код', 'StrField00', 3, 1, 20, 10, 1)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldPosition) "
     "VALUES (8766012, 8766010, 'DownloadData', 'IntField00', 1, 2, 20)",
+    // Nodes with their composed lines.
+    "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
+    "VALUES (8766020, 'Узлы наборов', 1, 'LayerData', 0, 0, 'Тест.Наборы.Узлы', 0)",
+    "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
+    "VALUES (8766030, 'Строки узлов наборов', 3, 'LayerData', 0, 0, 'Тест.Наборы.Узлы.Строки', 0)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition, "
+    "NaturalKey) VALUES (8766021, 8766020, 'Код', 'StrField00', 3, 1, 20, 10, 1)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition) "
+    "VALUES (8766022, 8766020, 'Имя', 'StrField01', 3, 2, 40, 20)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, FieldType, FieldRole, ClsName, LinkedName, "
+    "AggregationType, FieldPosition) VALUES (8766023, 8766020, 'Строки', 14, 3, 'Тест.Наборы.Узлы.Строки', 'Узел', 2, "
+    "30)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, ClsName, AggregationType, "
+    "FieldPosition, Hidden) VALUES (8766031, 8766030, 'Узел', 'IntField00', 13, 1, 'Тест.Наборы.Узлы', 3, 10, 2)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldSize, FieldPosition, "
+    "NaturalKey) VALUES (8766032, 8766030, 'Поз', 'StrField00', 3, 1, 20, 20, 1)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DBName, FieldType, FieldRole, FieldPosition) "
+    "VALUES (8766033, 8766030, 'Кол', 'FloatField00', 2, 2, 30)",
 };
 
 std::string Slurp(const fs::path& file) {
@@ -257,6 +275,23 @@ TEST_F(DocumentSetsDbTest, AGivenDataVersionImportsIntoALayerOfItsOwn) {
   EXPECT_EQ(processed->GetContextParams()->Value("$Version.ВерсияДанных").AsString(), "7");
   EXPECT_EQ(Records(*processed), "A1=старое,A2=второе,A3=третье,V1=v1");
   EXPECT_EQ(Records(*target), "A1=старое,A2=второе,A3=третье");
+}
+
+TEST_F(DocumentSetsDbTest, ComposedDetailsComeWithTheirRecords) {
+  Ptr<ILayer> target = Open("Тест.Наборы.Узлы");
+  Import(target, Set("<Компонент Класс=\"Тест.Наборы.Узлы\" ВерсияСинхронизатора=\"100\"><Объект Код=\"U1\" Имя=\"u\">"
+                     "<Строки><Объект Поз=\"a\" Кол=\"1\"/><Объект Поз=\"b\" Кол=\"2.5\"/></Строки></Объект></Компонент>"));
+  TStaticSet& d = *target->GetData();
+  ASSERT_TRUE(d.Locate("Код", Variant("U1")));
+  EXPECT_EQ(d.FieldByName("Имя")->AsString(), "u");
+  Ptr<ILayer> lines = target->GetDetail("Строки");
+  ASSERT_TRUE(lines);
+  std::vector<std::string> got;
+  TStaticSet& l = *lines->GetData();
+  for (l.First(); !l.Eof(); l.Next())
+    got.push_back(l.FieldByName("Поз")->AsString() + "=" + l.FieldByName("Кол")->AsString());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(Join(got, ","), "a=1,b=2.5");
 }
 
 TEST_F(DocumentSetsDbTest, TheLayerMayForbidTheImport) {
