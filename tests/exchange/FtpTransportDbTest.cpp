@@ -262,9 +262,16 @@ TEST_F(FtpTransportDbTest, ARefusedPutShowsTheServersAnswerAndNeverThePassword) 
   fs::remove(LocalOut() + Today() + "_12-.xml");
   Settings(server.Port(), kUser);
   Run(kUpload);
+  // No server at the address: the connection's error, no success.
+  Write(LocalOut() + Today() + "_12-.xml", "<Документы/>");
+  Settings(1, kUser);
+  Run(kUpload);
   const std::string failed = Messages();
   EXPECT_NE(failed.find("530"), std::string::npos) << failed;
   EXPECT_NE(failed.find("нет файла"), std::string::npos) << failed;
+  EXPECT_EQ(ScriptedDialogs()->Journal().size(), 3u);
+  EXPECT_EQ(ScriptedDialogs()->Journal().back().text.rfind("Ошибка при закачке файла \r\n", 0), 0u);
+  EXPECT_GT(ScriptedDialogs()->Journal().back().text.size(), std::string("Ошибка при закачке файла \r\n").size());
   EXPECT_EQ(failed.find("закачали"), std::string::npos);
   EXPECT_EQ((refused + failed).find(kPassword), std::string::npos);
 }
