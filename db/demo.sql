@@ -12237,3 +12237,90 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8775051, 99000303, 8775051, 8775050, 8775021, 'Контейнер', 'Сравнение', 0, '8775051');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8775052, 99000303, 8775052, 8775050, 8775022, 'Контейнер', 'Представление.grid', 0, '8775052');
+/* Document sets over an FTP server. "Платформа.Синхронизация.ЭкспортИмпортДокументовЧерезFTP"
+   holds one record per server (the exchange uses "QuillFTP"): address,
+   credentials (the password column is hidden from grids and goes to the
+   server only), the export file stem ("%date%", "%region%") and folders, the
+   download folders (comma list), pattern and clean-up flags.
+   "…ЧерезFTPПостОбработка" names per setting and layer a controller run
+   on each export file written ("ЛокальныйПутьФайла"). The screen
+   "Платформа.Интерфейсы.Синхронизация.ИнтерфейсЭкспортаИмпортаДокументовЧерезFTPДопПараметры"
+   is the grid of the export parameters over its model ("Модель"; the
+   current record's "КодПараметра" names the file instead of the layer). Identifiers 8765000-8765399. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8765000, 'Настройки обмена документами через FTP', 99000000, 'LayerData', 0, 0, 'Платформа.Синхронизация.ЭкспортИмпортДокументовЧерезFTP', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8765001, 8765000, 'НаименованиеНастроекСервера', 'Настройка', 'StrField00', 3, 1, 100, 10, 15, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8765002, 8765000, 'Хост', 'Сервер', 'StrField01', 3, 2, 255, 20, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8765003, 8765000, 'Порт', 'Порт', 'IntField00', 1, 2, 30, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8765004, 8765000, 'Пользователь', 'Пользователь', 'StrField02', 3, 2, 100, 40, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Hidden)
+  VALUES (8765005, 8765000, 'Пароль', 'Пароль', 'StrField03', 3, 2, 100, 50, 12, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8765006, 8765000, 'КодРайона', 'Район', 'StrField04', 3, 2, 20, 60, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8765007, 8765000, 'НазванияВыгружаемыхФайлов', 'Имя файлов выгрузки', 'StrField05', 3, 2, 255, 70, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8765008, 8765000, 'ПутьЛокальныйВыгрузка', 'Папка выгрузки', 'StrField06', 3, 2, 255, 80, 25);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8765009, 8765000, 'ПутьУдаленныйВыгрузка', 'Папка выгрузки на сервере', 'StrField07', 3, 2, 255, 90, 25);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8765010, 8765000, 'ЗапроситьДопПараметрыВыгрузки', 'Спрашивать параметры', 'IntField01', 1, 2, 100, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8765011, 8765000, 'ТекущийФайлВыгрузки', 'Текущий файл выгрузки', 'StrField08', 3, 2, 255, 110, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8765012, 8765000, 'ПутьЛокальныйЗагрузка', 'Папка загрузки', 'StrField09', 3, 2, 255, 120, 25);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8765013, 8765000, 'ПутьУдаленныйЗагрузка', 'Папки загрузки на сервере', 'StrField10', 3, 2, 255, 130, 25);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8765014, 8765000, 'НаименованияЗагружаемыхФайлов', 'Файлы загрузки', 'StrField11', 3, 2, 255, 140, 12);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8765015, 8765000, 'ЗагружатьВсеФайлыИзПапки', 'Вся папка', 'IntField02', 1, 2, 150, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8765016, 8765000, 'УдалитьФайлыЛокально', 'Очищать папку загрузки', 'IntField03', 1, 2, 160, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8765017, 8765000, 'УдалитьФайлыУдаленно', 'Удалять на сервере', 'IntField04', 1, 2, 170, 6);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, StrField02, StrField03, StrField04, StrField05,
+                       StrField06, StrField07, IntField01, StrField08, StrField09, StrField10, StrField11, IntField02,
+                       IntField03, IntField04, NaturalKey)
+  VALUES (8765050, 8765000, 'QuillFTP', '127.0.0.1', 2121, 'obmen', 'obmen-demo', '12', '%date%_%region%',
+          '/tmp/vantor-ftp/out/', 'out/', 0, NULL, '/tmp/vantor-ftp/in/', 'in/', '*.xml', 0, 0, 0, 'QuillFTP');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8765100, 'Обработка файлов обмена через FTP', 99000000, 'LayerData', 0, 0, 'Платформа.Синхронизация.ЭкспортИмпортДокументовЧерезFTPПостОбработка', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8765101, 8765100, 'НаименованиеНастроекСервера', 'Настройка', 'StrField00', 3, 1, 100, 10, 15, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8765102, 8765100, 'НазваниеСлоя', 'Слой', 'StrField01', 3, 1, 255, 20, 30, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8765103, 8765100, 'ОбработчикХМЛПослеВыгрузки', 'Обработчик файла', 'StrField02', 3, 2, 255, 30, 40);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8765200, 'Параметры выгрузки через FTP', 99000000, 'LayerData', 0, 0, 'Платформа.Синхронизация.ЭкспортИмпортДокументовЧерезFTPДопПараметры', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8765201, 8765200, 'КодПараметра', 'Код', 'StrField00', 3, 1, 50, 10, 10, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8765202, 8765200, 'СтрокаПараметра', 'Параметр', 'StrField01', 3, 2, 255, 20, 40);
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey)
+  VALUES (8765210, 8765200, '_КВ1', 'Заявки первого квартала', '_КВ1');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey)
+  VALUES (8765211, 8765200, '_КВ2', 'Заявки второго квартала', '_КВ2');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8765300, 37031, 8765300, 'Платформа.Интерфейсы.Синхронизация.ИнтерфейсЭкспортаИмпортаДокументовЧерезFTPДопПараметры', 8250004);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8765301, 37032, 8765301, 8765300, 'Модель', '"Платформа.Синхронизация.ЭкспортИмпортДокументовЧерезFTPДопПараметры"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8765302, 37033, 8765302, 8765300, 'Заголовок', 'Параметры выгрузки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8765303, 37033, 8765303, 8765300, 'Представление.Выравнивание', 'alClient');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8765310, 99000302, 8765310, 8765300, 8350003, 'ДанныеВГрид', 30, '8765310');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8765311, 99000303, 8765311, 8765310, 8350004, 'Контейнер', 'Представление.grid', 0, '8765311');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8765312, 99000303, 8765312, 8765310, 8350005, 'Контейнер', 'Модель', 0, '8765312');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8765313, 99000302, 8765313, 8765300, 8350001, 'ОткрытьСлой', 40, '8765313');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8765314, 99000303, 8765314, 8765313, 8350002, 'Контейнер', 'Модель', 0, '8765314');

@@ -294,7 +294,8 @@ every registered class.
 Runs a JavaScript macro of the configuration registry (PATH:
 "%root%\Folder\Macro") or a controller by its dotted name with a bag of the
 given entries, and prints the bag. The print shows a layer by alias and row
-count, a variables object or a list item by item; an error raised by the
+count, a variables object or a list item by item; the messages the run
+showed follow the bag, one a line ("message: TEXT"); an error raised by the
 script prints its message and exits 1. VANTOR_SCRIPT_TIME_LIMIT (ms, above
 0) limits the run, VANTOR_SCRIPT_MEMORY_LIMIT (MB, above 0, default 1024)
 the growth of memory during a script. The import of the workplace's macros

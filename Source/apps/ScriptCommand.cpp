@@ -23,6 +23,14 @@ namespace vt::host {
 
 namespace {
 
+// A shown message on one line: its line breaks become blanks.
+std::string OneLine(std::string text) {
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
 // run-script --list [FILTER]: the configuration's macros and the
 // controllers, each name once with its kind; a filter keeps the names that
 // hold it (letter case ignored).
@@ -155,13 +163,9 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
     if (!dialogs) return;
     const auto& journal = dialogs->Journal();
     for (std::size_t i = shown; i < journal.size(); ++i)
-      if (journal[i].type == TMsgDlgType::Error) {
-        std::string text = journal[i].text;
-        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
-        for (char& c : text)
-          if (c == '\n' || c == '\r') c = ' ';
-        std::cerr << "vantor: " << (journal[i].caption.empty() ? "" : journal[i].caption + ": ") << text << "\n";
-      }
+      if (journal[i].type == TMsgDlgType::Error)
+        std::cerr << "vantor: " << (journal[i].caption.empty() ? "" : journal[i].caption + ": ")
+                  << OneLine(journal[i].text) << "\n";
   };
   char error[2048] = {0};
   int rc = 0;
@@ -201,6 +205,13 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
   }
   std::cout << "script: " << o.args[0] << "\n";
   for (const auto& [n, v] : out) std::cout << n << " = " << v << "\n";
+  // The messages the run showed (a batch run keeps them unseen), one a line.
+  if (dialogs) {
+    const auto& journal = dialogs->Journal();
+    for (std::size_t i = shown; i < journal.size(); ++i)
+      if (journal[i].type != TMsgDlgType::Error && journal[i].buttons == mbOK)
+        std::cout << "message: " << OneLine(journal[i].text) << "\n";
+  }
   return 0;
 }
 

@@ -204,7 +204,7 @@ TEST_F(SynchronizationImportDbTest, TheUnitsTableOfThirtyRows) {
     EXPECT_EQ(listed, row.Create == nullptr) << row.Name;
     filled += row.Create != nullptr;
   }
-  EXPECT_EQ(filled, 22);
+  EXPECT_EQ(filled, 30);
   // The prototype hands out fresh instances; shared rows one.
   EXPECT_NE(CreateController(kFieldListControllerName).get(), CreateController(kFieldListControllerName).get());
   EXPECT_EQ(CreateController(kLinkDataControllerName).get(), CreateController(kLinkDataControllerName).get());

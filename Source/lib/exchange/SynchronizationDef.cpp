@@ -2,7 +2,9 @@
 
 #include "lib/exchange/ComponentFiles.h"
 #include "lib/exchange/ComponentInstall.h"
+#include "lib/exchange/DocumentSets.h"
 #include "lib/exchange/ExchangeDialogs.h"
+#include "lib/exchange/FtpTransport.h"
 #include "lib/exchange/ReferenceControllers.h"
 
 #include <set>
@@ -217,24 +219,24 @@ const std::vector<TSynchronizationDefRow>& SynchronizationDefTable() {
       {"Платформа.Синхронизация.ЭкспортИмпорт.ФорматироватьКомпонентПередВыгрузкой", "TFormatComponentXML", S, &New<TFormatComponentXML>},
       {"Платформа.ОперационнаяСистема.ПоместитьОбъектВБуферОбмена", "TPutToClipboardController", S, &New<TPutToClipboardController>},
       {"Платформа.ОперационнаяСистема.ПолучитьОбъектИзБуфераОбмена", "TGetToClipboardController", S, &New<TGetToClipboardController>},
-      {"Платформа.Синхронизация.ЭкспортИмпорт.ИмпортСИнтерфейса", "TImportFromInterfaceController", S, nullptr},
-      {"Платформа.Синхронизация.ЭкспортИмпорт.СформироватьНаборДокументов", "TCreateInterfaceCollection", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.ИмпортСИнтерфейса", "TImportFromInterfaceController", S, &New<TImportFromInterfaceController>},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.СформироватьНаборДокументов", "TCreateInterfaceCollection", S, &New<TCreateInterfaceCollection>},
       {"Платформа.ФайловаяСистема.ДиалогВыбораКаталога", "TCreateFileSelectDialog", S, &New<TCreateFileSelectDialog>},
       {"Платформа.ФайловаяСистема.ДиалогВыбораФайла", "TShowFileOpenDialog", S, &New<TShowFileOpenDialog>},
       {"Платформа.Синхронизация.ЭкспортИмпорт.ЭкспортДокументаВФайл", "TExportComponentToFile", S, &New<TExportComponentToFile>},
       {"Платформа.Синхронизация.ЭкспортИмпорт.СформироватьИмяФайлаКомпонента", "TExportImportFormatComponentFileName", S, &New<TExportImportFormatComponentFileName>},
-      {"Платформа.Синхронизация.ЭкспортИмпорт.Экспорт", "TExportController", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.Экспорт", "TExportController", S, &New<TExportController>},
       {"Платформа.Синхронизация.ЭкспортИмпорт.ЭкспортДокументаВФайлДляДескрипторов", "TExportComponentToFileDescriptiors", S, &New<TExportComponentToFileDescriptiors>},
       {"Платформа.Синхронизация.ЭкспортИмпорт.СообщитьОбОшибке", "TExportImportErrorsAlarm", S, &New<TExportImportErrorsAlarm>},
       {kRootNameControllerName, "TGetExportRootElementName", S, &New<TGetExportRootElementName>},
       {kOpenOptionsControllerName, "TCreateByteValue", S, &New<TCreateByteValue>},
-      {"Платформа.Синхронизация.ЭкспортИмпорт.СохранитьДокументВВыбранныйФайл", "TSaveDocumentToFile", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.СохранитьДокументВВыбранныйФайл", "TSaveDocumentToFile", S, &New<TSaveDocumentToFile>},
       {kSaveBlobControllerName, "TSaveBlobValueToXML", S, &New<TSaveBlobValueToXML>},
       {kSystemFieldsControllerName, "TAppendSystemFieldsForExport", S, &NewSystemFields},
-      {"Платформа.Синхронизация.ЭкспортИмпорт.СохранитьДокументНаСерверЧерезFTP", "TSaveDocumentToFileFTP", S, nullptr},
-      {"Платформа.Синхронизация.ЭкспортИмпорт.ЗакачатьФайлНаСерверЧерезFTP", "TUploadFileToServerFTP", S, nullptr},
-      {"Платформа.Синхронизация.ЭкспортИмпорт.СкачатьФайлFTPСервера", "TDownloadFileServerFTP", S, nullptr},
-      {"Платформа.Интерфейсы.РедакторДокументов.ПолучитьИменаФайловДляИмпортаFTP", "TGetNamesFilesToImportFTP", S, nullptr},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.СохранитьДокументНаСерверЧерезFTP", "TSaveDocumentToFileFTP", S, &New<TSaveDocumentToFileFTP>},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.ЗакачатьФайлНаСерверЧерезFTP", "TUploadFileToServerFTP", S, &New<TUploadFileToServerFTP>},
+      {"Платформа.Синхронизация.ЭкспортИмпорт.СкачатьФайлFTPСервера", "TDownloadFileServerFTP", S, &New<TDownloadFileServerFTP>},
+      {"Платформа.Интерфейсы.РедакторДокументов.ПолучитьИменаФайловДляИмпортаFTP", "TGetNamesFilesToImportFTP", S, &New<TGetNamesFilesToImportFTP>},
       {"Платформа.Синхронизация.ОпределитьПутьВыгрузкиДляБлока", "TGetBlockExportPath", S, &New<TGetBlockExportPath>},
   };
   return rows;

@@ -1,5 +1,7 @@
 #include "lib/exchange/SynchronizationManager.h"
 
+#include "lib/exchange/MatchAndPaste.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -427,6 +429,7 @@ void TSynchronizationManager::ExportLayer(IXmlElement* element, ILayer* layer) {
 
 void InitModule_uSynchronizationManager() {
   ObjectFactory().RegisterPrototype(kSynchronizationManagerName, Make<TSynchronizationManager>(true));
+  RegisterController(kMatchAndPasteControllerName, Ptr<IController>(Make<TMatchAndPasteController>()));
 }
 
 namespace {

@@ -82,14 +82,17 @@ void TGridCopyDetailHandler::DoFinalize() {
   TBaseObject::DoFinalize();
 }
 
-bool ClipboardHoldsExchangeDocument() {
+bool ClipboardHoldsExchangeDocument(int prefixLength, std::initializer_list<const char*> markers) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard) return false;
   const QString text = clipboard->text();
   // The block of the text: its UTF-16 units and the terminator.
   const qsizetype block = (text.size() + 1) * 2;
   if (text.isEmpty() || block <= 128) return false;
-  return text.left(127).contains(QString::fromUtf8(kExchangeDocumentsMarker));
+  const QString head = text.left(prefixLength);
+  for (const char* marker : markers)
+    if (head.contains(QString::fromUtf8(marker))) return true;
+  return false;
 }
 
 }  // namespace vt

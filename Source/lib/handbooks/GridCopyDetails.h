@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -52,7 +53,10 @@ class TGridCopyDetailHandler : public TBaseObject, public virtual IController {
 
 // Whether the clipboard's text holds an exchange document: a text whose
 // block (UTF-16 with its terminator) is larger than 128 bytes and whose
-// first 127 characters hold "<Документы>".
-bool ClipboardHoldsExchangeDocument();
+// first prefixLength characters hold one of the markers. The grid's paste
+// of details looks at 127 characters for "<Документы>"; the paste with
+// matching at 63 for "<Документы>" or "<?xml".
+bool ClipboardHoldsExchangeDocument(int prefixLength = 127,
+                                    std::initializer_list<const char*> markers = {kExchangeDocumentsMarker});
 
 }  // namespace vt
