@@ -46,6 +46,13 @@ Ptr<TQueryManager> MainQueryManager(IController* sender) {
   return qm;
 }
 
+// The host project: the layers manager's, else the process's.
+Ptr<IProject> CurrentProject() {
+  if (Ptr<TLayersManager> m = FindLayersManager())
+    if (Ptr<IProject> p = m->Project()) return p;
+  return GetProjectItf();
+}
+
 // The rows of a select over the query manager; the "~Name" marks of the
 // statement take their values from values (bound, never spliced).
 Ptr<TStaticSet> Select(TImplQueryManager& qm, const std::string& sql,
@@ -191,7 +198,7 @@ void TShowLinkFiles::Perform(IParamValues* params) {
   Ptr<IProjectItem> item = Query<IProjectItem>(object);
   if (!viewer || !item)
     throw EBaseException(this, "Perform", "просмотрщик прикреплённых файлов не поддерживает свой интерфейс");
-  item->Set_Project(Ptr<IInterface>(GetProjectItf()));
+  item->Set_Project(Ptr<IInterface>(CurrentProject()));
 
   Ptr<IParamValues> rights = NewBag();
   rights->Set_Value("Слой", Variant(Ptr<IInterface>(layer)));
@@ -372,7 +379,7 @@ void TCopyAttachFile::Perform(IParamValues* params) {
   // The signature database, as the signatures reach it.
   eds::TConnectParams connectParams;
   std::string error;
-  if (!eds::GetConnectParamsToCryptoBase(GetProjectItf().get(), connectParams, error)) throw Exception(error);
+  if (!eds::GetConnectParamsToCryptoBase(CurrentProject().get(), connectParams, error)) throw Exception(error);
   Ptr<TImplQueryManager> sign;
   const bool connected = eds::ConnectToCryptoBase(eds::ParamsToCommaText(connectParams), sign, error);
   // The connection is closed on every way out.

@@ -80,11 +80,11 @@ class TfAttachedFiles : public TForm, public TfAttachedFilesApi {
         flags_(flags) {
     SetName("fAttachedFiles");
     SetCaption("Прикреплённые файлы документа " + std::to_string(id_));
-    SetBounds(200, 150, 760, 360);
+    SetBounds(200, 150, 880, 360);
     grid_ = new TCoolGrid();
     grid_->SetName("cgFiles");
     grid_->SetParent(this);
-    grid_->SetBounds(8, 8, 744, 300);
+    grid_->SetBounds(8, 8, 864, 300);
     grid_->SetReadOnly(true);
     grid_->SetOptions(cgoRowSelect);
     attach_ = NewButton(this, "btAttach", "Прикрепить…", 8, 320, 100);
@@ -97,7 +97,7 @@ class TfAttachedFiles : public TForm, public TfAttachedFilesApi {
     sign_->SetCaption("Подписывать файлы");
     sign_->SetChecked(flags_.Sign);
     sign_->SetEnabled(false);
-    auto* close = NewButton(this, "btClose", "Закрыть", 672, 320, 80);
+    auto* close = NewButton(this, "btClose", "Закрыть", 792, 320, 80);
     close->SetModalResult(mrCancel);
     close->SetCancel(true);
     attach_->SetEnabled(flags_.MayAttach);
@@ -232,7 +232,7 @@ class TfAttachedFiles : public TForm, public TfAttachedFilesApi {
     const TBookmark at = f.GetBookmark();
     for (f.First(); !f.Eof(); f.Next()) {
       std::string line;
-      for (const char* name : {"ID", "NAME", "FILESIZE", "CREATEDATE", "UPDATEDATE", "REJECTED"}) {
+      for (const char* name : {"ID", "NAME", "FILESIZE", "CREATEDATE", "CREATERUSER", "UPDATEDATE", "REJECTED"}) {
         if (!line.empty()) line += " | ";
         TField* field = f.FindField(name);
         line += field ? field->DisplayText() : std::string();
@@ -278,23 +278,26 @@ class TfAttachedFiles : public TForm, public TfAttachedFilesApi {
     if (files_ && !files_->IsEmpty()) current = files_->FieldByName("ID")->AsVariant().AsInt64();
     if (grid_) grid_->SetDataSet(nullptr);
     files_ = select(std::string("select lr.ID, lr.CHILDID, dp.NAME, dp.BINARYDATASIZE FILESIZE, lr.CREATEDATE, "
-                                "lr.UPDATEDATE, case when lr.ISREJECTED = 1 then 'да' else 'нет' end REJECTED "
+                                "lr.CREATERUSER, lr.UPDATEDATE, "
+                                " case when lr.ISREJECTED = 1 then 'да' else 'нет' end REJECTED "
                                 "from LinkRecords lr join datapacket dp on dp.id = lr.childid where lr.linktyperef in (") +
                     kLinkTypesSubselect + ") and lr.parentid = ~ParentID order by lr.id");
     static const std::pair<const char*, const char*> labels[] = {
         {"ID", "Связь"},          {"CHILDID", "Пакет"},       {"NAME", "Файл"},
-        {"FILESIZE", "Размер, байт"}, {"CREATEDATE", "Прикреплён"}, {"UPDATEDATE", "Изменён"},
+        {"FILESIZE", "Размер, байт"}, {"CREATEDATE", "Прикреплён"}, {"CREATERUSER", "Прикрепил"},
+        {"UPDATEDATE", "Изменён"},
         {"REJECTED", "Отклонён"}};
     for (const auto& [name, label] : labels)
       if (TField* f = files_->FindField(name)) f->SetDisplayLabel(label);
+    // The keys of the link and the packet are for the operations, not for
+    // the user.
+    for (const char* name : {"ID", "CHILDID"})
+      if (TField* f = files_->FindField(name)) f->SetVisible(false);
     grid_->SetDataSet(files_.get());
-    static const std::pair<const char*, int> widths[] = {{"ID", 60},         {"CHILDID", 0},        {"NAME", 280},
-                                                         {"FILESIZE", 100},  {"CREATEDATE", 120}, {"UPDATEDATE", 120},
-                                                         {"REJECTED", 70}};
+    static const std::pair<const char*, int> widths[] = {{"NAME", 280},       {"FILESIZE", 100},  {"CREATEDATE", 140},
+                                                         {"CREATERUSER", 90}, {"UPDATEDATE", 140}, {"REJECTED", 80}};
     for (const auto& [name, width] : widths)
-      if (TColumn* c = grid_->ColumnByFieldName(name)) c->Width = width == 0 ? 0 : width;
-    // The packet's key is for the operations, not for the user.
-    if (TField* f = files_->FindField("CHILDID")) f->SetVisible(false);
+      if (TColumn* c = grid_->ColumnByFieldName(name)) c->Width = width;
     grid_->ColumnsChanged();
     if (current) files_->Locate("ID", Variant(static_cast<long long>(current)));
     detach_->SetEnabled(flags_.MayDetach && !files_->IsEmpty());

@@ -58,7 +58,8 @@ class TfAttachedFilesApi {
   virtual bool Attach() = 0;
   virtual void Detach() = 0;
   virtual void Reject() = 0;
-  // The rows as text lines: "ID | name | size | attached | changed | rejected".
+  // The rows as text lines: "link ID | name | size | attached | by whom |
+  // changed | rejected".
   virtual std::vector<std::string> Lines() = 0;
 };
 
