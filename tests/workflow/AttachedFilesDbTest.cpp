@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "lib/com/AttachedFilesViewer.h"
 #include "lib/foundation/UserAndGroupsItf.h"
 #include "lib/layer/Layer.h"
 #include "lib/workflow/AttachedFiles.h"
@@ -21,6 +22,7 @@
 #include "lib/workflow/RightSystemInfo.h"
 #include "lib/workflow/StateControllers.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/automation/ProjectItem.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Forms.h"
 #include "platform/dataset/FieldWrite.h"
@@ -92,6 +94,7 @@ class AttachedFilesDbTest : public WorkflowDbSuite {
     SetModuleInitRoutine("uStateControllers", &InitModule_uStateControllers);
     SetModuleInitRoutine("uAttachedFilesControllers", &InitModule_uAttachedFilesControllers);
     WorkflowDbSuite::SetUp();
+    vz::RegisterAttachedFilesViewer();
     project_->SetService(kDBToolsService,
                          Ptr<IInterface>(NewDBTools(NewHandBookCollection(Ptr<TImplQueryManager>(NewManager())))));
     project_->SetService(kDataBaseConnectService, Ptr<IInterface>(NewDataBaseConnect("ivanov", "SYSDBA", "masterkey")));
@@ -382,7 +385,9 @@ TEST_F(AttachedFilesDbTest, ViewerAttachDetachReject) {
   EXPECT_NE(MessageOf([&] { viewer->Show(kDocumentClass, 11002, Variant::Null(), true, true, true, false); }),
             "(no failure)")
       << "no project yet";
-  EXPECT_NE(MessageOf([&] { Query<IProjectItem>(object)->Set_Project(nullptr); }), "(no failure)");
+  EXPECT_NE(MessageOf([&] { Query<IProjectItem>(object)->Set_Project(Ptr<IInterface>(NewParams())); }),
+            "(no failure)")
+      << "not a project";
   Query<IProjectItem>(object)->Set_Project(Ptr<IInterface>(project_));
   std::vector<std::string> lines, errors;
   AttachedFilesViewerShown() = [&](TfAttachedFiles& form) {

@@ -13,6 +13,7 @@
 #include "lib/workflow/AttachedFilesViewer.h"
 #include "lib/workflow/NotadexSupport.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/automation/ProjectItem.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
@@ -198,6 +199,7 @@ void TShowLinkFiles::Perform(IParamValues* params) {
   Ptr<IProjectItem> item = Query<IProjectItem>(object);
   if (!viewer || !item)
     throw EBaseException(this, "Perform", "просмотрщик прикреплённых файлов не поддерживает свой интерфейс");
+  // The project first; a refusal raises.
   item->Set_Project(Ptr<IInterface>(CurrentProject()));
 
   Ptr<IParamValues> rights = NewBag();
@@ -484,7 +486,6 @@ void InitModule_uAttachedFilesControllers() {
   RegisterController(kShowLinkFiles, Make<TShowLinkFiles>());
   RegisterController(kShowRightsForDocuments, Make<TShowRigthForDocuments>());
   RegisterController(kCopyAttachFile, Make<TCopyAttachFile>());
-  RegisterAttachedFilesViewer();
 }
 
 namespace {

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "lib/workflow/AttachedFiles.h"
-#include "platform/automation/ClassRegistry.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
@@ -23,7 +22,6 @@ namespace vt::attach {
 
 namespace {
 
-constexpr TGuid kClsidViewer = TGuid::Parse("{8E4A1F63-2B9C-4D57-A0E3-6C1B5D7F2A48}");
 constexpr const char* kPlace = "TfAttachedFiles";
 
 TButton* NewButton(TWinControl* parent, const char* name, const char* caption, int left, int top, int width) {
@@ -322,57 +320,16 @@ std::function<void(TfAttachedFiles& form)>& AttachedFilesViewerShown() {
   return hook;
 }
 
-// ---------------------------------------------------------------------------
-// The component.
-
-namespace {
-
-class TAttachedFilesViewer : public TBaseObject, public virtual IAttachedFilesViewer, public virtual IProjectItem {
- public:
-  Ptr<IProjectItem> Get_Project() override { return Query<IProjectItem>(project_); }
-  void Set_Project(Ptr<IInterface> value) override {
-    Ptr<IProject> project = Query<IProject>(value);
-    if (!project) throw EBaseException("TAttachedFilesViewer", "Set_Project", "не передан проект");
-    project_ = project;
-  }
-  Ptr<IProjectItem> Get_Parent() override { return Query<IProjectItem>(parent_); }
-  void Set_Parent(Ptr<IInterface> value) override { parent_ = std::move(value); }
-  bool CanAction(int, const AutoVariant&) override { return false; }
-  AutoVariant ExecAction(int, const AutoVariant&) override { return AutoVariant(); }
-
-  void Show(int docClass, std::int64_t documentId, const Variant& facialAcc, bool mayAttach, bool mayDetach,
-            bool mayReject, bool sign) override {
-    if (!project_) throw EBaseException("TAttachedFilesViewer", "Show", "просмотрщику не передан проект");
-    if (docClass != kDocumentClass)
-      throw EBaseException("TAttachedFilesViewer", "Show", "неизвестный класс документа " + std::to_string(docClass));
-    Ptr<IInterface> raw = project_->QueryManager();
-    Ptr<TImplQueryManager> qm(dynamic_cast<TImplQueryManager*>(raw.get()));
-    if (!qm) throw EBaseException("TAttachedFilesViewer", "Show", "у проекта нет менеджера запросов");
-    std::string login;
-    if (Ptr<IRightInfo> info = project_->RightInfo()) login = info->Login();
-    auto form = std::make_unique<TfAttachedFiles>(qm, login, documentId, facialAcc,
-                                                  TViewerFlags{mayAttach, mayDetach, mayReject, sign});
-    if (auto& shown = AttachedFilesViewerShown()) shown(*form);
-    form->ShowModal();
-  }
-
- private:
-  Ptr<IProject> project_;
-  Ptr<IInterface> parent_;
-};
-
-}  // namespace
-
-void RegisterAttachedFilesViewer() {
-  TClassInfo c;
-  c.serverName = "Vozadi";
-  c.className = "AttachedFilesViewer";
-  c.clsid = kClsidViewer;
-  c.description = "Прикреплённые файлы документа";
-  c.threading = ThreadingModel::Apartment;
-  c.kind = FactoryKind::Plain;
-  c.create = [] { return Ptr<IInterface>(static_cast<IAttachedFilesViewer*>(new TAttachedFilesViewer())); };
-  ClassRegistry().Register(std::move(c));
+void ShowAttachedFilesWindow(IProject& project, std::int64_t documentId, const Variant& facialAcc,
+                             const TViewerFlags& flags) {
+  Ptr<IInterface> raw = project.QueryManager();
+  Ptr<TImplQueryManager> qm(dynamic_cast<TImplQueryManager*>(raw.get()));
+  if (!qm) throw EBaseException(kPlace, "Show", "у проекта нет менеджера запросов");
+  std::string login;
+  if (Ptr<IRightInfo> info = project.RightInfo()) login = info->Login();
+  auto form = std::make_unique<TfAttachedFiles>(qm, login, documentId, facialAcc, flags);
+  if (auto& shown = AttachedFilesViewerShown()) shown(*form);
+  form->ShowModal();
 }
 
 }  // namespace vt::attach

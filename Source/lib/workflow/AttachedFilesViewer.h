@@ -1,17 +1,18 @@
 #pragma once
-// The attached-files viewer: a component created by its ProgID that takes
-// the host project through the project-item interface and then shows the
-// attachments of one document in a window (file name, size, dates,
-// rejected). Attach (a file chosen through the dialog service, stored as one
-// packet and one link in one transaction), detach and reject are offered
-// only when their flags allow; the sign flag is shown only.
+// The attached-files viewer: a component created by its ProgID (the
+// library's class "Vozadi.AttachedFilesViewer", lib/com) that takes the
+// host project through the project-item interface and then shows the
+// attachments of one document in the window made here (file name, size,
+// dates, rejected). Attach (a file chosen through the dialog service, stored
+// as one packet and one link in one transaction), detach and reject are
+// offered only when their flags allow; the sign flag is shown only.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/automation/ProjectItem.h"
+#include "platform/automation/Dispatch.h"
 #include "platform/core/BaseObject.h"
 #include "platform/core/Variant.h"
 
@@ -19,6 +20,7 @@ namespace vt {
 
 class TCustomForm;
 class TStaticSet;
+struct IProject;
 
 namespace attach {
 
@@ -32,10 +34,10 @@ struct TViewerFlags {
 };
 
 // The viewer's default face.
-struct IAttachedFilesViewer : virtual IInterface {
+struct IAttachedFilesViewer : virtual IDispatch {
   // docClass 439900, the document's ID, its personal account (null when
   // none) and the four flags; the window is shown modally.
-  virtual void Show(int docClass, std::int64_t documentId, const Variant& facialAcc, bool mayAttach, bool mayDetach,
+  virtual void Show(int docClass, long long documentId, const Variant& facialAcc, bool mayAttach, bool mayDetach,
                     bool mayReject, bool sign) = 0;
 };
 
@@ -65,8 +67,9 @@ class TfAttachedFilesApi {
 
 TfAttachedFilesApi& ViewerApi(TfAttachedFiles& form);
 
-// Registers the viewer's class (done by the unit's start-up).
-void RegisterAttachedFilesViewer();
+// The viewer's window over the project's query manager, shown modally.
+void ShowAttachedFilesWindow(IProject& project, std::int64_t documentId, const Variant& facialAcc,
+                             const TViewerFlags& flags);
 
 }  // namespace attach
 }  // namespace vt
