@@ -226,7 +226,14 @@ TEST_F(AttachedFilesDbTest, ViewerDocumentCheckAndReadOnlyDocuments) {
   requests->GetData()->Append();
   EXPECT_EQ(MessageOf([&] { Perform(kShowLinkFiles, {{"Документ", Itf(requests.get())}}); }),
             "TShowLinkFiles.Perform: Сначала нужно сохранить документ");
-  requests->GetData()->Cancel();
+  // Posted into the layer's cache, not yet written: still unsaved.
+  requests->GetData()->FieldByName("Номер")->SetAsString("З-999");
+  requests->GetData()->FieldByName("Дата")->SetAsString("01.03.2024");
+  requests->GetData()->FieldByName("Организация")->SetAsString("10102");
+  requests->GetData()->Post();
+  EXPECT_EQ(MessageOf([&] { Perform(kShowLinkFiles, {{"Документ", Itf(requests.get())}}); }),
+            "TShowLinkFiles.Perform: Сначала нужно сохранить документ");
+  requests->GetData()->CancelUpdates();
   EXPECT_TRUE(shown.empty()) << "the viewer is not made for these";
 
   // An accepted document: four false flags, no rights question.
