@@ -12324,3 +12324,29 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8765313, 99000302, 8765313, 8765300, 8350001, 'ОткрытьСлой', 40, '8765313');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8765314, 99000303, 8765314, 8765313, 8350002, 'Контейнер', 'Модель', 0, '8765314');
+/* Attached files: the link type of files attached to documents (parent
+   class 439900, child class 490200) and three files of the request З-001
+   (11001), the second rejected. "Бюджет.Заявки" computes its AttachedFiles
+   flag after its data opens ("…ВычислитьЗначениеПоляЕстьФайлыДляСлоя"):
+   `vantor open Бюджет.Заявки --fields Номер,AttachedFiles`, and
+   `vantor show attachments --layer Бюджет.Заявки --where Номер=З-001`.
+   Identifiers 8795000-8795099. */
+INSERT INTO linktype (id, name, parentdoccls, childdoccls) VALUES (8795001, 'Прикреплённые файлы документов', 439900, 490200);
+INSERT INTO datapacket (id, name, binarydocdata, binarydatasize, createdate, createruser, packettypecls, packetcreatedate)
+  VALUES (8795011, 'Пояснительная записка.txt', 'Пояснительная записка к заявке З-001: расчёт фонда оплаты труда.', 114, '2024-01-15 10:05:00', 'ivanov', 490200, '2024-01-15 10:05:00');
+INSERT INTO datapacket (id, name, binarydocdata, binarydatasize, createdate, createruser, packettypecls, packetcreatedate)
+  VALUES (8795012, 'Смета связи.csv', 'Услуга;Количество;Цена
+Абонентская плата;12;2500
+', 85, '2024-01-15 10:06:00', 'ivanov', 490200, '2024-01-15 10:06:00');
+INSERT INTO datapacket (id, name, binarydocdata, binarydatasize, createdate, createruser, packettypecls, packetcreatedate)
+  VALUES (8795013, 'Письмо учреждения.txt', 'Просим учесть потребность в услугах связи.', 78, '2024-01-16 09:00:00', 'petrov', 490200, '2024-01-16 09:00:00');
+INSERT INTO LinkRecords (id, linktyperef, parentid, childid, createruser, createdate, isrejected)
+  VALUES (8795021, 8795001, 11001, 8795011, 'ivanov', '2024-01-15 10:05:00', 0);
+INSERT INTO LinkRecords (id, linktyperef, parentid, childid, createruser, createdate, isrejected, updatedate, updateruser)
+  VALUES (8795022, 8795001, 11001, 8795012, 'ivanov', '2024-01-15 10:06:00', 1, '2024-01-17 12:00:00', 'sidorova');
+INSERT INTO LinkRecords (id, linktyperef, parentid, childid, createruser, createdate, isrejected)
+  VALUES (8795023, 8795001, 11001, 8795013, 'petrov', '2024-01-16 09:00:00', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8795030, 99000300, 8795030, 'Платформа.ПрикрепленныеФайлы.ВычислитьЗначениеПоляЕстьФайлыДляСлоя', 0, 0, '8795030');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8795031, 8150000, 8795031, 1100, '', 'ПослеОткрытияДанныхСлоя', 8795030);

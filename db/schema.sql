@@ -1007,3 +1007,82 @@ BEGIN
   NEW.UpdaterUser = NEW.CreaterUser;
 END^
 SET TERM ; ^
+
+/* Attached files of documents: a file is a packet (datapacket) linked to
+   its document record by a row of LinkRecords (parent the record's ID,
+   child the packet's id) of a link type (linktype) whose parent class is
+   439900 (documents kept in layers) and child class 490200 (file packets).
+   The database numbers new links and packets from G_Shared. */
+CREATE TABLE linktype (
+  id INTEGER NOT NULL,
+  name VARCHAR(255),
+  parentdoccls INTEGER,
+  childdoccls INTEGER,
+  CONSTRAINT PK_linktype PRIMARY KEY (id)
+);
+
+CREATE TABLE LinkRecords (
+  id INTEGER NOT NULL,
+  linktyperef INTEGER,
+  parentid INTEGER,
+  childid INTEGER,
+  createruser VARCHAR(31),
+  createdate TIMESTAMP,
+  senderid INTEGER,
+  senderrecordid INTEGER,
+  isrejected INTEGER,
+  updatedate TIMESTAMP,
+  updateruser VARCHAR(31),
+  CONSTRAINT PK_LinkRecords PRIMARY KEY (id)
+);
+CREATE INDEX IX_LinkRecords_Parent ON LinkRecords (parentid);
+CREATE INDEX IX_LinkRecords_Child ON LinkRecords (childid);
+
+CREATE TABLE datapacket (
+  id INTEGER NOT NULL,
+  clientcode INTEGER,
+  packetid VARCHAR(50),
+  recipientcode INTEGER,
+  packetcreatedate TIMESTAMP,
+  rejectdate TIMESTAMP,
+  packetdeliverydate TIMESTAMP,
+  rejectdeliverydate TIMESTAMP,
+  createdate TIMESTAMP,
+  updatedate TIMESTAMP,
+  createruser VARCHAR(31),
+  updateruser VARCHAR(31),
+  primarydocref INTEGER,
+  note VARCHAR(1024),
+  rversion INTEGER,
+  progindex INTEGER,
+  cryptostatus INTEGER,
+  documentdata BLOB SUB_TYPE 0,
+  signdata BLOB SUB_TYPE 0,
+  packetstate INTEGER,
+  docstateref INTEGER,
+  archivedoctype INTEGER,
+  name VARCHAR(255),
+  docparams VARCHAR(1024),
+  binarydocdata BLOB SUB_TYPE 0,
+  budgetref INTEGER,
+  rsfo INTEGER,
+  docnumber VARCHAR(50),
+  rejectcause VARCHAR(1024),
+  binarydatasize INTEGER,
+  datalocation INTEGER,
+  packettypecls INTEGER,
+  facialacc_cls INTEGER,
+  reportdate DATE,
+  CONSTRAINT PK_datapacket PRIMARY KEY (id)
+);
+
+SET TERM ^ ;
+CREATE TRIGGER LinkRecords_BI FOR LinkRecords ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.id IS NULL OR NEW.id <= 0) THEN NEW.id = GEN_ID(G_Shared, 1);
+END^
+CREATE TRIGGER datapacket_BI FOR datapacket ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.id IS NULL OR NEW.id <= 0) THEN NEW.id = GEN_ID(G_Shared, 1);
+END^
+SET TERM ; ^

@@ -88,7 +88,8 @@ Options:
   --all-versions    every version (an assembly or a version that does not
                     exist is an error)
   --fields F,...    print only these columns, in this order (names or
-                    captions; a detail named prints its sections)
+                    captions; a system field such as AttachedFiles by its
+                    name; a detail named prints its sections)
   --id              print the records' identifiers (ID) first
   --operation N[,M] lay the amendment rows of these operations (identifiers
                     of the amendment register's operations) on the base rows
@@ -388,6 +389,15 @@ Built-in screens over a layer:
                     the records of every layer that refer to the first
                     row found or declare it as their detail, listed and
                     shown in the window "Ссылки на документ"
+  show attachments --layer ALIAS [--where F=V ...]
+                    the attached-files viewer of the first document found:
+                    file, size, when and by whom attached, changed,
+                    rejected; attach, detach and reject offered as the
+                    user's rights allow (by the jumps from the document's
+                    state when a workflow scheme binds the layer, else by
+                    the layer; none for an accepted or rejected document);
+                    prints "document:", "scheme:", the four flags and one
+                    line per file
   show request --layer НСИ.Заявки.Заголовок --where НомерЗаявки=N
                [--where FacialAccCls=ACC]
                     the handbook of the first request found with the

@@ -37,6 +37,7 @@
 #include "lib/referencedata/RequestShowEntry.h"
 #include "lib/controllers/DocLinksEntry.h"
 #include "lib/handbooks/RecordLinksEntry.h"
+#include "lib/workflow/AttachedFilesEntry.h"
 #include "lib/screens/ShowViewEntry.h"
 #include "lib/admin/AdminDialogsEntry.h"
 #include "platform/controls/Forms.h"
@@ -527,6 +528,7 @@ constexpr BuiltInForm kBuiltInForms[] = {
     {"layer-view", "Рамка слоя (--flags N)", "--layer ALIAS"},
     {"layer-sums", "Суммы слоя", "--layer ALIAS"},
     {"doc-links", "Ссылки на документ (--where F=V)", "--layer ALIAS"},
+    {"attachments", "Прикреплённые файлы документа (--where F=V)", "--layer ALIAS"},
     {"request", "Заявка на изменение справочника (--where F=V)", "--layer ALIAS"},
     {"requests-compare", "Сравнение заявок администратором (--where F=V)", "--layer ALIAS"},
     {"handbook", "Справочник (--multi)", "--layer ALIAS"},
@@ -787,6 +789,55 @@ int ShowPickList(const HostOptions& o, const Ptr<IProject>& project, const Ptr<I
   }
 }
 
+// "attachments": the attached-files viewer of the first document of the
+// --layer found by --where, with the user's rights; the viewer's lines are
+// printed and its window shown (drawn with --png).
+int ShowAttachments(const HostOptions& o, void* vantorHandle) {
+  if (o.layer.empty() || !o.ctx.empty() || !o.fields.empty() || o.structure || o.properties || o.tree) {
+    std::cerr << "vantor: show attachments needs --layer ALIAS (the documents, the first found by --where) and "
+                 "takes only --where and --png\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  const bool offscreen = !o.png.empty();
+  if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!ScreensAllowed()) {
+    std::cerr << "vantor: no display for a window (use --png FILE)\n";
+    return 2;
+  }
+  EnsureApplication();
+  if (!offscreen) SetDialogs(NewInteractiveDialogs());
+  TProjectConfig config = ProjectConfigOf(o);
+  if (config.Database.Database.empty()) {
+    std::cerr << "vantor: show attachments needs a database (use --db PATH)\n";
+    return 2;
+  }
+  auto show = reinterpret_cast<VtShowAttachmentsFn>(dlsym(vantorHandle, "VtShowAttachments"));
+  if (!show) {
+    std::cerr << "vantor: the Vantor library has no attachments entry point\n";
+    return 1;
+  }
+  Ptr<IProject> project = OpenDatabaseProject(config);
+  project->SetAlerts(Make<THostAlerts>(!offscreen));
+  Ptr<IDialogs> before = Dialogs();
+  Ptr<THostModalRenderer> renderer;
+  if (offscreen) {
+    renderer = Make<THostModalRenderer>(before, o);
+    SetDialogs(Ptr<IDialogs>(renderer));
+  }
+  WhereArgs w(o);
+  char error[1024] = {0};
+  const int rc = show(static_cast<void*>(project.get()), o.edition, o.layer.c_str(), w.fields.data(), w.values.data(),
+                      w.Count(), [](int, const char* line, void*) { std::cout << line << "\n"; }, nullptr, error,
+                      sizeof error);
+  if (renderer) SetDialogs(before);
+  project = nullptr;
+  if (rc != 0) {
+    std::cerr << "vantor: " << OneLineMessage(UserErrorMessage(error)) << "\n";
+    return 1;
+  }
+  return renderer ? renderer->rc : 0;
+}
+
 }  // namespace
 
 void EndShownWindows() noexcept {
@@ -826,6 +877,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     return 2;
   }
   const std::string name = o.args[0];
+  if (SameText(name, "attachments")) return ShowAttachments(o, vantorHandle);
   if (SameText(name, kDocLinksInterface)) {
     std::cerr << "vantor: show " << name << " is the window of doc-links: vantor show doc-links --layer ALIAS "
               << "[--where F=V]\nTry 'vantor --help'.\n";

@@ -14,6 +14,7 @@
 #include "lib/com/VersionsModule.h"
 #include "lib/com/ViewsModule.h"
 
+#include "lib/com/AttachedFilesViewer.h"
 #include "lib/com/ComProbe.h"
 #include "lib/com/LayersMan.h"
 #include "lib/com/ParamEventsHandlers.h"
@@ -50,6 +51,7 @@ void RegisterComClasses() {
   vt::vz::RunComClassRegistrations();
   // The report dereference object the layers manager makes for GetMapper.
   vt::RegisterReportDereferences();
+  vt::vz::RegisterAttachedFilesViewer();
 }
 }  // namespace
 

@@ -436,8 +436,8 @@ TField& StoredField(ILayer& layer, const std::string& alias, const std::string& 
   return *layer.GetData()->FindField(fields->GetFieldName());
 }
 
-// The columns a user chose (--fields: names or captions, in his order),
-// the identifier first when he asks for it; the details he named go to
+// The columns a user chose (--fields: names or captions, in his order;
+// system fields by name), the identifier first when he asks for it; the details he named go to
 // details. Nothing chosen: the shown columns and every detail. An unknown
 // name is refused with the layer's fields.
 std::vector<TColumn> ChosenColumns(ILayer& layer, const std::string& alias, const std::vector<std::string>& chosen,
@@ -466,7 +466,13 @@ std::vector<TColumn> ChosenColumns(ILayer& layer, const std::string& alias, cons
                                        [&](const std::string& n) { return SameText(n, field); });
         const bool isDetail = detailName != detailNames.end();
         if (isDetail) field = *detailName;  // as the layer names its detail
-        if (!isDetail && (fields->GetFieldRole() < 0 || !data->FindField(field))) continue;
+        if (!isDetail && !data->FindField(field)) continue;
+        // A field the system keeps apart (AttachedFiles, ControlResult) is
+        // printed when it is named.
+        if (!isDetail && fields->GetFieldRole() < 0) {
+          if (found.empty() && SameText(field, name)) found = field;
+          continue;
+        }
         std::string caption = Trim(fields->GetDisplayLabel());
         if (TField* f = data->FindField(field); f && !f->DisplayLabel().empty()) caption = Trim(f->DisplayLabel());
         if (!fields->GetHidden() || isDetail)

@@ -19,11 +19,6 @@ const bool kNamesToComeWorkflow = (SetPendingNamesTable({
     {"uStateJumpControllers", "Платформа.Состояния.Переходы.ВыполнитьДействиеДляДокументов", "TStateDocumentsPerformActionControllers"},
     {"uNotadexSupport", "Платформа.ЭЦП.ОпределитьИндексКартинки", "TLayerEDSGetImageIndex"},
     {"uNotadexSupport", "Платформа.ЭЦП.ВосстановитьПодписиДокументов", "TSignDocumentInfoRecovery"},
-    {"uAttachedFilesControllers", "Платформа.ПрикрепленныеФайлы.ВычислитьЗначениеПоляЕстьФайлыДляСлоя", "TSetAttachedFilesValueForLayer"},
-    {"uAttachedFilesControllers", "Платформа.ПрикрепленныеФайлы.ВычислитьЗначениеПоляЕстьФайлыДляЗаписи", "TSetAttachedFilesValueForRecord"},
-    {"uAttachedFilesControllers", "Платформа.ПрикрепленныеФайлы.ПрикрепитьФайлы", "TShowLinkFiles"},
-    {"uAttachedFilesControllers", "Платформа.ПрикрепленныеФайлы.Права.СформироватьПараметрыПрикрепленияФайловДляДокументов", "TShowRigthForDocuments"},
-    {"uAttachedFilesControllers", "Платформа.ПрикрепленныеФайлы.СкопироватьФайлыДляДокумента", "TCopyAttachFile"},
 }), true);
 }  // namespace
 
