@@ -12167,7 +12167,7 @@ INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (8724001, 8724000, 'ИДВКопии', 'ИД в копии', 'IntField00', 1, 2, NULL, 10, 8);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8724002, 8724000, 'LayerAlias', 'Слой', 'StrField00', 3, 2, 255, 20, 40);
+  VALUES (8724002, 8724000, 'LayerAlias', 'Слой', 'StrField00', 3, 2, 255, 20, 26);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (8724003, 8724000, 'ИДКопии', 'Копия', 'IntField01', 1, 2, NULL, 30, 8);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
@@ -12350,3 +12350,55 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntFiel
   VALUES (8795030, 99000300, 8795030, 'Платформа.ПрикрепленныеФайлы.ВычислитьЗначениеПоляЕстьФайлыДляСлоя', 0, 0, '8795030');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8795031, 8150000, 8795031, 1100, '', 'ПослеОткрытияДанныхСлоя', 8795030);
+/* The comparison screen "Платформа.РезервноеКопирование.Интерфейсы.ИнтерфейсСопоставления",
+   which "Платформа.РезервноеКопирование.СопоставитьКопию" shows in the
+   platform's modal window with "Модель" = the comparison: the layers of the
+   copy above ("sloi", one row per layer with its counts) and, below, the
+   rows of the current layer with the copy laid over them ("dannye", the
+   row's detail "Данные"). Both grids are bound through their layers'
+   customizers: the rows are coloured by their status and, when the
+   comparison lets the user choose, carry the check column "Выбор"
+   ("Backup_Selected"). A move of the comparison's cursor binds the rows of
+   the new current layer. Identifiers 8790000-8790099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8790001, 37021, 8790001, 'Платформа.РезервноеКопирование.Сопоставление.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8790002, 37001, 8790002, 'Платформа.РезервноеКопирование.Интерфейсы.ИнтерфейсСопоставления.Представление', 1, 8790001, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8790003, 37004, 8790003, 'sloi', 8790002, 38017, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8790004, 37004, 8790004, 'dannye', 8790002, 38017, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField10)
+  VALUES (8790005, 37022, 8790005, 8790001, 'sloi', 0, '', 'Представление', NULL, 38005, 130);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04)
+  VALUES (8790006, 37022, 8790006, 8790001, 'dannye', 0, '', 'Представление', NULL, 38009);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8790010, 37031, 8790010, 'Платформа.РезервноеКопирование.Интерфейсы.ИнтерфейсСопоставления', 8790002);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8790011, 37032, 8790011, 8790010, 'Модель', '"Платформа.РезервноеКопирование.Сопоставление"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8790012, 37033, 8790012, 8790010, 'Заголовок', 'Данные резервной копии');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8790013, 37033, 8790013, 8790010, 'Представление.Выравнивание', 'alClient');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8790020, 99000302, 8790020, 8790010, 8350001, 'ОткрытьМодель', 40, '8790020');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8790021, 99000303, 8790021, 8790020, 8350002, 'Контейнер', 'Модель', 0, '8790021');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8790022, 99000302, 8790022, 8790010, 8350003, 'СлоиВГрид', 30, '8790022');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8790023, 99000303, 8790023, 8790022, 8350004, 'Контейнер', 'Представление.sloi', 0, '8790023');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8790024, 99000303, 8790024, 8790022, 8350005, 'Контейнер', 'Модель', 0, '8790024');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8790025, 99000302, 8790025, 8790010, 8350003, 'ДанныеВГрид', 20, '8790025');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8790026, 99000303, 8790026, 8790025, 8350004, 'Контейнер', 'Представление.dannye', 0, '8790026');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8790027, 99000303, 8790027, 8790025, 8350005, 'Контейнер', 'Модель.Детализация.Данные', 0, '8790027');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8790030, 8150000, 8790030, 8790011, '', 'СмещениеКурсора', 8350003);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8790031, 8240000, 8790031, 8790030, 8350004, 'Контейнер', 'Представление.dannye', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8790032, 8240000, 8790032, 8790030, 8350005, 'Контейнер', 'Модель.Детализация.Данные', 0);

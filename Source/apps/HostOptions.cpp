@@ -398,6 +398,16 @@ Built-in screens over a layer:
                     the layer; none for an accepted or rejected document);
                     prints "document:", "scheme:", the four flags and one
                     line per file
+  show backup-compare --layer Платформа.РезервноеКопирование.КопииЗаголовок
+               --where ИД=ID
+                    the backup copy ID compared with the current data in
+                    its window "Данные резервной копии": the layers of the
+                    copy with their counts, under them the rows of the
+                    current layer coloured by status (changed, added or
+                    deleted since the copy, changed in its details) with
+                    the check column "Выбор"; prints "layer: ALIAS changed
+                    N added N deleted N details N status S" per layer;
+                    nothing is written
   show request --layer НСИ.Заявки.Заголовок --where НомерЗаявки=N
                [--where FacialAccCls=ACC]
                     the handbook of the first request found with the

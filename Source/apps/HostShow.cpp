@@ -40,6 +40,7 @@
 #include "lib/workflow/AttachedFilesEntry.h"
 #include "lib/screens/ShowViewEntry.h"
 #include "lib/admin/AdminDialogsEntry.h"
+#include "lib/admin/BackupCompareEntry.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/MenuControls.h"
 #include "platform/controls/ProjectSection.h"
@@ -529,6 +530,7 @@ constexpr BuiltInForm kBuiltInForms[] = {
     {"layer-sums", "Суммы слоя", "--layer ALIAS"},
     {"doc-links", "Ссылки на документ (--where F=V)", "--layer ALIAS"},
     {"attachments", "Прикреплённые файлы документа (--where F=V)", "--layer ALIAS"},
+    {"backup-compare", "Данные резервной копии (--where ИД=ID)", "--layer Платформа.РезервноеКопирование.КопииЗаголовок"},
     {"request", "Заявка на изменение справочника (--where F=V)", "--layer ALIAS"},
     {"requests-compare", "Сравнение заявок администратором (--where F=V)", "--layer ALIAS"},
     {"handbook", "Справочник (--multi)", "--layer ALIAS"},
@@ -897,6 +899,14 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     std::cerr << "vantor: show doc-links needs --layer ALIAS (the layer of the document)\nTry 'vantor --help'.\n";
     return 2;
   }
+  // "backup-compare": the comparison of the copy found with the current
+  // data, in its window.
+  const bool backupCompare = SameText(name, "backup-compare");
+  if (backupCompare && !SameText(o.layer, "Платформа.РезервноеКопирование.КопииЗаголовок")) {
+    std::cerr << "vantor: show backup-compare needs --layer Платформа.РезервноеКопирование.КопииЗаголовок (the "
+                 "copies, chosen by --where ИД=ID)\nTry 'vantor --help'.\n";
+    return 2;
+  }
   // "request": the handbook of the first request header found, the request
   // laid over it, in the layer view frame.
   const bool compare = SameText(name, "requests-compare");
@@ -991,7 +1001,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
                  "gets)\nTry 'vantor --help'.\n";
     return 2;
   }
-  if (!o.ctx.empty() && (builtIn || docLinks || request || layerView || layerSums || recordLinks || handbook ||
+  if (!o.ctx.empty() && (builtIn || docLinks || backupCompare || request || layerView || layerSums || recordLinks || handbook ||
                          bkStructure || organisations || fieldHandbook || userHandbook || passwordDialog || classTree ||
                          fieldDialog || linkEditor || descrEditor)) {
     std::cerr << "vantor: show " << name << " is a built-in form and takes no --ctx (only a user interface's layer "
@@ -1003,7 +1013,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     return 2;
   }
   if ((o.structure || o.properties) &&
-      (builtIn || layerEditor || docLinks || request || layerView || layerSums || recordLinks || handbook ||
+      (builtIn || layerEditor || docLinks || backupCompare || request || layerView || layerSums || recordLinks || handbook ||
        bkStructure || organisations || fieldHandbook || userHandbook || passwordDialog || classTree || fieldDialog ||
        linkEditor || descrEditor)) {
     std::cerr << "vantor: show " << name << " is a built-in form; --" << (o.structure ? "structure" : "properties")
@@ -1109,6 +1119,32 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     WhereArgs w(o);
     int modal = 0;
     const int rc = showLinks(
+        static_cast<void*>(project.get()), o.edition, o.layer.c_str(), w.fields.data(), w.values.data(), w.Count(),
+        [](const char* line, void*) { std::cout << line << "\n"; }, nullptr, &modal, error, sizeof error);
+    if (renderer) SetDialogs(before);
+    project = nullptr;
+    if (rc == -1) {
+      std::cerr << "vantor: " << error << "\n";
+      return 1;
+    }
+    std::cout << "modal result: " << modal << "\n";
+    return renderer ? renderer->rc : rc;
+  }
+  if (backupCompare) {
+    auto showCompare = reinterpret_cast<VtShowBackupCompareFn>(dlsym(vantorHandle, "VtShowBackupCompare"));
+    if (!showCompare) {
+      std::cerr << "vantor: the Vantor library has no backup comparison entry point\n";
+      return 1;
+    }
+    Ptr<IDialogs> before = Dialogs();
+    Ptr<THostModalRenderer> renderer;
+    if (offscreen) {
+      renderer = Make<THostModalRenderer>(before, o);
+      SetDialogs(Ptr<IDialogs>(renderer));
+    }
+    WhereArgs w(o);
+    int modal = 0;
+    const int rc = showCompare(
         static_cast<void*>(project.get()), o.edition, o.layer.c_str(), w.fields.data(), w.values.data(), w.Count(),
         [](const char* line, void*) { std::cout << line << "\n"; }, nullptr, &modal, error, sizeof error);
     if (renderer) SetDialogs(before);

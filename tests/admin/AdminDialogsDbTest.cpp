@@ -29,7 +29,12 @@
 #include "lib/handbooks/SelectLayerAtrDlg.h"
 #include "lib/handbooks/SetUserPasswordForm.h"
 #include "lib/layer/LayersManager.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/automation/ProjectItem.h"
 #include "platform/controls/Controls.h"
+#include "platform/controls/ProjectSection.h"
+#include "platform/grid/Grid.h"
+#include "platform/host/ParamsPanel.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/MenuControls.h"
 #include "platform/controls/ObjectRefs.h"
@@ -909,6 +914,67 @@ TEST_F(AdminDialogsDb, TakeFromChoosesTheSourceInTheLayerHandbook) {
   EXPECT_EQ(f.Keys()->RecordCount(), 1);
   EXPECT_GE(f.DestFields()->RecordCount(), 1);
   forms->SetBeforeShow(nullptr);
+}
+
+// The legacy layer designer of the layers library reaches the editors of
+// this library by their names: its natural-key ellipsis opens the
+// natural-key window over its fields page, its "Получить данные из слоя"
+// the take-from editor over the same fields as field descriptions.
+TEST_F(AdminDialogsDb, TheLayerDesignerOpensTheSharedEditors) {
+  OfferModalForms(*project_);
+  layertest::LoadLayersLibrary();
+  Ptr<IParamsCollection> panel = NewParamsPanel(true);
+  project_->SetService(kParamsCollectionService, Ptr<IInterface>(panel));
+  Ptr<IInterface> object = ClassRegistry().CreateObject("mirvel.TaxLayers");
+  Ptr<IProjectItem> item = Query<IProjectItem>(object);
+  auto* section = dynamic_cast<TProjectSection*>(object.get());
+  ASSERT_TRUE(item && section);
+  item->Set_Project(project_);
+  item->ExecAction(105, AutoVariant(std::string(kSource)));
+  item->ExecAction(paInit, AutoVariant());
+  item->ExecAction(paActivate, AutoVariant());
+  item->ExecAction(paDoPrimary, AutoVariant());
+  std::function<void(TControl*)> walk;
+  TCoolGrid* fieldsGrid = nullptr;
+  TButton* takeFrom = nullptr;
+  walk = [&](TControl* c) {
+    if (auto* g = dynamic_cast<TCoolGrid*>(c); g && g->DataSet() && g->DataSet()->FindField("FIELDNAME")) fieldsGrid = g;
+    if (c->Name() == "ToolButton3") takeFrom = dynamic_cast<TButton*>(c);
+    if (auto* w = dynamic_cast<TWinControl*>(c))
+      for (TControl* ch : w->ChildControls()) walk(ch);
+  };
+  walk(section->SectionControl());
+  ASSERT_TRUE(fieldsGrid && takeFrom);
+  TStaticSet& fields = *fieldsGrid->DataSet();
+  ASSERT_GT(fields.RecordCount(), 2);
+  // "Лимит" has no key yet: OK in the window gives it the next position.
+  ASSERT_TRUE(fields.Locate("FIELDNAME", Variant("Лимит")));
+  EXPECT_TRUE(fields.FieldByName("NaturalKey")->IsNull());
+  ScriptedDialogs()->PushAnswer(mrOk);
+  fieldsGrid->OnEditButtonClick(fieldsGrid, fieldsGrid->ColumnByFieldName("NaturalKey"));
+  EXPECT_EQ(fields.FieldByName("FIELDNAME")->AsString(), "Лимит");
+  EXPECT_EQ(fields.FieldByName("NaturalKey")->AsString(), "2");
+  ASSERT_TRUE(fields.Locate("FIELDNAME", Variant("КодВида")));
+  EXPECT_EQ(fields.FieldByName("NaturalKey")->AsString(), "1");
+  // Cancel in the formula editor changes nothing.
+  const std::string formula = fields.FieldByName("FORMULA")->AsString();
+  fieldsGrid->OnEditButtonClick(fieldsGrid, fieldsGrid->ColumnByFieldName("FORMULA"));
+  EXPECT_EQ(fields.FieldByName("FORMULA")->AsString(), formula);
+  // The take-from editor over the page's fields, cancelled: the page is as
+  // it was, on the same field.
+  const int count = fields.RecordCount();
+  ScriptedDialogs()->ClearJournal();
+  takeFrom->OnClick(takeFrom);
+  bool shown = false;
+  for (const TDialogRecord& r : ScriptedDialogs()->Journal()) shown = shown || r.type == TMsgDlgType::Custom;
+  EXPECT_TRUE(shown) << "the take-from window was not shown";
+  EXPECT_EQ(fields.RecordCount(), count);
+  EXPECT_EQ(fields.FieldByName("FIELDNAME")->AsString(), "КодВида");
+  item->ExecAction(paDeActivate, AutoVariant());
+  item->ExecAction(paDone, AutoVariant());
+  if (Ptr<IObject> o = Query<IObject>(object)) o->Finalize();
+  project_->SetService(kParamsCollectionService, nullptr);
+  project_->SetService(kModalFormService, nullptr);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
+#include "lib/layer/LayerServicesItf.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "platform/controls/Forms.h"
@@ -129,6 +130,19 @@ const char* const BackupSetupSql[] = {
 // refers to A (so it is restored after A); and rows whose natural key
 // repeats under different owners (the owner is a context field).
 const char* const CompareSetupSql[] = {
+    // A layer with a blob field and a calculated one (8790900-8790999).
+    "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
+    "VALUES (8790900, 'Поля', 1, 'LayerData', 0, 0, 'Тест.Сверка.Поля', 0)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
+    "FieldPosition) VALUES (8790901, 8790900, 'Имя', 'Имя', 'StrField00', 3, 2, 50, 10)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
+    "FieldPosition) VALUES (8790902, 8790900, 'Вложение', 'Вложение', 'BLOB1', 16, 2, NULL, 20)",
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, "
+    "FieldPosition) VALUES (8790903, 8790900, 'Итог', 'Итог', 'IntField01', 1, 3, NULL, 30)",
+    "INSERT INTO LayerData (ID, LayerRef, StrField00, IntField01) VALUES (8790910, 8790900, 'первый', 1)",
+    "INSERT INTO LayerData (ID, LayerRef, StrField00, IntField01) VALUES (8790911, 8790900, 'второй', 2)",
+    "INSERT INTO LayerData (ID, LayerRef, StrField00, IntField01) VALUES (8790912, 8790900, 'третий', 3)",
+    "INSERT INTO LayerBlobs (RecordID, ValueIndex, ValueData) VALUES (8790910, 1, 'вложение')",
     "INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
     "VALUES (8724100, 'Ключи', 1, 'LayerData', 0, 0, 'Тест.Сверка.Ключи', 0)",
     "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, "
@@ -680,6 +694,34 @@ TEST_F(BackupCompareDb, TypesEmptyCopiesAndNaturalKeys) {
   EXPECT_EQ(Counts(*empty), (std::vector<std::string>{"Тест.Сверка.Позиции:0/2/0//1"}));
 }
 
+TEST_F(BackupCompareDb, BlobAndCalculatedFieldsAreNotCompared) {
+  const std::int64_t copy = CopyOf("Тест.Сверка.Поля");
+  Exec("UPDATE LayerBlobs SET ValueData='другое вложение' WHERE RecordID=8790910 AND ValueIndex=1");
+  Exec("UPDATE LayerData SET StrField00='третий!' WHERE ID=8790912");
+  Ptr<ILayer> c = Compare(copy);
+  EXPECT_EQ(Statuses(*c, "Тест.Сверка.Поля"), (std::vector<std::string>{"8790910=0", "8790911=0", "8790912=1"}));
+  EXPECT_EQ(Counts(*c), (std::vector<std::string>{"Тест.Сверка.Поля:1/0/0//1"}));
+  // The blob was read: the row shows its current value.
+  Ptr<ILayer> data = c->GetContextParams()->Value("Тест.Сверка.Поля").AsItf<ILayer>();
+  ASSERT_TRUE(data->GetData()->Locate("ID", Variant(8790910)));
+  EXPECT_EQ(data->GetData()->FieldByName("Вложение")->AsString(), "другое вложение");
+  // A calculated value that differs in the copy's rows leaves the row equal.
+  Ptr<ILayer> target = Opened("Тест.Сверка.Поля");
+  Ptr<ILayer> backup = Backup(copy, "Тест.Сверка.Поля");
+  TStaticSet& b = *backup->GetData();
+  ASSERT_TRUE(b.Locate("ID", Variant(8790911)));
+  b.Edit();
+  b.FieldByName("Итог")->SetAsInteger(20);
+  b.Post();
+  EXPECT_TRUE(Backups_ApplyBackupToLayer(*target, *backup, 0, true, false, false));
+  TStaticSet& t = *target->GetData();
+  std::vector<std::string> statuses;
+  for (t.First(); !t.Eof(); t.Next())
+    statuses.push_back(t.FieldByName("ID")->AsString() + "=" + t.FieldByName("Backup_СтатусИД")->AsString());
+  std::sort(statuses.begin(), statuses.end());
+  EXPECT_EQ(statuses, (std::vector<std::string>{"8790910=0", "8790911=0", "8790912=1"}));
+}
+
 TEST_F(BackupCompareDb, UnknownCopyAndVanishedLayer) {
   try {
     Compare(99);
@@ -760,6 +802,80 @@ TEST_F(BackupCompareDb, FailedRestoreWritesNothing) {
   }
   EXPECT_EQ(Stored(), before);
   EXPECT_EQ(One("SELECT StrField00 FROM LayerData WHERE ID=8719200"), "изменено") << "the first layer rolled back";
+}
+
+TEST_F(BackupCompareDb, ChosenRowsAndTheirGrid) {
+  const std::int64_t copy = CopyOf("Тест.Копии.А,Тест.Копии.Строки");
+  Change();
+  Ptr<ILayer> c = Compare(copy, {{"Выбор", Variant(true)}});
+  // The rows a restore takes by default are chosen: changed and deleted since.
+  Ptr<ILayer> a = c->GetContextParams()->Value("Тест.Копии.А").AsItf<ILayer>();
+  TStaticSet& d = *a->GetData();
+  std::vector<std::string> chosen;
+  for (d.First(); !d.Eof(); d.Next())
+    chosen.push_back(d.FieldByName("ID")->AsString() + "=" + d.FieldByName("Backup_Selected")->AsString());
+  std::sort(chosen.begin(), chosen.end());
+  EXPECT_EQ(chosen, (std::vector<std::string>{"8719200=1", "8719201=1", "8724200=0"}));
+  EXPECT_FALSE(a->GetUpdatesPending());
+  // A grid the layer sets up: the choice column first, its check box the
+  // field, no authorship columns, the rows coloured.
+  TCoolGrid grid;
+  grid.SetDataSet(&d);
+  Query<ILayerCustomizerServices>(a->GetCustomizer())->CustomizeGrid(grid);
+  ASSERT_GT(grid.ColumnCount(), 0);
+  TColumn* choice = grid.ActiveColumns().front();
+  EXPECT_EQ(choice->FieldName, "Backup_Selected");
+  EXPECT_TRUE(choice->Options & coCheckBox);
+  for (const char* system : {"ControlMessage", "Author", "CreaterUser", "CreateDate", "UpdaterUser", "UpdateDate"})
+    if (TColumn* col = grid.ColumnByFieldName(system)) {
+      EXPECT_FALSE(col->Visible()) << system;
+    }
+  ASSERT_TRUE(d.Locate("ID", Variant(8724200)));
+  EXPECT_EQ(grid.RecordDrawInfo(d.RecNo() - 1).Color, kBackupOnlyCurrentColor);
+  EXPECT_EQ(grid.CellCheckState(d.RecNo() - 1, choice), 0);
+  // Set up again: one choice column.
+  Query<ILayerCustomizerServices>(a->GetCustomizer())->CustomizeGrid(grid);
+  int columns = 0;
+  for (int i = 0; i < grid.ColumnCount(); ++i) columns += grid.Columns(i)->FieldName == "Backup_Selected";
+  EXPECT_EQ(columns, 1);
+  // Without the choice the rows carry no mark.
+  Ptr<ILayer> plain = Compare(copy);
+  EXPECT_FALSE(plain->GetContextParams()->Value("Тест.Копии.А").AsItf<ILayer>()->GetData()->FindField("Backup_Selected"));
+}
+
+TEST_F(BackupCompareDb, RestoreWithTheDialogAsksBeforeSaving) {
+  const std::int64_t copy = CopyOf("Тест.Копии.А,Тест.Копии.Строки");
+  Change();
+  const auto changed = Stored();
+  const Variant id(static_cast<long long>(copy));
+  Ptr<IScriptedDialogs> dialogs = ScriptedDialogs();
+  auto questions = [&] {
+    std::vector<std::string> r;
+    for (const TDialogRecord& q : dialogs->Journal())
+      if (q.caption == "Подтвердите сохранение") r.push_back(q.text);
+    return r;
+  };
+  // The window cancelled (the batch run's answer): nothing asked, nothing written.
+  Run(kBackupRestoreController, {{"ИДКопии", id}});
+  EXPECT_EQ(questions(), std::vector<std::string>{});
+  EXPECT_EQ(Stored(), changed);
+  // Accepted, then No to the question: the transaction is rolled back.
+  dialogs->PushAnswer(mrOk);
+  dialogs->PushAnswer(mrNo);
+  Run(kBackupRestoreController, {{"ИДКопии", id}});
+  const std::string text = "Будет обновлено 2 записей\r\nдобавлено 2 записей\r\nСохранить?";
+  EXPECT_EQ(questions(), std::vector<std::string>{text});
+  EXPECT_EQ(Stored(), changed);
+  EXPECT_EQ(dialogs->PendingAnswers(), 0);
+  // Yes: the chosen rows are written, the rows added since (not chosen) stay.
+  dialogs->ClearJournal();
+  dialogs->PushAnswer(mrOk);
+  dialogs->PushAnswer(mrYes);
+  Run(kBackupRestoreController, {{"ИДКопии", id}});
+  EXPECT_EQ(questions(), std::vector<std::string>{text});
+  EXPECT_EQ(One("SELECT StrField00 FROM LayerData WHERE ID=8719200"), "один");
+  EXPECT_EQ(One("SELECT StrField00 FROM LayerData WHERE ID=8719211"), "ещё к первому");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM LayerData WHERE ID IN (8724200, 8724210)"), "2");
 }
 
 }  // namespace

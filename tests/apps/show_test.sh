@@ -250,6 +250,11 @@ for name in $names; do
     # The layer-description editor: the layer record of the demo limits.
     *"--layer Платформа.Слои.ОписанияСлоев"*)
       set -- "$@" --layer Платформа.Слои.ОписанияСлоев --where АлиасСлоя=Демо.ЛимитыПоВидам ;;
+    # The comparison of a backup copy: a copy of the demo contracts.
+    *"--layer Платформа.РезервноеКопирование.КопииЗаголовок"*)
+      copy=$("$vantor" --db "$db" run-script Платформа.РезервноеКопирование.ЗаписатьСлои АлиасыСлоев=Демо.Обмен.Договоры \
+        НазваниеКопии=обзор 2>/dev/null | sed -n 's/^ИДКопии = //p')
+      set -- "$@" --layer Платформа.РезервноеКопирование.КопииЗаголовок --where "ИД=$copy" ;;
   esac
   # The administrator's screen compares the requests of one handbook.
   [ "$name" = НСИ.Заявки.Администратор.Сравнение ] &&

@@ -19,6 +19,9 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbFixture.h"
 #include "platform/db/QueryManager.h"
+#include "platform/expr/ClsMasks.h"
+#include "platform/itf/Controller.h"
+#include "platform/core/ParamValues.h"
 #include "platform/grid/Grid.h"
 #include "platform/host/DbProject.h"
 #include "platform/host/Dialogs.h"
@@ -468,6 +471,156 @@ TEST_F(LayersDesignerDbTest, RightsOfUsersAndGroups) {
   f.SetCheckState(la::TaxLayers::dnGroups, "CheckModifyData", 0);
   f.ApplyUpdates();
   EXPECT_EQ(Select("select count(*) from GroupsRights where ID = 8721101")->Value(0, 0).AsInt64(), 0);
+}
+
+// The owner's facial account on the panel: a code with its lower levels,
+// or with the exact mark the code alone.
+TEST_F(LayersDesignerDbTest, FilterByFacialAccount) {
+  const std::int64_t account = UnFormatCLS("001.02.003.4", "999.99.999.9");
+  Exec("update Vozadi set FacialAccCls = " + std::to_string(account) + " where ID = 8721001");
+  la::TaxLayers& f = Open();
+  ASSERT_TRUE(panel_->Exists(la::kFacialAccParam));
+  EXPECT_EQ(panel_->ParamByName(la::kFacialAccParam)->Get_EditMask(), "999.99.999.9");
+  const struct {
+    const char* code;
+    bool exact;
+    int rows;
+  } cases[] = {{"001.02.000.0", false, 1}, {"001.00.000.0", false, 1}, {"001.03.000.0", false, 0},
+               {"001.02.000.0", true, 0},  {"001.02.003.4", true, 1},  {"x'; --", false, -1}};
+  const std::int64_t all = Select("select count(*) from Vozadi")->Value(0, 0).AsInt64();
+  for (const auto& c : cases) {
+    Panel(la::kFacialAccParam, c.code);
+    panel_->ParamByName(la::kFacialAccParam)->Set_Checked(c.exact);
+    f.OpenCaption();
+    TStaticSet& layers = *f.CaptionSet();
+    if (c.rows < 0) {
+      EXPECT_EQ(layers.RecordCount(), all) << "an unreadable code filters nothing";
+      continue;
+    }
+    EXPECT_EQ(layers.RecordCount(), c.rows) << c.code << " " << c.exact;
+    if (c.rows == 1) {
+      EXPECT_EQ(layers.FieldByName("ID")->AsLargeInt(), kLayer);
+    }
+  }
+  // Remembered between activations like the texts.
+  Panel(la::kFacialAccParam, "001.02.000.0");
+  form_->ExecAction(paDeActivate, AutoVariant());
+  panel_->DeleteParam(la::kFacialAccParam);
+  form_->ExecAction(paActivate, AutoVariant());
+  EXPECT_EQ(panel_->ValueByName(la::kFacialAccParam).AsString(), "001.02.000.0");
+}
+
+// The shared editors are reached by their registered names over the rows
+// of the fields page; what they change comes back to the page.
+class TRecordingEditor : public TBaseObject, public virtual IController {
+ public:
+  std::function<void(IParamValues*)> Run;
+  void Perform(IParamValues* params) override { Run(params); }
+};
+
+TEST_F(LayersDesignerDbTest, EditorsOfTheFieldsPage) {
+  la::TaxLayers& f = OnLayer();
+  TStaticSet& fields = *f.DataSetNo(la::TaxLayers::dnFields);
+  TCoolGrid* grid = f.GridNo(la::TaxLayers::dnFields);
+  auto editor = Make<TRecordingEditor>();
+  std::vector<std::string> seen;
+  std::string formula;
+  for (int i = 0; i < 600; ++i) formula += "ф";
+  editor->Run = [&](IParamValues* params) {
+    TStaticSet* rows = dynamic_cast<TStaticSet*>(params->AsInterface("ДатаСет").get());
+    ASSERT_TRUE(rows);
+    const std::string kind = params->AsString("ИмяПоля");
+    seen.push_back(kind + ":" + rows->FieldByName("ИмяПоля")->AsString() + "/" + std::to_string(rows->RecordCount()));
+    rows->Edit();
+    if (kind == "Формула") {
+      rows->FieldByName("Формула")->SetAsString(formula);
+    } else {
+      // The window puts the current field first in the key.
+      const TBookmark at = rows->GetBookmark();
+      for (rows->First(); !rows->Eof(); rows->Next())
+        if (!rows->FieldByName("НатуральныйКлюч")->IsNull()) {
+          rows->Edit();
+          rows->FieldByName("НатуральныйКлюч")->SetAsInteger(rows->FieldByName("НатуральныйКлюч")->AsInteger() + 1);
+          rows->Post();
+        }
+      rows->GotoBookmark(at);
+      rows->Edit();
+      rows->FieldByName("НатуральныйКлюч")->SetAsInteger(1);
+    }
+    rows->Post();
+  };
+  RegisterController("Платформа.Слои.Интерфейс.ПоказатьФормуРедактирования", Ptr<IController>(editor));
+  struct TUnregister {
+    ~TUnregister() { UnregisterController("Платформа.Слои.Интерфейс.ПоказатьФормуРедактирования"); }
+  } unregister;
+  // The formula's edit button: the page's field names, the current field.
+  // (The suite's earlier cases change the fields: their names are read.)
+  ASSERT_GE(fields.RecordCount(), 2);
+  fields.First();
+  const std::int64_t firstId = fields.FieldByName("ID")->AsLargeInt();
+  fields.Next();
+  const std::string second = fields.FieldByName("FIELDNAME")->AsString();
+  const std::int64_t secondId = fields.FieldByName("ID")->AsLargeInt();
+  const std::string count = std::to_string(fields.RecordCount());
+  grid->OnEditButtonClick(grid, grid->ColumnByFieldName("FORMULA"));
+  EXPECT_EQ(fields.FieldByName("FIELDNAME")->AsString(), second) << "the current field stays";
+  EXPECT_EQ(fields.FieldByName("FORMULA1")->AsString(), formula.substr(0, 512 * 2));
+  EXPECT_EQ(fields.FieldByName("FORMULA2")->AsString(), formula.substr(512 * 2));
+  f.ApplyUpdates();
+  EXPECT_EQ(Select("select Formula2 from LayerFields where ID = " + std::to_string(secondId))->Value(0, 0).AsString(),
+            formula.substr(1024));
+  // The natural key's ellipsis: the first field already has 1; the second
+  // goes first.
+  Exec("update LayerFields set NaturalKey = null where RecordIndex = 8721001");
+  Exec("update LayerFields set NaturalKey = 1 where ID = " + std::to_string(firstId));
+  f.OpenDetail(0);
+  ASSERT_TRUE(fields.Locate("ID", Variant(static_cast<long long>(secondId))));
+  grid->OnEditButtonClick(grid, grid->ColumnByFieldName("NaturalKey"));
+  EXPECT_EQ(fields.FieldByName("NaturalKey")->AsString(), "1");
+  EXPECT_EQ(fields.FieldByName("ID")->AsLargeInt(), secondId) << "the current field stays";
+  ASSERT_TRUE(fields.Locate("ID", Variant(static_cast<long long>(firstId))));
+  EXPECT_EQ(fields.FieldByName("NaturalKey")->AsString(), "2");
+  EXPECT_EQ(seen, (std::vector<std::string>{"Формула:" + second + "/" + count, "НатуральныйКлюч:" + second + "/" + count}));
+  f.ApplyUpdates();
+  auto keys = Select("select NaturalKey from LayerFields where ID in (" + std::to_string(firstId) + ", " +
+                     std::to_string(secondId) + ") order by NaturalKey");
+  ASSERT_EQ(keys->RecordCount(), 2);
+  EXPECT_EQ(keys->Value(0, 0).AsString() + keys->Value(1, 0).AsString(), "12");
+  EXPECT_EQ(Select("select count(*) from LayerFields where RecordIndex = 8721001 and NaturalKey is not null")
+                ->Value(0, 0).AsInt64(),
+            2);
+  // The take-from editor needs the field descriptions of the data engine,
+  // which this process lacks: one line.
+  std::function<TControl*(TControl*)> find = [&](TControl* c) -> TControl* {
+    if (c->Name() == "ToolButton3") return c;
+    if (auto* w = dynamic_cast<TWinControl*>(c))
+      for (TControl* ch : w->ChildControls())
+        if (TControl* r = find(ch)) return r;
+    return nullptr;
+  };
+  TControl* button = find(f.Form());
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->Caption(), "Получить данные из слоя");
+  EXPECT_EQ(ErrorOf([&] { f.TakeFromLayer(); }), "Не удалось создать слой Платформа.Слои.ОписанияПолей");
+}
+
+// The users' rights stand under two levels of headers; a folded header
+// shows the state of its rights.
+TEST_F(LayersDesignerDbTest, RightsHeaders) {
+  la::TaxLayers& f = OnLayer();
+  TCoolGrid* g = f.GridNo(la::TaxLayers::dnUsers);
+  std::vector<std::string> titles;
+  for (TColumn* c : g->ActiveColumns()) titles.push_back(std::to_string(c->Title.Level) + " " + c->Title.Caption);
+  EXPECT_EQ(titles, (std::vector<std::string>{"0 Код клиента (Кельв)", "0 Организация (Кельв)", "0 Имя пользователя",
+                                              "0 Права", "1 Управление задачами", "2 Управление задачами",
+                                              "2 Искл. право", "2 Примечание", "1 Изменение данных",
+                                              "2 Изменение данных", "2 Искл. право", "2 Примечание"}));
+  TStaticSet& users = *f.DataSetNo(la::TaxLayers::dnUsers);
+  ASSERT_TRUE(users.Locate("UserRef", Variant(8780101LL)));
+  TColumn* all = g->ColumnByFieldName("CollapsAll");
+  ASSERT_TRUE(all);
+  EXPECT_TRUE(all->Options & coTitleOverSubColumns);
+  EXPECT_EQ(g->CellText(users.RecNo() - 1, all), f.HeaderText("CollapsAll"));
 }
 
 // The cache menu without the project's layers manager says so.

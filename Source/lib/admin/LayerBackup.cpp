@@ -1329,6 +1329,101 @@ bool Backups_ApplyBackupToLayer(ILayer& target, ILayer& backup, int compareType,
 
 // ---- loading a copy into a layer -------------------------------------------------
 
+namespace {
+
+constexpr const char* kBkGridSetUpVar = "Backup_GridSetUp";
+
+bool BkContextSwitch(IVariables& c, const char* name) {
+  if (!c.Has(name)) return false;
+  const Variant v = c.Value(name);
+  try {
+    return !v.IsClear() && v.AsBool();
+  } catch (...) {
+    return false;
+  }
+}
+
+// Every grid set up for the rows of a comparison gets the comparison's
+// colours and, when the rows are chosen, a check column over
+// "Backup_Selected" in front.
+class TBkComparisonGridSetUp : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    if (!params || !ParamPresent(params, "Грид") || !ParamPresent(params, kLayerParam)) return;
+    const Variant g = params->Get_Value("Грид");
+    TCoolGrid* grid = g.IsClear() ? nullptr : ObjectOf<TCoolGrid>(g);
+    if (!grid) return;
+    CreateController(kBackupCellDrawController)->Perform(params);
+    // The comparison shows the data, not who wrote it nor the copy's own
+    // identifiers.
+    bool hidden = false;
+    for (const char* system : {"ControlMessage", "Author", "CreaterUser", "CreateDate", "UpdaterUser", "UpdateDate",
+                               "ИДВКопии"})
+      if (TColumn* c = grid->ColumnByFieldName(system); c && c->Visible()) {
+        c->Options |= coHidden;
+        hidden = true;
+      }
+    if (hidden) grid->ColumnsChanged();
+    TStaticSet* d = grid->DataSet();
+    if (!d || !d->FindField(kBackupSelectedField) || grid->ColumnByFieldName(kBackupSelectedField)) return;
+    auto column = std::make_unique<TColumn>(grid);
+    column->FieldName = kBackupSelectedField;
+    column->Title.Caption = "Выбор";
+    column->Width = 56;
+    column->Options = coCheckBox | coEditable | coNoCopy;
+    column->Alignment = 2;
+    // A column of its own, never a title over the columns after it: as
+    // deep as the deepest title.
+    for (int i = 0; i < grid->ColumnCount(); ++i)
+      column->Title.Level = std::max(column->Title.Level, grid->Columns(i)->Title.Level);
+    column->OnGetCheckState = [](TColumn* c, int& state) {
+      TField* f = c->Field();
+      state = f && !f->IsNull() && BkIntOf(f->Value()) > 0 ? 1 : 0;
+    };
+    column->OnSetCheckState = [](TColumn* c, int state) {
+      if (TField* f = c->Field()) f->SetValue(Variant(state == 1 ? 1 : 0));
+    };
+    grid->InsertColumn(0, std::move(column));
+  }
+};
+
+// The rows of a comparison row's detail: chosen rows carry
+// "Backup_Selected", preset for the rows a restore without a dialog takes
+// (changed and deleted since the copy); the grids that show them are
+// dressed as the comparison's.
+void BkPrepareComparisonRows(ILayer& target, ILayer& comparison) {
+  Ptr<IVariables> cc = BkContextOf(comparison);
+  TStaticSet* d = target.GetData();
+  if (d && d->Active() && BkContextSwitch(*cc, "Backups_Select") && !d->FindField(kBackupSelectedField)) {
+    if (d->State() == TDataSetState::dsEdit || d->State() == TDataSetState::dsInsert) d->Post();
+    LayerFieldTypes().GetFieldType(1).CreateFieldDefault(*d, kBackupSelectedField);
+    TField* selected = d->FieldByName(kBackupSelectedField);
+    TField* status = d->FindField(kBackupStatusField);
+    d->PushView();
+    try {
+      d->SetFiltered(false);
+      BkShowAll(*d);
+      for (d->First(); !d->Eof(); d->Next()) {
+        const std::int64_t st = status ? BkIntOf(status->Value()) : 0;
+        BkSetKeepingStatus(*d, *selected, Variant(st == 1 || st == 3 ? 1 : 0));
+      }
+    } catch (...) {
+      d->PopView();
+      throw;
+    }
+    d->PopView();
+  }
+  Ptr<IVariables> tc = BkContextOf(target);
+  if (BkContextSwitch(*tc, kBkGridSetUpVar)) return;
+  tc->SetValue(kBkGridSetUpVar, Variant(true));
+  target.ConnectController("ПослеНастройкиГрида", Make<TBkComparisonGridSetUp>());
+}
+
+// Loads the copy into the layer of the bag (the work of the controller).
+void BkLoadCopy(IParamValues* params);
+
+}  // namespace
+
 void TApplyBackupToLayer::Perform(IParamValues* params) {
   if (!params) throw EIllegalArgumentException("TApplyBackupToLayer", "Perform", "не задан набор параметров");
   // Connected to the detail-open event of a comparison layer the bag holds
@@ -1344,6 +1439,14 @@ void TApplyBackupToLayer::Perform(IParamValues* params) {
     return;
   }
   CheckRequiredParams(kBackupApplyController, params, {"ИДКопии", kLayerParam});
+  BkLoadCopy(params);
+  if (ParamPresent(params, "СлойЗаголовок"))
+    if (Ptr<ILayer> comparison = BkLayerOf(params->Get_Value("СлойЗаголовок")))
+      BkPrepareComparisonRows(*ItfCast<ILayer>(params->Get_Value(kLayerParam), "ILayer"), *comparison);
+}
+
+namespace {
+void BkLoadCopy(IParamValues* params) {
   Ptr<ILayer> target = ItfCast<ILayer>(params->Get_Value(kLayerParam), "ILayer");
   const std::int64_t copyId = BkIntOf(params->Get_Value("ИДКопии"));
   Ptr<ILayer> comparison = ParamPresent(params, "СлойЗаголовок") ? BkLayerOf(params->Get_Value("СлойЗаголовок")) : nullptr;
@@ -1427,6 +1530,7 @@ void TApplyBackupToLayer::Perform(IParamValues* params) {
   }
   BkApplyRestrictions(*target);
 }
+}  // namespace
 
 // ---- comparing a copy ------------------------------------------------------------
 
@@ -1590,6 +1694,8 @@ void TBackupCompareController::Perform(IParamValues* params) {
   try {
     // Each row's detail "Данные" is loaded with the copy laid over it.
     comparison->ConnectController("ОткрытиеДанныхДетализации", CreateController(kBackupApplyController));
+    // Its grids are dressed as the grids of its rows' layers.
+    comparison->ConnectController("ПослеНастройкиГрида", Make<TBkComparisonGridSetUp>());
     BkSetHidden(*comparison, "ИДКопии");
     if (!watch) BkSetHidden(*comparison, "ИзмененоДеталей");
     comparison->OpenEmpty();

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "lib/com/VozadiTypeLib.h"
+#include "lib/foundation/LayerItf.h"
 #include "lib/foundation/LayerFieldRules.h"
 #include "lib/layeradmin/LayerHandBook.h"
 #include "platform/controls/StdCtrls.h"
@@ -19,6 +20,7 @@
 #include "platform/host/ModalForms.h"
 #include "platform/host/ParamsPanel.h"
 #include "platform/host/Project.h"
+#include "platform/itf/Controller.h"
 #include "platform/text/Text.h"
 
 namespace vt::la {
@@ -26,6 +28,40 @@ namespace vt::la {
 namespace {
 
 constexpr const char* kDesignerTypeMask = "99.99.99.99";
+// The owner's facial account: classifier type 41.
+constexpr const char* kFacialAccMask = "999.99.999.9";
+// The editors shared with the layer-description editor, by their names.
+constexpr const char* kShowEditorController = "Платформа.Слои.Интерфейс.ПоказатьФормуРедактирования";
+constexpr const char* kShowTakeFromController = "Платформа.Слои.Интерфейс.ПоказатьРедакторВзятьИз";
+constexpr const char* kFieldDescriptionsAlias = "Платформа.Слои.ОписанияПолей";
+// The columns of a field description ("Платформа.Слои.ОписанияПолей") and
+// of the designer's fields page that hold the same value.
+const std::pair<const char*, const char*> kDescriptionColumns[] = {
+    {"ID", "ID"},
+    {"СлойИД", "RECORDINDEX"},
+    {"ИмяПоля", "FIELDNAME"},
+    {"ТипПоля", "FIELDTYPE"},
+    {"РольПоля", "FIELDROLE"},
+    {"ИмяСубТипа", "CLSNAME"},
+    {"ТипРазыменовки", "LINKEDNAME"},
+    {"ГлавноеПолеИД", "LINKEDFIELD"},
+    {"ТипВключения", "AGGREGATIONTYPE"},
+    {"ИмяХранимогоСправочника", "CLSSTOREDNAME"},
+    {"Перечисление", "ENUMREF"},
+    {"Редактируемость", "READONLY"},
+    {"Обязательное", "REQUIRED"},
+    {"ОбработчикРазыменовок", "HANDLERNAME"},
+    {"Формула", "FORMULA"},
+    {"НатуральныйКлюч", "NaturalKey"},
+    {"НазваниеКолонки", "DISPLAYLABEL"},
+    {"ИмяПоляБД", "DBNAME"},
+    {"ЗначениеПоУмолчанию", "DEFAULTVALUE"},
+    {"РазмерПоля", "FIELDSIZE"},
+    {"Маска", "MASK"},
+    {"Позиция", "FieldPosition"},
+    {"ШиринаКолонки", "Width"},
+    {"АгрегирующаяФункция", "AGGREGATEFUNC"},
+};
 constexpr const char* kClear = "Очистить";
 constexpr const char* kGroupsLayerAlias = "Платформа.Права.Группы";
 constexpr int kExecTask = 6;
@@ -153,6 +189,7 @@ TaxLayers::TaxLayers(TComServerObject* server) : TaxMaster5Detail(server) {
             "l.FACIALACCCLS, l.SENDERID, l.SENDERRECORDID, l.CRYPTOSTATUS, l.CREATEDATE, l.CREATERUSER, "
             "l.UPDATEDATE, l.UPDATERUSER, lt.Name LayerTypeName, l.Alias, l.Version, l.Note "
             "from Vozadi l left join LayerTypes lt on (lt.ID = l.LayerType) where (1=1)"
+            "[$pAccLow  and (l.FacialAccCls between ~pAccLow and ~pAccHigh)]"
             "[$pTypeLow  and (l.LayerType between ~pTypeLow and ~pTypeHigh)]"
             "[$pName  and (l.Name containing ~pName)][$pAlias  and (l.Alias containing ~pAlias)] order by l.ID}\n"
             "[InsertData] {insert into Vozadi (ID, NAME, LAYERTYPE, TableName, READONLY, USEVERSIONS, MACROSNAME, "
@@ -238,6 +275,7 @@ TaxLayers::TaxLayers(TComServerObject* server) : TaxMaster5Detail(server) {
       ds.AddFieldDef("ClientID", TFieldType::ftString, 30);
       ds.AddFieldDef("OrgName", TFieldType::ftString, 255);
       ds.AddFieldDef("Name", TFieldType::ftString, 255);
+      for (const char* f : {"CollapsAll", "CollapsExec", "CollapsModify"}) ds.AddFieldDef(f, TFieldType::ftString, 100);
       for (const char* f : {"ExecTaskIsReject", "ModifyDataIsReject", "OLDNotCheckExecTask", "OLDNotCheckModifyData",
                             "InheritedExecTaskRights", "InheritedModifyDataRights", "ExecTaskOnlyUpdateScript",
                             "ModifyDataOnlyUpDateScript"})
@@ -383,7 +421,11 @@ void TaxLayers::buildColumns() {
     list = mine;
     return true;
   };
-  g->OnEditButtonClick = [this](TCoolGrid*, TColumn* c) { HandBook(dnFields, c->FieldName); };
+  g->OnEditButtonClick = [this](TCoolGrid*, TColumn* c) {
+    if (SameText(c->FieldName, "FORMULA")) EditFieldFormula();
+    else if (SameText(c->FieldName, "NaturalKey")) EditNaturalKey();
+    else HandBook(dnFields, c->FieldName);
+  };
 
   g = GridNo(dnRules);
   g->AddColumn("CONTROLRULE", "Соотношение", 420);
@@ -396,19 +438,36 @@ void TaxLayers::buildColumns() {
   g->OnEditButtonClick = [this](TCoolGrid*, TColumn* c) { HandBook(dnControls, c->FieldName); };
 
   g = GridNo(dnUsers);
-  g->AddColumn("ClientID", "Код клиента (Кельв)", 110);
+  g->AddColumn("ClientID", "Код клиента (Кельв)", 140);
   g->AddColumn("OrgName", "Организация (Кельв)", 150);
   g->AddColumn("Name", "Имя пользователя", 220);
   const std::vector<std::string> notes = {"", kInheritedNote};
+  // The rights stand under two levels of headers: "Права" over "Управление
+  // задачами" and "Изменение данных"; a folded header shows the current
+  // state of its rights in its cells.
+  auto header = [&](const char* field, const char* caption, int level) {
+    TColumn* c = g->AddColumn(field, caption, level == 0 ? 200 : 190);
+    c->Title.Level = level;
+    c->Options |= coTitleOverSubColumns;
+    c->ReadOnly = true;
+    c->OnGetText = [this](TColumn* col, std::string& text) { text = HeaderText(col->FieldName); };
+  };
+  header("CollapsAll", "Права", 0);
   for (const char* part : {"ExecTask", "ModifyData"}) {
     const std::string p = part;
-    check(g->AddColumn("Check" + p, p == "ExecTask" ? "Управление задачами" : "Изменение данных", 130), dnUsers);
-    check(g->AddColumn(p + "IsReject", "Искл. право", 80), dnUsers);
+    header(p == "ExecTask" ? "CollapsExec" : "CollapsModify", p == "ExecTask" ? "Управление задачами" : "Изменение данных",
+           1);
+    TColumn* right = g->AddColumn("Check" + p, p == "ExecTask" ? "Управление задачами" : "Изменение данных", 150);
+    check(right, dnUsers);
+    TColumn* reject = g->AddColumn(p + "IsReject", "Искл. право", 95);
+    check(reject, dnUsers);
     TColumn* note = g->AddColumn("Inherited" + p + "Rights", "Примечание", 170);
     note->ReadOnly = true;
     note->PickList = notes;
     listText(note, notes);
+    for (TColumn* c : {right, reject, note}) c->Title.Level = 2;
   }
+  g->ColumnsChanged();
   g = GridNo(dnGroups);
   g->AddColumn("GroupName", "Имя группы", 260);
   check(g->AddColumn("CheckExecTask", "Управление задачами", 150), dnGroups);
@@ -428,6 +487,13 @@ void TaxLayers::buildColumns() {
   checkFormula->SetBounds(4, 3, 150, 24);
   checkFormula->SetCaption("Проверить формулу");
   checkFormula->OnClick = [this](TControl*) { CheckFormula(); };
+  auto* takeFrom = new TButton();
+  takeFrom->SetName("ToolButton3");
+  takeFrom->SetParent(bar);
+  takeFrom->SetBounds(158, 3, 190, 24);
+  takeFrom->SetCaption("Получить данные из слоя");
+  takeFrom->SetHint("Получить данные из другого слоя");
+  takeFrom->OnClick = [this](TControl*) { TakeFromLayer(); };
 }
 
 void TaxLayers::labelFields(int number) {
@@ -468,20 +534,33 @@ std::string TaxLayers::panelText(const char* name) {
   return it == remembered_.end() ? std::string() : it->second;
 }
 
-void TaxLayers::OpenCaption() {
-  SetScriptValue("pTypeLow", Variant::Null());
-  SetScriptValue("pTypeHigh", Variant::Null());
-  // Each piece of the filter that cannot be read is left out.
+bool TaxLayers::panelExact(const char* name) {
   try {
-    const std::string type = panelText("СлоиТип");
-    if (!type.empty()) {
-      const std::int64_t code = UnFormatCLS(type, kDesignerTypeMask);
-      SetScriptValue("pTypeLow", Int(code));
-      SetScriptValue("pTypeHigh", Int(UpperBound(code, kDesignerTypeMask)));
-    }
+    if (Ptr<IParamsCollection> coll = ParamsCollection())
+      if (Ptr<IParam> p = coll->ParamByName(name)) return p->Get_Checked();
   } catch (...) {
-    SetScriptValue("pTypeLow", Variant::Null());
   }
+  return false;
+}
+
+void TaxLayers::OpenCaption() {
+  // Each piece of the filter that cannot be read is left out: a code of its
+  // mask with its lower levels, or the code alone with the exact mark.
+  auto codeRange = [this](const char* param, const char* mask, const char* low, const char* high) {
+    SetScriptValue(low, Variant::Null());
+    SetScriptValue(high, Variant::Null());
+    try {
+      const std::string text = panelText(param);
+      if (text.empty()) return;
+      const std::int64_t code = UnFormatCLS(text, mask);
+      SetScriptValue(low, Int(code));
+      SetScriptValue(high, Int(panelExact(param) ? code : UpperBound(code, mask)));
+    } catch (...) {
+      SetScriptValue(low, Variant::Null());
+    }
+  };
+  codeRange(kFacialAccParam, kFacialAccMask, "pAccLow", "pAccHigh");
+  codeRange("СлоиТип", kDesignerTypeMask, "pTypeLow", "pTypeHigh");
   const std::string name = panelText("СлоиИмя"), alias = panelText("СлоиАлиас");
   SetScriptValue("pName", name.empty() ? Variant::Null() : Variant(name));
   SetScriptValue("pAlias", alias.empty() ? Variant::Null() : Variant(alias));
@@ -1140,12 +1219,15 @@ void TaxLayers::InitializeItf() {
 void TaxLayers::ActivateInterface() {
   Ptr<IParamsCollection> coll = ParamsCollection();
   if (!coll) return;
-  const char* params[][2] = {{"Имя слоя", "СлоиИмя"}, {"Адиас слоя", "СлоиАлиас"}};
+  const char* params[][3] = {{"Лицевой счет (владелец)", kFacialAccParam, kFacialAccMask},
+                             {"Имя слоя", "СлоиИмя", ""},
+                             {"Адиас слоя", "СлоиАлиас", ""}};
   for (const auto& p : params) {
     if (coll->Exists(p[1])) continue;
     Ptr<IParam> param = coll->InsertParam(coll->Count());
     param->Set_Caption(p[0]);
     param->Set_Name(p[1]);
+    if (*p[2]) param->Set_EditMask(p[2]);
     if (auto it = remembered_.find(p[1]); it != remembered_.end()) param->Set_Value(it->second);
     lastParam_ = param;
   }
@@ -1153,7 +1235,7 @@ void TaxLayers::ActivateInterface() {
 
 void TaxLayers::DeActivate(const AutoVariant& params) {
   if (Ptr<IParamsCollection> coll = ParamsCollection())
-    for (const char* name : {"СлоиИмя", "СлоиАлиас"}) {
+    for (const char* name : {kFacialAccParam, "СлоиИмя", "СлоиАлиас"}) {
       const Variant v = coll->ValueByName(name);
       remembered_[name] = v.IsClear() ? std::string() : v.AsString();
     }
@@ -1167,6 +1249,159 @@ void TaxLayers::CloseConnections() {
 }
 
 void TaxLayers::CheckFormula() { ShowMessage(kCheckFormulaGone); }
+
+// ---------------------------------------------------------------------------
+// The editors shared with the layer-description editor. They work on the
+// columns of field descriptions ("ИмяПоля", "Формула", "НатуральныйКлюч"
+// ...): the fields page is handed over as such rows and what the editor
+// changed comes back.
+
+namespace {
+
+Variant DataSetValue(TStaticSet& ds) { return Variant(static_cast<IInterface*>(static_cast<IObject*>(&ds))); }
+
+}  // namespace
+
+void TaxLayers::EditFieldFormula() {
+  TStaticSet& ds = Set(dnFields);
+  if (!ds.Active() || ds.IsEmpty()) return;
+  if (ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert) ds.Post();
+  const std::string current = TextOf(ds, "FIELDNAME");
+  auto rows = Make<TStaticSet>();
+  rows->AddFieldDef("ИмяПоля", TFieldType::ftString, 255);
+  rows->AddFieldDef("Формула", TFieldType::ftString, 2 * kFormulaPart);
+  rows->Open();
+  TBookmark at = 0;
+  bool found = false;
+  for (const std::string& name : fieldNames_) {
+    rows->Append();
+    rows->FieldByName("ИмяПоля")->SetAsString(name);
+    if (!found && SameText(name, current)) rows->FieldByName("Формула")->SetAsString(TextOf(ds, "FORMULA"));
+    rows->Post();
+    if (!found && SameText(name, current)) {
+      at = rows->GetBookmark();
+      found = true;
+    }
+  }
+  if (!found) return;
+  rows->GotoBookmark(at);
+  Ptr<IParamValues> bag = NewParams({{"ИмяПоля", Variant(std::string("Формула"))}, {"ДатаСет", DataSetValue(*rows)}});
+  CreateController(kShowEditorController)->Perform(bag.get());
+  if (rows->State() != TDataSetState::dsBrowse) rows->Post();
+  const std::string edited = TextOf(*rows, "Формула");
+  if (edited == TextOf(ds, "FORMULA")) return;
+  Put(ds, "FORMULA", edited.empty() ? Variant::Null() : Variant(edited));
+  ds.Post();
+}
+
+void TaxLayers::EditNaturalKey() {
+  TStaticSet& ds = Set(dnFields);
+  if (!ds.Active() || ds.IsEmpty()) return;
+  if (ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert) ds.Post();
+  auto rows = Make<TStaticSet>();
+  rows->AddFieldDef("ИмяПоля", TFieldType::ftString, 255);
+  rows->AddFieldDef("НатуральныйКлюч", TFieldType::ftInteger);
+  rows->Open();
+  const TBookmark here = ds.GetBookmark();
+  std::vector<TBookmark> fields;
+  TBookmark at = 0;
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    rows->Append();
+    rows->FieldByName("ИмяПоля")->SetAsString(TextOf(ds, "FIELDNAME"));
+    const int key = IntOf(ds, "NaturalKey", 0);
+    if (key > 0) rows->FieldByName("НатуральныйКлюч")->SetAsInteger(key);
+    rows->Post();
+    fields.push_back(ds.GetBookmark());
+    if (fields.back() == here) at = rows->GetBookmark();
+  }
+  ds.GotoBookmark(here);
+  if (!at) return;
+  rows->GotoBookmark(at);
+  Ptr<IParamValues> bag =
+      NewParams({{"ИмяПоля", Variant(std::string("НатуральныйКлюч"))}, {"ДатаСет", DataSetValue(*rows)}});
+  CreateController(kShowEditorController)->Perform(bag.get());
+  if (rows->State() != TDataSetState::dsBrowse) rows->Post();
+  // The order the window gave back, field by field.
+  std::size_t i = 0;
+  for (rows->First(); !rows->Eof() && i < fields.size(); rows->Next(), ++i) {
+    TField* key = rows->FieldByName("НатуральныйКлюч");
+    const int now = key->IsNull() ? 0 : key->AsInteger();
+    ds.GotoBookmark(fields[i]);
+    if (now == IntOf(ds, "NaturalKey", 0)) continue;
+    Put(ds, "NaturalKey", now > 0 ? Int(now) : Variant::Null());
+    ds.Post();
+  }
+  ds.GotoBookmark(here);
+}
+
+void TaxLayers::TakeFromLayer() {
+  TStaticSet& ds = Set(dnFields);
+  if (!ds.Active()) return;
+  if (ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert) ds.Post();
+  Ptr<ILayer> layer;
+  if (!ObjectFactory().CreateObjectGetItf<ILayer>(kFieldDescriptionsAlias, layer) || !layer)
+    throw Exception(std::string("Не удалось создать слой ") + kFieldDescriptionsAlias);
+  struct TLayerGuard {
+    Ptr<ILayer>& l;
+    ~TLayerGuard() {
+      if (Ptr<IObject> o = Query<IObject>(Ptr<IInterface>(l))) {
+        try {
+          o->Finalize();
+        } catch (...) {
+        }
+      }
+    }
+  } guard{layer};
+  layer->OpenEmpty();
+  TStaticSet& rows = *layer->GetData();
+  const std::string alias = TextOf(Set(0), "Alias");
+  const TBookmark here = ds.GetBookmark();
+  std::vector<TBookmark> fields;
+  TBookmark at = 0;
+  auto copy = [](TStaticSet& from, const char* fromName, TStaticSet& to, const char* toName) {
+    TField* f = from.FindField(fromName);
+    TField* t = to.FindField(toName);
+    if (!f || !t) return;
+    const bool locked = t->ReadOnly();
+    t->SetReadOnly(false);
+    if (f->IsNull()) t->Clear();
+    else t->SetValue(f->AsVariant());
+    t->SetReadOnly(locked);
+  };
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    rows.Append();
+    for (const auto& [descr, own] : kDescriptionColumns) copy(ds, own, rows, descr);
+    if (TField* a = rows.FindField("СлойАлиас")) a->SetAsString(alias);
+    rows.Post();
+    fields.push_back(ds.GetBookmark());
+    if (fields.back() == here) at = rows.GetBookmark();
+  }
+  if (!fields.empty()) ds.GotoBookmark(here);
+  rows.CommitUpdates();
+  if (at) rows.GotoBookmark(at);
+  Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(layer))}});
+  CreateController(kShowTakeFromController)->Perform(bag.get());
+  if (rows.State() != TDataSetState::dsBrowse) rows.Post();
+  // The formulas written and the fields added come back to the page.
+  std::size_t i = 0;
+  for (rows.First(); !rows.Eof(); rows.Next(), ++i) {
+    if (i < fields.size()) {
+      ds.GotoBookmark(fields[i]);
+      const std::string formula = TextOf(rows, "Формула");
+      if (formula == TextOf(ds, "FORMULA")) continue;
+      Put(ds, "FORMULA", formula.empty() ? Variant::Null() : Variant(formula));
+      ds.Post();
+      continue;
+    }
+    ds.Append();
+    for (const auto& [descr, own] : kDescriptionColumns)
+      if (!SameText(own, "ID") && !SameText(own, "RECORDINDEX")) copy(rows, descr, ds, own);
+    ds.Post();
+  }
+  if (!fields.empty() && i == fields.size()) ds.GotoBookmark(here);
+  // Back to the designer's own window.
+  if (Form()) Form()->SetFocus();
+}
 
 void TaxLayers::ClearLayersCache() {
   Ptr<vz::ILayersMan> man = ProjectService<vz::ILayersMan>("ILayersMan");

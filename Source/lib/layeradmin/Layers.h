@@ -37,6 +37,9 @@ inline constexpr const char* kPickFromDetail = "Слой необходимо в
 inline constexpr const char* kCheckFormulaGone =
     "Данная операция больше не поддерживается! Используйте новый интерфейс редактора слоев.";
 inline constexpr const char* kInheritedNote = "Унаследовано из группы";
+// The owner's facial account on the parameter panel (a code of the mask
+// 999.99.999.9; with the exact mark that code alone).
+inline constexpr const char* kFacialAccParam = "СлоиЛицевойСчет";
 
 class TaxLayers : public TaxMaster5Detail {
  public:
@@ -81,6 +84,15 @@ class TaxLayers : public TaxMaster5Detail {
   std::string HeaderText(const std::string& header);
 
   void CheckFormula();
+  // The edit button of FORMULA: the formula editor over the current field
+  // with the layer's field names; a changed formula is written back.
+  void EditFieldFormula();
+  // The edit button of NaturalKey: the natural-key window over the
+  // fields; OK writes the order back.
+  void EditNaturalKey();
+  // "Получить данные из слоя" (ToolButton3): the take-from editor over the
+  // fields; the formulas it writes and the fields it adds come back.
+  void TakeFromLayer();
   // The cache menu: the layers' descriptions (the project's ILayersMan),
   // the settings (the shared factory, "LayersEntityManager"), both.
   void ClearLayersCache();
@@ -114,6 +126,7 @@ class TaxLayers : public TaxMaster5Detail {
   void clearLockedColumns();
   void lockColumns(int number);
   std::string panelText(const char* name);
+  bool panelExact(const char* name);
   std::vector<std::string> linkedNames();
   TStaticSet& Set(int number) const { return *DataSetNo(number); }
 
