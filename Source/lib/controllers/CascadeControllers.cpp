@@ -25,7 +25,9 @@ namespace {
 
 constexpr const char* kCascadeDeleteClass = "TLayerCascadeDeleteRecords";
 constexpr const char* kEnableClass = "TEnableCascadeUpdates";
-constexpr int kVisibleForCascade = rtModified | rtDeleted | rtUnmodified;  // 13
+// Every kind: deleted rows stay in view while a step walks, and records
+// added and not saved yet are reached like the others.
+constexpr int kVisibleForCascade = rtModified | rtInserted | rtDeleted | rtUnmodified;
 
 TStaticSet* CascadeDataSetOf(const Variant& v) {
   if (!v.IsInterface()) return nullptr;
