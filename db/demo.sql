@@ -12051,6 +12051,6 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, Natural
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, Hidden)
   VALUES (8760001, 1110, 'ЕдиницаПоКоду', 'Единица учёта', NULL, 13, 5, 'НСИ.ЕдиницыИзмерения', 43, 10, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, LinkedField, LinkedName, FieldPosition, Width, Hidden)
-  VALUES (8760002, 1110, 'КодЕдиницыУчета', 'Код единицы учёта', 'IntField06', 1, 2, 8760001, 'Код', 44, 8, 1);
+  VALUES (8760002, 1110, 'КодЕдиницыУчета', 'Код единицы учёта', 'IntField06', 1, 0, 8760001, 'Код', 44, 8, 1);
 UPDATE LayerData SET IntField06 = 383 WHERE ID IN (11101, 11103);
 UPDATE LayerData SET IntField06 = 796 WHERE ID = 11102;
