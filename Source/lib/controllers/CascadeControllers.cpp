@@ -13,6 +13,7 @@
 #include "lib/foundation/LayerUtils.h"
 #include "lib/layer/LayerHandlers.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/DataSetAdapter.h"
 #include "platform/host/Dialogs.h"
@@ -194,7 +195,7 @@ void TLayerCascadeDeleteRecords::Perform(IParamValues* params) {
   for (const Variant& id : ids) {
     if (!data->Locate("ID", id)) continue;
     data->Edit();
-    data->FieldByName(ref_)->SetValue(Variant::Null());
+    SetStoredValue(*data->FieldByName(ref_), Variant::Null());
     data->Post();
   }
 }

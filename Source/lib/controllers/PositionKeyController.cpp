@@ -7,6 +7,7 @@
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Dialogs.h"
 #include "platform/text/Text.h"
@@ -136,7 +137,7 @@ class TKeyRun {
       if (MessageDlg(question, TMsgDlgType::Warning, mbYesNo, "Подтверждение") != mrYes) throw Exception(what);
       if (!data_.Locate("ID", idValue)) continue;
       data_.Edit();
-      data_.FieldByName(refName_)->SetValue(Variant::Null());
+      SetStoredValue(*data_.FieldByName(refName_), Variant::Null());
       data_.Post();
       layer_.Commit(false);
     }

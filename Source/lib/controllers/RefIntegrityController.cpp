@@ -6,6 +6,7 @@
 #include "lib/foundation/LayerItf.h"
 #include "lib/layer/LayerJoins.h"
 #include "platform/core/Exceptions.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/text/Text.h"
 
@@ -186,7 +187,7 @@ class TCheckRun {
   void DoNullLinks(TField& field, const std::string& missing) {
     Add(missing + ". Значение поля " + RefQ(field.FieldName()) + " очищено.");
     data_.Edit();
-    field.SetValue(Variant::Null());
+    SetStoredValue(field, Variant::Null());
     data_.Post();
   }
   void DoSetDefaultValue(TField& field, TStaticSet& handbook, const std::string& handbookField,
@@ -195,7 +196,7 @@ class TCheckRun {
     Add(missing + ".");
     Add("Значение поля " + RefQ(field.FieldName()) + " изменено на " + RefQ(RefText(value)));
     data_.Edit();
-    field.SetValue(value);
+    SetStoredValue(field, value);
     data_.Post();
   }
   void DoDelete(const std::string& missing) {
