@@ -396,6 +396,45 @@ TEST_F(TreePositionalCodesDbTest, DefectsAreMarkedAndWarnedAbout) {
   EXPECT_TRUE(ScriptedDialogs()->Journal().empty());
 }
 
+// Rows without a reference field: the layer's handlers are asked for the
+// parents ("ГенерацияСсылкиНаПредка") on a copy, whose codes come back by ID.
+struct TParentsByPrefix : TBaseObject, virtual IController {
+  void Perform(IParamValues* p) override {
+    ++calls;
+    auto* rows = dynamic_cast<TStaticSet*>(p->Get_Value("Данные").AsInterface().get());
+    ASSERT_TRUE(rows);
+    const std::string ref = p->Get_Value("ПолеСсылка").AsString();
+    EXPECT_EQ(p->Get_Value("ПолеКод").AsString(), "__poskey__");
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+      const std::string code = rows->FieldByName("Код")->AsString();
+      if (code.size() < 2) continue;
+      rows->Edit();
+      rows->FieldByName(ref)->SetAsString(code.substr(0, code.size() - 1));
+      rows->Post();
+    }
+  }
+  int calls = 0;
+};
+
+TEST_F(TreePositionalCodesDbTest, ParentsComeFromTheLayersHandlersWhenTheRowsHaveNone) {
+  Ptr<ILayer> cls = Opened(kCls);
+  auto handler = Make<TParentsByPrefix>();
+  cls->ConnectController(kGenParentRefEvent, handler);
+  auto d = Make<TStaticSet>();
+  d->AddFieldDef("ID", TFieldType::ftInteger);
+  d->AddFieldDef("Код", TFieldType::ftString, 20);
+  d->AddFieldDef("__poskey__", TFieldType::ftString, 40);
+  d->Open();
+  int id = 1;
+  for (const char* code : {"A", "AB", "AC", "B"}) d->AppendRecord({Variant(id++), Variant(code), Variant::Null()});
+  Run(kGenPositionKeyController,
+      {{"Слой", Itf(cls)}, {"Данные", Variant(Ptr<IInterface>(static_cast<IObject*>(d.get())))}});
+  cls->DisconnectController(kGenParentRefEvent, handler);
+  EXPECT_EQ(handler->calls, 1);
+  EXPECT_EQ(Rows(*d, "Код", "__poskey__"), "A:100;AB:110;AC:120;B:200;");
+  EXPECT_FALSE(d->FindField("ParentRef")) << "the rows keep their fields";
+}
+
 TEST_F(TreePositionalCodesDbTest, ASelfReferenceInTheLayersOwnDataIsAskedAbout) {
   Ptr<ILayer> cls = Opened(kCls);
   TStaticSet& data = *cls->GetData();

@@ -71,7 +71,7 @@ class TKeyRun {
     }
     SetMask();
     data_.SetIndexFieldNames(codeName_);
-    if (external_) {
+    if (external_ && !selfRefs_.empty()) {
       TField* ref = data_.FieldByName(refName_);
       TField* id = data_.FieldByName("ID");
       for (const auto& [idValue, refValue] : selfRefs_)
