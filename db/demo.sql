@@ -12402,3 +12402,45 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8790031, 8240000, 8790031, 8790030, 8350004, 'Контейнер', 'Представление.dannye', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8790032, 8240000, 8790032, 8790030, 8350005, 'Контейнер', 'Модель.Детализация.Данные', 0);
+/* A classifier with parent references (identifiers 8760000-8764999): every
+   record names its parent by the parent's code ("ParentRef"); the formula
+   of "__poskey__" (not stored) numbers the tree level by level whenever the
+   layer is formed, through "Платформа.ГенерироватьПозиционныйКод" (which
+   "vantor run-script ... --layer Демо.Классификатор" runs on the rows as
+   they are), and, its mode 0, deleting a record that others name
+   as their parent asks first and clears their references on Yes
+   ("vantor edit Демо.Классификатор --delete --where Код=0104 --answer yes"). */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8760100, 'Классификатор разделов', 1, 'LayerData', 0, 0, 'Демо.Классификатор', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8760101, 8760100, 'Код', 'Код', 'StrField00', 3, 1, 20, 10, 10, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, AggregateFunc)
+  VALUES (8760102, 8760100, 'Наименование', 'Наименование', 'StrField01', 3, 2, 255, 20, 40, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, AggregateFunc)
+  VALUES (8760103, 8760100, 'ParentRef', 'Код раздела', 'StrField02', 3, 2, 20, 30, 10, 'max');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width, AggregateFunc, Formula1)
+  VALUES (8760104, 8760100, '__poskey__', 'Позиционный код', NULL, 22, 5, 40, 40, 12, NULL, 'ПозиционныйКод(ParentRef, Код, 0)');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, NaturalKey)
+  VALUES (8760201, 8760100, '01', 'Общегосударственные вопросы', NULL, '01');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, NaturalKey)
+  VALUES (8760202, 8760100, '0102', 'Функционирование высшего должностного лица', '01', '0102');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, NaturalKey)
+  VALUES (8760203, 8760100, '0104', 'Функционирование правительства', '01', '0104');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, NaturalKey)
+  VALUES (8760204, 8760100, '010401', 'Руководство и управление', '0104', '010401');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, NaturalKey)
+  VALUES (8760205, 8760100, '03', 'Национальная безопасность', NULL, '03');
+INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, NaturalKey)
+  VALUES (8760206, 8760100, '0309', 'Защита населения', '03', '0309');
+
+/* The request lines name their unit of account by its OKEI code as well:
+   the reference "ЕдиницаПоКоду" (role 5, hidden) to the units handbook,
+   held by the hidden "КодЕдиницыУчета". "vantor run-script
+   Платформа.Слои.ВыполнитьКонтрольСсылочнойЦелостности --layer
+   Бюджет.Заявки.Строки" reports a code the handbook does not hold. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, FieldPosition, Width, Hidden)
+  VALUES (8760001, 1110, 'ЕдиницаПоКоду', 'Единица учёта', NULL, 13, 5, 'НСИ.ЕдиницыИзмерения', 43, 10, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, LinkedField, LinkedName, FieldPosition, Width, Hidden)
+  VALUES (8760002, 1110, 'КодЕдиницыУчета', 'Код единицы учёта', 'IntField06', 1, 0, 8760001, 'Код', 44, 8, 1);
+UPDATE LayerData SET IntField06 = 383 WHERE ID IN (11101, 11103);
+UPDATE LayerData SET IntField06 = 796 WHERE ID = 11102;

@@ -163,7 +163,11 @@ Options:
   --set F=V         give field F the value V (repeatable, once per field;
                     empty: NULL)
   --new             append one record with the --set values and save it
-  --delete          delete the rows found (no --set) when the layer allows it
+  --delete          delete the rows found (no --set) when the layer allows it;
+                    a layer whose records name each other (a positional-code
+                    formula) is opened whole, so that the records naming the
+                    ones deleted are asked about, deleted or cleared as its
+                    formula says
   --operation N     save the changes as amendment rows of operation N (an
                     identifier of the amendment register's operations): the
                     rows are found by key fields (--where) with N's rows

@@ -51,7 +51,7 @@ expect "^  1000 +НСИ\.ВидыРасходов +Виды расходов +La
 expect "^  1010 +НСИ\.Организации +Организации +LayerData +2 +3$"
 expect "^  1020 +НСИ\.ЕдиницыИзмерения +Единицы измерения +LayerData +3 +3$"
 expect "^  1100 +Бюджет\.Заявки +Бюджетные заявки +LayerData +6 +2$"
-expect "^  1110 +Бюджет\.Заявки\.Строки +Строки бюджетной заявки +LayerData +15 +4$"
+expect "^  1110 +Бюджет\.Заявки\.Строки +Строки бюджетной заявки +LayerData +17 +4$"
 expect "^  99000020 +Платформа\.СвязиЗаписей +Связи записей +LayerData +7 +5$"
 expect "^  99000010 +Платформа\.Свойства +Свойства платформы +LayerData +2 +4$"
 # The controller descriptions with the demo script controllers and their outputs.

@@ -58,11 +58,12 @@ for served in TaxLayers TaxLayerHandBook TaxEnums; do
   ! grep -q "^liblayers mirvel.$served " "$tmp/rows.txt" || fail "$served is listed as pending"
 done
 ! grep -q "^uModificationsConstraintParamsControllers " "$tmp/rows.txt" || fail "the amendment-parameter unit still pending"
+! grep -q "^uLayerControllers " "$tmp/rows.txt" || fail "the layer controllers' unit still pending"
 # Units in the order the layers manager runs them; a unit another routine
 # calls comes after them.
 order=$(awk '{ print $1 }' "$tmp/rows.txt" | uniq | tr '\n' ' ')
 case "$order" in
-  "uLayerControllers uLayerViews "*) ;;
+  "uLayerViews uStateJumpControllers "*) ;;
   *) fail "units out of order: $order" ;;
 esac
 echo "pending names: ok ($count)"

@@ -79,6 +79,11 @@ class LayerSolverTest : public ManagerDbSuite {
     field(822900404, 8229004, "Двойной", "FloatField02", 2, 3, nullptr, "Итог * 2");
     layer(8229005, "Экземпляр", "CalcData", "Тест.Решатель.Экземпляр");
     field(822900501, 8229005, "А", "FloatField00", 2, 3, nullptr, "1 + 1<!-- -->");
+    // A classifier tree numbered by its positional-code formula.
+    layer(8229007, "Дерево", "CalcData", "Тест.Решатель.Дерево");
+    field(822900701, 8229007, "Код", "StrField00", 3, 1, nullptr, "");
+    field(822900702, 8229007, "Родитель", "StrField01", 3, 2, nullptr, "");
+    field(822900703, 8229007, "ПозКод", "StrField02", 22, 2, nullptr, "ПозиционныйКод(Родитель, \"Код\")");
     // Take-from formulas with NUL bytes in each of their texts (bound as
     // values: a NUL cannot stand in a statement's text).
     layer(8229006, "Ноль", "CalcData", "Тест.Решатель.Ноль");
@@ -392,39 +397,38 @@ TEST_F(LayerSolverTest, ALayerNeedingItselfIsStoppedWhateverTheOption) {
 // The positional-code controller belongs to the layer controllers; this
 // stand-in numbers the code field of the rows by their reference field as
 // the controller's callers rely on.
-class TKeyGenStandIn : public TBaseObject, public virtual IController {
- public:
-  void Perform(IParamValues* p) override {
-    auto* data = dynamic_cast<TStaticSet*>(p->Get_Value("Данные").AsInterface().get());
-    ASSERT_NE(data, nullptr);
-    ASSERT_TRUE(p->Get_Value("Слой").AsInterface());
-    const std::string code = p->Get_Value("ПолеКод").AsString();
-    const std::string ref = p->Get_Value("ПолеСсылка").AsString();
-    classifier = p->Get_Value("ПолеКлассификатор").AsString();
-    for (int i = 0; i < data->VisibleCount(); ++i) {
-      const TRecordBuffer b = data->VisibleBuffer(i);
-      data->FieldByName(code)->Sector()->SetBufFloat(b, 1000 + data->Value(i, ref).AsDouble());
-    }
-  }
-  static inline std::string classifier;
-};
-
+// The formula of a positional code compiles into one operation of type 4,
+// which the solver runs through "Платформа.ГенерироватьПозиционныйКод" over
+// the working rows: roots A and B, the children A1 and A2 of A.
 TEST_F(LayerSolverTest, PositionalCodesComeFromTheNamedController) {
-  RegisterController("Платформа.ГенерироватьПозиционныйКод", Make<TKeyGenStandIn>());
-  Ptr<ILayer> target = NewLayer(kTarget);
-  Ptr<TLayerSolveInfo> info = GetLayerSolver().GetLayerSolveInfoOfLayer(*target, true);
+  ASSERT_TRUE(ControllerRegistered("Платформа.ГенерироватьПозиционныйКод"));
+  Ptr<ILayer> tree = NewLayer("Тест.Решатель.Дерево");
+  // The working rows of the calculation, in the layer's structure.
+  Ptr<TLayerSolveContext> context = Context(nullptr);
+  TStaticSet& d = *context->GetData();
+  d.AssignFields(*tree->GetData());
+  d.SetCachedUpdates(true);
+  d.Open();
+  for (const auto& [code, parent] : std::vector<std::pair<const char*, const char*>>{
+           {"A", ""}, {"A1", "A"}, {"B", ""}, {"A2", "A"}}) {
+    d.Append();
+    d.FieldByName("Код")->SetAsString(code);
+    if (*parent) d.FieldByName("Родитель")->SetAsString(parent);
+    d.Post();
+  }
+  Ptr<TLayerSolveInfo> info = GetLayerSolver().GetLayerSolveInfoOfLayer(*tree, true);
   TLayerSolveOperations& ops = info->Operations();
-  ops.SetIndexFieldNames("");
-  ops.AppendOperation();
-  ops.FieldByName("OperationType")->SetAsInteger(sotKeyGen);
-  ops.FieldByName("FieldName")->SetAsString("Итог");
-  ops.FieldByName("SourceFieldName")->SetAsString("Код");
-  ops.FieldByName("Operand2")->SetAsString("КБК");
-  ops.FieldByName("GroupLevel")->SetAsInteger(9);
-  ops.Post();
-  GetLayerSolver().ExecOperations(*target, *info, 0, *Context(Source({{1, 100, 4}, {2, 10, 5}})));
-  EXPECT_EQ(Rows(*target, "Код,Итог"), (std::vector<std::string>{"1 1001", "2 1002"}));
-  EXPECT_EQ(TKeyGenStandIn::classifier, "КБК");
+  ASSERT_EQ(ops.VisibleCount(), 1);
+  EXPECT_EQ(ops.Value(0, "OperationType").AsInt(), sotKeyGen);
+  EXPECT_EQ(ops.Value(0, "FieldName").AsString(), "ПозКод");
+  EXPECT_EQ(ops.Value(0, "SourceFieldName").AsString(), "Родитель");
+  EXPECT_EQ(ops.Value(0, "Operand2").AsString(), "Код");
+  GetLayerSolver().ExecOperations(*tree, *info, 0, *context);
+  EXPECT_EQ(Rows(*tree, "Код,ПозКод"), (std::vector<std::string>{"A 100", "A1 110", "A2 120", "B 200"}));
+  // The code field of the layer shows the levels.
+  auto* code = dynamic_cast<TStrFormatedField*>(tree->GetData()->FieldByName("ПозКод"));
+  ASSERT_TRUE(code);
+  EXPECT_EQ(code->DisplayFormat(), "a.a.a");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SaveChecksTestSupport.h"
+#include "lib/controllers/CascadeControllers.h"
 #include "lib/dataaccess/CascadeOperations.h"
 #include "lib/dataaccess/LayerLinks.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
@@ -343,69 +344,71 @@ TEST_F(CascadeDb, ChainedCascadeWhoseSecondHopFailsLeavesEveryTableAsItWas) {
 
 // ------------------------------------------------------------------ confirmation flags
 
-// What "Платформа.Слои.КаскадноеОбновление_Включить" does for a save, as its
-// own module states it: keeps the confirmation options and the general
-// flags in the layer and connects the reset controller to the end of the
-// layer's save; at moment 3 (a referring layer being updated) it takes the
-// request flags over into that layer.
-class TEnableCascadeStandIn : public TBaseObject, public virtual IController {
+// "Платформа.Слои.КаскадноеОбновление_Включить" keeps the confirmation
+// options and the general flags in the layer and connects the reset
+// controller to the end of the layer's save; at moment 3 (a referring layer
+// being updated) it takes the request flags over into that layer. The
+// controller of the layer controllers' unit does the work; the spy around it
+// notes what each call left in its layer.
+class TEnableCascadeSpy : public TBaseObject, public virtual IController {
  public:
   struct TCall {
     std::string alias;
-    int moment, requestFlags, generalFlags;
+    int moment, confirmOnUpdate, generalFlags;
   };
   std::vector<TCall> calls;
+  Ptr<IController> real = Make<TEnableCascadeUpdates>();
 
   void Perform(IParamValues* bag) override {
+    real->Perform(bag);
     Ptr<ILayer> layer = bag->AsItf<ILayer>("Слой");
-    auto number = [&](const char* name) { return bag->CheckValue(name) ? bag->AsInteger(name) : 0; };
-    calls.push_back({layer->GetAlias(), number("МоментВызова"), number("ФлагиЗапроса"), number("ФлагиОбщие")});
     auto variables = Query<ILayerVariables>(layer.get());
     ASSERT_TRUE(variables);
-    if (number("МоментВызова") == 3) {
-      variables->Set_VariableValue("ФлагиЗапроса", Variant(number("ФлагиЗапроса")));
-      return;
+    TCall call{layer->GetAlias(), bag->CheckValue("МоментВызова") ? bag->AsInteger("МоментВызова") : 0, -1, 0};
+    if (variables->CheckVariable(kCascadeOptionsObjVar)) {
+      auto options = Query<TStaticSet>(variables->Get_VariableValue(kCascadeOptionsObjVar).AsInterface());
+      if (options && options->Locate("FieldName", Variant(layer->GetAlias() == kLines ? "КодВида" : "Код")))
+        call.confirmOnUpdate = options->FieldByName("ConfirmOnUpdate")->AsInteger();
     }
-    variables->Set_VariableValue(kCascadeOptionsObjVar, bag->Get_Value("ПараметрыПодтверждения"));
-    variables->Set_VariableValue(kCascadeOptionsFlagsVar, Variant(number("ФлагиОбщие")));
-    Ptr<IController> reset = CreateController(kResetCascadeOptionsController);
-    layer->ConnectController("ПослеСохраненияИзменений", reset);
-    layer->ConnectController("ОшибкаСохраненияИзменений", reset);
+    if (variables->CheckVariable(kCascadeOptionsFlagsVar))
+      call.generalFlags = variables->Get_VariableValue(kCascadeOptionsFlagsVar).AsInt();
+    calls.push_back(call);
   }
 };
 
 TEST_F(CascadeDb, ConfirmationFlagsOfTheEnablingControllerAnswerWithoutAsking) {
   struct TCase {
     const char* name;
+    std::vector<const char*> answers;  // "ОбновлениеЗапрос" of each call, or-ed together
     int confirm;
     const char* lines;
     bool passes;
     size_t questions;
   };
   const TCase cases[] = {
-      {"YesToAll", 1, "651001:33;651002:33;651003:1;", true, 0},
-      {"NoToAllLeavesTheReferences", 2, kLinesBefore, true, 0},
-      {"AlwaysAskOverridesYesToAll", 4 | 1, kLinesBefore, false, 1},
+      {"YesToAll", {"Y"}, 1, "651001:33;651002:33;651003:1;", true, 0},
+      {"NoToAllLeavesTheReferences", {"N"}, 2, kLinesBefore, true, 0},
+      {"AlwaysAskOverridesYesToAll", {"Y", "0"}, 4 | 1, kLinesBefore, false, 1},
   };
-  auto standIn = Make<TEnableCascadeStandIn>();
-  RegisterController(kEnableCascadeUpdatesController, standIn);
+  auto spy = Make<TEnableCascadeSpy>();
+  RegisterController(kEnableCascadeUpdatesController, spy);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     Seed();
     ScriptedDialogs()->Reset();
     ResetCascadeRun();
-    standIn->calls.clear();
+    spy->calls.clear();
     Ptr<ILayer> kinds = Opened(kKinds);
-    auto options = Make<TStaticSet>();
-    options->AddFieldDef("FieldName", TFieldType::ftString, 64);
-    options->AddFieldDef("ConfirmOnUpdate", TFieldType::ftInteger);
-    options->AddFieldDef("ConfirmOnDelete", TFieldType::ftInteger);
-    options->Open();
-    options->AppendRecord({Variant("Код"), Variant(c.confirm), Variant(0)});
-    auto enable = NewParams({{"Слой", Variant(kinds)},
-                             {"ПараметрыПодтверждения", Variant(Ptr<IInterface>(options))},
-                             {"ФлагиОбщие", Variant(5)}});
-    CreateController(kEnableCascadeUpdatesController)->Perform(enable.get());
+    for (const char* answer : c.answers) {
+      auto enable = NewParams({{"Слой", Variant(kinds)},
+                               {"Поля", Variant("Код")},
+                               {"ОбновлениеЗапрос", Variant(answer)},
+                               {"ФлагиОбщие", Variant(4)}});
+      CreateController(kEnableCascadeUpdatesController)->Perform(enable.get());
+    }
+    ASSERT_FALSE(spy->calls.empty());
+    EXPECT_EQ(spy->calls.back().confirmOnUpdate, c.confirm);
+    EXPECT_EQ(spy->calls.back().generalFlags, 4);
 
     SetCode(*kinds, 3, Variant(33));
     const std::string error = SaveError(*kinds);
@@ -413,10 +416,11 @@ TEST_F(CascadeDb, ConfirmationFlagsOfTheEnablingControllerAnswerWithoutAsking) {
     EXPECT_EQ(Questions().size(), c.questions);
     EXPECT_EQ(Rows(6510, "IntField03"), c.lines);
     EXPECT_EQ(Rows(6500, "IntField00"), c.passes ? "650001:1;650003:33;" : "650001:1;650003:3;");
-    // The lines were updated through the enabling controller at moment 3
-    // with the request flags of the field and the general flags.
-    const bool performed = std::any_of(standIn->calls.begin(), standIn->calls.end(), [&](const auto& call) {
-      return call.alias == kLines && call.moment == 3 && call.requestFlags == c.confirm && call.generalFlags == 5;
+    // The lines were updated through the enabling controller at moment 3:
+    // the request flags of the field went into the lines' options, the
+    // general flags with them.
+    const bool performed = std::any_of(spy->calls.begin(), spy->calls.end(), [&](const auto& call) {
+      return call.alias == kLines && call.moment == 3 && call.confirmOnUpdate == c.confirm && call.generalFlags == 4;
     });
     EXPECT_EQ(performed, c.confirm == 1);
     EXPECT_FALSE(CascadeRunTable()) << "the reset controller ends the run with the save";

@@ -322,6 +322,44 @@ void AppendGetIn(TLayerSolveOperations& ops, const TGetInFormula& f, const std::
   ops.Post();
 }
 
+// ПозиционныйКод(ПолеСсылка, ПолеКлассификатор[, Режим]): the positional
+// codes of a classifier tree into the field (one operation of type 4); the
+// mode (0 ask, 1 delete, 2 clear the references) is what deleting a parent
+// does to the records that name it. Arguments are field names, bare or in
+// double quotes. False when the formula is no such call.
+bool CompilePositionalCode(TLayerSolveOperations& operations, const std::string& text, const std::string& fieldName,
+                           const TFieldNameCheck& isField) {
+  static const std::string kName = "ПозиционныйКод";
+  if (!StartsWithText(text, kName)) return false;
+  std::size_t i = kName.size();
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (i >= text.size() || text[i] != '(') return false;
+  if (text.back() != ')') CompileError(fieldName, kName + ": ожидается закрывающая скобка в конце формулы");
+  const std::string inner = text.substr(i + 1, text.size() - i - 2);
+  if (inner.find_first_of("()") != std::string::npos) CompileError(fieldName, kName + ": аргументы - имена полей");
+  std::vector<std::string> args;
+  for (std::string a : Split(inner, ',')) {
+    a = Trim(a);
+    if (a.size() >= 2 && a.front() == '"' && a.back() == '"') a = Trim(a.substr(1, a.size() - 2));
+    args.push_back(a);
+  }
+  if (args.size() < 2 || args.size() > 3 || args[0].empty() || args[1].empty())
+    CompileError(fieldName, kName + " требует поля ссылки, поля классификатора и, при желании, режима удаления");
+  for (std::size_t k = 0; k < 2; ++k)
+    if (isField && !isField(args[k])) CompileError(fieldName, "неизвестное поле " + args[k]);
+  std::string mode = args.size() == 3 ? args[2] : "0";
+  if (mode != "0" && mode != "1" && mode != "2") CompileError(fieldName, kName + ": режим удаления 0, 1 или 2");
+  operations.AppendOperation();
+  operations.FieldByName("OperationType")->SetAsInteger(sotKeyGen);
+  operations.FieldByName("FieldName")->SetAsString(fieldName);
+  operations.FieldByName("SourceFieldName")->SetAsString(args[0]);
+  operations.FieldByName("Operand2")->SetAsString(args[1]);
+  operations.FieldByName("Operand1")->SetAsString(mode);
+  operations.FieldByName("Keys")->SetAsString("*");
+  operations.Post();
+  return true;
+}
+
 }  // namespace
 
 bool IsQuotedLiteral(const std::string& formula) {
@@ -344,6 +382,7 @@ void CompileFormula(std::string& result, TLayerSolveOperations& operations, cons
     AppendGetIn(operations, TTakeFromReader(text, fieldName).Read(), fieldName);
     return;
   }
+  if (CompilePositionalCode(operations, text, fieldName, isField)) return;
   std::vector<std::string> divisors;
   TTemplateExpander expander(fieldName, divisors);
   const std::string expanded = Trim(expander.Expand(text));

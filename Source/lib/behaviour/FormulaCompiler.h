@@ -14,6 +14,11 @@
 //                          check that the field holds no zero. The
 //                          expression is parsed once and its identifiers
 //                          must be fields. The result is the expression.
+//   ПозиционныйКод(Ссылка, Классификатор[, Режим])   one type-4 operation:
+//                          the positional codes of a classifier tree into
+//                          the field; the mode (0 ask, 1 delete, 2 clear the
+//                          references) is what deleting a parent does to
+//                          the records that name it
 // Failures: "Ошибка в выражении для вычисления поля %s: %s".
 
 #include <functional>

@@ -1,6 +1,7 @@
 #include "lib/controllers/LayerControllers.h"
 
 #include "lib/controllers/AmendmentOperationControllers.h"
+#include "lib/controllers/CascadeControllers.h"
 #include "lib/controllers/ControllerConditionCompiler.h"
 #include "lib/controllers/DataFormingControllers.h"
 #include "lib/controllers/DescriptionEditControllers.h"
@@ -17,6 +18,8 @@
 #include "lib/controllers/LayerRightsControllers.h"
 #include "lib/controllers/LayerTotalsControllers.h"
 #include "lib/controllers/ParamConditionControllers.h"
+#include "lib/controllers/PositionKeyController.h"
+#include "lib/controllers/RefIntegrityController.h"
 #include "lib/controllers/RegisterControllers.h"
 #include "lib/controllers/ReportRegistryErrorControllers.h"
 #include "lib/controllers/ValueCheckControllers.h"
@@ -116,7 +119,7 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
       {kConditionsByRightsController, "TGetConditionsByRights", S, &New<TGetConditionsByRights>, A},
       {kRefreshHandbookController, "TRefreshLayerHBO", S, &New<TRefreshLayerHBO>, A},
       {kHandbookSourceLayerController, "TGetSourceLayerHBO", S, &New<TGetSourceLayerHBO>, A},
-      {"Платформа.Слои.ВыполнитьКонтрольСсылочнойЦелостности", "TCheckConstrainController", S, nullptr, A},
+      {kCheckConstrainController, "TCheckConstrainController", S, &New<TCheckConstrainController>, A},
       {"Платформа.Слои.ПроставитьДатуСозданияВНовойЗаписи", "TSetCreateDateInNewRecord", S, &New<TSetCreateDateInNewRecord>, A},
       {"Платформа.УстановитьФильтрСлояПоОграничению", "TSetLayerFilterByCondition", S, &New<TSetLayerFilterByCondition>, A},
       {"Платформа.Слои.МногострочныеСлои.ЗапретитьВычисления", "TLayerFixedLineLockCalcController", S,
@@ -142,12 +145,12 @@ const std::vector<TLayerControllerRow>& LayerControllerTable() {
       {kConditionCompilerName, "TCompileControllerCondition", S, &New<TCompileControllerCondition>, A},
       {kRegistryValueControllerName, "TGetRegistryValue", S, &New<TGetRegistryValue>, A},
       {kThrowExceptionControllerName, "TThrowExceptionController", S, &New<TThrowExceptionController>, A},
-      {kEnableCascadeUpdatesController, "TEnableCascadeUpdates", S, nullptr, A},
+      {kEnableCascadeUpdatesController, "TEnableCascadeUpdates", S, &New<TEnableCascadeUpdates>, A},
       {kRegisterImportDataController, "TLayerRegisterImportData", S, &New<TLayerRegisterImportData>, A},
       {kRegisterRecalcIndexesController, "TLayerRegisterRecalcIndexes", S, &New<TLayerRegisterRecalcIndexes>, A},
       {kRegisterCollapseController, "TLayerRegisterCollapse", S, &New<TLayerRegisterCollapse>, A},
       {kSetUserPasswordController, "TSetUserPassword", S, &New<TSetUserPassword>, A},
-      {"Платформа.ГенерироватьПозиционныйКод", "TGenPositionKey", S, nullptr, A},
+      {kGenPositionKeyController, "TGenPositionKey", S, &New<TGenPositionKey>, A},
       {kSetFieldValidCharsController, "TSetFieldValidChars", S, &New<TSetFieldValidChars>, A},
       {kAssignParamsToFormControllerName, "TAssignParamsToFormController", S, &New<TAssignParamsToFormController>,
        TLayerControllerWhen::ServerOnly},
@@ -178,6 +181,8 @@ void InitModule_uLayerControllers() {
   RegisterLayerControllers(GetSystemType());
   RegisterCalcPipeDescriptionHandler();
   RegisterFixedLineHandlers();
+  // The cascade delete inside a layer, for every prototype that declares one.
+  InstallCascadeDeleteCreator();
   // The rights provider of layers, after every name is registered, and the
   // check of saved changes the layers manager connects to every layer.
   RegisterLayerRightsProvider();

@@ -100,13 +100,15 @@ void RecomputeGroup(ILayer& layer, bool stopOnError, ILogLineOutput* log, std::s
   }
 }
 
-// Connects the natural keys of the reference data to the layer's save,
-// when the reference-data requests exist in the database.
+}  // namespace
+
 Ptr<IList> ConnectNsiKeys(ILayer& layer) {
   Ptr<TLayersManager> manager = FindLayersManager();
   if (!manager || !manager->LayerExistsNow(kNsiRequestsCaptionAlias)) return nullptr;
   const Variant off = ContextualProperties::Lookup(kNoNsiKeyRecalcProperty, Variant(), Variant(""));
   if (!off.IsClear() && off.AsString() == "1") return nullptr;
+  // A layer gets the upkeep once, whoever connected it first.
+  if (NsiKeysConnected(layer)) return nullptr;
   // The upkeep of the stored requests' keys is its controller's: until a
   // unit registers it (or a description makes it), nothing is connected and
   // the layer's own keys are recalculated all the same.
@@ -118,16 +120,34 @@ Ptr<IList> ConnectNsiKeys(ILayer& layer) {
     }
   }
   auto def = Make<TControllerConnectionDefImpl>();
-  def->Set_PointName("ПередЗакрытиемТранзакции");
+  def->Set_PointName(kNsiKeysEvent);
   def->Set_ControllerName(kNsiUpdateKeysController);
   Ptr<IList> mapping = ParseParamsMapping("Слой=Параметры:Слой");
   for (int i = 0; i < mapping->Count(); ++i) def->Get_ParamsMapping()->Add(mapping->Get(i));
   auto list = Make<TArrayList>();
   list->Add(Variant(Ptr<IInterface>(static_cast<IControllerConnectionDef*>(def.get()))));
-  return ConnectControllers(Ptr<IInterface>(&layer), Ptr<IInterface>(&layer), list.get());
+  // No owner: the layer comes with the event's parameters, and a caller
+  // holding its own layer would keep it alive through its own event.
+  return ConnectControllers(Ptr<IInterface>(&layer), nullptr, list.get());
 }
 
-}  // namespace
+bool NsiKeysConnected(ILayer& layer) {
+  Ptr<IControllerDelegate> d = layer.GetDelegate(kNsiKeysEvent);
+  if (!d || d->ListenerCount() == 0) return false;
+  // The registered upkeep is one shared instance: its callers are found by it.
+  Ptr<IController> shared;
+  if (ControllerRegistered(kNsiUpdateKeysController)) shared = CreateController(kNsiUpdateKeysController);
+  for (int i = 0, n = d->ListenerCount(); i < n; ++i) {
+    Ptr<IController> listener = d->GetListener(i);
+    if (shared && listener.get() == shared.get()) return true;
+    auto caller = Query<IStdControllerCaller>(listener);
+    if (!caller) continue;
+    if (shared && caller->GetInternalController().get() == shared.get()) return true;
+    Ptr<IControllerConnectionDef> def = caller->GetConnectionDef();
+    if (def && SameText(def->Get_ControllerName(), kNsiUpdateKeysController)) return true;
+  }
+  return false;
+}
 
 void UpdateNaturalKeysByGroups(ILayer& layer, bool stopOnError, ILogLineOutput* log, std::string& errors) {
   TStaticSet* data = layer.GetData();

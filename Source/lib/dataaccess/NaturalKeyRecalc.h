@@ -20,6 +20,7 @@
 #include <string>
 
 #include "lib/dataaccess/VersionsHelper.h"
+#include "platform/core/Collections.h"
 #include "platform/itf/Controller.h"
 
 namespace vt {
@@ -54,6 +55,17 @@ class TReCalculateNaturalKeyInOpenedLayerController : public TBaseObject, public
 // The group update of a layer in its current open state: errors appended
 // to errors ("\r\n" before each).
 void UpdateNaturalKeysByGroups(ILayer& layer, bool stopOnError, ILogLineOutput* log, std::string& errors);
+
+inline constexpr const char* kNsiKeysEvent = "ПередЗакрытиемТранзакции";
+
+// Connects the upkeep of the reference-data requests' natural keys
+// (kNsiUpdateKeysController) to the layer's "ПередЗакрытиемТранзакции",
+// when the requests exist in the database and the upkeep is not switched
+// off; a layer that has it already gets nothing more. Answers the
+// connections made (nil when none), which DisconnectControllers undoes.
+Ptr<IList> ConnectNsiKeys(ILayer& layer);
+// Whether the layer's event has the upkeep connected.
+bool NsiKeysConnected(ILayer& layer);
 
 // Registers the two controllers.
 void InitModule_uInsertNaturalKeyObject();

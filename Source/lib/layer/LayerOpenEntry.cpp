@@ -15,6 +15,7 @@
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/VariablesUtils.h"
 #include "lib/layer/Layer.h"
+#include "lib/layer/LayerHandlers.h"
 #include "lib/layer/LayerJoins.h"
 #include "lib/foundation/StateItf.h"
 #include "lib/layer/EnumStore.h"
@@ -816,12 +817,34 @@ int DeleteRows(TLayersManager& manager, const std::string& alias, const std::vec
   Ptr<ILayer> layer = OpenWhere(manager, alias, names, texts);
   if (operation) CheckKeyWhere(*layer, alias, names);
   if (operation) LayOperationsOn(*layer, alias, {*operation});
+  // Records of a layer that refer to each other (a cascade delete declared
+  // in its formulas) are deleted with every record of the layer at hand, so
+  // that the cascade sees the records that refer to the ones found.
+  std::vector<Variant> found;
+  bool whole = false;
+  if (!operation && !names.empty() && ScanFixedLineFormulas(*layer).CascadeFound) {
+    TStaticSet& where = *layer->GetData();
+    for (where.First(); !where.Eof(); where.Next()) found.push_back(where.FieldByName("ID")->Value());
+    layer = OpenWhere(manager, alias, {}, {});
+    whole = true;
+  }
   const bool fixedLine = IsFixedLineLayer(*layer);
   if (fixedLine && !layer->GetCalculated()) layer->Calculate();
   TStaticSet& data = *layer->GetData();
+  int count = 0;
+  if (whole) {
+    for (const Variant& id : found)
+      if (data.Locate("ID", id)) CheckUserRecordDelete(*layer, alias);
+    for (const Variant& id : found) {
+      if (!data.Locate("ID", id) || data.UpdateStatus() == usDeleted) continue;
+      data.Delete();
+      ++count;
+    }
+    if (count > 0) layer->Commit(false);
+    return count;
+  }
   // Every row is asked before any goes: a refusal deletes nothing.
   for (data.First(); !data.Eof(); data.Next()) CheckUserRecordDelete(*layer, alias);
-  int count = 0;
   data.First();
   while (!data.IsEmpty() && !data.Eof()) {
     // A line the calculation made and nobody saved is only dropped.
