@@ -11882,6 +11882,24 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, IntFiel
   VALUES (8722101, 8722000, 'Бюджет.Заявки', 'Отправка на рассмотрение', 8890201, 8890202, 1, 1, 1, 0, 'Демо.СогласованиеЗаявок', 'Черновик', 'На рассмотрении');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05, StrField02, StrField03, StrField04)
   VALUES (8722102, 8722000, 'Бюджет.Заявки', 'Утверждение', 8890202, 8890203, 0, 1, 1, 0, 'Демо.СогласованиеЗаявок', 'На рассмотрении', 'Утверждён');
+/* Signing is connected to the scheme of the requests: the lock bind of
+   "Бюджет.Заявки" (the aspect of the layer's record, which keeps the scheme
+   in its cache) connects "Платформа.ЭЦП.ПодключитьЭЦПКСхемеСостояний" to the
+   scheme it holds once the layer is customized, after the rights and the
+   locks. Every jump of that scheme object then signs or verifies by the
+   rows above. Identifiers 8755000-8755099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8755000, 99000300, 8755000, 'Платформа.ЭЦП.ПодключитьЭЦПКСхемеСостояний', 0, 0, '8755000');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8755001, 99000301, 8755001, 8755000, 'СхемаСостояний', 'Object', 0, 1, '8755001');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8755002, 99000301, 8755002, 8755000, 'Слой', 'Object', 0, 1, '8755002');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8755010, 8150000, 8755010, 8693551, 'Объект', 'ПослеНастройкиСлоя', 8755000);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8755011, 8240000, 8755011, 8755010, 8755001, 'Контейнер', 'Кэш.СхемаСостояний', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8755012, 8240000, 8755012, 8755010, 8755002, 'Параметры', 'Слой', 0);
 
 /* The lock of the reference-data history shown in place: a detail showing
    its data as at a date or as listed requests would make it takes no

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <fstream>
 
 #include "lib/exchange/FormatXml.h"
@@ -15,9 +16,11 @@
 #include "lib/foundation/GeneralUtils.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/SynchronizationItf.h"
+#include "lib/layer/BesideDatabase.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/layer/UserOptions.h"
+#include "lib/workflow/StateWorkflow.h"
 #include "lib/workflow/StatefulDocuments.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Log.h"
@@ -28,7 +31,10 @@
 #include "platform/db/QueryManager.h"
 #include "platform/db/ScriptUpdates.h"
 #include "platform/host/DataBaseConnect.h"
+#include "platform/controls/Forms.h"
 #include "platform/host/DataSetAdapter.h"
+#include "platform/host/Dialogs.h"
+#include "platform/host/Output.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/EventedObject.h"
@@ -401,7 +407,8 @@ bool ConnectToCryptoBase(const std::string& commaText, Ptr<TImplQueryManager>& q
     const std::string alias = ParamValue(params, "AliasName");
     if (Trim(alias).empty()) throw EDatabaseError("", "", "не задан псевдоним базы ЭЦП");
     TDbSettings settings;
-    settings.Database = alias;
+    // A relative file lies beside the main database, as the pool's do.
+    settings.Database = DatabaseBesideMain(alias);
     settings.User = ParamValue(params, "UserName");
     settings.Password = ParamValue(params, "Password");
     auto db = Make<TDatabase>(settings);
@@ -529,6 +536,30 @@ std::string CastDocStream(const std::string& working, const std::string& stored,
 // ---------------------------------------------------------------------------
 // The signing run
 
+namespace {
+
+// The signing controllers connected per scheme name and layer alias (both
+// upper case).
+std::map<std::pair<std::string, std::string>, Ptr<IController>>& knownSigning() {
+  static auto* known = new std::map<std::pair<std::string, std::string>, Ptr<IController>>;
+  return *known;
+}
+
+// Marks the scheme object as hooked; false when it was already.
+bool markHooked(IStateWorkflow& scheme) {
+  auto* own = dynamic_cast<TStateWorkflow*>(&scheme);
+  return !own || own->MarkSetUp("\x01eds");
+}
+
+void hookJumps(IStateWorkflow& scheme, const Ptr<IController>& controller) {
+  Ptr<IList> jumps = scheme.GetJumps();
+  for (int i = 0; jumps && i < jumps->Count(); ++i)
+    if (Ptr<IEventedObject> j = Query<IEventedObject>(jumps->Get(i).AsInterface()))
+      j->ConnectController(kJumpCommandCheckEvent, controller);
+}
+
+}  // namespace
+
 Ptr<TDoSignDocument> SharedSignDocument() {
   static Ptr<TDoSignDocument>* shared = new Ptr<TDoSignDocument>(Make<TDoSignDocument>());
   return *shared;
@@ -545,6 +576,7 @@ void TDoSignDocument::Connect() {
 }
 
 void TDoSignDocument::Disconnect() {
+  knownSigning().clear();
   if (qm_) qm_->Finalize();
   qm_ = nullptr;
   connected_ = false;
@@ -899,6 +931,25 @@ void TDoSignDocument::Perform(IParamValues* params) {
                              {"Заголовок", Variant("Проверка электронной подписи")},
                              {"Контрольная", Variant(true)}})
                       .get());
+    // A run without screens answers the window for the user: the report's
+    // rows go to the project's output.
+    if (!Query<IModalRunner>(Dialogs()))
+      if (Ptr<IOutputWindow> out = ProjectOutput(currentProject().get())) {
+        TStaticSet* r = report->GetData();
+        const auto text = [&](const char* field) {
+          TField* f = r->FindField(field);
+          std::string t = f && !f->IsNull() ? f->AsString() : std::string();
+          for (char& c : t)
+            if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+          return t;
+        };
+        out->BeginOutput();
+        out->ShowOutput();
+        out->AppendText("Проверка электронной подписи: " + std::to_string(r->RecordCount()) + "\n");
+        for (r->First(); !r->Eof(); r->Next())
+          out->AppendText("  " + text("НатуральныйКлюч") + " (ID " + text("НомерДокумента") + "): " +
+                          text("ControlResult") + " " + text("Информация") + "\n");
+      }
   }
 }
 
@@ -910,6 +961,14 @@ void TDoSignDocumentWithDecider::Perform(IParamValues* params) {
 void TDoSignDocumentWithDecider::DoFinalize() {
   decider_ = nullptr;
   TBaseObject::DoFinalize();
+}
+
+
+void ConnectKnownSigning(const Ptr<IStateWorkflow>& scheme, const std::string& alias) {
+  if (!scheme || knownSigning().empty()) return;
+  auto it = knownSigning().find({UpperCase(scheme->GetName()), UpperCase(alias)});
+  if (it == knownSigning().end() || !markHooked(*scheme)) return;
+  hookJumps(*scheme, it->second);
 }
 
 void TConnectNotadexToWorkflow::Perform(IParamValues* params) {
@@ -927,10 +986,8 @@ void TConnectNotadexToWorkflow::Perform(IParamValues* params) {
     const std::string name = v.IsClear() ? std::string() : Trim(v.AsString());
     if (!name.empty()) controller = Make<TDoSignDocumentWithDecider>(CreateController(name));
   }
-  Ptr<IList> jumps = scheme->GetJumps();
-  for (int i = 0; jumps && i < jumps->Count(); ++i)
-    if (Ptr<IEventedObject> j = Query<IEventedObject>(jumps->Get(i).AsInterface()))
-      j->ConnectController(kJumpCommandCheckEvent, controller);
+  knownSigning()[{UpperCase(scheme->GetName()), UpperCase(layer->GetAlias())}] = controller;
+  if (markHooked(*scheme)) hookJumps(*scheme, controller);
 }
 
 // ---------------------------------------------------------------------------

@@ -158,6 +158,12 @@ class TLayerSaveCrypto : public TBaseObject, public virtual IController {
   void Perform(IParamValues* params) override;
 };
 
+// Once signing was connected to a scheme for a layer in this process, every
+// other object of that scheme that moves documents of that layer (the
+// host's jump, scripts, screens' buttons) gets the same signing controller
+// on its jumps, once per object.
+void ConnectKnownSigning(const Ptr<IStateWorkflow>& scheme, const std::string& alias);
+
 void InitModule_uNotadexSupport();
 
 }  // namespace eds
