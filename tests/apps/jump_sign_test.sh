@@ -6,7 +6,8 @@
 # the signature is stored in the signature database beside the demo file and
 # verifies on approval, the history keeps the check; a request changed
 # behind the system's back fails its check and stays. Grid mode through
-# run-script --grid prints one report row per examined signature. Keys and
+# run-script --grid prints one report row per examined signature; the
+# recovery of the history's checks prints its lines. Keys and
 # certificates are made by the openssl tool.
 # Usage: jump_sign_test.sh VANTOR WORKDIR
 set -u
@@ -90,6 +91,18 @@ expect "^  Номер=З-002: На рассмотрении -> "
 [ "$(rows | awk '$1 == 11002 {print $3}' | tr '\n' ' ')" = "3 3 " ] || fail "not invalidated: $(rows)"
 out=$("$vantor" --db "$db" open Платформа.Состояния.ИсторияПереходов) || fail "history open exited $?"
 echo "$out" | grep -q "З-002.*Инвалидация ЭЦП: сброшено 2 подписей" || fail "no invalidation in the history: $out"
+
+# The recovery of the history's checks runs as any controller and writes
+# its lines to standard output: the sendings get their checks back from
+# the signature database.
+printf "update LayerData set StrField06 = NULL where LayerRef = 8702000;\ncommit;\n" | sql "$db" >/dev/null
+out=$("$vantor" --db "$db" run-script Платформа.ЭЦП.ВосстановитьПодписиДокументов) || fail "the recovery exited $?"
+echo "$out"
+expect "^Измененные записи в истории переходов\.$"
+expect "^Бюджет\.Заявки <З-001> [0-9.]+ [0-9:]+ Версия: 0 КодДокумента: 11001 Схема: Черновик->На рассмотрении\`Демо\.СогласованиеЗаявок$"
+[ "$(echo "$out" | grep -c "$(printf '\t')Подпись верна; подписал: CN = ivanov")" = 2 ] || fail "the sendings not recovered"
+out=$("$vantor" --db "$db" open Платформа.Состояния.ИсторияПереходов) || fail "history open exited $?"
+[ "$(echo "$out" | grep -c "Черновик.*На рассмотрении.*Подпись верна")" = 2 ] || fail "the recovery not saved: $out"
 
 # Misuse of --grid.
 err=$("$vantor" --db "$db" run-script Платформа.ЭЦП.ПодписатьДокумент --grid Грид 2>&1)

@@ -20,6 +20,7 @@
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/layer/UserOptions.h"
+#include "lib/workflow/StateControllers.h"
 #include "lib/workflow/StateWorkflow.h"
 #include "lib/workflow/StatefulDocuments.h"
 #include "platform/core/Exceptions.h"
@@ -1053,11 +1054,177 @@ void TLayerSaveCrypto::Perform(IParamValues* params) {
 
 // ---------------------------------------------------------------------------
 
+void TLayerEDSGetImageIndex::Perform(IParamValues* params) {
+  Ptr<ILayer> layer = params->CheckValue("Слой") ? params->Get_Value("Слой").AsItf<ILayer>() : nullptr;
+  TStaticSet* data = layer ? layer->GetData() : nullptr;
+  TField* field = data && data->Active() ? data->FindField("CryptoStatus") : nullptr;
+  const std::int64_t status = field && !field->IsNull() && !data->IsEmpty() ? field->AsVariant().AsInt64() : 0;
+  int index = 2;
+  std::string hint = "Документ без ЭЦП";
+  if (status == 10) {
+    index = 0;
+    hint = "Подпись использовалась и она корректна";
+  } else if (status > 0) {
+    index = 1;
+    hint = "Подпись использовалась но она некорректна";
+  }
+  params->Set_Value("Индекс", Variant(index));
+  params->Set_Value("Хинт", Variant(hint));
+}
+
+// ---------------------------------------------------------------------------
+// Recovery of the history's signature information
+
+namespace {
+// "dd.mm.yyyy hh:nn:ss", midnight included.
+std::string dateTimeText(double day) {
+  std::string t = DateToText(day);
+  if (t.size() <= 10) t += " 00:00:00";
+  return t;
+}
+}  // namespace
+
+void TSignDocumentInfoRecovery::StartOutput() {
+  if (!output_) output_ = Ptr<IInterface>(ProjectOutput(currentProject().get()));
+  if (Ptr<IOutputWindow> out = Query<IOutputWindow>(output_)) {
+    out->BeginOutput();
+    out->ShowOutput();
+  }
+}
+
+void TSignDocumentInfoRecovery::LogOutput(const std::string& text) {
+  if (Ptr<IOutputWindow> out = Query<IOutputWindow>(output_)) out->AppendText(text + "\r\n");
+}
+
+void TSignDocumentInfoRecovery::DoFinalize() {
+  qm_ = nullptr;
+  output_ = nullptr;
+  TBaseObject::DoFinalize();
+}
+
+void TSignDocumentInfoRecovery::Perform(IParamValues*) {
+  // A fresh connection each run; a failure ends the run silently.
+  Ptr<IProject> project = currentProject();
+  std::string error;
+  params_.clear();
+  if (!GetConnectParamsToCryptoBase(project.get(), params_, error)) return;
+  Ptr<TImplQueryManager> qm;
+  const bool connected = ConnectToCryptoBase(ParamsToCommaText(params_), qm, error);
+  qm_ = qm;
+  if (!connected) {
+    LogEvent("TSignDocumentInfoRecovery: " + error, llDebug);
+    return;
+  }
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager) return;
+  Ptr<ILayer> settings, history, document;
+  manager->CreateLayer(Variant(kSettingsLayer), settings);
+  {
+    Ptr<IVariables> context = CoVariables::Create();
+    context->SetValue("$Layer.ПодписыватьВКвилле", Variant(1));
+    settings->Open(context, true);
+  }
+  manager->CreateLayer(Variant(states::kHistoryLayer), history);
+  Ptr<TStaticSet> records = GetRecoveryQuery(qm_);
+  auto store = Make<TSignatureStore>();
+  store->Bind(qm_);
+  TDocumentSigner signer;
+  signer.SetTrustedCertificates(Trim(toolsSetting(project.get(), kSettingTrustedCertificates)));
+  signer.Start();
+  struct TFinish {
+    TDocumentSigner& s;
+    ~TFinish() { s.Finish(); }
+  } finish{signer};
+  std::string docStream, sigStream;
+
+  StartOutput();
+  LogOutput("Измененные записи в истории переходов.");
+  TStaticSet& rows = *settings->GetData();
+  const auto text = [](TStaticSet& ds, const char* name) {
+    TField* f = ds.FindField(name);
+    return f && !f->IsNull() ? f->AsString() : std::string();
+  };
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    if (settingInt(rows, "ПодписыватьВКвилле") == 0) continue;
+    const std::string alias = text(rows, "АлиасСлоя");
+    Ptr<IVariables> filter = CoVariables::Create();
+    filter->SetValue("$Layer.АлиасСлоя", Variant(alias));
+    filter->SetValue("$Layer.НазваниеСхемы", Variant(text(rows, "СхемаСостояний")));
+    filter->SetValue("$Layer.НазваниеНачальногоСостояния", Variant(text(rows, "НачальноеСостояние")));
+    filter->SetValue("$Layer.НазваниеКонечногоСостояния", Variant(text(rows, "КонечноеСостояние")));
+    filter->SetValue("$Layer.ЭЦПИнфо", Variant(""));
+    filter->SetValue("$Layer.ЭЦПИнфо.Ограничение", Variant("NULL"));
+    history->Open(filter, true);
+    TStaticSet& h = *history->GetData();
+    h.SetIndexFieldNames("Документ");
+    for (h.First(); !h.Eof(); h.Next()) {
+      // Only the rows of this jump that have no information yet.
+      if (!text(h, "ЭЦПИнфо").empty() || !SameText(text(h, "АлиасСлоя"), alias) ||
+          text(h, "НазваниеСхемы") != text(rows, "СхемаСостояний") ||
+          text(h, "НазваниеНачальногоСостояния") != text(rows, "НачальноеСостояние") ||
+          text(h, "НазваниеКонечногоСостояния") != text(rows, "КонечноеСостояние"))
+        continue;
+      docStream.clear();
+      sigStream.clear();
+      if (!document || !SameText(document->GetAlias(), alias)) {
+        document = nullptr;
+        manager->CreateLayer(Variant(alias), document);
+      }
+      const Variant version(static_cast<long long>(settingInt(h, "ВерсияДокумента")));
+      const std::string key = text(h, "Документ");
+      Ptr<IVariables> own = document->GetContextParams();
+      const bool same = own && own->Has("$Version.ВерсияДанных") && own->Has("$Layer.NaturalKey") &&
+                        own->Value("$Version.ВерсияДанных").AsString() == version.AsString() &&
+                        own->Value("$Layer.NaturalKey").AsString() == key;
+      if (!same) {
+        Ptr<IVariables> context = CoVariables::Create();
+        context->SetValue("$Version.ВерсияДанных", version);
+        context->SetValue("$Layer.NaturalKey", Variant(key));
+        document->Open(context, true);
+      }
+      TStaticSet& d = *document->GetData();
+      if (!d.Active() || d.IsEmpty()) continue;
+      d.First();
+      const Variant moment = h.FieldByName("Дата")->AsVariant();
+      LogOutput(text(h, "АлиасСлоя") + " <" + key + "> " +
+                (moment.IsClear() ? std::string() : dateTimeText(moment.AsDouble())) +
+                " Версия: " + text(h, "ВерсияДокумента") + " КодДокумента: " + text(d, "ID") + " Схема: " +
+                text(rows, "НачальноеСостояние") + "->" + text(rows, "КонечноеСостояние") + "`" +
+                text(rows, "СхемаСостояний"));
+      TField* created = h.FindField("CreateDate");
+      records->Close();
+      records->GetSQLParams()->Set_Value("FUID", Variant(text(d, "ID")));
+      records->GetSQLParams()->Set_Value("CreateDate", created && !created->IsNull()
+                                                           ? Variant::FromDate(created->AsVariant().AsDouble())
+                                                           : Variant::Null());
+      records->Open();
+      records->First();
+      std::string information;
+      std::string storedDoc, storedSig;
+      if (GetSignFromDB(*records, *store, storedSig, storedDoc, true)) {
+        signer.Verify(storedDoc, storedSig, information);
+        h.Edit();
+        SetStoredValue(*h.FieldByName("ЭЦПИнфо"), Variant(information));
+        h.Post();
+      } else {
+        information = "В крипто базе нет данных по документу";
+      }
+      LogOutput("\t" + information);
+      records->Close();
+    }
+    history->Commit(false);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
 void InitModule_uNotadexSupport() {
   Ptr<TDoSignDocument> shared = SharedSignDocument();
   RegisterController(kConnectToWorkflow, Make<TConnectNotadexToWorkflow>());
   RegisterController(kSignDocument, Ptr<IController>(shared));
+  RegisterController(kGetImageIndex, Make<TLayerEDSGetImageIndex>());
   RegisterController(kSaveCrypto, Make<TLayerSaveCrypto>());
+  RegisterController(kRecoverSignatures, Make<TSignDocumentInfoRecovery>());
 }
 
 namespace {
