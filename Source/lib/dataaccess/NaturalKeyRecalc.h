@@ -20,6 +20,7 @@
 #include <string>
 
 #include "lib/dataaccess/VersionsHelper.h"
+#include "platform/host/Output.h"
 #include "platform/itf/Controller.h"
 
 namespace vt {
@@ -36,6 +37,9 @@ inline constexpr const char* kNoNsiKeyRecalcProperty = "Квилл.НеПере�
 struct ILogLineOutput : virtual IInterface {
   virtual void AddLine(const std::string& line) = 0;
 };
+
+// The lines of a log written to an output window (one line each).
+Ptr<ILogLineOutput> LogLinesToOutput(Ptr<IOutputWindow> output);
 
 class TReCalculateNaturalKeyController : public TBaseObject, public virtual IController {
  public:
