@@ -148,5 +148,50 @@ TEST_F(StateJumpControllersDbTest, ApprovalWritesHistoryOnlyForAMove) {
   EXPECT_EQ(ParseDocumentIds(" 1, -2,3 "), (std::vector<std::int64_t>{1, -2, 3}));
 }
 
+TEST_F(StateJumpControllersDbTest, RejectingANormativeActRejectsOnlyRequestsUnderReview) {
+  // The act is a record of the organisations' handbook; the finder answers
+  // links to both requests, or none.
+  bool withLinks = false;
+  RegisterController(kFindLinksController, test::Func([&withLinks](IParamValues* p) {
+                       EXPECT_TRUE(p->Get_Value("ТолькоТранзитивные").AsBool());
+                       EXPECT_EQ(p->Get_Value("СлойПоиска").AsString(), "Бюджет.Заявки");
+                       auto links = Make<TArrayList>();
+                       for (int id : {11001, 11002})
+                         if (withLinks) {
+                           auto link = Make<TDocLinkInfo>();
+                           link->Set_LayerID(1100);
+                           link->Set_RecordID(id);
+                           links->Add(Variant(Ptr<IInterface>(static_cast<IInterface*>(link.get()))));
+                         }
+                       p->Set_Value("Линки", Variant(Ptr<IInterface>(static_cast<IInterface*>(links.get()))));
+                     }));
+  Exec("UPDATE LayerData SET DocStateRef = 8890202 WHERE ID = 11001");
+  Exec("UPDATE LayerData SET DocStateRef = 8890201 WHERE ID = 11002");
+  const auto reject = [&](const std::string& scheme) {
+    Ptr<ILayer> acts = Requests();
+    ASSERT_TRUE(acts->GetData()->Locate("ID", Variant(11002)));
+    auto docs = Make<TArrayList>();
+    docs->Add(Variant(Ptr<IInterface>(static_cast<IInterface*>(GetStatefulDocumentForLayer(acts, nullptr).get()))));
+    CreateController(kRejectWithNpa)
+        ->Perform(NewParams({{kWfDocumentsParam, Variant(Ptr<IInterface>(static_cast<IInterface*>(docs.get())))},
+                             {"ИмяСхемыСостояний", Variant(scheme)},
+                             {"АлиасСлоя", Variant("Бюджет.Заявки")}})
+                      .get());
+  };
+  const auto row = [](int id) {
+    auto qm = NewManager();
+    qm->ProcessQuery(true, "select DocStateRef, RejectCause from LayerData where ID = " + std::to_string(id));
+    const Variant cause = qm->GetSource()->Value(0, 1);
+    return qm->GetSource()->Value(0, 0).AsString() + ":" + (cause.IsClear() ? "-" : cause.AsString());
+  };
+  reject(kDemoScheme);
+  EXPECT_EQ(row(11001), "8890202:-") << "no links: nothing rejected";
+  withLinks = true;
+  reject(kDemoScheme);
+  EXPECT_EQ(row(11001), "8890204:Отклонён определяющий НПА");
+  EXPECT_EQ(row(11002), "8890201:-") << "a draft is not rejected";
+  EXPECT_EQ(MessageOf([&] { reject("Нет.Схемы"); }), "Невозможно создать схему состояний Нет.Схемы");
+}
+
 }  // namespace
 }  // namespace vt::wftest

@@ -10,7 +10,6 @@ namespace vt {
 namespace {
 const bool kNamesToComeWorkflow = (SetPendingNamesTable({
     {"uStateJumpControllers", "Платформа.Состояния.Переходы.ПроверкаПринятостиСсылающихсяДокументов", "TIsAcceptedReferredDocumentsControllers"},
-    {"uStateJumpControllers", "Платформа.Состояния.Переходы.ОтклонитьЗаявкиСНПА", "TRejectAuthoritiesLinkedToNPA"},
     {"uAttachedFilesControllers", "Платформа.ПрикрепленныеФайлы.ВычислитьЗначениеПоляЕстьФайлыДляСлоя", "TSetAttachedFilesValueForLayer"},
     {"uAttachedFilesControllers", "Платформа.ПрикрепленныеФайлы.ВычислитьЗначениеПоляЕстьФайлыДляЗаписи", "TSetAttachedFilesValueForRecord"},
     {"uAttachedFilesControllers", "Платформа.ПрикрепленныеФайлы.ПрикрепитьФайлы", "TShowLinkFiles"},

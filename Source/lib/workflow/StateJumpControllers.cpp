@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "platform/core/Collections.h"
+
 #include "lib/controllers/DocumentLinks.h"
 #include "lib/foundation/EntityLists.h"
 #include "lib/foundation/LayerItf.h"
@@ -13,6 +15,7 @@
 #include "lib/workflow/StatefulDocuments.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Variables.h"
 #include "platform/text/Text.h"
@@ -164,6 +167,57 @@ void TCheckLinksOnDocuments::Perform(IParamValues* params) {
 
 // ---------------------------------------------------------------------------
 
+void TRejectAuthoritiesLinkedToNPA::Perform(IParamValues* params) {
+  CheckRequiredParams("TRejectAuthoritiesLinkedToNPA", params, {kWfDocumentsParam, "ИмяСхемыСостояний", "АлиасСлоя"});
+  const std::string schemeName = params->Get_Value("ИмяСхемыСостояний").AsString();
+  Ptr<IStateWorkflow> scheme;
+  try {
+    scheme = GetStateWorkflow(schemeName);
+  } catch (const std::exception&) {
+    scheme = nullptr;
+  }
+  if (!scheme) throw EBaseException("TRejectAuthoritiesLinkedToNPA", "Perform", "Невозможно создать схему состояний " + schemeName);
+  Ptr<IController> finder = CreateController(kFindLinksController);
+  std::vector<Ptr<IDocLinkInfo>> links;
+  Ptr<IList> documents = contextsOf(params);
+  for (int i = 0; i < documents->Count(); ++i) {
+    Ptr<TRecordAdapter> record = Query<TRecordAdapter>(documents->Get(i).AsInterface());
+    if (!record || !record->Get_SourceObject())
+      throw EBaseException("TRejectAuthoritiesLinkedToNPA", "Perform", "документ не является записью слоя");
+    Ptr<IParamValues> bag = NewParams({{"Рекурсивно", Variant(true)},
+                                       {"ТолькоТранзитивные", Variant(true)},
+                                       {"СлойПоиска", params->Get_Value("АлиасСлоя")},
+                                       {"Документ", itf(record.get())}});
+    finder->Perform(bag.get());
+    Ptr<IList> found = bag->CheckValue("Линки") ? bag->Get_Value("Линки").AsItf<IList>() : nullptr;
+    for (int k = 0; found && k < found->Count(); ++k)
+      if (Ptr<IDocLinkInfo> link = found->Get(k).AsItf<IDocLinkInfo>()) links.push_back(link);
+    record->Get_SourceObject()->Commit(false);
+  }
+  if (links.empty()) return;
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager) throw EBaseException("TRejectAuthoritiesLinkedToNPA", "Perform", "нет менеджера слоёв");
+  Ptr<ILayer> layer;
+  manager->CreateLayer(Variant(static_cast<long long>(links.front()->Get_LayerID())), layer);
+  layer->Open(nullptr, true);
+  TStaticSet& data = *layer->GetData();
+  auto rejected = Make<TArrayList>();
+  for (const Ptr<IDocLinkInfo>& link : links) {
+    if (!data.Locate("ID", Variant(static_cast<long long>(link->Get_RecordID())))) continue;
+    Ptr<IStatefulDocument> document = GetStatefulDocumentForLayer(layer, scheme.get());
+    Ptr<IState> state = document->GetState() > 0 ? scheme->GetStateByCode(document->GetState()) : nullptr;
+    if (!state || state->GetName() != "На рассмотрении") continue;
+    rejected->Add(Variant(Ptr<IInterface>(static_cast<IInterface*>(document.get()))));
+    data.Edit();
+    SetStoredValue(*data.FieldByName("RejectCause"), Variant("Отклонён определяющий НПА"));
+    data.Post();
+  }
+  scheme->MakeActionForDocuments(rejected.get(), "Отклонение");
+  layer->Commit(false);
+}
+
+// ---------------------------------------------------------------------------
+
 std::string TStateDocumentsPerformActionControllers::ActionName(IParamValues* params) {
   return params->CheckValue("Действие") ? params->Get_Value("Действие").AsString() : std::string();
 }
@@ -259,6 +313,7 @@ void InitModule_uStateJumpControllers() {
   RegisterController(kRejectCauseFilled, Make<TCheckNoEmptyRejectCauseControllers>());
   RegisterController(kCommitDocuments, Make<TStateDocumentsCommitControllers>());
   RegisterController(kCheckLinks, Make<TCheckLinksOnDocuments>());
+  RegisterController(kRejectWithNpa, Make<TRejectAuthoritiesLinkedToNPA>());
   RegisterController(kApproveDocuments, Make<TStateDocumentsApprovedControllers>());
   RegisterController(kPerformAction, Make<TStateDocumentsPerformActionControllers>());
 }

@@ -11,6 +11,7 @@
 //   "Платформа.Состояния.Переходы.ПолеПричинаОтклоненияПроверитьНаЗаполненность"  TCheckNoEmptyRejectCauseControllers
 //   "Платформа.Состояния.Действия.СохранитьДокументы"                           TStateDocumentsCommitControllers
 //   "Платформа.Состояния.Переходы.ПроверитьСсылкиНаДокументы"                   TCheckLinksOnDocuments
+//   "Платформа.Состояния.Переходы.ОтклонитьЗаявкиСНПА"                          TRejectAuthoritiesLinkedToNPA
 //   "Платформа.Состояния.Переходы.УтвердитьДокументы"                           TStateDocumentsApprovedControllers
 //   "Платформа.Состояния.Переходы.ВыполнитьДействиеДляДокументов"               TStateDocumentsPerformActionControllers
 
@@ -62,6 +63,14 @@ class TStateDocumentsCommitControllers : public TBaseObject, public virtual ICon
 };
 
 class TCheckLinksOnDocuments : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// Rejects the requests under review that rest on the rejected documents
+// (the transitive links found in "АлиасСлоя"), their reject cause
+// "Отклонён определяющий НПА"; each document's layer is saved.
+class TRejectAuthoritiesLinkedToNPA : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;
 };
