@@ -12063,6 +12063,53 @@ INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, IntFiel
   VALUES (8722101, 8722000, 'Бюджет.Заявки', 'Отправка на рассмотрение', 8890201, 8890202, 1, 1, 1, 0, 'Демо.СогласованиеЗаявок', 'Черновик', 'На рассмотрении');
 INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05, StrField02, StrField03, StrField04)
   VALUES (8722102, 8722000, 'Бюджет.Заявки', 'Утверждение', 8890202, 8890203, 0, 1, 1, 0, 'Демо.СогласованиеЗаявок', 'На рассмотрении', 'Утверждён');
+/* Signing is connected to the scheme of the requests: the lock bind of
+   "Бюджет.Заявки" (the aspect of the layer's record, which keeps the scheme
+   in its cache) connects "Платформа.ЭЦП.ПодключитьЭЦПКСхемеСостояний" to the
+   scheme it holds once the layer is customized, after the rights and the
+   locks. Every jump of that scheme object then signs or verifies by the
+   rows above. Identifiers 8755000-8755099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8755000, 99000300, 8755000, 'Платформа.ЭЦП.ПодключитьЭЦПКСхемеСостояний', 0, 0, '8755000');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8755001, 99000301, 8755001, 8755000, 'СхемаСостояний', 'Object', 0, 1, '8755001');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8755002, 99000301, 8755002, 8755000, 'Слой', 'Object', 0, 1, '8755002');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8755010, 8150000, 8755010, 8693551, 'Объект', 'ПослеНастройкиСлоя', 8755000);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8755011, 8240000, 8755011, 8755010, 8755001, 'Контейнер', 'Кэш.СхемаСостояний', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8755012, 8240000, 8755012, 8755010, 8755002, 'Параметры', 'Слой', 0);
+/* Jump checks: the description of the state-field check
+   ("Платформа.Состояния.Переходы.ПроверкаЗалоченностиПоляСостоянияДокумента",
+   the documents and the jump), for a jump's handler connection. The checks
+   report each document's result to the result-marking controllers,
+   described here as pipelines that take the document, the level (5
+   passed, 2 or 1 failed) and the text; the demo shows the outcome in the
+   jump's errors only, so they have no steps. Identifiers 8755100-8755199. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8755100, 99000300, 8755100, 'Платформа.Состояния.Переходы.ПроверкаЗалоченностиПоляСостоянияДокумента', 0, 0, '8755100');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8755101, 99000301, 8755101, 8755100, 'Документы', 'Object', 0, 1, '8755101');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8755102, 99000301, 8755102, 8755100, 'Переход', 'Object', 0, 1, '8755102');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8755120, 99000300, 8755120, 'Платформа.Интерфейсы.РедакторДокументов.Слои.ПроставитьРезультатыКонтроляВДокументе', 1, 0, '8755120');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8755121, 99000301, 8755121, 8755120, 'Документ', 'Object', 0, 1, '8755121');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8755122, 99000301, 8755122, 8755120, 'УровеньОшибки', 'Integer', 0, 1, '8755122');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8755123, 99000301, 8755123, 8755120, 'ТекстОшибки', 'String', 0, 0, '8755123');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8755130, 99000300, 8755130, 'Платформа.Интерфейсы.РедакторДокументов.Слои.ПроставитьРезультатыКонтроляВДокументеЧерезДатаСет', 1, 0, '8755130');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8755131, 99000301, 8755131, 8755130, 'Документ', 'Object', 0, 1, '8755131');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8755132, 99000301, 8755132, 8755130, 'УровеньОшибки', 'Integer', 0, 1, '8755132');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8755133, 99000301, 8755133, 8755130, 'ТекстОшибки', 'String', 0, 0, '8755133');
 
 /* The lock of the reference-data history shown in place: a detail showing
    its data as at a date or as listed requests would make it takes no

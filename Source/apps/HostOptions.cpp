@@ -318,6 +318,12 @@ Options:
                     "Layer", opened with the rows --where F=V ... finds
   --with ENTRY=ALIAS  one more layer under the bag entry ENTRY (repeatable,
                     once per entry)
+  --grid ENTRY      with --layer: a grid over that layer under the bag entry
+                    ENTRY, every row found selected (a controller that works
+                    on the selected rows of a grid, e.g.
+                    Платформа.ЭЦП.ПодписатьДокумент --grid Грид
+                    Проверить=true); a report window it shows prints its
+                    rows
   --save            save the layers handed to the controller after the run
                     (else nothing is stored)
 The commands recalc-nk, recode and transition each run one controller,
@@ -1136,6 +1142,12 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.generate = true;
     } else if (a == "--layer") {
       o.layer = value(i, a);
+    } else if (a == "--grid") {
+      std::string v = Trim(value(i, a));
+      if (v.empty() || v.find('=') != std::string::npos)
+        throw std::invalid_argument("--grid needs ENTRY, the bag entry of the grid, got \"" + v + "\"");
+      if (!o.gridEntry.empty()) throw std::invalid_argument("--grid is given twice");
+      o.gridEntry = v;
     } else if (a == "--with") {
       std::string v = value(i, a);
       auto eq = v.find('=');

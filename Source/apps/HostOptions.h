@@ -101,6 +101,9 @@ struct HostOptions {
   // run-script: --with ENTRY=ALIAS (repeatable): further layers handed to
   // the controller under their entries.
   std::vector<std::pair<std::string, std::string>> withLayers;
+  // run-script: --grid ENTRY: a grid over the --layer (every row found
+  // selected) handed under ENTRY.
+  std::string gridEntry;
   std::string openAlias;  // --open ALIAS: params collection opens the layer first
   // params panel: --op NAME=OPERATOR (repeatable, once per name): the
   // parameter's comparison operator.

@@ -27,6 +27,7 @@
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/controls/ControlViews.h"
+#include "platform/controls/OutputWindow.h"
 #include "platform/controls/ProgressWindow.h"
 #include "platform/db/QueryManager.h"
 #include "lib/com/ShowInterfaceEntry.h"
@@ -1054,6 +1055,8 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   // Long work on a shown screen reports in a window; offscreen it stays on
   // the terminal.
   if (!offscreen) project->SetService(kProgressService, Ptr<IInterface>(NewWindowProgress()));
+  // So do the lines work reports: in the output window.
+  if (!offscreen) project->SetService(kOutputService, Ptr<IInterface>(NewWindowOutput()));
   // The modal forms a screen opens (the layer handbook of a layer
   // parameter) come from the project, as in every other command.
   OfferModalForms(*project);

@@ -125,11 +125,20 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
     std::cerr << "vantor: run-script takes --where only with --layer ALIAS\nTry 'vantor --help'.\n";
     return 2;
   }
+  if (!o.gridEntry.empty() && o.layer.empty()) {
+    std::cerr << "vantor: run-script --grid needs --layer ALIAS\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  for (const auto& [e, a] : o.withLayers)
+    if (!o.gridEntry.empty() && SameText(e, o.gridEntry)) {
+      std::cerr << "vantor: run-script --grid and --with name the entry \"" << e << "\" both\n";
+      return 2;
+    }
   if (o.save && o.layer.empty() && o.withLayers.empty()) {
     std::cerr << "vantor: run-script --save needs --layer or --with\nTry 'vantor --help'.\n";
     return 2;
   }
-  auto run = reinterpret_cast<VtRunScriptWithLayersFn>(dlsym(vantorLibrary, "VtRunScriptWithLayers"));
+  auto run = reinterpret_cast<VtRunScriptWithGridFn>(dlsym(vantorLibrary, "VtRunScriptWithGrid"));
   if (!run) {
     std::cerr << "vantor: the Vantor library has no script entry point\n";
     return 1;
@@ -149,6 +158,8 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
     withAliases.push_back(a.c_str());
   }
   std::vector<std::pair<std::string, std::string>> out;
+  // A grid is a control: it lives offscreen in a batch run.
+  if (!o.gridEntry.empty()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   Ptr<IProject> project = OpenDatabaseProject(config);
   // The workplace's folder and its installer (for the import of packages).
   {
@@ -183,7 +194,7 @@ int RunScriptCommand(const HostOptions& o, void* vantorLibrary) {
           static_cast<void*>(project.get()), o.edition, o.args[0].c_str(), names.data(), values.data(),
           static_cast<int>(names.size()), limit, o.layer.c_str(), whereFields.data(), whereValues.data(),
           static_cast<int>(whereFields.size()), withEntries.data(), withAliases.data(),
-          static_cast<int>(withEntries.size()), o.save ? 1 : 0,
+          static_cast<int>(withEntries.size()), o.gridEntry.empty() ? nullptr : o.gridEntry.c_str(), o.save ? 1 : 0,
           [](const char* name, const char* value, void* ctx) {
             static_cast<std::vector<std::pair<std::string, std::string>>*>(ctx)->emplace_back(name, value);
           },

@@ -1193,6 +1193,7 @@ const char* UnusedOption(const vt::host::HostOptions& o, const std::string& comm
       {"--pending", o.pending, "info"},
       {"--layer", !o.layer.empty(), "named-formula run-script show"},
       {"--with", !o.withLayers.empty(), "run-script"},
+      {"--grid", !o.gridEntry.empty(), "run-script"},
       {"--list", o.list, "show run-script jump params"},
       {"--id", o.showId, "open"},
       {"--png", !o.png.empty(), "show params check"},

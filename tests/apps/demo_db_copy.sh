@@ -1,12 +1,14 @@
 # Shared by the host tests that work on the demo database: each gets a copy
-# of its own (the two files of the demo's pool) of the one made once per test
+# of its own (the two files of the demo's pool and its signature database,
+# all named beside the main file) of the one made once per test
 # run (the CTest fixture host_demo_shared_db, VANTOR_TEST_DEMO_DB), so that a
 # test may write to its copy and still leave the others alone. Run outside
 # CTest, a test makes its own demo database.
 # Usage (sourced, with $vantor set): demo_db_copy DB
 demo_db_copy() {
   if [ -n "${VANTOR_TEST_DEMO_DB:-}" ]; then
-    cp "$VANTOR_TEST_DEMO_DB" "$1" && cp "${VANTOR_TEST_DEMO_DB%.fdb}.second.fdb" "${1%.fdb}.second.fdb"
+    cp "$VANTOR_TEST_DEMO_DB" "$1" && cp "${VANTOR_TEST_DEMO_DB%.fdb}.second.fdb" "${1%.fdb}.second.fdb" &&
+      cp "${VANTOR_TEST_DEMO_DB%.fdb}.sign.fdb" "${1%.fdb}.sign.fdb"
   else
     "$vantor" create-demo-db "$1" >/dev/null
   fi

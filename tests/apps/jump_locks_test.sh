@@ -15,11 +15,16 @@ calls="$dir/jump-locks-test-$$.txt"
 config="$dir/jump-locks-test-$$.xml"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$calls" "$config"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$calls" "$config"; rm -rf "$dir/jump-locks-keys-$$"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 . "$(dirname "$0")/demo_db_copy.sh"
+. "$(dirname "$0")/sign_keys.sh"
 demo_db_copy "$db" || fail "no copy of the demo database"
+# The sending signs the request: the test key.
+keys="$dir/jump-locks-keys-$$"
+mkdir -p "$keys"
+sign_keys "$db" "$keys"
 as() {
   who=$1
   shift

@@ -14,7 +14,9 @@ dir=$2
 db="$dir/jump-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb"' EXIT
+keys="$dir/jump-keys-$$"
+mkdir -p "$keys"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb"; rm -rf "$keys"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 scheme=Демо.СогласованиеЗаявок
 send="Отправить на рассмотрение"
@@ -23,7 +25,11 @@ review=8890202
 approved=8890203
 
 . "$(dirname "$0")/demo_db_copy.sh"
+. "$(dirname "$0")/sign_keys.sh"
 demo_db_copy "$db" || fail "no copy of the demo database"
+# The demo scheme signs a request when it is sent and verifies the
+# signature on approval: every user signs with the test key.
+sign_keys "$db" "$keys"
 jump() { "$vantor" --db "$db" jump Бюджет.Заявки --scheme "$scheme" "$@"; }
 # The numbers of the requests in a state, read back from the database.
 in_state() {
@@ -160,8 +166,9 @@ out=$("$vantor" --db "$db" jump --list Нет.ТакогоСлоя) || fail "jum
 # leaves a history row saved with the requests.
 db2="$dir/jump-rights-$$.fdb"
 rm -f "$db2"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$db2" "${db2%.fdb}.second.fdb"' EXIT
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$db2" "${db2%.fdb}.second.fdb" "${db2%.fdb}.sign.fdb"; rm -rf "$keys"' EXIT
 demo_db_copy "$db2" || fail "no second copy of the demo database"
+sign_keys "$db2" "$keys"
 ujump() { user=$1; shift; "$vantor" --db "$db2" --user "$user" jump Бюджет.Заявки --scheme "$scheme" "$@"; }
 history() { "$vantor" --db "$db2" open Платформа.Состояния.ИсторияПереходов; }
 "$vantor" --db "$db2" jump Бюджет.Заявки --scheme "$scheme" --action "$send" --all >/dev/null || fail "start states exited $?"

@@ -45,8 +45,7 @@ while IFS='|' read -r unit name class; do
   grep -qx "$unit $name $class" "$tmp/rows.txt" || fail "not pending: $unit $name $class"
 done <<'EOF'
 uLayerViews|Платформа.Представления.ПарсерСтрокиИсточника|TViewSourceStringParser
-uTruncBalanceTable|РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияРаспределениеСуммПоСтрокам|TDistributionSumOperController
-uStateJumpControllers|Платформа.Состояния.Переходы.УтвердитьДокументы|TStateDocumentsApprovedControllers
+uStateJumpControllers|Платформа.Состояния.Переходы.ПроверкаПринятостиСсылающихсяДокументов|TIsAcceptedReferredDocumentsControllers
 liblayers|mirvel.TaxLayerTasks|TaxLayerTasks
 uHierarchical|HandBook|THBLinkedFieldInfo
 uLayerTasks|ExecuterUser|TTaskExecuterUserLinkedFieldInfo

@@ -13,13 +13,18 @@ dir=$2
 db="$dir/workflow-script-test-$$.fdb"
 mkdir -p "$dir"
 rm -f "$db"
-trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb"' EXIT
+keys="$dir/workflow-script-keys-$$"
+mkdir -p "$keys"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb"; rm -rf "$keys"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 cfg=$3
 send="Отправить на рассмотрение"
 
 . "$(dirname "$0")/demo_db_copy.sh"
+. "$(dirname "$0")/sign_keys.sh"
 demo_db_copy "$db" || fail "no copy of the demo database"
+# The sending signs the request on this road too: the test key.
+sign_keys "$db" "$keys"
 approve() {
   "$vantor" --db "$db" --config "$cfg" run-script '%root%\Сценарии\Согласование' "$@" \
     --layer Бюджет.Заявки --where Номер=З-001
@@ -60,7 +65,8 @@ expect "Было = На рассмотрении"
 expect "Стало = Утверждён"
 out=$("$vantor" --db "$db" open Платформа.Состояния.ИсторияПереходов) || fail "history open exited $?"
 echo "$out"
-echo "$out" | grep "З-002" | grep -q "Черновик.*На рассмотрении.*ivanov" || fail "no history row of the sending"
+echo "$out" | grep "З-002" | grep -q "Черновик.*На рассмотрении.*ivanov.*Подпись верна" ||
+  fail "no signed history row of the sending"
 echo "$out" | grep "З-002" | grep -q "На рассмотрении.*Утверждён.*ivanov" || fail "no history row of the approval"
 [ "$(echo "$out" | grep -c 'З-002.*Демо\.СогласованиеЗаявок')" = 2 ] || fail "not two history rows of З-002"
 today=$(date +%d.%m.%Y)

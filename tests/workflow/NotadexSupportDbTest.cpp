@@ -25,6 +25,8 @@
 #include "platform/db/QueryManager.h"
 #include "platform/host/DataBaseConnect.h"
 #include "platform/host/HandBookCollection.h"
+#include "platform/host/Output.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
 #include "platform/servers/DemoSecondDatabase.h"
@@ -451,6 +453,102 @@ TEST_F(NotadexSupportDbTest, SignerRefusesHostileInput) {
   EXPECT_FALSE(signer.Verify("текст!", sig, info));
   signer.SetTrustedCertificates(dir_ + "/user.crt");
   EXPECT_FALSE(signer.Verify("текст", sig, info)) << "another trust";
+}
+
+// The output of a run, kept line by line.
+class TEdsOutput : public TBaseObject, public virtual IOutputWindow {
+ public:
+  std::vector<std::string> lines;
+  int starts = 0;
+  void BeginOutput() override { ++starts; }
+  void ShowOutput() override { ++starts; }
+  void AppendText(const std::string& text) override {
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    lines.push_back(text.substr(0, text.size() - 2));
+  }
+};
+
+TEST_F(NotadexSupportDbTest, PictureIndexFollowsCryptoStatus) {
+  Ptr<ILayer> layer = Requests();
+  const auto picture = [&](const Variant& status) {
+    ASSERT_TRUE(layer->GetData()->Locate("ID", Variant(11001)));
+    layer->GetData()->Edit();
+    SetStoredValue(*layer->GetData()->FieldByName("CryptoStatus"), status);
+    layer->GetData()->Post();
+  };
+  struct Case {
+    Variant status;
+    int index;
+    const char* hint;
+  };
+  const Case cases[] = {{Variant::Null(), 2, "Документ без ЭЦП"},
+                        {Variant(0), 2, "Документ без ЭЦП"},
+                        {Variant(-3), 2, "Документ без ЭЦП"},
+                        {Variant(10), 0, "Подпись использовалась и она корректна"},
+                        {Variant(12), 1, "Подпись использовалась но она некорректна"}};
+  for (const Case& c : cases) {
+    picture(c.status);
+    Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(static_cast<IInterface*>(layer.get())))}});
+    CreateController(kGetImageIndex)->Perform(bag.get());
+    EXPECT_EQ(bag->Get_Value("Индекс").AsInt(), c.index) << c.status.AsString();
+    EXPECT_EQ(bag->Get_Value("Хинт").AsString(), c.hint);
+  }
+  layer->Rollback(false);
+  // A layer without the field.
+  Ptr<ILayer> other;
+  manager_->CreateLayer(Variant("Платформа.ОднаЗапись"), other);
+  other->OpenEmpty();
+  Ptr<IParamValues> bag = NewParams({{"Слой", Variant(Ptr<IInterface>(static_cast<IInterface*>(other.get())))}});
+  CreateController(kGetImageIndex)->Perform(bag.get());
+  EXPECT_EQ(bag->Get_Value("Индекс").AsInt(), 2);
+  EXPECT_EQ(bag->Get_Value("Хинт").AsString(), "Документ без ЭЦП");
+}
+
+TEST_F(NotadexSupportDbTest, RecoveryFillsTheHistoryFromTheSignatureDatabase) {
+  Exec("DELETE FROM LayerData WHERE LayerRef = 8702000");
+  Ptr<ILayer> layer = Requests();
+  Ptr<IStateWorkflow> s = Signed(layer);
+  SetState(layer, 11001, kDraft);
+  EXPECT_EQ(Act(s, layer, 11001, "Отправить на рассмотрение"), "");
+  layer->Commit(false);
+  layer = nullptr;
+  // The history loses its checks; a row of another request has no
+  // signature within two minutes, one of a request gone never existed.
+  Exec("UPDATE LayerData SET StrField06 = NULL WHERE LayerRef = 8702000");
+  Exec("INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03, StrField04, IntField00, "
+       "CreateDate) VALUES (8722990, 8702000, 'Бюджет.Заявки', 'З-002', 'Демо.СогласованиеЗаявок', 'Черновик', "
+       "'На рассмотрении', 0, '2020-01-01 10:00:00')");
+  Exec("INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, StrField02, StrField03, StrField04, IntField00, "
+       "CreateDate) VALUES (8722991, 8702000, 'Бюджет.Заявки', 'З-999', 'Демо.СогласованиеЗаявок', 'Черновик', "
+       "'На рассмотрении', 0, CURRENT_TIMESTAMP)");
+  auto out = Make<TEdsOutput>();
+  project_->SetService(kOutputService, Ptr<IInterface>(static_cast<IInterface*>(out.get())));
+  CreateController(kRecoverSignatures)->Perform(NewParams({}).get());
+  std::string all;
+  for (const std::string& l : out->lines) all += l + "|";
+  ASSERT_EQ(out->lines.size(), 5u) << all;
+  EXPECT_EQ(out->starts, 2);
+  EXPECT_EQ(out->lines[0], "Измененные записи в истории переходов.");
+  // The rows by document: З-001 first.
+  EXPECT_NE(out->lines[1].find("Бюджет.Заявки <З-001> "), std::string::npos) << out->lines[1];
+  EXPECT_NE(out->lines[1].find(" Версия: 0 КодДокумента: 11001 Схема: Черновик->На рассмотрении`Демо.СогласованиеЗаявок"),
+            std::string::npos)
+      << out->lines[1];
+  EXPECT_EQ(out->lines[2].rfind("\tПодпись верна; подписал: CN = ivanov", 0), 0u) << out->lines[2];
+  EXPECT_NE(out->lines[3].find("Бюджет.Заявки <З-002> "), std::string::npos) << out->lines[3];
+  EXPECT_EQ(out->lines[4], "\tВ крипто базе нет данных по документу");
+  auto qm = NewManager();
+  qm->ProcessQuery(true, "select count(*) from LayerData where LayerRef = 8702000 and StrField06 like 'Подпись верна%'");
+  EXPECT_EQ(qm->GetSource()->Value(0, 0).AsInt(), 1);
+  EXPECT_EQ(MainValue("SELECT count(*) FROM LayerData WHERE ID IN (8722990, 8722991) AND StrField06 IS NULL"), 2)
+      << "rows without a signature stay empty";
+  // A failed connection does nothing.
+  out->lines.clear();
+  Exec("UPDATE HostSettings SET SettingValue = '/no/such/dir/sign.fdb' WHERE ObjectID = -1 AND SettingNo = 28");
+  CreateController(kRecoverSignatures)->Perform(NewParams({}).get());
+  EXPECT_TRUE(out->lines.empty());
+  Exec("UPDATE HostSettings SET SettingValue = '" + sign_ + "' WHERE ObjectID = -1 AND SettingNo = 28");
+  Exec("DELETE FROM LayerData WHERE ID IN (8722990, 8722991)");
 }
 
 }  // namespace

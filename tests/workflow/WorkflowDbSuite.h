@@ -33,6 +33,7 @@
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/StateItf.h"
 #include "lib/layer/ModuleRegistry.h"
+#include "lib/workflow/NotadexSupport.h"
 #include "lib/workflow/LockDefs.h"
 #include "lib/workflow/StateDefs.h"
 #include "lib/workflow/StateWorkflow.h"
@@ -60,9 +61,14 @@ class WorkflowDbSuite : public demotest::DemoDbSuite {
   static void SetUpTestSuite() {
     DemoDbSuite::SetUpTestSuite();
     for (const std::string& sql : TestRows()) Exec(sql);
+    // The demo's signatures on the requests' jumps need a signature
+    // database and keys: their own suite connects them, the others move
+    // requests without.
+    Exec("DELETE FROM LayerData WHERE ID = 8755010");
   }
 
   void SetUp() override {
+    eds::SharedSignDocument()->Disconnect();
     // The state units are part of the process: their routines run at
     // start-up (the locks' too, for the lock descriptions of jumps).
     SetModuleInitRoutine("uStateDef", &InitModule_uStateDef);

@@ -8,6 +8,7 @@
 #include "lib/dataaccess/WebDataAccess.h"
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/EntityLists.h"
+#include "lib/layer/BesideDatabase.h"
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/LayersManager.h"
 #include "platform/automation/ClassRegistry.h"
@@ -48,26 +49,8 @@ std::string str(TStaticSet& ds, const char* name) {
   return f && !f->IsNull() ? f->AsString() : std::string();
 }
 // A database file named by a relative path in a connection's parameters
-// lies beside the project's own database file: it is taken against that
-// file's folder, never the current directory, so that a database copied
-// together with its neighbours works on its own copies. A leading "*" in
-// such a name stands for the main file's name without its extension
-// ("*.second.fdb" beside "demo.fdb" is "demo.second.fdb"), so that a copy
-// made under another name in the same folder ("copy.fdb" with
-// "copy.second.fdb") works on its own neighbours too. Absolute paths and
-// server addresses ("host:path") stay as they are.
-std::string besideMainDatabase(const std::string& path) {
-  if (path.empty() || path.front() == '/' || path.find(':') != std::string::npos) return path;
-  Ptr<TLayersManager> manager = FindLayersManager();
-  Ptr<TQueryManager> qm = manager ? manager->GetQueryManager() : nullptr;
-  const std::string main = qm ? qm->ConnectionName() : std::string();
-  if (main.empty() || main.find(':') != std::string::npos) return path;
-  std::error_code ec;
-  const std::filesystem::path mainPath = std::filesystem::absolute(std::filesystem::path(main), ec);
-  if (ec) return path;
-  const std::string name = path.front() == '*' ? mainPath.stem().string() + path.substr(1) : path;
-  return (mainPath.parent_path() / name).lexically_normal().string();
-}
+// lies beside the project's own database file (DatabaseBesideMain).
+std::string besideMainDatabase(const std::string& path) { return DatabaseBesideMain(path); }
 
 // The connection's parameters with the paths of its database files resolved.
 std::string resolvedDbParams(const std::string& driverName, const std::string& dbType, const std::string& params) {

@@ -306,4 +306,21 @@ namespace {
 const bool kRoutineSetNaturalKeyRecalc = (SetModuleInitRoutine("uInsertNaturalKeyObject", &InitModule_uInsertNaturalKeyObject), true);
 }  // namespace
 
+namespace {
+class TOutputLogLines : public TBaseObject, public virtual ILogLineOutput {
+ public:
+  explicit TOutputLogLines(Ptr<IOutputWindow> output) : output_(std::move(output)) {}
+  void AddLine(const std::string& line) override {
+    if (output_) output_->AppendText(line + "\r\n");
+  }
+
+ private:
+  Ptr<IOutputWindow> output_;
+};
+}  // namespace
+
+Ptr<ILogLineOutput> LogLinesToOutput(Ptr<IOutputWindow> output) {
+  return Ptr<ILogLineOutput>(Make<TOutputLogLines>(std::move(output)));
+}
+
 }  // namespace vt

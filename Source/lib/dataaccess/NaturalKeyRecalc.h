@@ -21,6 +21,7 @@
 
 #include "lib/dataaccess/VersionsHelper.h"
 #include "platform/core/Collections.h"
+#include "platform/host/Output.h"
 #include "platform/itf/Controller.h"
 
 namespace vt {
@@ -37,6 +38,9 @@ inline constexpr const char* kNoNsiKeyRecalcProperty = "Квилл.НеПере�
 struct ILogLineOutput : virtual IInterface {
   virtual void AddLine(const std::string& line) = 0;
 };
+
+// The lines of a log written to an output window (one line each).
+Ptr<ILogLineOutput> LogLinesToOutput(Ptr<IOutputWindow> output);
 
 class TReCalculateNaturalKeyController : public TBaseObject, public virtual IController {
  public:

@@ -16,7 +16,10 @@
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
+#include "platform/controls/ControlViews.h"
+#include "platform/controls/Controls.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/grid/Grid.h"
 #include "platform/host/Project.h"
 #include "platform/host/Registry.h"
 #include "platform/host/Variables.h"
@@ -108,13 +111,16 @@ void ForEachController(TLayersManager& manager,
 }  // namespace
 }  // namespace vt
 
-VT_EXPORT int VtRunScriptWithLayers(void* project, int edition, const char* target, const char* const* names,
-                                    const char* const* values, int count, int timeLimitMs, const char* layerAlias,
-                                    const char* const* whereFields, const char* const* whereValues, int whereCount,
-                                    const char* const* withEntries, const char* const* withAliases, int withCount,
-                                    int save, VtScriptValueSink sink, void* context, char* error, int errorSize) {
+VT_EXPORT int VtRunScriptWithGrid(void* project, int edition, const char* target, const char* const* names,
+                                  const char* const* values, int count, int timeLimitMs, const char* layerAlias,
+                                  const char* const* whereFields, const char* const* whereValues, int whereCount,
+                                  const char* const* withEntries, const char* const* withAliases, int withCount,
+                                  const char* gridEntry, int save, VtScriptValueSink sink, void* context, char* error,
+                                  int errorSize) {
   using namespace vt;
   try {
+    const std::string grid = Trim(gridEntry ? gridEntry : "");
+    if (!grid.empty() && Trim(layerAlias ? layerAlias : "").empty()) throw Exception("грид задан без слоя");
     const std::string what = Trim(target ? target : "");
     if (what.empty()) throw Exception("не задан сценарий");
     const std::string alias = Trim(layerAlias ? layerAlias : "");
@@ -139,6 +145,17 @@ VT_EXPORT int VtRunScriptWithLayers(void* project, int edition, const char* targ
         bag->Set_Value(kLayerParam, Variant(Ptr<IInterface>(layer)));
         bag->Set_Value("Layer", Variant(Ptr<IInterface>(layer)));
         layers.push_back(layer);
+        // A grid over the layer with every row found selected, as a user
+        // selects them on a screen.
+        if (!grid.empty()) {
+          EnsureApplication();
+          auto* control = new TCoolGrid();
+          Ptr<TControlView> view = Make<TControlView>(control, true);
+          control->SetOptions(control->Options() | cgoMultiSelect);
+          control->SetDataSet(layer->GetData());
+          control->SelectAll();
+          bag->Set_Value(grid, Variant(Ptr<IInterface>(static_cast<IViewControl*>(view.get()))));
+        }
       }
       for (int i = 0; i < withCount; ++i) {
         const std::string entry = Trim(withEntries[i] ? withEntries[i] : "");
@@ -190,6 +207,16 @@ VT_EXPORT int VtRunScriptWithLayers(void* project, int edition, const char* targ
   } catch (const std::exception& e) {
     return CopyEntryError(error, errorSize, e.what());
   }
+}
+
+VT_EXPORT int VtRunScriptWithLayers(void* project, int edition, const char* target, const char* const* names,
+                                    const char* const* values, int count, int timeLimitMs, const char* layerAlias,
+                                    const char* const* whereFields, const char* const* whereValues, int whereCount,
+                                    const char* const* withEntries, const char* const* withAliases, int withCount,
+                                    int save, VtScriptValueSink sink, void* context, char* error, int errorSize) {
+  return VtRunScriptWithGrid(project, edition, target, names, values, count, timeLimitMs, layerAlias, whereFields,
+                             whereValues, whereCount, withEntries, withAliases, withCount, nullptr, save, sink,
+                             context, error, errorSize);
 }
 
 VT_EXPORT int VtRunScript(void* project, int edition, const char* target, const char* const* names,

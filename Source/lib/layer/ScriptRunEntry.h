@@ -39,6 +39,16 @@ typedef int (*VtRunScriptWithLayersFn)(void* project, int edition, const char* t
                                        const char* const* withAliases, int withCount, int save,
                                        VtScriptValueSink sink, void* context, char* error, int errorSize);
 
+// VtRunScriptWithLayers with a grid: gridEntry (null or empty: none), with
+// a layerAlias, gets a grid over that layer's dataset in which every row
+// found is selected.
+typedef int (*VtRunScriptWithGridFn)(void* project, int edition, const char* target, const char* const* names,
+                                     const char* const* values, int count, int timeLimitMs, const char* layerAlias,
+                                     const char* const* whereFields, const char* const* whereValues, int whereCount,
+                                     const char* const* withEntries, const char* const* withAliases, int withCount,
+                                     const char* gridEntry, int save, VtScriptValueSink sink, void* context,
+                                     char* error, int errorSize);
+
 // What run-script can run, for a list: kind 0 a macro of the project's
 // configuration registry below the edition's root (name: its path from
 // "%root%"), kind 1 a controller described in

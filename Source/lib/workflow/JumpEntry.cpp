@@ -77,6 +77,15 @@ int Jump(TLayersManager& manager, const std::string& alias, const std::vector<st
   // An action the scheme lacks: the scheme's own error.
   if (!action) scheme->MakeActionForDocuments(Make<TArrayList>().get(), actionName);
   Ptr<ILayer> layer = OpenLayerWhere(manager, alias, names, texts);
+  // A jump changes the documents: the layer is open for editing, as the
+  // checks of its jumps (the state field's lock) expect.
+  layer->SetEditMode(1);
+  // The layer's binds may have made the scheme and hooked it (rights,
+  // locks, signatures on its jumps): the action runs on that object.
+  if (Ptr<IStateWorkflow> hooked = LastStateWorkflow(schemeName); hooked && hooked != scheme) {
+    scheme = hooked;
+    action = scheme->GetActionByName(actionName);
+  }
   // Only the documents of a layer that follows the scheme move by it.
   const std::string layerAlias = layer->GetDescription()->GetAlias();
   if (!SchemeBindsLayer(schemeName, layerAlias))
@@ -118,8 +127,14 @@ int Jump(TLayersManager& manager, const std::string& alias, const std::vector<st
       if (!c || !(c->GetDocument() == d)) continue;
       Ptr<IList> errors = c->GetErrorList();
       for (int e = 0; e < errors->Count(); ++e)
-        if (Ptr<IStateError> err = errors->Get(e).AsItf<IStateError>(); err && !err->GetIgnore())
-          text += (text.empty() ? "" : "; ") + err->GetText();
+        if (Ptr<IStateError> err = errors->Get(e).AsItf<IStateError>(); err && !err->GetIgnore()) {
+          // An error of several lines (a signature check lists each
+          // signature) is one line here.
+          std::string one;
+          for (const std::string& part : Split(ReplaceAll(err->GetText(), "\r", ""), '\n'))
+            if (std::string t = Trim(part); !t.empty()) one += (one.empty() ? "" : " ") + t;
+          text += (text.empty() ? "" : "; ") + one;
+        }
     }
     return text;
   };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <fstream>
 
 #include "lib/exchange/FormatXml.h"
@@ -15,9 +16,12 @@
 #include "lib/foundation/GeneralUtils.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/SynchronizationItf.h"
+#include "lib/layer/BesideDatabase.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/layer/UserOptions.h"
+#include "lib/workflow/StateControllers.h"
+#include "lib/workflow/StateWorkflow.h"
 #include "lib/workflow/StatefulDocuments.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Log.h"
@@ -28,7 +32,10 @@
 #include "platform/db/QueryManager.h"
 #include "platform/db/ScriptUpdates.h"
 #include "platform/host/DataBaseConnect.h"
+#include "platform/controls/Forms.h"
 #include "platform/host/DataSetAdapter.h"
+#include "platform/host/Dialogs.h"
+#include "platform/host/Output.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/EventedObject.h"
@@ -401,7 +408,8 @@ bool ConnectToCryptoBase(const std::string& commaText, Ptr<TImplQueryManager>& q
     const std::string alias = ParamValue(params, "AliasName");
     if (Trim(alias).empty()) throw EDatabaseError("", "", "не задан псевдоним базы ЭЦП");
     TDbSettings settings;
-    settings.Database = alias;
+    // A relative file lies beside the main database, as the pool's do.
+    settings.Database = DatabaseBesideMain(alias);
     settings.User = ParamValue(params, "UserName");
     settings.Password = ParamValue(params, "Password");
     auto db = Make<TDatabase>(settings);
@@ -529,6 +537,30 @@ std::string CastDocStream(const std::string& working, const std::string& stored,
 // ---------------------------------------------------------------------------
 // The signing run
 
+namespace {
+
+// The signing controllers connected per scheme name and layer alias (both
+// upper case).
+std::map<std::pair<std::string, std::string>, Ptr<IController>>& knownSigning() {
+  static auto* known = new std::map<std::pair<std::string, std::string>, Ptr<IController>>;
+  return *known;
+}
+
+// Marks the scheme object as hooked; false when it was already.
+bool markHooked(IStateWorkflow& scheme) {
+  auto* own = dynamic_cast<TStateWorkflow*>(&scheme);
+  return !own || own->MarkSetUp("\x01eds");
+}
+
+void hookJumps(IStateWorkflow& scheme, const Ptr<IController>& controller) {
+  Ptr<IList> jumps = scheme.GetJumps();
+  for (int i = 0; jumps && i < jumps->Count(); ++i)
+    if (Ptr<IEventedObject> j = Query<IEventedObject>(jumps->Get(i).AsInterface()))
+      j->ConnectController(kJumpCommandCheckEvent, controller);
+}
+
+}  // namespace
+
 Ptr<TDoSignDocument> SharedSignDocument() {
   static Ptr<TDoSignDocument>* shared = new Ptr<TDoSignDocument>(Make<TDoSignDocument>());
   return *shared;
@@ -545,6 +577,7 @@ void TDoSignDocument::Connect() {
 }
 
 void TDoSignDocument::Disconnect() {
+  knownSigning().clear();
   if (qm_) qm_->Finalize();
   qm_ = nullptr;
   connected_ = false;
@@ -899,6 +932,25 @@ void TDoSignDocument::Perform(IParamValues* params) {
                              {"Заголовок", Variant("Проверка электронной подписи")},
                              {"Контрольная", Variant(true)}})
                       .get());
+    // A run without screens answers the window for the user: the report's
+    // rows go to the project's output.
+    if (!Query<IModalRunner>(Dialogs()))
+      if (Ptr<IOutputWindow> out = ProjectOutput(currentProject().get())) {
+        TStaticSet* r = report->GetData();
+        const auto text = [&](const char* field) {
+          TField* f = r->FindField(field);
+          std::string t = f && !f->IsNull() ? f->AsString() : std::string();
+          for (char& c : t)
+            if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+          return t;
+        };
+        out->BeginOutput();
+        out->ShowOutput();
+        out->AppendText("Проверка электронной подписи: " + std::to_string(r->RecordCount()) + "\n");
+        for (r->First(); !r->Eof(); r->Next())
+          out->AppendText("  " + text("НатуральныйКлюч") + " (ID " + text("НомерДокумента") + "): " +
+                          text("ControlResult") + " " + text("Информация") + "\n");
+      }
   }
 }
 
@@ -910,6 +962,14 @@ void TDoSignDocumentWithDecider::Perform(IParamValues* params) {
 void TDoSignDocumentWithDecider::DoFinalize() {
   decider_ = nullptr;
   TBaseObject::DoFinalize();
+}
+
+
+void ConnectKnownSigning(const Ptr<IStateWorkflow>& scheme, const std::string& alias) {
+  if (!scheme || knownSigning().empty()) return;
+  auto it = knownSigning().find({UpperCase(scheme->GetName()), UpperCase(alias)});
+  if (it == knownSigning().end() || !markHooked(*scheme)) return;
+  hookJumps(*scheme, it->second);
 }
 
 void TConnectNotadexToWorkflow::Perform(IParamValues* params) {
@@ -927,10 +987,8 @@ void TConnectNotadexToWorkflow::Perform(IParamValues* params) {
     const std::string name = v.IsClear() ? std::string() : Trim(v.AsString());
     if (!name.empty()) controller = Make<TDoSignDocumentWithDecider>(CreateController(name));
   }
-  Ptr<IList> jumps = scheme->GetJumps();
-  for (int i = 0; jumps && i < jumps->Count(); ++i)
-    if (Ptr<IEventedObject> j = Query<IEventedObject>(jumps->Get(i).AsInterface()))
-      j->ConnectController(kJumpCommandCheckEvent, controller);
+  knownSigning()[{UpperCase(scheme->GetName()), UpperCase(layer->GetAlias())}] = controller;
+  if (markHooked(*scheme)) hookJumps(*scheme, controller);
 }
 
 // ---------------------------------------------------------------------------
@@ -996,11 +1054,177 @@ void TLayerSaveCrypto::Perform(IParamValues* params) {
 
 // ---------------------------------------------------------------------------
 
+void TLayerEDSGetImageIndex::Perform(IParamValues* params) {
+  Ptr<ILayer> layer = params->CheckValue("Слой") ? params->Get_Value("Слой").AsItf<ILayer>() : nullptr;
+  TStaticSet* data = layer ? layer->GetData() : nullptr;
+  TField* field = data && data->Active() ? data->FindField("CryptoStatus") : nullptr;
+  const std::int64_t status = field && !field->IsNull() && !data->IsEmpty() ? field->AsVariant().AsInt64() : 0;
+  int index = 2;
+  std::string hint = "Документ без ЭЦП";
+  if (status == 10) {
+    index = 0;
+    hint = "Подпись использовалась и она корректна";
+  } else if (status > 0) {
+    index = 1;
+    hint = "Подпись использовалась но она некорректна";
+  }
+  params->Set_Value("Индекс", Variant(index));
+  params->Set_Value("Хинт", Variant(hint));
+}
+
+// ---------------------------------------------------------------------------
+// Recovery of the history's signature information
+
+namespace {
+// "dd.mm.yyyy hh:nn:ss", midnight included.
+std::string dateTimeText(double day) {
+  std::string t = DateToText(day);
+  if (t.size() <= 10) t += " 00:00:00";
+  return t;
+}
+}  // namespace
+
+void TSignDocumentInfoRecovery::StartOutput() {
+  if (!output_) output_ = Ptr<IInterface>(ProjectOutput(currentProject().get()));
+  if (Ptr<IOutputWindow> out = Query<IOutputWindow>(output_)) {
+    out->BeginOutput();
+    out->ShowOutput();
+  }
+}
+
+void TSignDocumentInfoRecovery::LogOutput(const std::string& text) {
+  if (Ptr<IOutputWindow> out = Query<IOutputWindow>(output_)) out->AppendText(text + "\r\n");
+}
+
+void TSignDocumentInfoRecovery::DoFinalize() {
+  qm_ = nullptr;
+  output_ = nullptr;
+  TBaseObject::DoFinalize();
+}
+
+void TSignDocumentInfoRecovery::Perform(IParamValues*) {
+  // A fresh connection each run; a failure ends the run silently.
+  Ptr<IProject> project = currentProject();
+  std::string error;
+  params_.clear();
+  if (!GetConnectParamsToCryptoBase(project.get(), params_, error)) return;
+  Ptr<TImplQueryManager> qm;
+  const bool connected = ConnectToCryptoBase(ParamsToCommaText(params_), qm, error);
+  qm_ = qm;
+  if (!connected) {
+    LogEvent("TSignDocumentInfoRecovery: " + error, llDebug);
+    return;
+  }
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager) return;
+  Ptr<ILayer> settings, history, document;
+  manager->CreateLayer(Variant(kSettingsLayer), settings);
+  {
+    Ptr<IVariables> context = CoVariables::Create();
+    context->SetValue("$Layer.ПодписыватьВКвилле", Variant(1));
+    settings->Open(context, true);
+  }
+  manager->CreateLayer(Variant(states::kHistoryLayer), history);
+  Ptr<TStaticSet> records = GetRecoveryQuery(qm_);
+  auto store = Make<TSignatureStore>();
+  store->Bind(qm_);
+  TDocumentSigner signer;
+  signer.SetTrustedCertificates(Trim(toolsSetting(project.get(), kSettingTrustedCertificates)));
+  signer.Start();
+  struct TFinish {
+    TDocumentSigner& s;
+    ~TFinish() { s.Finish(); }
+  } finish{signer};
+  std::string docStream, sigStream;
+
+  StartOutput();
+  LogOutput("Измененные записи в истории переходов.");
+  TStaticSet& rows = *settings->GetData();
+  const auto text = [](TStaticSet& ds, const char* name) {
+    TField* f = ds.FindField(name);
+    return f && !f->IsNull() ? f->AsString() : std::string();
+  };
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    if (settingInt(rows, "ПодписыватьВКвилле") == 0) continue;
+    const std::string alias = text(rows, "АлиасСлоя");
+    Ptr<IVariables> filter = CoVariables::Create();
+    filter->SetValue("$Layer.АлиасСлоя", Variant(alias));
+    filter->SetValue("$Layer.НазваниеСхемы", Variant(text(rows, "СхемаСостояний")));
+    filter->SetValue("$Layer.НазваниеНачальногоСостояния", Variant(text(rows, "НачальноеСостояние")));
+    filter->SetValue("$Layer.НазваниеКонечногоСостояния", Variant(text(rows, "КонечноеСостояние")));
+    filter->SetValue("$Layer.ЭЦПИнфо", Variant(""));
+    filter->SetValue("$Layer.ЭЦПИнфо.Ограничение", Variant("NULL"));
+    history->Open(filter, true);
+    TStaticSet& h = *history->GetData();
+    h.SetIndexFieldNames("Документ");
+    for (h.First(); !h.Eof(); h.Next()) {
+      // Only the rows of this jump that have no information yet.
+      if (!text(h, "ЭЦПИнфо").empty() || !SameText(text(h, "АлиасСлоя"), alias) ||
+          text(h, "НазваниеСхемы") != text(rows, "СхемаСостояний") ||
+          text(h, "НазваниеНачальногоСостояния") != text(rows, "НачальноеСостояние") ||
+          text(h, "НазваниеКонечногоСостояния") != text(rows, "КонечноеСостояние"))
+        continue;
+      docStream.clear();
+      sigStream.clear();
+      if (!document || !SameText(document->GetAlias(), alias)) {
+        document = nullptr;
+        manager->CreateLayer(Variant(alias), document);
+      }
+      const Variant version(static_cast<long long>(settingInt(h, "ВерсияДокумента")));
+      const std::string key = text(h, "Документ");
+      Ptr<IVariables> own = document->GetContextParams();
+      const bool same = own && own->Has("$Version.ВерсияДанных") && own->Has("$Layer.NaturalKey") &&
+                        own->Value("$Version.ВерсияДанных").AsString() == version.AsString() &&
+                        own->Value("$Layer.NaturalKey").AsString() == key;
+      if (!same) {
+        Ptr<IVariables> context = CoVariables::Create();
+        context->SetValue("$Version.ВерсияДанных", version);
+        context->SetValue("$Layer.NaturalKey", Variant(key));
+        document->Open(context, true);
+      }
+      TStaticSet& d = *document->GetData();
+      if (!d.Active() || d.IsEmpty()) continue;
+      d.First();
+      const Variant moment = h.FieldByName("Дата")->AsVariant();
+      LogOutput(text(h, "АлиасСлоя") + " <" + key + "> " +
+                (moment.IsClear() ? std::string() : dateTimeText(moment.AsDouble())) +
+                " Версия: " + text(h, "ВерсияДокумента") + " КодДокумента: " + text(d, "ID") + " Схема: " +
+                text(rows, "НачальноеСостояние") + "->" + text(rows, "КонечноеСостояние") + "`" +
+                text(rows, "СхемаСостояний"));
+      TField* created = h.FindField("CreateDate");
+      records->Close();
+      records->GetSQLParams()->Set_Value("FUID", Variant(text(d, "ID")));
+      records->GetSQLParams()->Set_Value("CreateDate", created && !created->IsNull()
+                                                           ? Variant::FromDate(created->AsVariant().AsDouble())
+                                                           : Variant::Null());
+      records->Open();
+      records->First();
+      std::string information;
+      std::string storedDoc, storedSig;
+      if (GetSignFromDB(*records, *store, storedSig, storedDoc, true)) {
+        signer.Verify(storedDoc, storedSig, information);
+        h.Edit();
+        SetStoredValue(*h.FieldByName("ЭЦПИнфо"), Variant(information));
+        h.Post();
+      } else {
+        information = "В крипто базе нет данных по документу";
+      }
+      LogOutput("\t" + information);
+      records->Close();
+    }
+    history->Commit(false);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
 void InitModule_uNotadexSupport() {
   Ptr<TDoSignDocument> shared = SharedSignDocument();
   RegisterController(kConnectToWorkflow, Make<TConnectNotadexToWorkflow>());
   RegisterController(kSignDocument, Ptr<IController>(shared));
+  RegisterController(kGetImageIndex, Make<TLayerEDSGetImageIndex>());
   RegisterController(kSaveCrypto, Make<TLayerSaveCrypto>());
+  RegisterController(kRecoverSignatures, Make<TSignDocumentInfoRecovery>());
 }
 
 namespace {

@@ -15,7 +15,9 @@
 // Registered names (when the system type is not the server type):
 //   "Платформа.ЭЦП.ПодключитьЭЦПКСхемеСостояний"  TConnectNotadexToWorkflow
 //   "Платформа.ЭЦП.ПодписатьДокумент"             TDoSignDocument (shared)
+//   "Платформа.ЭЦП.ОпределитьИндексКартинки"      TLayerEDSGetImageIndex
 //   "Платформа.ЭЦП.СохранитьКрипто"                TLayerSaveCrypto
+//   "Платформа.ЭЦП.ВосстановитьПодписиДокументов"  TSignDocumentInfoRecovery
 
 #include <memory>
 #include <string>
@@ -39,6 +41,8 @@ namespace eds {
 inline constexpr const char* kConnectToWorkflow = "Платформа.ЭЦП.ПодключитьЭЦПКСхемеСостояний";
 inline constexpr const char* kSignDocument = "Платформа.ЭЦП.ПодписатьДокумент";
 inline constexpr const char* kSaveCrypto = "Платформа.ЭЦП.СохранитьКрипто";
+inline constexpr const char* kGetImageIndex = "Платформа.ЭЦП.ОпределитьИндексКартинки";
+inline constexpr const char* kRecoverSignatures = "Платформа.ЭЦП.ВосстановитьПодписиДокументов";
 inline constexpr const char* kSettingsLayer = "Платформа.ЭЦП.НастройкиНаПереходы";
 inline constexpr const char* kReportLayer = "Платформа.ЭЦП.ПроверкаДокументов";
 inline constexpr const char* kOneRecordLayer = "Платформа.ОднаЗапись";
@@ -150,6 +154,34 @@ class TSaveXMLforSign : public TBaseObject, public virtual IController {
   std::string text_;
 };
 
+// The picture of a document in a grid from its CryptoStatus ("Слой"):
+// "Индекс" 2 "Документ без ЭЦП" (no field, 0 or less), 0 (10, valid) or
+// 1 (another positive value), with the hint.
+class TLayerEDSGetImageIndex : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// Repairs the jump history: for the signing jumps of the settings layer,
+// every history row without "ЭЦПИнфо" whose document still exists at its
+// version gets the check of the signature made within two minutes of the
+// row. Each run opens its own connection (a failed one does nothing) and
+// writes its lines to the project's output.
+class TSignDocumentInfoRecovery : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+
+ protected:
+  void DoFinalize() override;
+
+ private:
+  void StartOutput();
+  void LogOutput(const std::string& text);
+  Ptr<TImplQueryManager> qm_;
+  TConnectParams params_;
+  Ptr<IInterface> output_;
+};
+
 // "ДоСохраненияИзменений" of the joined one-record layer: the pending rows
 // written in the signature database's transaction, which stays open until
 // the document's save commits.
@@ -157,6 +189,12 @@ class TLayerSaveCrypto : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;
 };
+
+// Once signing was connected to a scheme for a layer in this process, every
+// other object of that scheme that moves documents of that layer (the
+// host's jump, scripts, screens' buttons) gets the same signing controller
+// on its jumps, once per object.
+void ConnectKnownSigning(const Ptr<IStateWorkflow>& scheme, const std::string& alias);
 
 void InitModule_uNotadexSupport();
 

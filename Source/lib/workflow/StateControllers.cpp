@@ -14,6 +14,7 @@
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/workflow/LockDefs.h"
 #include "lib/workflow/Locks.h"
+#include "lib/workflow/NotadexSupport.h"
 #include "lib/workflow/StateDefs.h"
 #include "lib/workflow/StateScreens.h"
 #include "lib/workflow/StateWorkflow.h"
@@ -795,6 +796,9 @@ void SetUpSchemeForDocuments(TStateWorkflow& scheme, const std::vector<Ptr<IStat
                                          {kScAliasEntry, Variant(alias)}});
       CreateController(states::kConnectRightControllers)->Perform(bag.get());
     }
+    // Signatures connected to this scheme for the layer elsewhere in the
+    // process hold on this scheme object too.
+    eds::ConnectKnownSigning(self, alias);
     Ptr<IEntitySource> source = Query<IEntitySource>(document);
     ILayer* layer = source ? source->Get_SourceObject() : nullptr;
     Ptr<IVariables> context = layer ? layer->GetContextParams() : nullptr;

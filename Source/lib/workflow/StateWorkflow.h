@@ -245,6 +245,7 @@ class TStateWorkflow : public TPropsAccessible<TEventedObject>, public virtual I
   // Marks a layer alias (or "" for the scheme-wide part) as set up on this
   // scheme object; answers whether it was not marked yet.
   bool MarkSetUp(const std::string& alias) { return setUp_.insert(UpperCaseKey(alias)).second; }
+  bool IsSetUp(const std::string& alias) const { return setUp_.count(UpperCaseKey(alias)) > 0; }
 
   // "Состояние", "Переход" and "Действие" read as the scheme itself and
   // name an accessor of the states, jumps or actions by name.

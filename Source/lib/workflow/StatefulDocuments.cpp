@@ -1,6 +1,8 @@
 #include "lib/workflow/StatefulDocuments.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 #include "lib/foundation/CoreEntities.h"
 #include "lib/foundation/LayerDescriptionItf.h"
@@ -131,8 +133,16 @@ Ptr<IList> GetAllStatefulDocumentsForLayer(const Ptr<ILayer>& layer, IStateWorkf
 
 namespace {
 
+// The scheme object made last for each name (upper case), held weakly: its
+// anchor is emptied when the scheme goes.
+std::map<std::string, std::weak_ptr<TStateWorkflow*>>& lastSchemes() {
+  static auto* schemes = new std::map<std::string, std::weak_ptr<TStateWorkflow*>>;
+  return *schemes;
+}
+
 Ptr<IInterface> NewScheme(IWorkflowDef* def) {
   Ptr<TStateWorkflow> w = TStateWorkflow::Create(def);
+  if (w) lastSchemes()[UpperCase(w->GetName())] = w->Anchor();
   return Ptr<IInterface>(static_cast<IObject*>(w.get()));
 }
 
@@ -185,6 +195,17 @@ Ptr<IStateWorkflow> GetStateWorkflow(const std::string& name) {
   Ptr<IStateWorkflow> scheme = child ? Query<IStateWorkflow>(child->CreateObject(name, nullptr)) : nullptr;
   if (!scheme) throw Exception("не удалось получить схему состояний " + name);
   return scheme;
+}
+
+Ptr<IStateWorkflow> LastStateWorkflow(const std::string& name) {
+  auto it = lastSchemes().find(UpperCase(name));
+  if (it == lastSchemes().end()) return nullptr;
+  std::shared_ptr<TStateWorkflow*> anchor = it->second.lock();
+  if (!anchor || !*anchor) {
+    lastSchemes().erase(it);
+    return nullptr;
+  }
+  return Ptr<IStateWorkflow>(static_cast<IStateWorkflow*>(*anchor));
 }
 
 void InitModule_uStateForLayers() {

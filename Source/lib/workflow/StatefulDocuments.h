@@ -96,6 +96,12 @@ class TStatesWorkflowFactory : public TDynamicObjectFactory, public virtual ILay
 // a missing scheme; the factory must be registered).
 Ptr<IStateWorkflow> GetStateWorkflow(const std::string& name);
 
+// The scheme object "System.Workflows" made last for the name (letter case
+// ignored) while it is alive, else null. A layer whose binds make its
+// scheme and hook it (rights, locks, signatures) hands that object to a job
+// that opened the layer.
+Ptr<IStateWorkflow> LastStateWorkflow(const std::string& name);
+
 // The stateful documents unit's registration: "System.Workflows".
 void InitModule_uStateForLayers();
 

@@ -12,6 +12,7 @@
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/HostQueryManager.h"
 #include "platform/host/IniFile.h"
+#include "platform/host/Output.h"
 #include "platform/host/Progress.h"
 #include "platform/host/Registry.h"
 #include "platform/host/ScriptExecutor.h"
@@ -225,6 +226,8 @@ Ptr<IProject> OpenDatabaseProject(const TProjectConfig& config) {
   p->SetService(kDataBaseConnectService, Ptr<IInterface>(NewDataBaseConnect(login, config.Database.User,
                                                                               config.Database.Password)));
   p->SetService(kProgressService, Ptr<IInterface>(NewTerminalProgress()));
+  // What work reports line by line goes to standard output.
+  p->SetService(kOutputService, Ptr<IInterface>(NewTerminalOutput()));
   // The workplace's reference books over the tables of the same database,
   // and its numbered settings through the tools.
   Ptr<IHandBookCollection> handBooks = NewHandBookCollection(qm);

@@ -61,7 +61,11 @@ std::string CreateSignDemoDatabase(const TDbSettings& main, std::string_view sig
   db->Open();
   auto qm = Make<TQueryManager>(db);
   qm->ResetParams();
-  qm->CheckParamData("Path", TDbFieldType::String, 255, Variant(sign.Database));
+  // A local file is named as the pool names its files ("*.sign.fdb": beside
+  // the main file, under its name), so that a copy of the files works on its
+  // own signature database.
+  qm->CheckParamData("Path", TDbFieldType::String, 255,
+                     Variant(main.IsRemote() ? sign.Database : std::string("*.sign.fdb")));
   qm->BeginUpdates();
   qm->ProcessQuery(false, "delete from HostSettings where ObjectID = -1 and SettingNo = 28");
   qm->ProcessQuery(false, "insert into HostSettings (ObjectID, SettingNo, SettingValue) values (-1, 28, ?)");

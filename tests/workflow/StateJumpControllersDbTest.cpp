@@ -1,0 +1,197 @@
+// The jump checks and document actions over the demo requests, asked
+// through their registered names: the links check per document (rejected
+// links and a negative level), the reject cause, the state-field check and
+// its result marks, the approval and the named action with their history
+// rows, a layer without signatures, and the document list refused unless
+// it is integers.
+
+#include "WorkflowDbSuite.h"
+
+#include "lib/controllers/DocumentLinks.h"
+#include "lib/foundation/LayerItf.h"
+#include "lib/workflow/StateControllers.h"
+#include "lib/workflow/StateJumpControllers.h"
+#include "platform/dataset/StaticSet.h"
+
+namespace vt::wftest {
+namespace {
+
+using namespace vt::jumps;
+
+class StateJumpControllersDbTest : public WorkflowDbSuite {
+ protected:
+  void SetUp() override {
+    SetModuleInitRoutine("uStateJumpControllers", &InitModule_uStateJumpControllers);
+    WorkflowDbSuite::SetUp();
+    marks_.clear();
+    RegisterController(kMarkResults, test::Func([this](IParamValues* p) {
+                         marks_.push_back(p->Get_Value("УровеньОшибки").AsString() + ":" +
+                                          p->Get_Value("ТекстОшибки").AsString());
+                       }));
+  }
+
+  Ptr<ILayer> Requests() {
+    Ptr<ILayer> layer;
+    manager_->CreateLayer(Variant("Бюджет.Заявки"), layer);
+    layer->Open(nullptr, false);
+    return layer;
+  }
+  // One context per request, in the order given.
+  static Ptr<IList> Contexts(const Ptr<ILayer>& layer, std::initializer_list<int> ids) {
+    auto list = Make<TArrayList>();
+    for (int id : ids) {
+      EXPECT_TRUE(layer->GetData()->Locate("ID", Variant(id)));
+      list->Add(Variant(Ptr<IInterface>(static_cast<IInterface*>(
+          Make<TStdDocContext>(GetStatefulDocumentForLayer(layer, nullptr)).get()))));
+    }
+    return Ptr<IList>(list);
+  }
+  static std::string Errors(const Ptr<IList>& contexts) {
+    std::string out;
+    for (int i = 0; i < contexts->Count(); ++i) {
+      Ptr<IList> errors = contexts->Get(i).AsItf<IDocContext>()->GetErrorList();
+      out += std::to_string(i + 1) + ":";
+      for (int e = 0; e < errors->Count(); ++e) {
+        Ptr<IStateError> err = errors->Get(e).AsItf<IStateError>();
+        out += err->GetText() + "@" + std::to_string(err->GetLevel());
+      }
+      out += ";";
+    }
+    return out;
+  }
+  static std::int64_t HistoryRows(const std::string& key) {
+    auto qm = NewManager();
+    qm->ProcessQuery(true, "select count(*) from LayerData where LayerRef = 8702000 and StrField01 = '" + key + "'");
+    return qm->GetSource()->Value(0, 0).AsInt64();
+  }
+
+  std::vector<std::string> marks_;
+};
+
+TEST_F(StateJumpControllersDbTest, LinksCountPerDocumentWithoutRejectedOnes) {
+  // The finder answers: the second request has one live link, the third a
+  // rejected one only.
+  RegisterController(kFindLinksController, test::Func([](IParamValues* p) {
+                       Ptr<TRecordAdapter> doc = Query<TRecordAdapter>(p->Get_Value("Документ").AsInterface());
+                       EXPECT_FALSE(p->Get_Value("ТолькоТранзитивные").AsBool());
+                       const std::int64_t id = doc->Get_AttributeValue("ID").AsInt64();
+                       auto links = Make<TArrayList>();
+                       if (id == 11002 || id == 5) {
+                         auto link = Make<TDocLinkInfo>();
+                         link->Set_IsRejected(id == 5);
+                         links->Add(Variant(Ptr<IInterface>(static_cast<IInterface*>(link.get()))));
+                       }
+                       p->Set_Value("Линки", Variant(Ptr<IInterface>(static_cast<IInterface*>(links.get()))));
+                     }));
+  Exec("INSERT INTO LayerData (ID, LayerRef, StrField00, NaturalKey) VALUES (5, 1100, 'З-005', 'З-005')");
+  Ptr<ILayer> layer = Requests();
+  for (int level : {1, -1}) {
+    Ptr<IList> contexts = Contexts(layer, {11001, 11002, 5});
+    CreateController(kCheckLinks)
+        ->Perform(NewParams({{kWfDocumentsParam, Variant(Ptr<IInterface>(contexts))}, {"УровеньОшибки", Variant(level)}})
+                      .get());
+    EXPECT_EQ(Errors(contexts), level < 0 ? "1:;2:;3:;" : "1:;2:На документ имеются ссылки из других слоёв@1;3:;");
+  }
+  EXPECT_NE(MessageOf([&] { CreateController(kCheckLinks)->Perform(NewParams({}).get()); }), "");
+  Exec("DELETE FROM LayerData WHERE ID = 5");
+}
+
+TEST_F(StateJumpControllersDbTest, RejectCauseAndStateFieldMarkEachDocument) {
+  Exec("UPDATE LayerData SET RejectCause = '' WHERE ID = 11002");
+  Ptr<ILayer> layer = Requests();
+  Ptr<IList> contexts = Contexts(layer, {11001, 11002});
+  Ptr<IParamValues> bag = NewParams({{kWfDocumentsParam, Variant(Ptr<IInterface>(contexts))}, {"Переход", Variant(1)}});
+  CreateController(kRejectCauseFilled)->Perform(bag.get());
+  EXPECT_EQ(Errors(contexts), "1:В документе: Номер=З-001 не проставлено значение в поле: Причина отклонения@2;2:;")
+      << "an empty text is not null";
+  EXPECT_EQ(marks_, (std::vector<std::string>{"2:В документе: Номер=З-001 не проставлено значение в поле: Причина отклонения",
+                                              "5:"}));
+  // A layer open for viewing locks the state field; in edit mode the demo
+  // requests' state field is free.
+  const std::string locked = "В документе: Номер=З-001 заблокирована возможность смены состояний (поле DocStateRef)";
+  for (TLayerEditMode mode : {TLayerEditMode(0), TLayerEditMode(1)}) {
+    marks_.clear();
+    layer->GetCustomizer()->SetEditMode(mode);
+    Ptr<IList> fresh = Contexts(layer, {11001});
+    CreateController(kDocStateRefLocked)
+        ->Perform(NewParams({{kWfDocumentsParam, Variant(Ptr<IInterface>(fresh))}, {"Переход", Variant(1)}}).get());
+    EXPECT_EQ(Errors(fresh), mode == 0 ? "1:" + locked + "@1;" : std::string("1:;"));
+    EXPECT_EQ(marks_, (std::vector<std::string>{mode == 0 ? "2:" + locked : std::string("5:")}));
+  }
+  Exec("UPDATE LayerData SET RejectCause = NULL WHERE ID = 11002");
+}
+
+TEST_F(StateJumpControllersDbTest, ApprovalWritesHistoryOnlyForAMove) {
+  Exec("UPDATE LayerData SET DocStateRef = 8890202 WHERE ID = 11001");
+  Exec("UPDATE LayerData SET DocStateRef = 8890203 WHERE ID = 11002");
+  Ptr<IStateWorkflow> scheme = Scheme(kDemoScheme);
+  const auto approve = [&](const std::string& ids) {
+    Ptr<ILayer> layer;
+    manager_->CreateLayer(Variant("Бюджет.Заявки"), layer);
+    CreateController(kApproveDocuments)
+        ->Perform(NewParams({{"СхемаСостояний", Variant(Ptr<IInterface>(static_cast<IInterface*>(scheme.get())))},
+                             {"Слой", Variant(Ptr<IInterface>(static_cast<IInterface*>(layer.get())))},
+                             {"ИДДокументов", Variant(ids)}})
+                      .get());
+  };
+  const std::int64_t before1 = HistoryRows("З-001"), before2 = HistoryRows("З-002");
+  // The requests' layer has no signatures here ("_DSCheckInfo" missing):
+  // the run completes; the action's own history writer keeps one row.
+  approve("11001, 11002");
+  auto qm = NewManager();
+  qm->ProcessQuery(true, "select DocStateRef from LayerData where ID = 11001");
+  EXPECT_EQ(qm->GetSource()->Value(0, 0).AsInt(), kApproved);
+  EXPECT_EQ(HistoryRows("З-001"), before1 + 1);
+  EXPECT_EQ(HistoryRows("З-002"), before2) << "an approved request does not move";
+  for (const char* bad : {"11001 or 1=1", "11001,", "abc", "1;2", ""})
+    EXPECT_NE(MessageOf([&] { approve(bad); }).find("не является списком целых чисел"), std::string::npos) << bad;
+  EXPECT_EQ(ParseDocumentIds(" 1, -2,3 "), (std::vector<std::int64_t>{1, -2, 3}));
+}
+
+TEST_F(StateJumpControllersDbTest, RejectingANormativeActRejectsOnlyRequestsUnderReview) {
+  // The act is a record of the organisations' handbook; the finder answers
+  // links to both requests, or none.
+  bool withLinks = false;
+  RegisterController(kFindLinksController, test::Func([&withLinks](IParamValues* p) {
+                       EXPECT_TRUE(p->Get_Value("ТолькоТранзитивные").AsBool());
+                       EXPECT_EQ(p->Get_Value("СлойПоиска").AsString(), "Бюджет.Заявки");
+                       auto links = Make<TArrayList>();
+                       for (int id : {11001, 11002})
+                         if (withLinks) {
+                           auto link = Make<TDocLinkInfo>();
+                           link->Set_LayerID(1100);
+                           link->Set_RecordID(id);
+                           links->Add(Variant(Ptr<IInterface>(static_cast<IInterface*>(link.get()))));
+                         }
+                       p->Set_Value("Линки", Variant(Ptr<IInterface>(static_cast<IInterface*>(links.get()))));
+                     }));
+  Exec("UPDATE LayerData SET DocStateRef = 8890202 WHERE ID = 11001");
+  Exec("UPDATE LayerData SET DocStateRef = 8890201 WHERE ID = 11002");
+  const auto reject = [&](const std::string& scheme) {
+    Ptr<ILayer> acts = Requests();
+    ASSERT_TRUE(acts->GetData()->Locate("ID", Variant(11002)));
+    auto docs = Make<TArrayList>();
+    docs->Add(Variant(Ptr<IInterface>(static_cast<IInterface*>(GetStatefulDocumentForLayer(acts, nullptr).get()))));
+    CreateController(kRejectWithNpa)
+        ->Perform(NewParams({{kWfDocumentsParam, Variant(Ptr<IInterface>(static_cast<IInterface*>(docs.get())))},
+                             {"ИмяСхемыСостояний", Variant(scheme)},
+                             {"АлиасСлоя", Variant("Бюджет.Заявки")}})
+                      .get());
+  };
+  const auto row = [](int id) {
+    auto qm = NewManager();
+    qm->ProcessQuery(true, "select DocStateRef, RejectCause from LayerData where ID = " + std::to_string(id));
+    const Variant cause = qm->GetSource()->Value(0, 1);
+    return qm->GetSource()->Value(0, 0).AsString() + ":" + (cause.IsClear() ? "-" : cause.AsString());
+  };
+  reject(kDemoScheme);
+  EXPECT_EQ(row(11001), "8890202:-") << "no links: nothing rejected";
+  withLinks = true;
+  reject(kDemoScheme);
+  EXPECT_EQ(row(11001), "8890204:Отклонён определяющий НПА");
+  EXPECT_EQ(row(11002), "8890201:-") << "a draft is not rejected";
+  EXPECT_EQ(MessageOf([&] { reject("Нет.Схемы"); }), "Невозможно создать схему состояний Нет.Схемы");
+}
+
+}  // namespace
+}  // namespace vt::wftest
