@@ -66,6 +66,20 @@ void addTo(TField* f, double step) { f->SetValue(Variant(valueOf(f) + step)); }
 // Cents of an amount, as an integer.
 std::int64_t centsOf(double amount) { return static_cast<std::int64_t>(std::llround(RoundSumma(amount) * 100.0)); }
 
+// One update bracket, controls off, around a walk that edits rows in place
+// (no field of the order changes).
+struct TEditWalk {
+  TStaticSet& data;
+  explicit TEditWalk(TStaticSet& d) : data(d) {
+    data.DisableControls();
+    data.BeginUpdate();
+  }
+  ~TEditWalk() {
+    data.EndUpdate();
+    data.EnableControls();
+  }
+};
+
 // A new in-memory copy of a dataset: its fields and its rows, unchanged.
 Ptr<TStaticSet> copyOf(TStaticSet& source) {
   auto copy = Make<TStaticSet>();
@@ -389,6 +403,7 @@ void TFieldSumDistributor::EvenBalanceSum(TStaticSet& data, const std::string& f
   const int n = data.RecordCount();
   if (n <= 0) return;
   TField* x = data.FieldByName(field);
+  TEditWalk walk(data);
   const double share = RoundSumma(amount / n);
   double acc = 0;
   for (data.First(); !data.Eof(); data.Next()) {
@@ -413,6 +428,7 @@ void TFieldSumDistributor::ProportionalBalanceSum(TStaticSet& data, const std::s
                                                   const std::string& weightField, double amount) {
   TField* x = data.FieldByName(field);
   TField* w = data.FieldByName(weightField);
+  TEditWalk walk(data);
   double acc = 0;
   bool anyWeight = false;
   for (data.First(); !data.Eof(); data.Next()) {
