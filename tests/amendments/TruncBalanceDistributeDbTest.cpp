@@ -19,6 +19,7 @@
 #include "lib/amendments/TruncBalance.h"
 #include "lib/amendments/TruncBalanceDistribute.h"
 #include "lib/amendments/TruncBalanceOpers.h"
+#include "lib/amendments/TruncTableOperationForm.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/layer/ModuleRegistry.h"
@@ -469,6 +470,42 @@ TEST_F(TruncBalanceDistributeDb, BindingOnlyWhenTheBasisStoresItsOperationsInThe
   run(man_->Get_BasisCurrent());
   EXPECT_TRUE(bind->Connected());
   EXPECT_EQ(Query<IObject>(bind->Get_Obj("Модель")), Query<IObject>(Ptr<IInterface>(list_->GetDetail("ОписаниеОперации"))));
+}
+
+TEST_F(TruncBalanceDistributeDb, OnTheScreenSelectedRowsAreDistributedAndSavedByTheRecalculation) {
+  OpenScreen();
+  TCoolGrid* grid = BasisGrid();
+  ASSERT_TRUE(grid);
+  // The user selects the two sections of the basis.
+  grid->SelectAll();
+  ASSERT_EQ(grid->SelectionCount(), 2);
+  // The distribution button: a named operation without rows or properties.
+  const int before = List().RecordCount();
+  Ptr<IView> b5 = Query<ICompositeView>(Ptr<IInterface>(Screen()->FindView("ПанельОпераций")))->FindView("button5");
+  ASSERT_TRUE(b5);
+  ScriptedDialogs()->PushAnswer(mrOk);
+  DialogTexts::Push("Распределение 13");
+  Ptr<IParamValues> none = NewParams();
+  b5->Get_EventedObject()->FireEvent("Клик", none.get());
+  ASSERT_EQ(List().RecordCount(), before + 1);
+  EXPECT_EQ(List().FieldByName("ИмяОперации")->AsString(), "Распределение 13");
+  EXPECT_EQ(List().FieldByName("ПодТипОперации")->AsInteger(), 5);
+  EXPECT_TRUE(OperData().empty());
+  // The amounts and the algorithm in "Свойства", then "Пересчитать".
+  Props(13, 2.6, 0, "1=Пропорционально", "Суммы");
+  auto panel = Query<IViewControl>(Ptr<IInterface>(Screen()->FindView("Операции")));
+  auto* form = panel ? dynamic_cast<TTruncTableOperationForm*>(panel->Get_Control()) : nullptr;
+  ASSERT_TRUE(form && form->btnRecalcOper->OnClick);
+  form->btnRecalcOper->OnClick(form->btnRecalcOper);
+  EXPECT_EQ(Sorted(OperData()), (std::vector<std::string>{"1:10.00/2.20/0.00", "2:3.00/0.40/0.00"}));
+  const std::int64_t id = List().FieldByName("ИД")->AsLargeInt();
+  EXPECT_EQ(Stored(id), (std::vector<std::string>{"1:10", "2:3"}));
+  // Without a selection the recalculation keeps the rows it has.
+  grid->ClearSelection();
+  Props(1.3, 0, 0, "0=Равными долями", "Суммы");
+  form->btnRecalcOper->OnClick(form->btnRecalcOper);
+  EXPECT_EQ(Sorted(OperData()), (std::vector<std::string>{"1:0.65/0.00/0.00", "2:0.65/0.00/0.00"}));
+  EXPECT_EQ(Stored(id), (std::vector<std::string>{"1:0.65", "2:0.65"}));
 }
 
 }  // namespace

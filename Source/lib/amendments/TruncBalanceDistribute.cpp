@@ -140,6 +140,8 @@ class TDistributionSumOperController : public TBaseObject, public virtual IContr
     const std::vector<std::string> sums = namesDistr(man->Get_SumMapping());
     Ptr<ILayer> dataLayer = list->GetDetail(kOperDataDetailDistr);
     TStaticSet& d = dataDistr(dataLayer.get(), kClass, "ОписаниеОперации");
+    // A new operation has neither rows nor properties yet: nothing to do.
+    if (!d.Active() || d.IsEmpty()) return;
     Ptr<TStaticSet> b = PrepareDataBuf(d, sums);
 
     // The properties, every one checked before the data are touched.
