@@ -432,16 +432,24 @@ TEST_F(TruncBalanceDistributeDb, RecalculationReplacesTheStoredRowsThroughTheSub
   st.Edit();
   st.FieldByName("ОбработчикДанных")->SetValue(Variant(std::string("Тест.СбойОбработчика")));
   st.Post();
+  // An unsaved change and an unsaved row come back too.
+  ASSERT_TRUE(Data().LocateInt("Раздел", 1));
+  Data().Edit();
+  Data().FieldByName("Сумма")->SetValue(Variant(6.0));
+  Data().Post();
+  AddOperData(2, Variant(1.0));
   EXPECT_EQ(ErrorOfDistr([&] { Run("ПересчитатьДанныеОперации"); }), "сбой обработчика");
   EXPECT_EQ(Stored(id), (std::vector<std::string>{"1:5", "2:5"}));
-  EXPECT_EQ(OperData(), (std::vector<std::string>{"1:5.00/0.00/0.00", "2:5.00/0.00/0.00"}));
+  EXPECT_EQ(Sorted(OperData()),
+            (std::vector<std::string>{"1:6.00/0.00/0.00", "2:1.00/1.00/1.00", "2:5.00/0.00/0.00"}));
   UnregisterController("Тест.СбойОбработчика");
   // No data handler: nothing changes; an unknown subtype is named.
   st.Edit();
   st.FieldByName("ОбработчикДанных")->SetValue(Variant(std::string()));
   st.Post();
   Run("ПересчитатьДанныеОперации");
-  EXPECT_EQ(OperData(), (std::vector<std::string>{"1:5.00/0.00/0.00", "2:5.00/0.00/0.00"}));
+  EXPECT_EQ(Sorted(OperData()),
+            (std::vector<std::string>{"1:6.00/0.00/0.00", "2:1.00/1.00/1.00", "2:5.00/0.00/0.00"}));
   List().Edit();
   List().FieldByName("ПодТипОперации")->SetValue(Variant(42));
   List().Post();

@@ -16,6 +16,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/ControlAdapters.h"
 #include "platform/grid/Grid.h"
@@ -330,6 +331,60 @@ void PrepareOperData(const std::string& keysMapping, ILayer& operData) {
   x.EnableControls();
 }
 
+// The unsaved state of a dataset's rows: after CancelUpdates the rows that
+// were inserted are appended again and the changed ones take their values
+// again (found by "ID").
+class TRowsSnapshot {
+ public:
+  explicit TRowsSnapshot(TStaticSet& x) {
+    if (!x.Active() || !x.UpdatesPending()) return;
+    TBookmark mark = x.GetBookmark();
+    for (x.First(); !x.Eof(); x.Next()) {
+      const int status = x.UpdateStatus();
+      if (status != usInserted && status != usModified) continue;
+      TRow row{status, {}};
+      for (int i = 0; i < x.FieldCount(); ++i) {
+        TField* f = x.Fields(i);
+        if (f->Sector()) row.values.emplace_back(f->FieldName(), f->AsVariant());
+      }
+      rows_.push_back(std::move(row));
+    }
+    if (x.BookmarkValid(mark)) x.GotoBookmark(mark);
+  }
+  void Restore(TStaticSet& x) {
+    for (const TRow& row : rows_) {
+      try {
+        if (row.status == usInserted) {
+          x.Append();
+        } else {
+          const Variant id = valueNamed(row, "ID");
+          if (id.IsNull() || !x.Locate("ID", id)) continue;
+          x.Edit();
+        }
+        for (const auto& [name, value] : row.values)
+          if (TField* f = x.FindField(name); f && !value.IsNull() && !SameText(name, "ID")) SetStoredValue(*f, value);
+        if (row.status == usInserted)
+          if (TField* f = x.FindField("ID"); f && f->IsNull()) SetStoredValue(*f, valueNamed(row, "ID"));
+        x.Post();
+      } catch (...) {
+        if (x.State() == TDataSetState::dsInsert || x.State() == TDataSetState::dsEdit) x.Cancel();
+      }
+    }
+  }
+
+ private:
+  struct TRow {
+    int status;
+    std::vector<std::pair<std::string, Variant>> values;
+  };
+  static Variant valueNamed(const TRow& row, const char* name) {
+    for (const auto& [n, v] : row.values)
+      if (SameText(n, name)) return v;
+    return Variant::Null();
+  }
+  std::vector<TRow> rows_;
+};
+
 class TRecalcOperDataController : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override {
@@ -352,6 +407,7 @@ class TRecalcOperDataController : public TBaseObject, public virtual IController
     Ptr<IController> handler = CreateController(handlerName);
     Ptr<ILayer> dataLayer = list->GetDetail(kOperDataDetailDistr);
     TStaticSet& x = dataDistr(dataLayer.get(), kClass, "ОписаниеОперации");
+    TRowsSnapshot before(x);
     try {
       PrepareOperData(man->Get_KeysMapping(), *dataLayer);
       if (!number.IsNull()) ol.Locate("НомерОперации", number);
@@ -366,6 +422,7 @@ class TRecalcOperDataController : public TBaseObject, public virtual IController
       if (!number.IsNull()) ol.Locate("НомерОперации", number);
       if (x.State() == TDataSetState::dsInsert || x.State() == TDataSetState::dsEdit) x.Cancel();
       x.CancelUpdates();
+      before.Restore(x);
       throw;
     }
   }
