@@ -31,7 +31,7 @@ expect "^  uViewDef$"
 expect "^  uLayerVersions$"
 expect "^  uNotadexSupport$"
 expect "^  uStateJumpControllers$"
-expect "^  uAttachedFilesControllers \(empty\)$"
+expect "^  uAttachedFilesControllers$"
 # The server edition skips the screens' block.
 out=$("$vantor" --db "$db" --edition server info) || fail "info --edition server exited $?"
 expect "^  uLongTimePOPControllers$"
