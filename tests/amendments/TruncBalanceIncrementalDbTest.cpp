@@ -1,0 +1,418 @@
+// The basis of the balancing table kept right row by row, through the
+// registered names and the demo screen "Демо.ТаблицаБалансировки" for
+// request 8671150 (expenditure basis "Демо.Расходы.ГРБС", keyed by
+// "Раздел"): operation-data edits, removals and shown or hidden
+// operations, basis edits written into the operation, cancels and notes.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lib/amendments/TruncBalance.h"
+#include "lib/amendments/TruncBalanceIncremental.h"
+#include "lib/amendments/TruncBalanceOpers.h"
+#include "lib/dataaccess/LayerSaveAccess.h"
+#include "lib/dataaccess/SaveBuilders.h"
+#include "lib/layer/ModuleRegistry.h"
+#include "platform/conditions/Conditions.h"
+#include "platform/controls/UserInterfaceItf.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/core/ParamValues.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/host/Dialogs.h"
+#include "platform/host/Variables.h"
+#include "support/DemoManagerCase.h"
+
+namespace vt {
+namespace {
+
+const bool kOffscreenIncremental = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const std::string kIncPrefix = "РеестрПоправок.ТаблицаБалансировкиПоправок.";
+
+std::string ErrorOfInc(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+class TruncBalanceIncrementalDb : public layertest::TDemoManagerCase {
+ protected:
+  static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("trunc-balance-incremental"); }
+  static void TearDownTestSuite() { std::filesystem::remove(template_); }
+  void SetUp() override {
+    ASSERT_TRUE(kOffscreenIncremental);
+    EnsureApplication();
+    Start(OwnCopy(template_), VANTOR_DEMO_CONFIG, [] {
+      RegisterConditionConstructor();
+      InstallLayerSaveAccess();
+      InstallSaveBuilders();
+    });
+    ScriptedDialogs()->Reset();
+    DialogTexts::Clear();
+    OpenScreen();
+  }
+  void TearDown() override {
+    if (ui_) ui_->Finalize();
+    ui_ = nullptr;
+    ScriptedDialogs()->Reset();
+    DialogTexts::Clear();
+    TDemoManagerCase::TearDown();
+  }
+  void OpenScreen() {
+    requests_ = Layer("РеестрПоправок.ПоправкиКЗакону.Заявки");
+    Ptr<IVariables> vars = CoVariables::Create();
+    vars->SetValue("$Layer.ИД", Variant(8671150));
+    requests_->Open(vars, false);
+    Ptr<IParamValues> init = NewParams({{"Слой", Variant(Ptr<IInterface>(requests_))}});
+    ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IUserInterface>("Демо.ТаблицаБалансировки", ui_, init.get()));
+    man_ = Query<ITruncBalanceManItf>(ui_->Get_PropertyValue("Расходы").AsInterface());
+    ASSERT_TRUE(man_);
+    list_ = man_->Get_OpersList();
+    basis_ = man_->Get_BasisCurrent();
+    ASSERT_TRUE(list_ && list_->GetData() && basis_ && basis_->GetData());
+  }
+  TStaticSet& List() { return *list_->GetData(); }
+  TStaticSet& Basis() { return *basis_->GetData(); }
+  Ptr<ILayer> OperLayer() { return list_->GetDetail("ОписаниеОперации"); }
+  TStaticSet& Oper() { return *OperLayer()->GetData(); }
+  Variant ManValue() { return Variant(Ptr<IInterface>(man_)); }
+  // "Раздел:СуммаUpd:Count:ЗаписьВставлена" of every basis row, in order of
+  // the section.
+  std::string Row(int section) {
+    TStaticSet& b = Basis();
+    const bool filtered = b.Filtered();
+    b.SetFiltered(false);
+    std::string out = "-";
+    for (b.First(); !b.Eof(); b.Next()) {
+      if (b.FieldByName("Раздел")->AsInteger() != section) continue;
+      auto text = [&](const char* f) {
+        TField* field = b.FindField(f);
+        return !field || field->IsNull() ? std::string("-") : field->AsVariant().AsString();
+      };
+      out = text("СуммаUpd") + ":" + text("Count") + ":" + text("ЗаписьВставлена");
+      break;
+    }
+    b.SetFiltered(filtered);
+    return out;
+  }
+  Ptr<IParamValues> Bag(std::initializer_list<std::pair<const char*, Variant>> extra = {}) {
+    Ptr<IParamValues> bag = NewParams({{"МенеджерТаблицы", ManValue()},
+                                       {"Базис", Variant(Ptr<IInterface>(basis_))},
+                                       {"ДанныеОперации", Variant(Ptr<IInterface>(OperLayer()))},
+                                       {"Событие", Variant(std::string("x"))}});
+    for (const auto& [k, v] : extra) bag->Set_Value(k, v);
+    return bag;
+  }
+  void Run(const std::string& name, IParamValues* bag) { CreateController(kIncPrefix + name)->Perform(bag); }
+  // Appends an operation of type 2 to the current basis as a button does.
+  void AddOperation(const std::string& name, int code) {
+    Ptr<IParamValues> bag = NewParams({{"Поправка", Variant(Ptr<IInterface>(man_->Get_Correction()))},
+                                       {"СписокОпераций", Variant(Ptr<IInterface>(list_))},
+                                       {"ИмяОперации", Variant(name)},
+                                       {"ОписанияОпераций", Variant(Ptr<IInterface>(man_->Get_OpersDescription()))},
+                                       {"Таблица", Variant(Ptr<IInterface>(basis_))},
+                                       {"КодОперации", Variant(code)}});
+    MakeAddOperationController()->Perform(bag.get());
+  }
+  static double VarToDouble(const Variant& v) { return v.IsClear() ? 0.0 : v.AsDouble(); }
+
+  Ptr<IUserInterface> ui_;
+  Ptr<ILayer> requests_, list_, basis_;
+  Ptr<ITruncBalanceManItf> man_;
+  static std::string template_;
+};
+std::string TruncBalanceIncrementalDb::template_;
+
+TEST_F(TruncBalanceIncrementalDb, OperationDataEditsMoveTheirBasisRowsAtOnce) {
+  for (const char* name : {"ГруппироватьДанныеОперацииВБазис", "ВычестьДанныеОперацийИзБазиса",
+                           "ПоказатьСкрытьОперацииВБазисе", "СохранитьИзменениеБазисаВОперации",
+                           "БазисСохранитьИзменения", "ОтменитьИзмененияЗаписиДанныхОперацииВБазисе",
+                           "СохранитьПримечаниеВОперации", "ОбновитьПолеПримечаниеВБазисе"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(ControllerRegistered(kIncPrefix + name));
+    for (const TPendingName& p : PendingNames()) EXPECT_NE(p.Name, kIncPrefix + name);
+  }
+  ASSERT_EQ(Row(1), "0:3:-");
+  AddOperation("Ручная", 1);
+  auto group = [&] { Run("ГруппироватьДанныеОперацииВБазис", Bag().get()); };
+  TStaticSet& o = Oper();
+  // A new record: into the row of its keys, or a row added for them.
+  o.Append();
+  o.FieldByName("Раздел")->SetValue(Variant(1));
+  o.FieldByName("Сумма")->SetValue(Variant(10.0));
+  group();
+  o.Post();
+  EXPECT_EQ(Row(1), "10:4:-");
+  o.Append();
+  o.FieldByName("Раздел")->SetValue(Variant(7));
+  o.FieldByName("Сумма")->SetValue(Variant(4.0));
+  group();
+  o.Post();
+  EXPECT_EQ(Row(7), "4:1:1");
+  // An amount changed: the row moves by the difference.
+  ASSERT_TRUE(o.LocateInt("Раздел", 1));
+  o.Edit();
+  o.FieldByName("Сумма")->SetValue(Variant(15.0));
+  group();
+  o.Post();
+  EXPECT_EQ(Row(1), "15:4:-");
+  // A key changed: the old row gives the amount back (its Count stays), the
+  // row of the new keys takes it, added when missing.
+  o.Edit();
+  o.FieldByName("Раздел")->SetValue(Variant(8));
+  group();
+  o.Post();
+  EXPECT_EQ(Row(1), "0:4:-");
+  EXPECT_EQ(Row(8), "15:1:-");
+  o.Edit();
+  o.FieldByName("Раздел")->SetValue(Variant(2));
+  group();
+  o.Post();
+  EXPECT_EQ(Row(8), "0:1:-");
+  EXPECT_EQ(Row(2), "15:3:-");
+  // An empty amount before the edit takes nothing from the old row.
+  ASSERT_TRUE(o.LocateInt("Раздел", 7));
+  o.Edit();
+  o.FieldByName("Сумма")->SetValue(Variant::Null());
+  o.Post();
+  o.Edit();
+  o.FieldByName("Раздел")->SetValue(Variant(1));
+  o.FieldByName("Сумма")->SetValue(Variant(1.0));
+  group();
+  o.Post();
+  EXPECT_EQ(Row(7), "4:1:1");
+  EXPECT_EQ(Row(1), "1:5:-");
+  // With the guard held, or the operation hidden: nothing moves.
+  o.Edit();
+  o.FieldByName("Сумма")->SetValue(Variant(100.0));
+  truncbalance::SetEditGuard(ManValue(), true);
+  group();
+  EXPECT_TRUE(truncbalance::EditGuardSet(ManValue()));
+  truncbalance::SetEditGuard(ManValue(), false);
+  List().Edit();
+  List().FieldByName("Показать_Скрыть")->SetValue(Variant(0));
+  List().Post();
+  group();
+  o.Post();
+  EXPECT_EQ(Row(1), "1:5:-");
+  EXPECT_FALSE(truncbalance::EditGuardSet(ManValue()));
+  EXPECT_FALSE(Basis().ControlsDisabled());
+  EXPECT_TRUE(Basis().EventsEnabled(ekCursorMove));
+  EXPECT_TRUE(Basis().Filtered());
+}
+
+TEST_F(TruncBalanceIncrementalDb, RemovedRowsAndShownOrHiddenOperationsComeOutAndGoBack) {
+  AddOperation("Ручная", 1);
+  TStaticSet& o = Oper();
+  for (auto [section, sum] : {std::pair{1, 10.0}, std::pair{9, 6.0}}) {
+    o.Append();
+    o.FieldByName("Раздел")->SetValue(Variant(section));
+    o.FieldByName("Сумма")->SetValue(Variant(sum));
+    Run("ГруппироватьДанныеОперацииВБазис", Bag().get());
+    o.Post();
+  }
+  ASSERT_EQ(Row(1), "10:4:-");
+  ASSERT_EQ(Row(9), "6:1:1");
+  auto showHide = [&](const Ptr<ILayer>& basis) {
+    Ptr<IParamValues> bag = NewParams({{"СписокОпераций", Variant(Ptr<IInterface>(list_))},
+                                       {"Базис", Variant(Ptr<IInterface>(basis))},
+                                       {"МаппигКлючи", Variant(man_->Get_KeysMapping())},
+                                       {"МаппингСуммы", Variant(man_->Get_SumMapping())},
+                                       {"МенеджерТаблицы", ManValue()}});
+    Run("ПоказатьСкрытьОперацииВБазисе", bag.get());
+  };
+  // Hidden: the rows it added go, the stored row gets its amounts back.
+  List().Edit();
+  List().FieldByName("Показать_Скрыть")->SetValue(Variant(0));
+  List().Post();
+  showHide(basis_);
+  EXPECT_EQ(Row(1), "0:3:-");
+  EXPECT_EQ(Row(9), "-");
+  // Shown again: added back with Count 1 and marked inserted.
+  List().Edit();
+  List().FieldByName("Показать_Скрыть")->SetValue(Variant(1));
+  List().Post();
+  showHide(basis_);
+  EXPECT_EQ(Row(1), "10:4:-");
+  EXPECT_EQ(Row(9), "6:1:1");
+  // A removed record: out of its row; the last one of an added row takes
+  // the row with it.
+  ASSERT_TRUE(o.LocateInt("Раздел", 9));
+  truncbalance::SetEditGuard(ManValue(), true);
+  Run("ВычестьДанныеОперацийИзБазиса", Bag().get());
+  truncbalance::SetEditGuard(ManValue(), false);
+  EXPECT_EQ(Row(9), "6:1:1");
+  Run("ВычестьДанныеОперацийИзБазиса", Bag().get());
+  EXPECT_EQ(Row(9), "-");
+  ASSERT_TRUE(o.LocateInt("Раздел", 1));
+  Run("ВычестьДанныеОперацийИзБазиса", Bag().get());
+  EXPECT_EQ(Row(1), "0:3:-");
+  EXPECT_EQ(Basis().UpdateCount(), 0);
+  // Another basis than the operation's: nothing changes there (the
+  // manager moves down to it).
+  Ptr<ILayer> lower = man_->Get_PropValue("СледующийБазис").AsItf<ILayer>();
+  ASSERT_TRUE(lower && lower->GetData() && lower.get() != basis_.get());
+  const int lowerRows = lower->GetData()->RecordCount();
+  showHide(lower);
+  EXPECT_EQ(lower->GetData()->RecordCount(), lowerRows);
+  EXPECT_FALSE(truncbalance::EditGuardSet(ManValue()));
+}
+
+TEST_F(TruncBalanceIncrementalDb, BasisEditsGoIntoTheLastPlusMinusOperation) {
+  auto edit = [&](int section, double sum, double sum1 = 0) {
+    TStaticSet& b = Basis();
+    ASSERT_TRUE(b.LocateInt("Раздел", section));
+    b.Edit();
+    b.FieldByName("СуммаUpd")->SetValue(Variant(VarToDouble(b.FieldByName("СуммаUpd")->Value()) + sum));
+    b.FieldByName("Сумма1Upd")->SetValue(Variant(VarToDouble(b.FieldByName("Сумма1Upd")->Value()) + sum1));
+    Run("СохранитьИзменениеБазисаВОперации", Bag().get());
+    b.Post();
+  };
+  auto rows = [&] {
+    std::string out;
+    TStaticSet& o = Oper();
+    for (o.First(); !o.Eof(); o.Next())
+      out += o.FieldByName("Раздел")->AsString() + ":" + o.FieldByName("Сумма")->AsVariant().AsString() + "/" +
+             o.FieldByName("Сумма1")->AsVariant().AsString() + " ";
+    return out;
+  };
+  // The last operation of another subtype: the edit stays in the basis.
+  AddOperation("Индексация", 2);
+  edit(1, 5);
+  EXPECT_EQ(rows(), "");
+  EXPECT_EQ(Row(1), "5:3:-");
+  // The first edit of a row appends a record with the difference; Count + 1.
+  AddOperation("Ручная", 1);
+  edit(1, 7);
+  EXPECT_EQ(rows(), "1:7/0 ");
+  EXPECT_EQ(Row(1), "12:4:-");
+  // Later edits move the record; a difference below 0.005 leaves its sum.
+  edit(1, 3, 0.004);
+  EXPECT_EQ(rows(), "1:10/0 ");
+  EXPECT_EQ(Row(1), "15:4:-");
+  // With the guard held nothing is written.
+  truncbalance::SetEditGuard(ManValue(), true);
+  edit(1, 1);
+  truncbalance::SetEditGuard(ManValue(), false);
+  EXPECT_EQ(rows(), "1:10/0 ");
+  // An operation that refuses inserts: no record, the basis post refused.
+  struct TRefuse : TBaseObject, IController {
+    void Perform(IParamValues* p) override { p->Set_Value("ВставкаРазрешена", Variant(false)); }
+  };
+  OperLayer()->ConnectController("МожноВставить", Make<TRefuse>());
+  TStaticSet& b = Basis();
+  ASSERT_TRUE(b.LocateInt("Раздел", 2));
+  b.Edit();
+  b.FieldByName("СуммаUpd")->SetValue(Variant(9.0));
+  const std::string error = ErrorOfInc([&] { Run("СохранитьИзменениеБазисаВОперации", Bag().get()); });
+  EXPECT_EQ(error,
+            "TSaveUpdateBasisToOperController.Perform: операция \"Ручная\" не допускает добавления записей, "
+            "изменение базиса не сохранено");
+  b.Cancel();
+  EXPECT_EQ(rows(), "1:10/0 ");
+  EXPECT_EQ(Row(2), "0:2:-");
+  EXPECT_FALSE(truncbalance::EditGuardSet(ManValue()));
+  EXPECT_FALSE(List().ControlsDisabled());
+  EXPECT_EQ(Oper().UpdateCount(), 0);
+}
+
+TEST_F(TruncBalanceIncrementalDb, CommittingABasisLeavesNoChangeAndTellsOnce) {
+  struct TCount : TBaseObject, IController {
+    int runs = 0;
+    void Perform(IParamValues*) override { ++runs; }
+  };
+  auto saved = Make<TCount>();
+  basis_->ConnectController("ПослеСохраненияИзменений", saved);
+  TStaticSet& b = Basis();
+  ASSERT_TRUE(b.LocateInt("Раздел", 1));
+  b.Edit();
+  b.FieldByName("СуммаUpd")->SetValue(Variant(3.0));
+  b.Post();
+  ASSERT_TRUE(b.UpdatesPending());
+  Run("БазисСохранитьИзменения", NewParams({{"Слой", Variant(Ptr<IInterface>(basis_))}}).get());
+  EXPECT_FALSE(b.UpdatesPending());
+  EXPECT_EQ(saved->runs, 1);
+}
+
+TEST_F(TruncBalanceIncrementalDb, ACancelTakesBackWhatThePendingChangeBrought) {
+  AddOperation("Ручная", 1);
+  TStaticSet& o = Oper();
+  auto add = [&](int section, double sum) {
+    o.Append();
+    o.FieldByName("Раздел")->SetValue(Variant(section));
+    o.FieldByName("Сумма")->SetValue(Variant(sum));
+    Run("ГруппироватьДанныеОперацииВБазис", Bag().get());
+    o.Post();
+  };
+  auto change = [&](int section, const char* field, const Variant& v) {
+    ASSERT_TRUE(o.LocateInt("Раздел", section));
+    o.Edit();
+    o.FieldByName(field)->SetValue(v);
+    Run("ГруппироватьДанныеОперацииВБазис", Bag().get());
+    o.Post();
+  };
+  auto cancel = [&] { Run("ОтменитьИзмененияЗаписиДанныхОперацииВБазисе", Bag().get()); };
+  add(1, 10);
+  add(8, 20);
+  o.CommitUpdates();  // as saved
+  ASSERT_EQ(Row(1), "10:4:-");
+  // 10 to 15, cancelled: back by 5.
+  change(1, "Сумма", Variant(15.0));
+  ASSERT_EQ(Row(1), "15:4:-");
+  ASSERT_TRUE(o.LocateInt("Раздел", 1));
+  cancel();
+  EXPECT_EQ(Row(1), "10:4:-");
+  o.RevertRecord();
+  // Keys 8 to 2 with 20, cancelled: 8 gets 20 back, 2 gives it up.
+  change(8, "Раздел", Variant(2));
+  ASSERT_EQ(Row(2), "20:3:-");
+  ASSERT_TRUE(o.LocateInt("Раздел", 2));
+  cancel();
+  EXPECT_EQ(Row(8), "20:1:1");
+  EXPECT_EQ(Row(2), "0:3:-");
+  o.RevertRecord();
+  // A cancelled insert: the row it made goes, a stored row stays.
+  add(6, 5);
+  ASSERT_EQ(Row(6), "5:1:1");
+  cancel();
+  EXPECT_EQ(Row(6), "-");
+  o.RevertRecord();
+  // (The key change counted one more row into 2; its cancel leaves Count.)
+  add(2, 5);
+  ASSERT_EQ(Row(2), "5:4:-");
+  cancel();
+  EXPECT_EQ(Row(2), "0:3:-");
+  o.RevertRecord();
+  // A cancelled deletion whose row is gone: made again.
+  ASSERT_TRUE(o.LocateInt("Раздел", 8));
+  Run("ВычестьДанныеОперацийИзБазиса", Bag().get());
+  o.Delete();
+  ASSERT_EQ(Row(8), "-");
+  o.SetUpdateRecordTypes(o.UpdateRecordTypes() | rtDeleted);
+  ASSERT_TRUE(o.LocateInt("Раздел", 8));
+  ASSERT_EQ(o.UpdateStatus(), usDeleted);
+  cancel();
+  EXPECT_EQ(Row(8), "20:1:1");
+  // Hidden, or with the guard held: nothing changes.
+  truncbalance::SetEditGuard(ManValue(), true);
+  cancel();
+  truncbalance::SetEditGuard(ManValue(), false);
+  List().Edit();
+  List().FieldByName("Показать_Скрыть")->SetValue(Variant(0));
+  List().Post();
+  cancel();
+  EXPECT_EQ(Row(8), "20:1:1");
+  EXPECT_FALSE(truncbalance::EditGuardSet(ManValue()));
+  EXPECT_EQ(Basis().UpdateCount(), 0);
+}
+
+}  // namespace
+}  // namespace vt
