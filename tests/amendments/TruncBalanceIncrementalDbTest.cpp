@@ -23,6 +23,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Dialogs.h"
 #include "platform/host/Variables.h"
@@ -121,6 +122,20 @@ class TruncBalanceIncrementalDb : public layertest::TDemoManagerCase {
                                        {"Таблица", Variant(Ptr<IInterface>(basis_))},
                                        {"КодОперации", Variant(code)}});
     MakeAddOperationController()->Perform(bag.get());
+  }
+  // Runs the statements on the database and opens the screen again.
+  void ChangeAndReopen(const std::vector<std::string>& sqls) {
+    if (ui_) ui_->Finalize();
+    ui_ = nullptr;
+    man_ = nullptr;
+    list_ = basis_ = requests_ = nullptr;
+    for (const std::string& sql : sqls) {
+      auto qm = manager_->GetQueryManager();
+      qm->ResetParams();
+      qm->ProcessQuery(false, sql);
+    }
+    Restart();
+    OpenScreen();
   }
   static double VarToDouble(const Variant& v) { return v.IsClear() ? 0.0 : v.AsDouble(); }
 
@@ -412,6 +427,99 @@ TEST_F(TruncBalanceIncrementalDb, ACancelTakesBackWhatThePendingChangeBrought) {
   EXPECT_EQ(Row(8), "20:1:1");
   EXPECT_FALSE(truncbalance::EditGuardSet(ManValue()));
   EXPECT_EQ(Basis().UpdateCount(), 0);
+}
+
+
+// A note field on the expenditure basis and the note parameter of its note
+// operation's description (8805000-8805099).
+const std::vector<std::string> kNoteSql = {
+    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
+    "FieldPosition, Width, FieldSize) VALUES (8805001, 8671040, 'Примечание', 'Примечание', 'StrField00', 3, 2, "
+    "60, 20, 255)",
+    "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02) "
+    "VALUES (8805012, 8664700, 8671071, 4, 'Демо.Расходы.ГРБС', 'Маппинг.Параметры', 'Примечание=Примечание')",
+};
+
+TEST_F(TruncBalanceIncrementalDb, NotesGoIntoTheRequestsNoteOperationAndComeBackFromIt) {
+  ChangeAndReopen(kNoteSql);
+  TStaticSet& b = Basis();
+  ASSERT_TRUE(b.FindField("Примечание"));
+  auto note = [&](int section, const std::string& text) {
+    ASSERT_TRUE(b.LocateInt("Раздел", section));
+    b.Edit();
+    SetStoredText(*b.FieldByName("Примечание"), text);
+    Run("СохранитьПримечаниеВОперации", NewParams({{"МенеджерТаблицы", ManValue()},
+                                                  {"Базис", Variant(Ptr<IInterface>(basis_))}})
+                                            .get());
+    b.Post();
+  };
+  auto notes = [&] {
+    std::string out;
+    TStaticSet& o = Oper();
+    for (o.First(); !o.Eof(); o.Next())
+      out += o.FieldByName("Раздел")->AsString() + "=" + o.FieldByName("Примечание")->AsString() + " ";
+    return out;
+  };
+  auto opers = [&] {
+    std::string out;
+    for (List().First(); !List().Eof(); List().Next())
+      out += List().FieldByName("ТипОперации")->AsString() + "/" + List().FieldByName("НомерОперации")->AsString() + " ";
+    return out;
+  };
+  // The request without operations on this basis.
+  ASSERT_EQ(opers(), "2/1 ");
+  List().First();
+  List().Delete();
+  ASSERT_TRUE(List().IsEmpty());
+  // Typed while another edit holds the guard: not saved.
+  truncbalance::SetEditGuard(ManValue(), true);
+  note(1, "потерянное");
+  truncbalance::SetEditGuard(ManValue(), false);
+  EXPECT_EQ(opers(), "");
+  // The first note makes the note operation, number 0, with one row; the
+  // row counts one more.
+  note(1, "первое");
+  EXPECT_EQ(opers(), "4/0 ");
+  EXPECT_EQ(List().FieldByName("ИмяОперации")->AsString().rfind("Примечание ", 0), 0u);
+  EXPECT_EQ(List().FieldByName("Показать_Скрыть")->AsInteger(), 1);
+  EXPECT_EQ(List().FieldByName("Слой_Алиас")->AsString(), "Демо.Расходы.ГРБС");
+  EXPECT_EQ(notes(), "1=первое ");
+  EXPECT_EQ(Row(1), "0:4:-");
+  // A second note reuses it; a changed note changes its row and no Count.
+  note(2, "второе");
+  note(1, "исправленное");
+  EXPECT_EQ(opers(), "4/0 ");
+  EXPECT_EQ(notes(), "1=исправленное 2=второе ");
+  EXPECT_EQ(Row(1), "0:4:-");
+  EXPECT_EQ(Row(2), "0:3:-");
+  // A note operation that takes no more rows gets a successor.
+  struct TRefuse : TBaseObject, IController {
+    bool refuse = true;
+    void Perform(IParamValues* p) override {
+      if (refuse) p->Set_Value("ВставкаРазрешена", Variant(false));
+    }
+  };
+  auto refuse = Make<TRefuse>();
+  OperLayer()->ConnectController("МожноВставить", refuse);
+  note(2, "новое");
+  refuse->refuse = false;
+  EXPECT_EQ(opers(), "4/0 4/1 ");
+  List().Last();
+  EXPECT_EQ(notes(), "2=новое ");
+  // The notes of the basis filled again from the note operations.
+  for (int section : {1, 2}) {
+    ASSERT_TRUE(b.LocateInt("Раздел", section));
+    b.Edit();
+    SetStoredText(*b.FieldByName("Примечание"), "");
+    b.Post();
+  }
+  Run("ОбновитьПолеПримечаниеВБазисе", NewParams({{"МенеджерТаблицы", ManValue()}}).get());
+  ASSERT_TRUE(b.LocateInt("Раздел", 1));
+  EXPECT_EQ(b.FieldByName("Примечание")->AsString(), "исправленное");
+  ASSERT_TRUE(b.LocateInt("Раздел", 2));
+  EXPECT_EQ(b.FieldByName("Примечание")->AsString(), "новое");
+  EXPECT_FALSE(truncbalance::EditGuardSet(ManValue()));
+  EXPECT_EQ(List().UpdateCount(), 0);
 }
 
 }  // namespace
