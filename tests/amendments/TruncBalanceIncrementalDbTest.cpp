@@ -157,65 +157,63 @@ TEST_F(TruncBalanceIncrementalDb, OperationDataEditsMoveTheirBasisRowsAtOnce) {
   }
   ASSERT_EQ(Row(1), "0:3:-");
   AddOperation("Ручная", 1);
-  auto group = [&] { Run("ГруппироватьДанныеОперацииВБазис", Bag().get()); };
   TStaticSet& o = Oper();
-  // A new record: into the row of its keys, or a row added for them.
+  // Posted on the screen, a new record goes into the row of its keys, or a row added for them.
   o.Append();
   o.FieldByName("Раздел")->SetValue(Variant(1));
   o.FieldByName("Сумма")->SetValue(Variant(10.0));
-  group();
   o.Post();
   EXPECT_EQ(Row(1), "10:4:-");
   o.Append();
   o.FieldByName("Раздел")->SetValue(Variant(7));
   o.FieldByName("Сумма")->SetValue(Variant(4.0));
-  group();
   o.Post();
   EXPECT_EQ(Row(7), "4:1:1");
   // An amount changed: the row moves by the difference.
   ASSERT_TRUE(o.LocateInt("Раздел", 1));
   o.Edit();
   o.FieldByName("Сумма")->SetValue(Variant(15.0));
-  group();
   o.Post();
   EXPECT_EQ(Row(1), "15:4:-");
   // A key changed: the old row gives the amount back (its Count stays), the
   // row of the new keys takes it, added when missing.
   o.Edit();
   o.FieldByName("Раздел")->SetValue(Variant(8));
-  group();
   o.Post();
   EXPECT_EQ(Row(1), "0:4:-");
   EXPECT_EQ(Row(8), "15:1:-");
   o.Edit();
   o.FieldByName("Раздел")->SetValue(Variant(2));
-  group();
   o.Post();
   EXPECT_EQ(Row(8), "0:1:-");
   EXPECT_EQ(Row(2), "15:3:-");
   // An empty amount before the edit takes nothing from the old row.
+  // (Emptied while the guard is held: the basis keeps the 4.)
   ASSERT_TRUE(o.LocateInt("Раздел", 7));
+  truncbalance::SetEditGuard(ManValue(), true);
   o.Edit();
   o.FieldByName("Сумма")->SetValue(Variant::Null());
   o.Post();
+  truncbalance::SetEditGuard(ManValue(), false);
   o.Edit();
   o.FieldByName("Раздел")->SetValue(Variant(1));
   o.FieldByName("Сумма")->SetValue(Variant(1.0));
-  group();
   o.Post();
   EXPECT_EQ(Row(7), "4:1:1");
   EXPECT_EQ(Row(1), "1:5:-");
   // With the guard held, or the operation hidden: nothing moves.
+  truncbalance::SetEditGuard(ManValue(), true);
   o.Edit();
   o.FieldByName("Сумма")->SetValue(Variant(100.0));
-  truncbalance::SetEditGuard(ManValue(), true);
-  group();
+  o.Post();
   EXPECT_TRUE(truncbalance::EditGuardSet(ManValue()));
   truncbalance::SetEditGuard(ManValue(), false);
+  EXPECT_EQ(Row(1), "1:5:-");
   List().Edit();
   List().FieldByName("Показать_Скрыть")->SetValue(Variant(0));
   List().Post();
-  group();
+  o.Edit();
+  o.FieldByName("Сумма")->SetValue(Variant(200.0));
   o.Post();
   EXPECT_EQ(Row(1), "1:5:-");
   EXPECT_FALSE(truncbalance::EditGuardSet(ManValue()));
@@ -231,7 +229,6 @@ TEST_F(TruncBalanceIncrementalDb, RemovedRowsAndShownOrHiddenOperationsComeOutAn
     o.Append();
     o.FieldByName("Раздел")->SetValue(Variant(section));
     o.FieldByName("Сумма")->SetValue(Variant(sum));
-    Run("ГруппироватьДанныеОперацииВБазис", Bag().get());
     o.Post();
   }
   ASSERT_EQ(Row(1), "10:4:-");
@@ -258,17 +255,17 @@ TEST_F(TruncBalanceIncrementalDb, RemovedRowsAndShownOrHiddenOperationsComeOutAn
   showHide(basis_);
   EXPECT_EQ(Row(1), "10:4:-");
   EXPECT_EQ(Row(9), "6:1:1");
-  // A removed record: out of its row; the last one of an added row takes
+  // A record removed on the screen: out of its row; the last one of an added row takes
   // the row with it.
   ASSERT_TRUE(o.LocateInt("Раздел", 9));
   truncbalance::SetEditGuard(ManValue(), true);
   Run("ВычестьДанныеОперацийИзБазиса", Bag().get());
   truncbalance::SetEditGuard(ManValue(), false);
   EXPECT_EQ(Row(9), "6:1:1");
-  Run("ВычестьДанныеОперацийИзБазиса", Bag().get());
+  o.Delete();
   EXPECT_EQ(Row(9), "-");
   ASSERT_TRUE(o.LocateInt("Раздел", 1));
-  Run("ВычестьДанныеОперацийИзБазиса", Bag().get());
+  o.Delete();
   EXPECT_EQ(Row(1), "0:3:-");
   EXPECT_EQ(Basis().UpdateCount(), 0);
   // Another basis than the operation's: nothing changes there (the
@@ -288,7 +285,6 @@ TEST_F(TruncBalanceIncrementalDb, BasisEditsGoIntoTheLastPlusMinusOperation) {
     b.Edit();
     b.FieldByName("СуммаUpd")->SetValue(Variant(VarToDouble(b.FieldByName("СуммаUpd")->Value()) + sum));
     b.FieldByName("Сумма1Upd")->SetValue(Variant(VarToDouble(b.FieldByName("Сумма1Upd")->Value()) + sum1));
-    Run("СохранитьИзменениеБазисаВОперации", Bag().get());
     b.Post();
   };
   auto rows = [&] {
@@ -327,10 +323,11 @@ TEST_F(TruncBalanceIncrementalDb, BasisEditsGoIntoTheLastPlusMinusOperation) {
   ASSERT_TRUE(b.LocateInt("Раздел", 2));
   b.Edit();
   b.FieldByName("СуммаUpd")->SetValue(Variant(9.0));
-  const std::string error = ErrorOfInc([&] { Run("СохранитьИзменениеБазисаВОперации", Bag().get()); });
+  const std::string error = ErrorOfInc([&] { b.Post(); });
   EXPECT_EQ(error,
             "TSaveUpdateBasisToOperController.Perform: операция \"Ручная\" не допускает добавления записей, "
             "изменение базиса не сохранено");
+  EXPECT_EQ(b.State(), TDataSetState::dsEdit);
   b.Cancel();
   EXPECT_EQ(rows(), "1:10/0 ");
   EXPECT_EQ(Row(2), "0:2:-");
@@ -364,17 +361,16 @@ TEST_F(TruncBalanceIncrementalDb, ACancelTakesBackWhatThePendingChangeBrought) {
     o.Append();
     o.FieldByName("Раздел")->SetValue(Variant(section));
     o.FieldByName("Сумма")->SetValue(Variant(sum));
-    Run("ГруппироватьДанныеОперацииВБазис", Bag().get());
     o.Post();
   };
   auto change = [&](int section, const char* field, const Variant& v) {
     ASSERT_TRUE(o.LocateInt("Раздел", section));
     o.Edit();
     o.FieldByName(field)->SetValue(v);
-    Run("ГруппироватьДанныеОперацииВБазис", Bag().get());
     o.Post();
   };
-  auto cancel = [&] { Run("ОтменитьИзмененияЗаписиДанныхОперацииВБазисе", Bag().get()); };
+  // The screen's cancel of the current record.
+  auto cancel = [&] { o.RevertRecord(); };
   add(1, 10);
   add(8, 20);
   o.CommitUpdates();  // as saved
@@ -385,7 +381,6 @@ TEST_F(TruncBalanceIncrementalDb, ACancelTakesBackWhatThePendingChangeBrought) {
   ASSERT_TRUE(o.LocateInt("Раздел", 1));
   cancel();
   EXPECT_EQ(Row(1), "10:4:-");
-  o.RevertRecord();
   // Keys 8 to 2 with 20, cancelled: 8 gets 20 back, 2 gives it up.
   change(8, "Раздел", Variant(2));
   ASSERT_EQ(Row(2), "20:3:-");
@@ -393,22 +388,18 @@ TEST_F(TruncBalanceIncrementalDb, ACancelTakesBackWhatThePendingChangeBrought) {
   cancel();
   EXPECT_EQ(Row(8), "20:1:1");
   EXPECT_EQ(Row(2), "0:3:-");
-  o.RevertRecord();
   // A cancelled insert: the row it made goes, a stored row stays.
   add(6, 5);
   ASSERT_EQ(Row(6), "5:1:1");
   cancel();
   EXPECT_EQ(Row(6), "-");
-  o.RevertRecord();
   // (The key change counted one more row into 2; its cancel leaves Count.)
   add(2, 5);
   ASSERT_EQ(Row(2), "5:4:-");
   cancel();
   EXPECT_EQ(Row(2), "0:3:-");
-  o.RevertRecord();
   // A cancelled deletion whose row is gone: made again.
   ASSERT_TRUE(o.LocateInt("Раздел", 8));
-  Run("ВычестьДанныеОперацийИзБазиса", Bag().get());
   o.Delete();
   ASSERT_EQ(Row(8), "-");
   o.SetUpdateRecordTypes(o.UpdateRecordTypes() | rtDeleted);
@@ -416,15 +407,23 @@ TEST_F(TruncBalanceIncrementalDb, ACancelTakesBackWhatThePendingChangeBrought) {
   ASSERT_EQ(o.UpdateStatus(), usDeleted);
   cancel();
   EXPECT_EQ(Row(8), "20:1:1");
-  // Hidden, or with the guard held: nothing changes.
+  // With the guard held, or hidden: nothing changes.
+  o.SetUpdateRecordTypes(o.UpdateRecordTypes() & ~rtDeleted);
+  change(8, "Сумма", Variant(30.0));
+  ASSERT_EQ(Row(8), "30:1:1");
   truncbalance::SetEditGuard(ManValue(), true);
+  ASSERT_TRUE(o.LocateInt("Раздел", 8));
   cancel();
   truncbalance::SetEditGuard(ManValue(), false);
+  EXPECT_EQ(Row(8), "30:1:1");
+  change(8, "Сумма", Variant(40.0));
+  ASSERT_EQ(Row(8), "50:1:1");
   List().Edit();
   List().FieldByName("Показать_Скрыть")->SetValue(Variant(0));
   List().Post();
+  ASSERT_TRUE(o.LocateInt("Раздел", 8));
   cancel();
-  EXPECT_EQ(Row(8), "20:1:1");
+  EXPECT_EQ(Row(8), "50:1:1");
   EXPECT_FALSE(truncbalance::EditGuardSet(ManValue()));
   EXPECT_EQ(Basis().UpdateCount(), 0);
 }
