@@ -17,14 +17,19 @@
 #include "lib/amendments/TruncBalanceOpers.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
+#include "lib/handbooks/GroupNodes.h"
+#include "lib/handbooks/GroupingManager.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "platform/conditions/Conditions.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/ObjectRefs.h"
 #include "platform/controls/UserInterfaceItf.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/grid/Grid.h"
 #include "platform/host/Dialogs.h"
 #include "platform/host/Variables.h"
 #include "support/DemoManagerCase.h"
@@ -428,6 +433,56 @@ TEST_F(TruncBalanceIncrementalDb, ACancelTakesBackWhatThePendingChangeBrought) {
   EXPECT_EQ(Basis().UpdateCount(), 0);
 }
 
+
+TEST_F(TruncBalanceIncrementalDb, GroupRowsOfAGroupedBasisGiveWayToTheirMembers) {
+  // The basis grouped by section in a grid of its own.
+  auto form = std::make_unique<TForm>();
+  form->SetBounds(0, 0, 600, 300);
+  TCoolGrid* grid = NewControl<TCoolGrid>(form.get(), "Grid");
+  grid->SetAlign(alClient);
+  grid->SetDataSet(&Basis());
+  Ptr<IParamValues> bag = NewParams({{"Грид", ObjectValue(grid)}});
+  CreateController("Платформа.Представления.Грид.Группировка.СоздатьМенеджерГруппировок")->Perform(bag.get());
+  auto grouping = bag->Get_Value("МенеджерГруппировки").AsItf<IGroupingManager>();
+  ASSERT_TRUE(grouping);
+  Query<IObject>(grouping)->Set_PropValue("ПоляГруппировки", Variant("Раздел"));
+  TStaticSet& b = Basis();
+  ASSERT_TRUE(b.FindField(kAutoGroupDataField));
+  auto member = [&](int section) {
+    for (int r = 0; r < b.VisibleCount(); ++r)
+      if (!IsGroupRow(b.Value(r, kAutoGroupDataField)) && b.Value(r, "Раздел").AsInt() == section)
+        return b.Value(r, "СуммаUpd").AsString() + ":" + b.Value(r, "Count").AsString();
+    return std::string("-");
+  };
+  int group = -1;
+  for (int r = 0; r < b.VisibleCount() && group < 0; ++r)
+    if (IsGroupRow(b.Value(r, kAutoGroupDataField)) && b.Value(r, "Раздел").AsInt() == 1) group = r;
+  ASSERT_GE(group, 0);
+  ASSERT_EQ(member(1), "0:3");
+  AddOperation("Ручная", 1);
+  TStaticSet& o = Oper();
+  // Posted operation data and their cancel go to the member, not the group row.
+  o.Append();
+  o.FieldByName("Раздел")->SetValue(Variant(1));
+  o.FieldByName("Сумма")->SetValue(Variant(10.0));
+  o.Post();
+  EXPECT_EQ(member(1), "10:4");
+  o.CommitUpdates();
+  o.Edit();
+  o.FieldByName("Сумма")->SetValue(Variant(25.0));
+  o.Post();
+  EXPECT_EQ(member(1), "25:4");
+  o.RevertRecord();
+  EXPECT_EQ(member(1), "10:4");
+  // A basis edit on a group row is written into no operation.
+  b.SetRecNo(group + 1);
+  ASSERT_TRUE(IsGroupRow(b.FieldByName(kAutoGroupDataField)->Value()));
+  Run("СохранитьИзменениеБазисаВОперации", Bag().get());
+  EXPECT_EQ(o.RecordCount(), 1);
+  EXPECT_EQ(o.FieldByName("Сумма")->AsFloat(), 10.0);
+  EXPECT_FALSE(truncbalance::EditGuardSet(ManValue()));
+  grid->SetDataSet(nullptr);
+}
 
 // A note field on the expenditure basis and the note parameter of its note
 // operation's description (8805000-8805099).
