@@ -23,6 +23,8 @@
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/ObjectRefs.h"
+#include "platform/controls/ControlViews.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/controls/UserInterfaceItf.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
@@ -482,6 +484,47 @@ TEST_F(TruncBalanceIncrementalDb, GroupRowsOfAGroupedBasisGiveWayToTheirMembers)
   EXPECT_EQ(o.FieldByName("Сумма")->AsFloat(), 10.0);
   EXPECT_FALSE(truncbalance::EditGuardSet(ManValue()));
   grid->SetDataSet(nullptr);
+}
+
+TEST_F(TruncBalanceIncrementalDb, TheScreenFollowsTheChosenTab) {
+  Ptr<ICompositeView> screen = Query<ICompositeView>(ui_->Get_View());
+  auto* tabs = dynamic_cast<TTabControl*>(
+      Query<IViewControl>(Ptr<IInterface>(screen->FindView("ПанельЗакладок")))->Get_Control());
+  ASSERT_TRUE(tabs);
+  tabs->SetTabIndex(1);
+  auto income = Query<ITruncBalanceManItf>(ui_->Get_PropertyValue("Доходы").AsInterface());
+  ASSERT_TRUE(income);
+  Ptr<ILayer> incomeBasis = income->Get_BasisCurrent();
+  ASSERT_TRUE(incomeBasis && incomeBasis->GetData() && !incomeBasis->GetData()->IsEmpty());
+  TStaticSet& ib = *incomeBasis->GetData();
+  ib.First();
+  const Variant code = ib.FieldByName("КодДохода")->Value();
+  const double before = VarToDouble(ib.FieldByName("СуммаUpd")->Value());
+  // An operation of the income basis: its data move the income basis alone.
+  list_ = income->Get_OpersList();
+  basis_ = incomeBasis;
+  man_ = income;
+  AddOperation("Доходы вручную", 1);
+  TStaticSet& o = Oper();
+  o.Append();
+  o.FieldByName("КодДохода")->SetValue(code);
+  o.FieldByName("Сумма")->SetValue(Variant(10.0));
+  o.Post();
+  ASSERT_TRUE(ib.Locate("КодДохода", code));
+  EXPECT_EQ(VarToDouble(ib.FieldByName("СуммаUpd")->Value()), before + 10);
+  // Back on the expenditure tab, its own operation data move its basis.
+  tabs->SetTabIndex(0);
+  man_ = Query<ITruncBalanceManItf>(ui_->Get_PropertyValue("Расходы").AsInterface());
+  list_ = man_->Get_OpersList();
+  basis_ = man_->Get_BasisCurrent();
+  AddOperation("Расходы вручную", 1);
+  Oper().Append();
+  Oper().FieldByName("Раздел")->SetValue(Variant(2));
+  Oper().FieldByName("Сумма")->SetValue(Variant(7.0));
+  Oper().Post();
+  EXPECT_EQ(Row(2), "7:3:-");
+  ASSERT_TRUE(ib.Locate("КодДохода", code));
+  EXPECT_EQ(VarToDouble(ib.FieldByName("СуммаUpd")->Value()), before + 10);
 }
 
 // A note field on the expenditure basis and the note parameter of its note
