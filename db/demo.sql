@@ -11963,6 +11963,72 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8805204, 99000303, 8805204, 8805201, 8729013, 'Параметры', 'СвязьСпискаОперацийСДанными.СобытияДанныхОперации', 0, '8805204');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8805205, 99000303, 8805205, 8805201, 8729014, 'Параметры', 'Связь.Модель.СписокОпераций', 0, '8805205');
+/* The balancing table screen, continued: recalculating an operation. The
+   button "Пересчитать" of the operations panel first groups the basis rows
+   selected in the grid into the current operation's data (keys only;
+   nothing when no row is selected), then runs the data handler of the
+   operation's subtype over its rows and saves them: for the distribution
+   the amounts "Сумма", "Сумма1", "Сумма2", "Алгоритм" (0=equal shares,
+   1=proportional) and "ТипСуммы" of its "Свойства". Identifiers
+   8800000-8804999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8800010, 99000300, 8800010, 'РеестрПоправок.ТаблицаБалансировкиПоправок.СформироватьДанныеОперацииПоВыделеннымЗаписямБазисаБезДельт', 0, 0, '8800010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8800011, 99000301, 8800011, 8800010, 'Представление', 'Object', 0, 1, '8800011');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8800012, 99000301, 8800012, 8800010, 'СписокОпераций', 'Object', 0, 1, '8800012');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8800013, 99000301, 8800013, 8800010, 'Формировать', 'Boolean', 0, 1, '8800013');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8800014, 99000301, 8800014, 8800010, 'МенеджерТаблицы', 'Object', 0, 0, '8800014');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8800015, 99000301, 8800015, 8800010, 'МаппингКлючи', 'String', 0, 0, '8800015');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8800020, 99000300, 8800020, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ПересчитатьДанныеОперации', 0, 0, '8800020');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8800021, 99000301, 8800021, 8800020, 'МенеджерТаблицы', 'Object', 0, 1, '8800021');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8800022, 99000301, 8800022, 8800020, 'СписокОпераций', 'Object', 0, 1, '8800022');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8800023, 99000301, 8800023, 8800020, 'Таблица', 'Object', 0, 1, '8800023');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8800024, 99000301, 8800024, 8800020, 'ПодТипыОпераций', 'Object', 0, 1, '8800024');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8800100, 99000300, 8800100, 'Демо.ТаблицаБалансировки.ПересчитатьОперацию', 1, 0, '8800100');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8800101, 99000301, 8800101, 8800100, 'Представление', 'Object', 0, 0, '8800101');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8800102, 99000301, 8800102, 8800100, 'Связь', 'Object', 0, 0, '8800102');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8800103, 99000301, 8800103, 8800100, 'ПодТипыОпераций', 'Object', 0, 0, '8800103');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8800110, 99000302, 8800110, 8800100, 8800010, 'ДанныеПоВыделенным', 20, '8800110');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8800111, 99000303, 8800111, 8800110, 8800011, 'Параметры', 'Представление.Базис', 0, '8800111');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8800112, 99000303, 8800112, 8800110, 8800012, 'Параметры', 'Связь.Модель.СписокОпераций', 0, '8800112');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8800113, 99000303, 8800113, 8800110, 8800013, 'Параметры', 'Представление.Базис.ЧислоВыделенныхЗаписей', 0, '8800113');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8800114, 99000303, 8800114, 8800110, 8800014, 'Параметры', 'Связь.Модель', 0, '8800114');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8800120, 99000302, 8800120, 8800100, 8800020, 'Пересчитать', 10, '8800120');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8800121, 99000303, 8800121, 8800120, 8800021, 'Параметры', 'Связь.Модель', 0, '8800121');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8800122, 99000303, 8800122, 8800120, 8800022, 'Параметры', 'Связь.Модель.СписокОпераций', 0, '8800122');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8800123, 99000303, 8800123, 8800120, 8800023, 'Параметры', 'Связь.Модель.ТекущийБазис', 0, '8800123');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8800124, 99000303, 8800124, 8800120, 8800024, 'Параметры', 'ПодТипыОпераций', 0, '8800124');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8800200, 8150000, 8800200, 8714100, 'Представление.Операции', 'ПересчитатьОперацию', 8800100);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8800201, 8240000, 8800201, 8800200, 8800101, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8800202, 8240000, 8800202, 8800200, 8800102, 'Контейнер', 'Связь', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8800203, 8240000, 8800203, 8800200, 8800103, 'Контейнер', 'ПодТипыОпераций', 0);
 /* Exchange documents: contracts with a reference to an organization (its
    name shown through the reference) and stages as a detail. Exported with
    `vantor export`, read back with `vantor import`. Identifiers

@@ -46,7 +46,7 @@ while IFS='|' read -r unit name class; do
 done <<'EOF'
 uLayerViews|Платформа.Представления.ПарсерСтрокиИсточника|TViewSourceStringParser
 uSynchronizationDef|Платформа.Синхронизация.ЭкспортИмпорт.Экспорт|TExportController
-uTruncBalanceTable|РеестрПоправок.ТаблицаБалансировкиПоправок.ОперацияРаспределениеСуммПоСтрокам|TDistributionSumOperController
+uTruncBalanceTable|РеестрПоправок.ТаблицаБалансировкиПоправок.НастроитьОбъектыИнтерфейсаПоПравам|TCustomizeObjectsItfByRightInfo
 uStateJumpControllers|Платформа.Состояния.Переходы.УтвердитьДокументы|TStateDocumentsApprovedControllers
 uNormativeReferenceInfo|НСИ.История.ПоказатьСправочник|TNCIShowHandbookInPlace
 liblayers|mirvel.TaxLayerTasks|TaxLayerTasks

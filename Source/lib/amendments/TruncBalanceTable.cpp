@@ -4,6 +4,7 @@
 // come) and the named objects of the basis cursor and the table manager.
 
 #include "lib/amendments/TruncBalance.h"
+#include "lib/amendments/TruncBalanceDistribute.h"
 #include "lib/amendments/TruncBalanceGrid.h"
 #include "lib/amendments/TruncBalanceIncremental.h"
 #include "lib/amendments/TruncBalanceOpers.h"
@@ -62,10 +63,10 @@ const std::vector<TTruncBalanceControllerRow>& truncBalanceControllers() {
       {"ОперацияПлюсМинус", "TPlusMinusOperController", [] { return MakeTruncBalanceOperController("TPlusMinusOperController"); }},
       {"ОперацияИдексация", "TIndexingOperController", [] { return MakeTruncBalanceOperController("TIndexingOperController"); }},
       {"ОперацияИндексацияПоГодам", "TIndexingForYearOperController", [] { return MakeTruncBalanceOperController("TIndexingForYearOperController"); }},
-      {"ОперацияРаспределениеСуммПоСтрокам", "TDistributionSumOperController", nullptr},
+      {"ОперацияРаспределениеСуммПоСтрокам", "TDistributionSumOperController", [] { return MakeTruncBalanceDistributeController("TDistributionSumOperController"); }},
       {"ОперацияВыравниваниеСуммПоДетализации", "TEqualizeForDetailOperController", [] { return MakeTruncBalanceOperController("TEqualizeForDetailOperController"); }},
       {"СвязатьДанныеОперацииСПредставлением", "TConnectViewToOperData", [] { return MakeTruncBalanceViewController("TConnectViewToOperData"); }},
-      {"СвязатьДанныеОперацииСБазисом", "TConnectBasisToOperData", nullptr},
+      {"СвязатьДанныеОперацииСБазисом", "TConnectBasisToOperData", [] { return MakeTruncBalanceDistributeController("TConnectBasisToOperData"); }},
       {"ГруппироватьДанныеОперацииВБазис", "TGroupDataOperToBasisController", [] { return MakeTruncBalanceIncrementalController("TGroupDataOperToBasisController"); }},
       {"ОтразитьИзменияВПредыдущемБазисе", "FlipChangeToPrevBasisController", nullptr},
       {"ОтразитьИзмененияБазисаВОбщихОстатках", "FlipChangeBasisToGeneralBalance", nullptr},
@@ -74,9 +75,9 @@ const std::vector<TTruncBalanceControllerRow>& truncBalanceControllers() {
       {"БазисПолучитьИндексКартинки", "TGetIndexSidePictureForBasis", [] { return MakeTruncBalanceViewController("TGetIndexSidePictureForBasis"); }},
       {"ПолучитьФильтрПоВыделеннымЗаписямБазиса", "TGetFilterRecordController", [] { return MakeTruncBalanceViewController("TGetFilterRecordController"); }},
       {"НастроитьПредставленияСпискаОпераций", "TCustomizeOpersViewController", [] { return MakeTruncBalanceOperController("TCustomizeOpersViewController"); }},
-      {"ПересчитатьДанныеОперации", "TRecalcOperDataController", nullptr},
+      {"ПересчитатьДанныеОперации", "TRecalcOperDataController", [] { return MakeTruncBalanceDistributeController("TRecalcOperDataController"); }},
       {"ПоказатьФормуВводаДляИндексации", "TShowIndexesFormController", [] { return MakeTruncBalanceOperController("TShowIndexesFormController"); }},
-      {"СформироватьДанныеОперацииПоВыделеннымЗаписямБазисаБезДельт", "TGenerateOperDataForSelectionBasis", nullptr},
+      {"СформироватьДанныеОперацииПоВыделеннымЗаписямБазисаБезДельт", "TGenerateOperDataForSelectionBasis", [] { return MakeTruncBalanceDistributeController("TGenerateOperDataForSelectionBasis"); }},
       {"РазорватьСоединениеСвязиПриУдаленииОперации", "TDisconnectBindByDeleteOper", [] { return MakeTruncBalanceOperController("TDisconnectBindByDeleteOper"); }},
       {"ОтменитьИзмененияЗаписиДанныхОперацииВБазисе", "TCancelRecordInsModDel", [] { return MakeTruncBalanceIncrementalController("TCancelRecordInsModDel"); }},
       {"АктивизироватьЛинкедПоляСумм", "TSetLinkActiveFldSumsController", [] { return MakeTruncBalanceGridController("TSetLinkActiveFldSumsController"); }},

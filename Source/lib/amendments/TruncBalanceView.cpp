@@ -315,6 +315,8 @@ void TPrepareBasisGridController::Perform(IParamValues* params) {
   } end{grid};
   if (TColumn* acc = grid->ColumnByFieldName("FacialAccCls")) acc->Options |= coHidden;
   grid->SetOptions(grid->Options() & ~static_cast<unsigned>(cgoMultiAssign));
+  // Operations are formed from the rows the user selects.
+  grid->SetOptions(grid->Options() | cgoMultiSelect);
   grid->SetFlags(grid->Flags() & ~static_cast<unsigned>(cgfFocusFrame | cgfSelectedTitle));
   TStaticSet* data = activeData(grid);
   for (const auto& [name, format] : titleFormats()) {
