@@ -11885,6 +11885,146 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8750271, 99000303, 8750271, 8750270, 8750251, 'Параметры', 'Связь.Модель.СписокОпераций', 0, '8750271');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8750272, 99000303, 8750272, 8750270, 8750252, 'Параметры', 'Представление.Операции', 0, '8750272');
+/* The balancing table screen, continued: operation data and basis kept
+   right by each other. The bind "Демо.ТаблицаБалансировки.СобытияДанныхОперации"
+   holds the current basis ("Представление"), the current operation's data
+   ("Модель") and the screen's bind ("Экран"): a record of the operation data
+   posted, deleted or cancelled moves its basis row at once, and a value typed
+   into a change column of the basis is written into the last plus/minus
+   operation. The bind follows the chosen operation and tab. Identifiers
+   8805100-8805299. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8805100, 8150020, 8805100, 'Демо.ТаблицаБалансировки.СобытияДанныхОперации');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8805101, 8150040, 8805101, 8805100, 'Представление');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8805102, 8150040, 8805102, 8805100, 'Модель');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8805103, 8150040, 8805103, 8805100, 'Экран');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8805110, 37038, 8805110, 8805100, 'Демо.ТаблицаБалансировки.СобытияДанныхОперации', 'Данные операции и базис: правка одного сразу видна в другом');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8805120, 99000300, 8805120, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ГруппироватьДанныеОперацииВБазис', 0, 0, '8805120');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8805121, 99000301, 8805121, 8805120, 'Базис', 'Object', 0, 1, '8805121');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8805122, 99000301, 8805122, 8805120, 'ДанныеОперации', 'Object', 0, 1, '8805122');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8805123, 99000301, 8805123, 8805120, 'МенеджерТаблицы', 'Object', 0, 1, '8805123');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8805130, 99000300, 8805130, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ВычестьДанныеОперацийИзБазиса', 0, 0, '8805130');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8805131, 99000301, 8805131, 8805130, 'Базис', 'Object', 0, 1, '8805131');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8805132, 99000301, 8805132, 8805130, 'ДанныеОперации', 'Object', 0, 1, '8805132');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8805133, 99000301, 8805133, 8805130, 'МенеджерТаблицы', 'Object', 0, 1, '8805133');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8805134, 99000301, 8805134, 8805130, 'Событие', 'String', 0, 1, '8805134');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8805140, 99000300, 8805140, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ОтменитьИзмененияЗаписиДанныхОперацииВБазисе', 0, 0, '8805140');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8805141, 99000301, 8805141, 8805140, 'Базис', 'Object', 0, 1, '8805141');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8805142, 99000301, 8805142, 8805140, 'ДанныеОперации', 'Object', 0, 1, '8805142');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8805143, 99000301, 8805143, 8805140, 'МенеджерТаблицы', 'Object', 0, 1, '8805143');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8805144, 99000301, 8805144, 8805140, 'Событие', 'String', 0, 1, '8805144');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8805150, 99000300, 8805150, 'РеестрПоправок.ТаблицаБалансировкиПоправок.СохранитьИзменениеБазисаВОперации', 0, 0, '8805150');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8805151, 99000301, 8805151, 8805150, 'МенеджерТаблицы', 'Object', 0, 1, '8805151');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8805152, 99000301, 8805152, 8805150, 'Базис', 'Object', 0, 1, '8805152');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8805160, 8150000, 8805160, 8805110, 'Модель', 'ДоПринятияИзменений', 8805120);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8805161, 8240000, 8805161, 8805160, 8805121, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8805162, 8240000, 8805162, 8805160, 8805122, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8805163, 8240000, 8805163, 8805160, 8805123, 'Контейнер', 'Экран.Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8805165, 8150000, 8805165, 8805110, 'Модель', 'ДоУдаленияЗаписи', 8805130);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8805166, 8240000, 8805166, 8805165, 8805131, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8805167, 8240000, 8805167, 8805165, 8805132, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8805168, 8240000, 8805168, 8805165, 8805133, 'Контейнер', 'Экран.Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8805169, 8240000, 8805169, 8805165, 8805134, 'Константа', 'ДоУдаленияЗаписи', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8805170, 8150000, 8805170, 8805110, 'Модель', 'ДоОтменыИзмененийЗаписи', 8805140);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8805171, 8240000, 8805171, 8805170, 8805141, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8805172, 8240000, 8805172, 8805170, 8805142, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8805173, 8240000, 8805173, 8805170, 8805143, 'Контейнер', 'Экран.Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8805174, 8240000, 8805174, 8805170, 8805144, 'Константа', 'ДоОтменыИзмененийЗаписи', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8805175, 8150000, 8805175, 8805110, 'Представление', 'ДоПринятияИзменений', 8805150);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8805176, 8240000, 8805176, 8805175, 8805151, 'Контейнер', 'Экран.Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8805177, 8240000, 8805177, 8805175, 8805152, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8805180, 37032, 8805180, 8714100, 'СобытияДанныхОперации', '"System.ObjectBinds"."Демо.ТаблицаБалансировки.СобытияДанныхОперации"', 20, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8805104, 8150040, 8805104, 8732001, 'СобытияДанныхОперации');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8805181, 99000302, 8805181, 8714100, 8250080, 'СобытияДанныхОперации.Экран', 211, '8805181');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8805182, 99000303, 8805182, 8805181, 8250081, 'Контейнер', 'СобытияДанныхОперации', 0, '8805182');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8805183, 99000303, 8805183, 8805181, 8250082, 'Константа', 'Экран', 0, '8805183');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8805184, 99000303, 8805184, 8805181, 8250083, 'Контейнер', 'Связь', 0, '8805184');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8805185, 99000302, 8805185, 8714100, 8250080, 'СвязьСпискаОперацийСДанными.СобытияДанныхОперации', 211, '8805185');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8805186, 99000303, 8805186, 8805185, 8250081, 'Контейнер', 'СвязьСпискаОперацийСДанными', 0, '8805186');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8805187, 99000303, 8805187, 8805185, 8250082, 'Константа', 'СобытияДанныхОперации', 0, '8805187');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8805188, 99000303, 8805188, 8805185, 8250083, 'Контейнер', 'СобытияДанныхОперации', 0, '8805188');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8805189, 99000302, 8805189, 8714100, 8729010, 'СобытияДанныхОперации', 210, '8805189');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8805190, 99000303, 8805190, 8805189, 8729011, 'Контейнер', 'Связь.Модель.ТекущийБазис', 0, '8805190');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8805191, 99000303, 8805191, 8805189, 8729012, 'Контейнер', 'Связь.Модель.СписокОпераций', 0, '8805191');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8805192, 99000303, 8805192, 8805189, 8729013, 'Контейнер', 'СобытияДанныхОперации', 0, '8805192');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8805193, 99000303, 8805193, 8805189, 8729014, 'Контейнер', 'Связь.Модель.СписокОпераций', 0, '8805193');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8805194, 99000301, 8805194, 8732100, 'СобытияДанныхОперации', 'Object', 0, 0, '8805194');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8805195, 8240000, 8805195, 8732130, 8805194, 'Контейнер', 'СобытияДанныхОперации', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8805196, 99000302, 8805196, 8732100, 8729010, 'СобытияДанныхОперации', 5, '8805196');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8805197, 99000303, 8805197, 8805196, 8729011, 'Параметры', 'СобытияДанныхОперации.Экран.Модель.ТекущийБазис', 0, '8805197');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8805198, 99000303, 8805198, 8805196, 8729012, 'Параметры', 'СписокОпераций', 0, '8805198');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8805199, 99000303, 8805199, 8805196, 8729013, 'Параметры', 'СобытияДанныхОперации', 0, '8805199');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8805200, 99000303, 8805200, 8805196, 8729014, 'Параметры', 'СписокОпераций', 0, '8805200');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8805201, 99000302, 8805201, 8729100, 8729010, 'СобытияДанныхОперации', 4, '8805201');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8805202, 99000303, 8805202, 8805201, 8729011, 'Параметры', 'Связь.Модель.ТекущийБазис', 0, '8805202');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8805203, 99000303, 8805203, 8805201, 8729012, 'Параметры', 'Связь.Модель.СписокОпераций', 0, '8805203');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8805204, 99000303, 8805204, 8805201, 8729013, 'Параметры', 'СвязьСпискаОперацийСДанными.СобытияДанныхОперации', 0, '8805204');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8805205, 99000303, 8805205, 8805201, 8729014, 'Параметры', 'Связь.Модель.СписокОпераций', 0, '8805205');
 /* The balancing table screen, continued: recalculating an operation. The
    button "Пересчитать" of the operations panel first groups the basis rows
    selected in the grid into the current operation's data (keys only;

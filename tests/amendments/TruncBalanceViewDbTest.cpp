@@ -194,7 +194,7 @@ TEST_F(TruncBalanceViewDb, TheScreenNamesAreRegisteredAndTheRestStayPending) {
     for (const TPendingName& p : PendingNames()) EXPECT_NE(p.Name, std::string(kViewPrefix) + name);
   }
   bool later = false;
-  for (const TPendingName& p : PendingNames()) later |= p.Name == std::string(kViewPrefix) + "ОбновитьПолеПримечаниеВБазисе";
+  for (const TPendingName& p : PendingNames()) later |= p.Name == std::string(kViewPrefix) + "НастроитьОбъектыИнтерфейсаПоПравам";
   EXPECT_TRUE(later) << "the operations of later work stay pending";
   // Doing nothing with anything.
   EXPECT_NO_THROW(Run("ПолучитьСледующийБазис", {}));

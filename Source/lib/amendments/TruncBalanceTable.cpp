@@ -6,6 +6,7 @@
 #include "lib/amendments/TruncBalance.h"
 #include "lib/amendments/TruncBalanceDistribute.h"
 #include "lib/amendments/TruncBalanceGrid.h"
+#include "lib/amendments/TruncBalanceIncremental.h"
 #include "lib/amendments/TruncBalanceOpers.h"
 #include "lib/amendments/TruncBalanceView.h"
 #include "lib/amendments/TruncTableOperationFormView.h"
@@ -54,11 +55,11 @@ const std::vector<TTruncBalanceControllerRow>& truncBalanceControllers() {
       {"БлокироватьКнопкуПоказаСпискаОпераций", "TEnableButtonShowOperList", [] { return MakeTruncBalanceOperController("TEnableButtonShowOperList"); }},
       {"ДобавитьКнопкиОпераций", "TAddOpersButtonsController", [] { return MakeTruncBalanceOperController("TAddOpersButtonsController"); }},
       {"УдалитьКнопкиОпераций", "TDeleteOpersButtonsController", [] { return MakeTruncBalanceOperController("TDeleteOpersButtonsController"); }},
-      {"СохранитьИзменениеБазисаВОперации", "TSaveUpdateBasisToOperController", nullptr},
-      {"СохранитьПримечаниеВОперации", "TSaveNoteBasisToOperController", nullptr},
-      {"ВычестьДанныеОперацийИзБазиса", "TSubtractSumOperDataFromBasis", nullptr},
-      {"БазисСохранитьИзменения", "TBasisCommitUpdatesController", nullptr},
-      {"ПоказатьСкрытьОперацииВБазисе", "TShowHideOpersToBasisController", nullptr},
+      {"СохранитьИзменениеБазисаВОперации", "TSaveUpdateBasisToOperController", [] { return MakeTruncBalanceIncrementalController("TSaveUpdateBasisToOperController"); }},
+      {"СохранитьПримечаниеВОперации", "TSaveNoteBasisToOperController", [] { return MakeTruncBalanceIncrementalController("TSaveNoteBasisToOperController"); }},
+      {"ВычестьДанныеОперацийИзБазиса", "TSubtractSumOperDataFromBasis", [] { return MakeTruncBalanceIncrementalController("TSubtractSumOperDataFromBasis"); }},
+      {"БазисСохранитьИзменения", "TBasisCommitUpdatesController", [] { return MakeTruncBalanceIncrementalController("TBasisCommitUpdatesController"); }},
+      {"ПоказатьСкрытьОперацииВБазисе", "TShowHideOpersToBasisController", [] { return MakeTruncBalanceIncrementalController("TShowHideOpersToBasisController"); }},
       {"ОперацияПлюсМинус", "TPlusMinusOperController", [] { return MakeTruncBalanceOperController("TPlusMinusOperController"); }},
       {"ОперацияИдексация", "TIndexingOperController", [] { return MakeTruncBalanceOperController("TIndexingOperController"); }},
       {"ОперацияИндексацияПоГодам", "TIndexingForYearOperController", [] { return MakeTruncBalanceOperController("TIndexingForYearOperController"); }},
@@ -66,7 +67,7 @@ const std::vector<TTruncBalanceControllerRow>& truncBalanceControllers() {
       {"ОперацияВыравниваниеСуммПоДетализации", "TEqualizeForDetailOperController", [] { return MakeTruncBalanceOperController("TEqualizeForDetailOperController"); }},
       {"СвязатьДанныеОперацииСПредставлением", "TConnectViewToOperData", [] { return MakeTruncBalanceViewController("TConnectViewToOperData"); }},
       {"СвязатьДанныеОперацииСБазисом", "TConnectBasisToOperData", [] { return MakeTruncBalanceDistributeController("TConnectBasisToOperData"); }},
-      {"ГруппироватьДанныеОперацииВБазис", "TGroupDataOperToBasisController", nullptr},
+      {"ГруппироватьДанныеОперацииВБазис", "TGroupDataOperToBasisController", [] { return MakeTruncBalanceIncrementalController("TGroupDataOperToBasisController"); }},
       {"ОтразитьИзменияВПредыдущемБазисе", "FlipChangeToPrevBasisController", nullptr},
       {"ОтразитьИзмененияБазисаВОбщихОстатках", "FlipChangeBasisToGeneralBalance", nullptr},
       {"ОтразитьИзмененияБазисаВОстаткахПоЛимитам", "FlipChangeBasisToBalanceForLimits", nullptr},
@@ -78,10 +79,10 @@ const std::vector<TTruncBalanceControllerRow>& truncBalanceControllers() {
       {"ПоказатьФормуВводаДляИндексации", "TShowIndexesFormController", [] { return MakeTruncBalanceOperController("TShowIndexesFormController"); }},
       {"СформироватьДанныеОперацииПоВыделеннымЗаписямБазисаБезДельт", "TGenerateOperDataForSelectionBasis", [] { return MakeTruncBalanceDistributeController("TGenerateOperDataForSelectionBasis"); }},
       {"РазорватьСоединениеСвязиПриУдаленииОперации", "TDisconnectBindByDeleteOper", [] { return MakeTruncBalanceOperController("TDisconnectBindByDeleteOper"); }},
-      {"ОтменитьИзмененияЗаписиДанныхОперацииВБазисе", "TCancelRecordInsModDel", nullptr},
+      {"ОтменитьИзмененияЗаписиДанныхОперацииВБазисе", "TCancelRecordInsModDel", [] { return MakeTruncBalanceIncrementalController("TCancelRecordInsModDel"); }},
       {"АктивизироватьЛинкедПоляСумм", "TSetLinkActiveFldSumsController", [] { return MakeTruncBalanceGridController("TSetLinkActiveFldSumsController"); }},
       {"НастроитьОбъектыИнтерфейсаПоПравам", "TCustomizeObjectsItfByRightInfo", nullptr},
-      {"ОбновитьПолеПримечаниеВБазисе", "TRefreshNoteFieldController", nullptr},
+      {"ОбновитьПолеПримечаниеВБазисе", "TRefreshNoteFieldController", [] { return MakeTruncBalanceIncrementalController("TRefreshNoteFieldController"); }},
       {"ПодключитьОбработчикиГруппировки", "TConnectGroupHandlersForTruncTable", [] { return MakeTruncBalanceGridController("TConnectGroupHandlersForTruncTable"); }},
       {"ПринятьИзмененияБазиса", "TDoPostForBasis", [] { return MakeTruncBalanceGridController("TDoPostForBasis"); }},
   };
