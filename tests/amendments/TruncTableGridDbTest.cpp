@@ -713,6 +713,23 @@ class TruncTableScreenDbTest : public TruncTableGridDbTest {
   Ptr<IUserInterface> ui_;
 };
 
+TEST_F(TruncTableScreenDbTest, TheBlocksAreHeadedByTheAmendmentsNameAndNoGridShowsTheControlResult) {
+  // The requests are opened by their amendment's identifier, without the
+  // amendment as their caption: the name comes from the register.
+  OpenScreen();
+  ASSERT_FALSE(screenRequests_->GetCaption());
+  TColumn* title = Grid()->ColumnByFieldName("_modifications_title");
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->Title.Caption, "Правка таблицы поправок");
+  TColumn* control = Grid()->ColumnByFieldName("ControlMessage");
+  EXPECT_TRUE(!control || !control->Visible());
+  auto* limits = ControlOf<TCoolGrid>(View("CoolGridLimits"));
+  ASSERT_TRUE(limits);
+  ASSERT_TRUE(limits->ColumnByFieldName("Остаток"));
+  control = limits->ColumnByFieldName("ControlMessage");
+  EXPECT_TRUE(!control || !control->Visible());
+}
+
 TEST_F(TruncTableScreenDbTest, TheYearListShowsTheChosenYearsAndPreparesTheTableAgain) {
   OpenScreen();
   EXPECT_EQ(ui_->Get_PropertyValue(kTruncShownSumsParam).AsString(), "Сумма,Сумма1,Сумма2");
