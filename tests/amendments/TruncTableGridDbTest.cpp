@@ -40,6 +40,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/UserInterfaceItf.h"
+#include "platform/host/Dialogs.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
@@ -777,6 +778,35 @@ TEST_F(TruncTableScreenDbTest, TheOperationAndRequestButtonsActOnTheColumnAndPre
   SelectColumn("_mod8669113");
   Button("Кнопка_ПоправкаВлево")->Click();
   EXPECT_LT(Position("_mod8669113"), Position("_mod8669111"));
+}
+
+TEST_F(TruncTableScreenDbTest, TheNewRequestButtonAsksForTheRequestAndShowsItsBlock) {
+  OpenScreen();
+  ScriptedDialogs()->Reset();
+  DialogTexts::Clear();
+  TToolButton* add = Button("Кнопка_ДобавитьПоправку");
+  ASSERT_TRUE(add);
+  ASSERT_TRUE(add->Enabled());
+  const int requestsBefore = screenRequests_->GetData()->RecordCount();
+  // A cancelled dialog appends nothing.
+  ScriptedDialogs()->PushAnswer(mrCancel);
+  EXPECT_ANY_THROW(add->Click());
+  EXPECT_EQ(screenRequests_->GetData()->RecordCount(), requestsBefore);
+  // The basis, the operation's name and an open personal account.
+  ScriptedDialogs()->PushAnswer(mrOk);
+  for (const char* text : {"Письмо", "Рост", "002.01.000.0"}) DialogTexts::Push(text);
+  add->Click();
+  TStaticSet& r = *screenRequests_->GetData();
+  ASSERT_EQ(r.RecordCount(), requestsBefore + 1);
+  ASSERT_TRUE(r.Locate("Основание", Variant("Письмо")));
+  const std::int64_t id = r.FieldByName("ИД")->AsLargeInt();
+  EXPECT_EQ(r.FieldByName("Номер")->AsInteger(), 5);
+  // Shown as a block of its own.
+  EXPECT_GT(Position("_mod" + std::to_string(id)), 0);
+  TColumn* block = Grid()->ColumnByFieldName("_mod" + std::to_string(id));
+  ASSERT_TRUE(block);
+  EXPECT_NE(block->Title.Caption.find("Письмо"), std::string::npos);
+  ScriptedDialogs()->Reset();
 }
 
 TEST_F(TruncTableScreenDbTest, TheSaveOfTheTableWritesIntoTheOperationsData) {
