@@ -10929,6 +10929,19 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8741067, 8240000, 8741067, 8741060, 8741007, 'Контейнер', 'Представление.grid', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8741068, 8240000, 8741068, 8741060, 8741008, 'Контейнер', 'МенеджерГруппировки', 0);
+/* The amendments table screen opens its requests for editing: their
+   operations and the operations' data, made after this step, take the
+   requests' edit mode, so that what the rights and locks allow of them is
+   editable on every road that opens the screen. Identifiers
+   8741200-8741299. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8741200, 99000300, 8741200, 'РеестрПоправок.ТаблицаПоправок.ОткрытьВставкуУдаление', 0, 0, '8741200');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741201, 99000301, 8741201, 8741200, 'Слой', 'Object', 0, 1, '8741201');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8741210, 99000302, 8741210, 8711040, 8741200, 'ЗаявкиДляПравки', 205, '8741210');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741211, 99000303, 8741211, 8741210, 8741201, 'Контейнер', 'Слой', 0, '8741211');
 
 /* The request's editor. The header "НСИ.Заявки.Заголовок" prepares its detail
    "Редактор" (the handbook under the request) through

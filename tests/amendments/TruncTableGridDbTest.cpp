@@ -667,17 +667,8 @@ class TruncTableScreenDbTest : public TruncTableGridDbTest {
     Ptr<IVariables> context = CoVariables::Create();
     context->SetValue("$Layer.Поправка_ИД", Variant(amendment));
     screenRequests_->Open(context, false);
-    // Opened for editing, as the workplace opens them: the operations and
-    // their data as the rights and locks allow.
-    TStaticSet& r = *screenRequests_->GetData();
-    for (r.First(); !r.Eof(); r.Next()) {
-      Ptr<ILayer> ops = screenRequests_->GetDetail("Операции");
-      if (!ops) continue;
-      ops->GetCustomizer()->SetEditMode(1);
-      for (ops->GetData()->First(); !ops->GetData()->Eof(); ops->GetData()->Next())
-        if (Ptr<ILayer> data = ops->GetDetail("ОписаниеОперации")) data->GetCustomizer()->SetEditMode(1);
-    }
-    r.First();
+    // Opened as show opens them: the screen itself opens the requests, their
+    // operations and the operations' data for editing.
     Ptr<IParamValues> init = NewParams({{"Слой", ItfOfTruncGrid(screenRequests_)}});
     ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IUserInterface>("Демо.ТаблицаПоправок", ui_, init.get()));
     ASSERT_TRUE(ui_);
