@@ -10880,6 +10880,143 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8715924, 99000303, 8715924, 8715920, 8715004, 'Контейнер', 'МенеджерГруппировки', 0, '8715924');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8715925, 99000303, 8715925, 8715920, 8715005, 'Контейнер', 'ПолеСуммы', 0, '8715925');
+/* A new request from the amendments table screen: the button
+   "Кнопка_ДобавитьПоправку" asks for the request's basis, its operation's
+   name and its personal account ("…ИнициализироватьДиалогДобавлениеПоправки"),
+   appends the request with one operation on the table
+   ("…ДобавитьПоправку") and prepares the table again.
+   Identifiers 8741000-8741199. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8741100, 99000300, 8741100, 'РеестрПоправок.ТаблицаПоправок.ИнициализироватьДиалогДобавлениеПоправки', 0, 0, '8741100');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741101, 99000301, 8741101, 8741100, 'ЛСЗаявки', 'Variant', 1, 0, '8741101');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741102, 99000301, 8741102, 8741100, 'СписокПоправок', 'Object', 1, 0, '8741102');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741103, 99000301, 8741103, 8741100, 'ИмяПоправки', 'String', 1, 0, '8741103');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741104, 99000301, 8741104, 8741100, 'ИмяОперации', 'String', 1, 0, '8741104');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8741110, 99000300, 8741110, 'РеестрПоправок.ТаблицаПоправок.ДобавитьПоправку', 0, 0, '8741110');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741111, 99000301, 8741111, 8741110, 'Поправки', 'Object', 0, 1, '8741111');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741112, 99000301, 8741112, 8741110, 'ОписанияОпераций', 'Object', 0, 1, '8741112');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741113, 99000301, 8741113, 8741110, 'Таблица', 'Object', 0, 1, '8741113');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741114, 99000301, 8741114, 8741110, 'СписокПоправок', 'Object', 0, 1, '8741114');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741115, 99000301, 8741115, 8741110, 'ИмяПоправки', 'String', 0, 1, '8741115');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741116, 99000301, 8741116, 8741110, 'ПроставитьЛС', 'Variant', 0, 1, '8741116');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741117, 99000301, 8741117, 8741110, 'ИмяОперации', 'String', 0, 1, '8741117');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741118, 99000301, 8741118, 8741110, 'ЛСЗаявки', 'Variant', 0, 1, '8741118');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8741000, 99000300, 8741000, 'Демо.ТаблицаПоправок.Кнопка_ДобавитьПоправку', 1, 0, '8741000');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741001, 99000301, 8741001, 8741000, 'Поправки', 'Object', 0, 1, '8741001');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741002, 99000301, 8741002, 8741000, 'Таблица', 'Object', 0, 1, '8741002');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741003, 99000301, 8741003, 8741000, 'ОписанияОпераций', 'Object', 0, 1, '8741003');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741004, 99000301, 8741004, 8741000, 'ПолеСуммы', 'String', 0, 1, '8741004');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741005, 99000301, 8741005, 8741000, 'ПоляСумм', 'String', 0, 1, '8741005');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741006, 99000301, 8741006, 8741000, 'СкрытыеПоля', 'String', 0, 1, '8741006');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741007, 99000301, 8741007, 8741000, 'Грид', 'Object', 0, 1, '8741007');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741008, 99000301, 8741008, 8741000, 'МенеджерГруппировки', 'Object', 0, 1, '8741008');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741009, 99000301, 8741009, 8741000, 'ЛСЗаявки', 'Variant', 1, 0, '8741009');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741010, 99000301, 8741010, 8741000, 'СписокПоправок', 'Object', 1, 0, '8741010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741011, 99000301, 8741011, 8741000, 'ИмяПоправки', 'String', 1, 0, '8741011');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741012, 99000301, 8741012, 8741000, 'ИмяОперации', 'String', 1, 0, '8741012');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8741020, 99000302, 8741020, 8741000, 8741100, 'ДиалогЗаявки', 30, '8741020');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741021, 99000303, 8741021, 8741020, 8741101, 'Параметры', 'ЛСЗаявки', 1, '8741021');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741022, 99000303, 8741022, 8741020, 8741102, 'Параметры', 'СписокПоправок', 1, '8741022');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741023, 99000303, 8741023, 8741020, 8741103, 'Параметры', 'ИмяПоправки', 1, '8741023');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741024, 99000303, 8741024, 8741020, 8741104, 'Параметры', 'ИмяОперации', 1, '8741024');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8741030, 99000302, 8741030, 8741000, 8741110, 'ДобавитьПоправку', 20, '8741030');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741031, 99000303, 8741031, 8741030, 8741111, 'Параметры', 'Поправки', 0, '8741031');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741032, 99000303, 8741032, 8741030, 8741112, 'Параметры', 'ОписанияОпераций', 0, '8741032');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741033, 99000303, 8741033, 8741030, 8741113, 'Параметры', 'Таблица', 0, '8741033');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741034, 99000303, 8741034, 8741030, 8741114, 'Параметры', 'СписокПоправок', 0, '8741034');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741035, 99000303, 8741035, 8741030, 8741115, 'Параметры', 'ИмяПоправки', 0, '8741035');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741036, 99000303, 8741036, 8741030, 8741117, 'Параметры', 'ИмяОперации', 0, '8741036');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741037, 99000303, 8741037, 8741030, 8741118, 'Параметры', 'ЛСЗаявки', 0, '8741037');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741038, 99000303, 8741038, 8741030, 8741116, 'Константа', '0', 0, '8741038');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8741040, 99000302, 8741040, 8741000, 8715100, 'Перестроить', 10, '8741040');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741041, 99000303, 8741041, 8741040, 8715101, 'Параметры', 'Поправки', 0, '8741041');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741042, 99000303, 8741042, 8741040, 8715102, 'Параметры', 'Таблица', 0, '8741042');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741043, 99000303, 8741043, 8741040, 8715103, 'Параметры', 'ОписанияОпераций', 0, '8741043');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741044, 99000303, 8741044, 8741040, 8715104, 'Параметры', 'ПолеСуммы', 0, '8741044');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741045, 99000303, 8741045, 8741040, 8715105, 'Параметры', 'ПоляСумм', 0, '8741045');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741046, 99000303, 8741046, 8741040, 8715106, 'Параметры', 'СкрытыеПоля', 0, '8741046');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741047, 99000303, 8741047, 8741040, 8715107, 'Параметры', 'Грид', 0, '8741047');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741048, 99000303, 8741048, 8741040, 8715108, 'Параметры', 'МенеджерГруппировки', 0, '8741048');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8741060, 8150000, 8741060, 8711040, 'Кнопки.Элемент[Кнопка_ДобавитьПоправку]', 'Клик', 8741000);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8741061, 8240000, 8741061, 8741060, 8741001, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8741062, 8240000, 8741062, 8741060, 8741002, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8741063, 8240000, 8741063, 8741060, 8741003, 'Контейнер', 'Операции', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8741064, 8240000, 8741064, 8741060, 8741004, 'Контейнер', 'ПолеСуммы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8741065, 8240000, 8741065, 8741060, 8741005, 'Контейнер', 'ПоляСумм', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8741066, 8240000, 8741066, 8741060, 8741006, 'Контейнер', 'СкрытыеПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8741067, 8240000, 8741067, 8741060, 8741007, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8741068, 8240000, 8741068, 8741060, 8741008, 'Контейнер', 'МенеджерГруппировки', 0);
+/* The amendments table screen opens its requests for editing: their
+   operations and the operations' data, made after this step, take the
+   requests' edit mode, so that what the rights and locks allow of them is
+   editable on every road that opens the screen. Identifiers
+   8741200-8741299. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8741200, 99000300, 8741200, 'РеестрПоправок.ТаблицаПоправок.ОткрытьВставкуУдаление', 0, 0, '8741200');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8741201, 99000301, 8741201, 8741200, 'Слой', 'Object', 0, 1, '8741201');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8741210, 99000302, 8741210, 8711040, 8741200, 'ЗаявкиДляПравки', 205, '8741210');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8741211, 99000303, 8741211, 8741210, 8741201, 'Контейнер', 'Слой', 0, '8741211');
 
 /* The request's editor. The header "НСИ.Заявки.Заголовок" prepares its detail
    "Редактор" (the handbook under the request) through

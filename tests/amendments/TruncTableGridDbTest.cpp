@@ -40,6 +40,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/UserInterfaceItf.h"
+#include "platform/host/Dialogs.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
@@ -666,17 +667,8 @@ class TruncTableScreenDbTest : public TruncTableGridDbTest {
     Ptr<IVariables> context = CoVariables::Create();
     context->SetValue("$Layer.Поправка_ИД", Variant(amendment));
     screenRequests_->Open(context, false);
-    // Opened for editing, as the workplace opens them: the operations and
-    // their data as the rights and locks allow.
-    TStaticSet& r = *screenRequests_->GetData();
-    for (r.First(); !r.Eof(); r.Next()) {
-      Ptr<ILayer> ops = screenRequests_->GetDetail("Операции");
-      if (!ops) continue;
-      ops->GetCustomizer()->SetEditMode(1);
-      for (ops->GetData()->First(); !ops->GetData()->Eof(); ops->GetData()->Next())
-        if (Ptr<ILayer> data = ops->GetDetail("ОписаниеОперации")) data->GetCustomizer()->SetEditMode(1);
-    }
-    r.First();
+    // Opened as show opens them: the screen itself opens the requests, their
+    // operations and the operations' data for editing.
     Ptr<IParamValues> init = NewParams({{"Слой", ItfOfTruncGrid(screenRequests_)}});
     ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IUserInterface>("Демо.ТаблицаПоправок", ui_, init.get()));
     ASSERT_TRUE(ui_);
@@ -712,6 +704,23 @@ class TruncTableScreenDbTest : public TruncTableGridDbTest {
   Ptr<ILayer> screenRequests_;
   Ptr<IUserInterface> ui_;
 };
+
+TEST_F(TruncTableScreenDbTest, TheBlocksAreHeadedByTheAmendmentsNameAndNoGridShowsTheControlResult) {
+  // The requests are opened by their amendment's identifier, without the
+  // amendment as their caption: the name comes from the register.
+  OpenScreen();
+  ASSERT_FALSE(screenRequests_->GetCaption());
+  TColumn* title = Grid()->ColumnByFieldName("_modifications_title");
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->Title.Caption, "Правка таблицы поправок");
+  TColumn* control = Grid()->ColumnByFieldName("ControlMessage");
+  EXPECT_TRUE(!control || !control->Visible());
+  auto* limits = ControlOf<TCoolGrid>(View("CoolGridLimits"));
+  ASSERT_TRUE(limits);
+  ASSERT_TRUE(limits->ColumnByFieldName("Остаток"));
+  control = limits->ColumnByFieldName("ControlMessage");
+  EXPECT_TRUE(!control || !control->Visible());
+}
 
 TEST_F(TruncTableScreenDbTest, TheYearListShowsTheChosenYearsAndPreparesTheTableAgain) {
   OpenScreen();
@@ -760,6 +769,35 @@ TEST_F(TruncTableScreenDbTest, TheOperationAndRequestButtonsActOnTheColumnAndPre
   SelectColumn("_mod8669113");
   Button("Кнопка_ПоправкаВлево")->Click();
   EXPECT_LT(Position("_mod8669113"), Position("_mod8669111"));
+}
+
+TEST_F(TruncTableScreenDbTest, TheNewRequestButtonAsksForTheRequestAndShowsItsBlock) {
+  OpenScreen();
+  ScriptedDialogs()->Reset();
+  DialogTexts::Clear();
+  TToolButton* add = Button("Кнопка_ДобавитьПоправку");
+  ASSERT_TRUE(add);
+  ASSERT_TRUE(add->Enabled());
+  const int requestsBefore = screenRequests_->GetData()->RecordCount();
+  // A cancelled dialog appends nothing.
+  ScriptedDialogs()->PushAnswer(mrCancel);
+  EXPECT_ANY_THROW(add->Click());
+  EXPECT_EQ(screenRequests_->GetData()->RecordCount(), requestsBefore);
+  // The basis, the operation's name and an open personal account.
+  ScriptedDialogs()->PushAnswer(mrOk);
+  for (const char* text : {"Письмо", "Рост", "002.01.000.0"}) DialogTexts::Push(text);
+  add->Click();
+  TStaticSet& r = *screenRequests_->GetData();
+  ASSERT_EQ(r.RecordCount(), requestsBefore + 1);
+  ASSERT_TRUE(r.Locate("Основание", Variant("Письмо")));
+  const std::int64_t id = r.FieldByName("ИД")->AsLargeInt();
+  EXPECT_EQ(r.FieldByName("Номер")->AsInteger(), 5);
+  // Shown as a block of its own.
+  EXPECT_GT(Position("_mod" + std::to_string(id)), 0);
+  TColumn* block = Grid()->ColumnByFieldName("_mod" + std::to_string(id));
+  ASSERT_TRUE(block);
+  EXPECT_NE(block->Title.Caption.find("Письмо"), std::string::npos);
+  ScriptedDialogs()->Reset();
 }
 
 TEST_F(TruncTableScreenDbTest, TheSaveOfTheTableWritesIntoTheOperationsData) {

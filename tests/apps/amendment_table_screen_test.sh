@@ -47,6 +47,11 @@ tree=$out
 # are narrow enough for a screen (no column of hundreds of pixels).
 out=$(echo "$tree" | sed -n '/^grid grid:/,/widths:/p')
 expect "Заявка №1; Основание: Первая"
+# The blocks are headed by the amendment's name, which the requests opened
+# by their amendment's identifier take from the register.
+expect "\\| Правка таблицы поправок \\|"
+reject "\\| _modifications_title \\|"
+reject "Результат контроля"
 reject "UpdateGroupIndex"
 reject "CreaterUser"
 reject "Автор"
@@ -54,7 +59,8 @@ wide=$(echo "$out" | sed -n 's/^  widths: //p' | tr ',' '\n' | awk -F= '$2 > 200
 [ -z "$wide" ] || fail "columns too wide: $wide"
 # The limits grid shows the plan years' limits and no system column.
 out=$(echo "$tree" | sed -n '/^grid CoolGridLimits:/,/widths:/p')
-expect "Год \\| Доходы \\| Источники \\| Расходы \\| Остаток"
+expect "Год \\| Доходы \\| Источники \\| Расходы \\| Остаток$"
+reject "Результат контроля"
 reject "Автор"
 reject "Дата создания"
 echo PASS

@@ -145,6 +145,9 @@ class TPrepareColumnsInTruncTable : public TBaseObject, public virtual IControll
       first = false;
       lastRequest = info->GetModifID();
     }
+    // The table shows its rows, the request blocks and their sums; the
+    // control result the grid set-up adds to every layer is not one of them.
+    if (TColumn* c = grid->ColumnByFieldName("ControlMessage")) c->SetVisible(false);
     grid->ColumnsChanged();
   }
 };

@@ -20,6 +20,7 @@
 #include "lib/screens/GridViews.h"
 #include "platform/controls/ControlViews.h"
 #include "platform/controls/Layout.h"
+#include "platform/controls/ObjectRefs.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
@@ -396,6 +397,21 @@ Ptr<IView> AppendButtonRefreshLimits(TLimitsViewParts& p, IObject* sender, Ptr<T
                             Make<TCalcGeneralLimitsController>(std::move(manager)));
 }
 
+// The limits grid shows the years and their limits: each set-up of the
+// limits layer's grid hides the control result that the set-up adds to
+// every layer. Other grids of the layer keep it.
+class THideLimitsControlColumn : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    auto* grid = params ? ObjectOf<TCoolGrid>(params->Get_Value("Грид")) : nullptr;
+    if (!grid || grid->Name() != kLimitsGridName) return;
+    if (TColumn* c = grid->ColumnByFieldName("ControlMessage")) {
+      c->SetVisible(false);
+      grid->ColumnsChanged();
+    }
+  }
+};
+
 class TAddLimitsGridController : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override {
@@ -416,6 +432,8 @@ class TAddLimitsGridController : public TBaseObject, public virtual IController 
         ItfCast<ILayer>(params->Get_Value("ОбщиеОстатки"), "ILayer"),
         ItfCast<ILayer>(params->Get_Value("Операции"), "ILayer"));
     AppendButtonRefreshLimits(p, this, manager);
+    ItfCast<ILayer>(params->Get_Value("ОбщиеОстатки"), "ILayer")
+        ->ConnectController("ПослеНастройкиГрида", Make<THideLimitsControlColumn>());
   }
 };
 

@@ -24,6 +24,7 @@
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/host/Variables.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -303,6 +304,49 @@ class TPrepareTruncTable : public TBaseObject, public virtual IController {
   void appendNextVersionColumns(ILayer& table, ILayerFieldsDescription& fields);
 };
 
+constexpr const char* kAmendmentsAlias = "РеестрПоправок.ПоправкиКЗакону.Поправки";
+
+// The amendment's name over the request blocks: the "ИмяПоправки" of the
+// requests' caption. Requests opened on their own (by their amendment's
+// identifier, without the amendment as caption) read it from the
+// register's amendment they all belong to; requests of several amendments
+// get no name.
+std::string amendmentNameTruncPrepare(ILayer& requests) {
+  if (Ptr<ILayer> caption = requests.GetCaption())
+    if (TStaticSet* c = caption->GetData(); c && c->Active() && !c->IsEmpty())
+      if (TField* name = c->FindField("ИмяПоправки")) return name->AsString();
+  TStaticSet* r = requests.GetData();
+  TField* owner = r && r->Active() && !r->IsEmpty() ? r->FindField("Поправка_ИД") : nullptr;
+  if (!owner) return {};
+  std::int64_t id = 0;
+  bool one = false;
+  {
+    const TBookmark mark = r->GetBookmark();
+    for (r->First(); !r->Eof(); r->Next()) {
+      if (owner->IsNull()) continue;
+      if (one && owner->AsLargeInt() != id) {
+        one = false;
+        break;
+      }
+      id = owner->AsLargeInt();
+      one = true;
+    }
+    r->GotoBookmark(mark);
+  }
+  if (!one) return {};
+  Ptr<ILayer> amendments;
+  if (!ObjectFactory().CreateObjectGetItf<ILayer>(kAmendmentsAlias, amendments) || !amendments) return {};
+  Ptr<IVariables> context = CoVariables::Create();
+  context->SetValue("$Layer.ИД", Variant(id));
+  amendments->Open(context, false);
+  std::string name;
+  if (TStaticSet* a = amendments->GetData(); a && a->Active() && a->RecordCount() == 1) {
+    a->First();
+    if (TField* f = a->FindField("ИмяПоправки")) name = f->AsString();
+  }
+  return name;
+}
+
 std::string operationsFilterTruncPrepare(const std::string& sourceAlias) {
   return "(Слой_Алиас = " + GetFilterValueText(Variant(sourceAlias)) + ") and (ТипОперации <> 4)";
 }
@@ -450,9 +494,7 @@ void TPrepareTruncTable::build(ILayer& requests, ILayer& table, const std::strin
     TColumnSpec title;
     title.Id = -kTruncBase;
     title.Name = kTruncTitleField;
-    if (Ptr<ILayer> caption = requests.GetCaption())
-      if (TStaticSet* c = caption->GetData(); c && c->Active() && !c->IsEmpty())
-        if (TField* name = c->FindField("ИмяПоправки")) title.Label = name->AsString();
+    title.Label = amendmentNameTruncPrepare(requests);
     title.Type = 1;
     title.Role = 5;
     title.Position = kTruncBase;
