@@ -50,7 +50,7 @@ uTruncBalanceTable|РеестрПоправок.ТаблицаБалансиро
 uStateJumpControllers|Платформа.Состояния.Переходы.УтвердитьДокументы|TStateDocumentsApprovedControllers
 uNormativeReferenceInfo|НСИ.История.ПоказатьСправочник|TNCIShowHandbookInPlace
 liblayers|mirvel.TaxLayerTasks|TaxLayerTasks
-uHierarchical|HandBook|THBLinkedFieldInfo
+uLayerTasks|Layer|TLayerLinkedInfo
 uLayerTasks|ExecuterUser|TTaskExecuterUserLinkedFieldInfo
 EOF
 # The layer-administration library answers for its own classes: the ones
@@ -59,6 +59,8 @@ EOF
 for served in TaxLayers TaxLayerHandBook TaxEnums; do
   ! grep -q "^liblayers mirvel.$served " "$tmp/rows.txt" || fail "$served is listed as pending"
 done
+# The hierarchical form's factory takes its six kinds.
+! grep -q "^uHierarchical " "$tmp/rows.txt" || fail "the hierarchical form's kinds are listed as pending"
 ! grep -q "^uModificationsConstraintParamsControllers " "$tmp/rows.txt" || fail "the amendment-parameter unit still pending"
 # Units in the order the layers manager runs them; a unit another routine
 # calls comes after them.

@@ -582,9 +582,9 @@ void TaxHierarchical::DataSetOperation(int number, TStaticSet& ds, int operation
     // The details of a deleted caption record take no changes.
     if (!caption && captionDeleted() &&
         (operation == dsoInsert || operation == dsoEdit || operation == dsoDelete))
-      throw EDataSetError(kFormClass, "", "Операция невыполнима в настоящий момент");
+      throw Exception("Операция невыполнима в настоящий момент");
     if (operation == dsoInsert && !CanInsertRow(&ds))
-      throw EDataSetError(kFormClass, "", "Операция невыполнима в настоящий момент");
+      throw Exception("Операция невыполнима в настоящий момент");
     return;
   }
   if (operation == dsoPost) {

@@ -38,21 +38,15 @@ void RegisterComClasses(vt::la::TComServer& server) {
 VT_EXPORT const char* VtLibraryServerName() { return kServerName; }
 
 // The names the library's own tables still leave out: the linked-field
-// kinds the hierarchical form and the layer tasks form add to the factory
-// their interface descriptions name kinds in. The hierarchical form's six
-// exist (RegisterBudgetLinkedFields) and wait for the form's factory.
+// kinds the layer tasks form adds to the factory its interface descriptions
+// name kinds in. The hierarchical form's factory has its six
+// (TaxHierarchical::CreateLinkedFieldInfoFactory).
 VT_EXPORT int VtPendingNames(VtPendingNameSink sink, void* context) {
   static const struct {
     const char* unit;
     const char* name;
     const char* className;
-  } kRows[] = {{"uHierarchical", "Organization", "TOrgLinkedFieldInfo"},
-               {"uHierarchical", "FacialAcc", "TFacialLinkedFieldInfo"},
-               {"uHierarchical", "BuhOperationCls", "TBuhOpLinkedField"},
-               {"uHierarchical", "BudTree", "TBudTreeLinkedFieldInfo"},
-               {"uHierarchical", "Cls", "TClsLinkedFieldInfo"},
-               {"uHierarchical", "HandBook", "THBLinkedFieldInfo"},
-               {"uLayerTasks", "Layer", "TLayerLinkedInfo"},
+  } kRows[] = {{"uLayerTasks", "Layer", "TLayerLinkedInfo"},
                {"uLayerTasks", "User", "TUserLinkedFieldInfo"},
                {"uLayerTasks", "ExecuterUser", "TTaskExecuterUserLinkedFieldInfo"}};
   int n = 0;
