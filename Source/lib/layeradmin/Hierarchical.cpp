@@ -279,9 +279,21 @@ void TaxHierarchical::setSystemFields(TSingleViewInfo& level, bool caption) {
 }
 
 void TaxHierarchical::prepareDataSet(TSingleViewInfo& level) {
-  // A number column shows its cells in the format of its footer.
   TCoolGrid& grid = *level.Grid();
   TStaticSet& ds = *level.DataSet();
+  // The calculated field of an expanded column shows the column's value
+  // of the row drawn.
+  TExpandedColumnsList& expanded = level.ExpandedColumns();
+  for (int i = 0; i < expanded.GetCount(); ++i) {
+    TExpandedColumnInfo* info = expanded.GetColumn(i);
+    TField* f = ds.FindField(info->Name());
+    TColumn* c = grid.ColumnByFieldName(info->Name());
+    if (!f || !f->Calculated() || !c || c->OnGetText) continue;
+    TCoolGrid* g = &grid;
+    TStaticSet* set = &ds;
+    c->OnGetText = [info, g, set](TColumn*, std::string& text) { text = info->GetColumnValue(g, set); };
+  }
+  // A number column shows its cells in the format of its footer.
   for (int i = 0; i < grid.ColumnCount(); ++i) {
     TColumn* c = grid.Columns(i);
     TField* f = ds.FindField(c->FieldName);
@@ -394,6 +406,9 @@ void TaxHierarchical::PrepareView(TSingleViewInfo& level) {
     }
   }
   level.AddControlFields();
+  // The control mark is a picture column: it shows no field name as title.
+  if (TColumn* c = level.Grid()->ColumnByFieldName("ControlResult"); c && c->Caption() == "ControlResult")
+    c->Title.Caption = " ";
   level.CreateEnums(GridNo(0));
 }
 
