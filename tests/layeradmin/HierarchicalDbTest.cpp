@@ -190,6 +190,30 @@ TEST_F(HierarchicalDbTest, TheDemoFormReadsItsLevelsAndData) {
   EXPECT_FALSE(f.DataSetNo(1)->IsEmpty());
   caption.Next();
   detailRowsFollow();
+  // The description's locks reach the grids: a version 1 plan keeps its
+  // year and its lines, but not its reporting kinds.
+  TCoolGrid& grid = *f.GridNo(0);
+  TCoolGrid& lines = *f.GridNo(1);
+  ASSERT_TRUE(caption.LocateInt("ID", 8160101));
+  grid.SetSelectedColumn(grid.ColumnByFieldName("Год"));
+  EXPECT_FALSE(grid.ModifyQuery(2));
+  grid.SetSelectedColumn(grid.ColumnByFieldName("Отчетность"));
+  EXPECT_TRUE(grid.ModifyQuery(2));
+  EXPECT_FALSE(grid.ModifyQuery(1));
+  EXPECT_FALSE(lines.ModifyQuery(0));
+  // Admin mode edits what the locks keep.
+  f.SetAdminMode(true);
+  grid.SetSelectedColumn(grid.ColumnByFieldName("Год"));
+  EXPECT_TRUE(grid.ModifyQuery(2));
+  f.SetAdminMode(false);
+  ASSERT_TRUE(caption.LocateInt("ID", 8160103));
+  grid.SetSelectedColumn(grid.ColumnByFieldName("Год"));
+  EXPECT_TRUE(grid.ModifyQuery(2));
+  EXPECT_TRUE(grid.ModifyQuery(1));
+  EXPECT_TRUE(lines.ModifyQuery(0));
+  // A read-only column never.
+  grid.SetSelectedColumn(grid.ColumnByFieldName("Сумма"));
+  EXPECT_FALSE(grid.ModifyQuery(2));
 }
 
 TEST_F(HierarchicalDbTest, DescriptionsThatCannotBeRead) {

@@ -293,6 +293,14 @@ void TaxHierarchical::prepareDataSet(TSingleViewInfo& level) {
     TStaticSet* set = &ds;
     c->OnGetText = [info, g, set](TColumn*, std::string& text) { text = info->GetColumnValue(g, set); };
   }
+  // Every field without handlers of its own reaches the level's rules.
+  for (int i = 0; i < ds.FieldCount(); ++i) {
+    TField* f = ds.Fields(i);
+    if (!f->OnChange) f->OnChange = [this](TField& field) { StdFieldChange(field); };
+    if (!f->OnValidate) f->OnValidate = [this](TField& field) { StdValidate(field); };
+  }
+  // The grid asks the form what it may change.
+  grid.OnModifyQuery = [this](TCoolGrid* g, int kind, bool& allowed) { ModifyQuery(*g, kind, allowed); };
   // A number column shows its cells in the format of its footer.
   for (int i = 0; i < grid.ColumnCount(); ++i) {
     TColumn* c = grid.Columns(i);
@@ -612,6 +620,58 @@ void TaxHierarchical::DataSetOperation(int number, TStaticSet& ds, int operation
 
 // ---- rules --------------------------------------------------------------------
 
+void TaxHierarchical::StdFieldChange(TField& field) {
+  if (field.Calculated() || !field.DataSet()) return;
+  TSingleViewInfo* level = ViewByDataset(field.DataSet());
+  if (!level) level = GetCurrentView();
+  if (!level) return;
+  TStaticSet& ds = *field.DataSet();
+  for (const auto& [parent, info] : level->LinkedFields()) {
+    (void)parent;
+    if (!info || info->Synchronizing()) continue;
+    if (SameText(info->ParentField(), field.FieldName())) info->SynchronizeValues(ds);
+    else if (info->IsActiveLink(field.FieldName())) info->LookupByActiveField(ds, field.FieldName());
+  }
+}
+
+void TaxHierarchical::StdValidate(TField& field) {
+  if (field.Calculated() || PasteInProgress() || !field.DataSet()) return;
+  TSingleViewInfo* level = ViewByDataset(field.DataSet());
+  if (!level) return;
+  for (const auto& [parent, info] : level->LinkedFields()) {
+    (void)parent;
+    std::string message;
+    if (info && !info->Synchronizing() && !info->ValidateValueChange(*field.DataSet(), field.FieldName(), message))
+      throw Exception(message);
+  }
+}
+
+bool TaxHierarchical::CanDeleteRow(TStaticSet* dataSet) {
+  TSingleViewInfo* level = ViewByDataset(dataSet);
+  if (!dataSet || !level) return false;
+  if (level != caption_.get() && captionDeleted()) return false;
+  if (TLocksControl* locks = level->Locks(); locks && dataSet->Active() && !dataSet->IsEmpty())
+    return !locks->DeleteLock() && (level == caption_.get() || !locks->DetailsLock(4));
+  return true;
+}
+
+void TaxHierarchical::ModifyQuery(TCoolGrid& grid, int kind, bool& allowed) {
+  TStaticSet* ds = grid.DataSet();
+  TSingleViewInfo* level = ViewByDataset(ds);
+  // A detail of a deleted caption record takes nothing, and its editor closes.
+  if (level && level != caption_.get() && captionDeleted()) {
+    allowed = false;
+    grid.CancelEdit();
+    return;
+  }
+  switch (kind) {
+    case 0: allowed = allowed && !grid.ReadOnly() && CanInsertRow(ds); break;
+    case 1: allowed = allowed && !grid.ReadOnly() && CanDeleteRow(ds); break;
+    case 2: allowed = allowed && (adminMode_ || !grid.SelectedColumn() || CanModifyColumn(grid.SelectedColumn())); break;
+    default: break;
+  }
+}
+
 bool TaxHierarchical::captionDeleted() const {
   TStaticSet& caption = *CaptionSet();
   return caption.Active() && !caption.IsEmpty() && caption.UpdateStatus() == usDeleted;
@@ -624,7 +684,10 @@ void TaxHierarchical::SetAdminMode(bool on) {
 
 bool TaxHierarchical::CanModifyColumn(TColumn* column) {
   if (!column || !column->Grid() || column->Grid()->ReadOnly()) return false;
-  if (!column->Visible() || (column->Options & coEditable) == 0 || column->ReadOnly) return false;
+  // The editing switch of a level's column is its field's: a column of a
+  // pick list is read-only as text and still edited through its list.
+  if (!column->Visible()) return false;
+  if (TField* f = column->Field(); f && f->ReadOnly()) return false;
   if (adminMode_) return true;
   TStaticSet* ds = column->Grid()->DataSet();
   TSingleViewInfo* level = ViewByDataset(ds);

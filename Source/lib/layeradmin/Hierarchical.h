@@ -123,6 +123,14 @@ class TaxHierarchical : public TaxMaster8Detail {
   void SetAdminMode(bool on);
   bool CanModifyColumn(TColumn* column);
   bool CanInsertRow(TStaticSet* dataSet);
+  bool CanDeleteRow(TStaticSet* dataSet);
+  // The grid's question (0 insert, 1 delete, 2 edit the selected column,
+  // 3 its own).
+  void ModifyQuery(TCoolGrid& grid, int kind, bool& allowed);
+  // A field's change reaches the level's linked fields; its validation
+  // asks them (the first refusal raises its message).
+  void StdFieldChange(TField& field);
+  void StdValidate(TField& field);
   bool CheckNamedClsCode(const std::string& clsName, const Variant& value);
   bool RecordLockDate(TStaticSet* dataSet);
   Variant GetObjProp(TStaticSet* dataSet, const std::string& name);
