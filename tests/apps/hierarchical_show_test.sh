@@ -28,6 +28,7 @@ out=$("$vantor" --db "$db" --config "$cfg" show hierarchical --interface . --png
 echo "$out"
 expect 'TForm axBaseForm "План расходов"'
 expect 'TCoolGrid cgCaptions'
+expect 'TToolButton tbCalcTotal "Итоги"'
 # The caption's rows with the sums in their format and the authorship.
 expect 'grid cgCaptions: [0-9]+ columns, 5 rows'
 expect '\| 8160103 \| 10001 \| 2025 \|.*\| 120 000.00 \| 2 \|.*SYSDBA, SYSDBA'

@@ -391,13 +391,18 @@ TEST_F(HierarchicalDbTest, RulesOfTheForm) {
   ASSERT_TRUE(sum);
   sum->Options |= coEditable;
   EXPECT_TRUE(f.CanModifyColumn(sum));
-  // Admin mode lets a visible editable column be edited; a hidden one never.
-  f.SetAdminMode(true);
+  // Admin mode (the caption grid's menu item) lets a visible editable
+  // column be edited; a hidden one never.
+  EXPECT_FALSE(f.AdminMode());
+  f.AdminModeItem()->Click();
+  EXPECT_TRUE(f.AdminMode());
+  EXPECT_TRUE(f.AdminModeItem()->Checked());
   EXPECT_TRUE(f.CanModifyColumn(sum));
   sum->Options |= coHidden;
   EXPECT_FALSE(f.CanModifyColumn(sum));
   sum->Options &= ~static_cast<unsigned>(coHidden);
-  f.SetAdminMode(false);
+  f.AdminModeItem()->Click();
+  EXPECT_FALSE(f.AdminMode());
   EXPECT_FALSE(f.CanModifyColumn(nullptr));
   // Named classifiers: "OKDP" and "TenderObjects" take any code, Null is
   // valid for all.
@@ -450,6 +455,8 @@ TEST_F(HierarchicalDbTest, SumsAndControlResults) {
   results.Post();
   f.FillControlResultNumbers();
   EXPECT_EQ(results.FieldByName("Number")->AsString(), "N-1");
+  EXPECT_TRUE(f.ControlResultPanel()->Visible());
+  EXPECT_GE(f.ControlResultPanel()->Height(), 60);
   EXPECT_TRUE(f.LocateControlResult());
   Close();
   DescribeStandard("ЗаявкиНаЗакупку", CaptionXml(kCaptionColumns));

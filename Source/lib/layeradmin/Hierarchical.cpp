@@ -126,6 +126,7 @@ TaxHierarchical::TaxHierarchical(TComServerObject* server) : TaxMaster8Detail(se
   controlResult_->SetOnOperation([this](TStaticSet&, int op, bool after) {
     if (after && op == dsoDataLoaded) FillControlResultNumbers();
   });
+  buildControls();
   // "@pBudget" is the one text parameter of the descriptions.
   SetScriptNumber("pBudget", 1);
   SetDefaultAccess("Изменение чужих данных", "0");
@@ -134,6 +135,54 @@ TaxHierarchical::TaxHierarchical(TComServerObject* server) : TaxMaster8Detail(se
   SetDefaultAccess("Произвольный ввод организаций", "1");
   SetDefaultAccess("Произвольный ввод БК", "1");
   SetDefaultAccess("НЕ использовать видимость документов по правам", "1");
+}
+
+void TaxHierarchical::buildControls() {
+  TForm* form = TaxBaseForm::Form();
+  // The tool bar with the sums of the selected documents.
+  toolBar_ = new TToolBar();
+  toolBar_->SetName("tbMain");
+  toolBar_->SetParent(form);
+  toolBar_->SetAlign(alTop);
+  toolBar_->SetHeight(28);
+  calcTotal_ = new TToolButton();
+  calcTotal_->SetName("tbCalcTotal");
+  calcTotal_->SetParent(toolBar_);
+  calcTotal_->SetCaption("Итоги");
+  calcTotal_->OnClick = [this](TControl*) {
+    try {
+      TCoolGrid* detail = GridNo(ActiveDetailNumber() + 1);
+      ShowMessage(CalcTotal(!(firstVisibleDetail_ >= 0 && detail && detail->Focused())));
+    } catch (const std::exception& e) {
+      ShowMessage(e.what());
+    }
+  };
+  // The results of the document controls under the caption grid, hidden
+  // until the host fills them.
+  TWinControl* captionPanel = GridNo(0) ? GridNo(0)->Parent() : nullptr;
+  controlPanel_ = new TPanel();
+  controlPanel_->SetName("pControlResult");
+  controlPanel_->SetCaption("");
+  controlPanel_->SetParent(captionPanel ? captionPanel : static_cast<TWinControl*>(form));
+  controlPanel_->SetAlign(alBottom);
+  controlPanel_->SetHeight(0);
+  controlPanel_->SetVisible(false);
+  controlGrid_ = new TCoolGrid();
+  controlGrid_->SetName("cgControlResult");
+  controlGrid_->SetParent(controlPanel_);
+  controlGrid_->SetAlign(alClient);
+  controlGrid_->SetReadOnly(true);
+  controlGrid_->SetDataSet(controlResult_.get());
+  controlGrid_->AddColumn("Number", "Номер", 100);
+  controlGrid_->AddColumn("ControlMessage", "Результат контроля", 500);
+  controlGrid_->OnDblClick = [this](TControl*) { LocateControlResult(); };
+  // The administrator's menu of the caption grid.
+  captionMenu_ = std::make_unique<TPopupMenu>();
+  adminItem_ = captionMenu_->Items().Add("Режим администратора");
+  adminItem_->OnClick = [this](TControl*) {
+    adminItem_->SetChecked(!adminItem_->Checked());
+    SetAdminMode(adminItem_->Checked());
+  };
 }
 
 TaxHierarchical::~TaxHierarchical() {
@@ -214,6 +263,10 @@ void TaxHierarchical::InitializeItf() {
   }
   initialised_ = true;
   adminMode_ = false;
+  // An administrator may switch the form's rules off for the caption grid.
+  adminItem_->SetChecked(false);
+  if (CanAccess(kAdminRightName)) GridNo(0)->SetPopupMenu(captionMenu_.get());
+  controlPanel_->SetHeight(0);
   // "ControlResult" before "DocStateImage" changes places with it.
   TCoolGrid& grid = *GridNo(0);
   const int control = ColumnIndexOf(grid, "ControlResult"), image = ColumnIndexOf(grid, "DocStateImage");
@@ -804,6 +857,9 @@ void TaxHierarchical::FillControlResultNumbers() {
     }
   if (!keep.IsNull()) caption.Locate("ID", keep);
   caption.EnableControls();
+  // The panel grows to show the results.
+  controlPanel_->SetVisible(true);
+  if (controlPanel_->Height() < 60) controlPanel_->SetHeight(60);
 }
 
 bool TaxHierarchical::LocateControlResult() {

@@ -33,6 +33,9 @@
 namespace vt {
 class TPopupMenu;
 class TMenuItem;
+class TToolBar;
+class TToolButton;
+class TPanel;
 }  // namespace vt
 
 namespace vt::la {
@@ -91,6 +94,9 @@ class TaxHierarchical : public TaxMaster8Detail {
   TStaticSet& ObjectSet() const { return *objects_; }
   TStaticSet& ControlResult() const { return *controlResult_; }
   TLinkedFieldInfoFactory* Factory() const { return factory_.get(); }
+  TToolButton* CalcTotalButton() const { return calcTotal_; }
+  TPanel* ControlResultPanel() const { return controlPanel_; }
+  TMenuItem* AdminModeItem() const { return adminItem_; }
   const std::string& RootGUID() const { return rootGuid_; }
   int FirstVisibleDetail() const { return firstVisibleDetail_; }
   bool Initialised() const { return initialised_; }
@@ -155,6 +161,7 @@ class TaxHierarchical : public TaxMaster8Detail {
   bool ScriptParameter(int number, const std::string& name, int kind, Variant& value) override;
 
  private:
+  void buildControls();
   void setSystemFields(TSingleViewInfo& level, bool caption);
   void prepareDataSet(TSingleViewInfo& level);
   void applyLevelScript(TSingleViewInfo& level, int number);
@@ -176,6 +183,12 @@ class TaxHierarchical : public TaxMaster8Detail {
   bool adminMode_ = false;
   bool initialised_ = false;
   std::vector<bool> tabVisible_;
+  TToolBar* toolBar_ = nullptr;
+  TToolButton* calcTotal_ = nullptr;
+  TPanel* controlPanel_ = nullptr;
+  TCoolGrid* controlGrid_ = nullptr;
+  std::unique_ptr<TPopupMenu> captionMenu_;
+  TMenuItem* adminItem_ = nullptr;
 };
 
 }  // namespace vt::la
