@@ -211,6 +211,16 @@ TEST_F(HierarchicalDbTest, TheDemoFormReadsItsLevelsAndData) {
   EXPECT_TRUE(grid.ModifyQuery(2));
   EXPECT_TRUE(grid.ModifyQuery(1));
   EXPECT_TRUE(lines.ModifyQuery(0));
+  // The authorship column shows its value and hint of the row.
+  TColumn* author = grid.ColumnByFieldName("Автор");
+  ASSERT_TRUE(author && author->OnGetText && author->OnGetHint);
+  std::string text, hint;
+  author->OnGetText(author, text);
+  author->OnGetHint(author, hint);
+  EXPECT_EQ(text, "SYSDBA, SYSDBA");
+  EXPECT_EQ(hint, "Создал: SYSDBA\r\nИзменил: SYSDBA");
+  // A column without a handbook leaves its edit button to the grid.
+  EXPECT_FALSE(f.StdGridHandBookByCol(grid, grid.ColumnByFieldName("Год")));
   // A read-only column never.
   grid.SetSelectedColumn(grid.ColumnByFieldName("Сумма"));
   EXPECT_FALSE(grid.ModifyQuery(2));

@@ -1,9 +1,13 @@
 #include "lib/layeradmin/Hierarchical.h"
 
 #include <cmath>
+
+#include <QString>
+#include <QStringList>
 #include <cstdio>
 
 #include "lib/layeradmin/BudgetLinkedFields.h"
+#include "lib/layeradmin/LinkedFieldsModal.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/grid/Grid.h"
@@ -76,6 +80,24 @@ int ColumnIndexOf(TCoolGrid& grid, const std::string& fieldName) {
   for (int i = 0; i < grid.ColumnCount(); ++i)
     if (SameText(grid.Columns(i)->FieldName, fieldName)) return i;
   return -1;
+}
+
+// Lines of a hint broken at spaces so that none is longer than width
+// characters (a longer word stays whole).
+std::string WrapHint(const std::string& text, int width) {
+  QStringList out;
+  for (const QString& line : QString::fromStdString(text).split('\n')) {
+    QString row;
+    for (const QString& word : line.split(' ')) {
+      if (!row.isEmpty() && row.size() + 1 + word.size() > width) {
+        out << row;
+        row.clear();
+      }
+      row += (row.isEmpty() ? QString() : QString(" ")) + word;
+    }
+    out << row;
+  }
+  return out.join('\n').toStdString();
 }
 
 std::string FormatSum(double v) {
@@ -346,6 +368,17 @@ void TaxHierarchical::prepareDataSet(TSingleViewInfo& level) {
     TStaticSet* set = &ds;
     c->OnGetText = [info, g, set](TColumn*, std::string& text) { text = info->GetColumnValue(g, set); };
   }
+  // An expanded column's hint of the current row, wrapped at 100 characters.
+  for (int i = 0; i < expanded.GetCount(); ++i) {
+    TExpandedColumnInfo* info = expanded.GetColumn(i);
+    TColumn* c = grid.ColumnByFieldName(info->Name());
+    if (!c || c->OnGetHint || info->HintFormat().empty()) continue;
+    TCoolGrid* g = &grid;
+    c->OnGetHint = [info, g](TColumn*, std::string& hint) { hint = WrapHint(info->GetColumnHint(g), 100); };
+  }
+  // The edit button of a column opens the handbook the level offers for it.
+  if (!grid.OnEditButtonClick)
+    grid.OnEditButtonClick = [this](TCoolGrid* g, TColumn* c) { StdGridHandBookByCol(*g, c); };
   // Every field without handlers of its own reaches the level's rules.
   for (int i = 0; i < ds.FieldCount(); ++i) {
     TField* f = ds.Fields(i);
@@ -672,6 +705,28 @@ void TaxHierarchical::DataSetOperation(int number, TStaticSet& ds, int operation
 }
 
 // ---- rules --------------------------------------------------------------------
+
+bool TaxHierarchical::StdGridHandBookByCol(TCoolGrid& grid, TColumn* column) {
+  if (!column) return false;
+  TStaticSet* ds = grid.DataSet();
+  TSingleViewInfo* level = ViewByDataset(ds);
+  if (!level) level = GetCurrentView();
+  if (!level || !ds) return false;
+  const std::string& name = column->FieldName;
+  // 1. The first linked field that offers a handbook for the field.
+  for (const auto& [parent, info] : level->LinkedFields()) {
+    (void)parent;
+    if (!info || !info->CanShowHandbook(name)) continue;
+    if (auto* modal = dynamic_cast<TLinkedFieldInfoModal*>(info.get())) modal->ShowHandbook(*ds, name, &grid);
+    else info->ShowHandbook();
+    return true;
+  }
+  // 2. An expanded column sends the request to the column it stands for.
+  if (TExpandedColumnInfo* e = level->ExpandedColumns().FindColumn(name); e && !e->InheritColumn().empty())
+    if (TColumn* source = grid.ColumnByFieldName(e->InheritColumn()); source && source != column)
+      return StdGridHandBookByCol(grid, source);
+  return false;
+}
 
 void TaxHierarchical::StdFieldChange(TField& field) {
   if (field.Calculated() || !field.DataSet()) return;

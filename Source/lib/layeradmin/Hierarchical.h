@@ -137,6 +137,10 @@ class TaxHierarchical : public TaxMaster8Detail {
   // asks them (the first refusal raises its message).
   void StdFieldChange(TField& field);
   void StdValidate(TField& field);
+  // The edit button of a column: the level's linked field that offers a
+  // handbook for the field shows it; an expanded column passes the request
+  // to the column it stands for. False when nothing took it.
+  bool StdGridHandBookByCol(TCoolGrid& grid, TColumn* column);
   bool CheckNamedClsCode(const std::string& clsName, const Variant& value);
   bool RecordLockDate(TStaticSet* dataSet);
   Variant GetObjProp(TStaticSet* dataSet, const std::string& name);
