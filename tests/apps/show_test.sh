@@ -250,6 +250,8 @@ for name in $names; do
     # The layer-description editor: the layer record of the demo limits.
     *"--layer Платформа.Слои.ОписанияСлоев"*)
       set -- "$@" --layer Платформа.Слои.ОписанияСлоев --where АлиасСлоя=Демо.ЛимитыПоВидам ;;
+    # The hierarchical form: the demo's description in the configuration.
+    *"--interface PATH"*) set -- --config "$config" "$@" --interface . ;;
   esac
   err=$("$vantor" --db "$db" "$@" 2>&1 >/dev/null); rc=$?
   if [ $rc -eq 2 ]; then
