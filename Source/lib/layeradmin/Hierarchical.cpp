@@ -208,7 +208,10 @@ void TaxHierarchical::buildControls() {
 }
 
 TaxHierarchical::~TaxHierarchical() {
-  // The levels hold the base's datasets and grids: they go first.
+  // The levels hold the base's datasets and grids: they go first, after
+  // the grid columns that call into them.
+  for (int i = 0; i <= kHierarchicalDetailCount; ++i)
+    if (TCoolGrid* g = GridNo(i)) g->ClearColumns();
   for (auto& d : details_) d.reset();
   caption_.reset();
   struct_.reset();
@@ -426,6 +429,9 @@ void TaxHierarchical::LoadCaption(int id) {
 void TaxHierarchical::clearDetailLevel(int i) {
   TDetailViewInfo& level = *details_[static_cast<std::size_t>(i)];
   try {
+    // The grid's columns call into the level's expanded columns: they go
+    // before the level lets them go.
+    if (level.Grid()) level.Grid()->ClearColumns();
     level.ClearView();
     TStaticSet& ds = *level.DataSet();
     if (ds.Active()) ds.Close();
@@ -937,6 +943,13 @@ AutoVariant TaxHierarchical::ExecAction(int action, const AutoVariant& params) {
 void TaxHierarchical::CloseConnections() {
   TaxMaster8Detail::CloseConnections();
   initialised_ = false;
+  // The grids' column handlers call into the levels: they go first.
+  for (int i = 0; i <= kHierarchicalDetailCount; ++i)
+    if (TCoolGrid* g = GridNo(i)) {
+      g->ClearColumns();
+      g->OnModifyQuery = nullptr;
+      g->OnEditButtonClick = nullptr;
+    }
   for (auto& d : details_) d.reset();
   caption_.reset();
   struct_.reset();
