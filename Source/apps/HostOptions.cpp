@@ -444,6 +444,12 @@ Built-in screens over a layer:
                     identifiers (--answer ok with pick=ID[,ID] chooses);
                     the tree of budget classification opens in its tree
                     form over the levels of its key columns
+  show hierarchical --interface PATH
+                    the hierarchical master/detail form of the description
+                    under "Толвар\Объекты\Интерфейсы" of --config (PATH
+                    the node below it, or the whole path; "." the node
+                    itself): the caption grid with a page per detail
+                    level; --tree prints its grids and their rows
   show record-links --layer ALIAS [--where F=V ...]
                     the record-links window: the chosen records and the
                     records linked to them, level by level, as a tree
@@ -993,6 +999,8 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.tree = true;
     } else if (a == "--multi") {
       o.multi = true;
+    } else if (a == "--interface") {
+      o.interfacePath = value(i, a);
     } else if (a == "--structure") {
       o.structure = true;
     } else if (a == "--properties") {

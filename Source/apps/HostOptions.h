@@ -28,6 +28,8 @@ struct HostOptions {
   std::string png;   // --png: show renders the screen into this file
   bool tree = false; // --tree: show prints the control tree
   bool multi = false;  // --multi: show handbook offers a multiple choice
+  // --interface PATH: show hierarchical reads the description there.
+  std::string interfacePath;
   bool structure = false;   // --structure: show opens "Структура интерфейса" over the screen
   bool properties = false;  // --properties: show opens "Свойства объекта" with the screen
   // --context C (fields: the applied-type context).

@@ -547,7 +547,8 @@ constexpr BuiltInForm kBuiltInForms[] = {
     {"take-from", "Получить данные из слоя (--fields FIELD)", "--layer Платформа.Слои.ОписанияПолей"},
     {"link-editor", "Редактор ссылок", "--layer ALIAS"},
     {"layer-descriptions", "Редактор описаний слоёв (--where АлиасСлоя=ALIAS)", "--layer Платформа.Слои.ОписанияСлоев"},
-    {"class-tree", "Зарегистрированные классы", ""}};
+    {"class-tree", "Зарегистрированные классы", ""},
+    {"hierarchical", "Иерархическая форма документа", "--interface PATH"}};
 
 // The kinds of names that are no screen of their own, listed only with
 // --all: an element view and a layer.
@@ -976,6 +977,21 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
       std::cerr << "vantor: show class-tree is a built-in form and takes no --where or --fields\nTry 'vantor --help'.\n";
     return 2;
   }
+  // The hierarchical form of a description in the configuration registry.
+  const bool hierarchical = SameText(name, "hierarchical");
+  if (hierarchical != !o.interfacePath.empty()) {
+    if (hierarchical)
+      std::cerr << "vantor: show hierarchical needs --interface PATH (the description's node under "
+                   "\"Толвар\\Объекты\\Интерфейсы\" of --config)\nTry 'vantor --help'.\n";
+    else
+      std::cerr << "vantor: show takes --interface only for hierarchical\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (hierarchical && (!o.layer.empty() || !o.where.empty() || !o.fields.empty())) {
+    std::cerr << "vantor: show hierarchical is a built-in form and takes no --layer, --where or --fields\n"
+                 "Try 'vantor --help'.\n";
+    return 2;
+  }
   // The link editor over the field descriptions of --layer ALIAS.
   const bool linkEditor = SameText(name, "link-editor");
   if (linkEditor && (o.layer.empty() || !o.where.empty() || !o.fields.empty())) {
@@ -1004,7 +1020,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   }
   if (!o.ctx.empty() && (builtIn || docLinks || backupCompare || request || layerView || layerSums || recordLinks || handbook ||
                          bkStructure || organisations || fieldHandbook || userHandbook || passwordDialog || classTree ||
-                         fieldDialog || linkEditor || descrEditor)) {
+                         fieldDialog || linkEditor || descrEditor || hierarchical)) {
     std::cerr << "vantor: show " << name << " is a built-in form and takes no --ctx (only a user interface's layer "
               << "does)\nTry 'vantor --help'.\n";
     return 2;
@@ -1063,6 +1079,39 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   ShowContext ctx{&o, name, {}};
   char error[1024] = {0};
   if (userHandbook) return ShowUserHandbook(o, project);
+  if (hierarchical) {
+    using ShowHierarchicalFn = int (*)(void*, const char*, int (*)(void*, void*), void*, char*, int);
+    auto showForm = reinterpret_cast<ShowHierarchicalFn>(dlsym(RTLD_DEFAULT, "VtShowHierarchical"));
+    if (!showForm) {
+      std::cerr << "vantor: the layers library has no hierarchical form entry point\n";
+      return 1;
+    }
+    // The form lives in the workplace's frame, as a component form does.
+    THostFrameScope frame(project, name, !offscreen);
+    ctx.frame = &frame;
+    const int rc = showForm(
+        static_cast<void*>(project.get()), o.interfacePath.c_str(),
+        [](void* form, void* context) -> int {
+          auto* c = static_cast<ShowContext*>(context);
+          try {
+            auto* control = static_cast<TControl*>(form);
+            TCustomForm* window = c->frame->Embed(control);
+            control->SetVisible(true);
+            return Present(window, *c->options);
+          } catch (const std::exception& e) {
+            c->error = e.what();
+            return 1;
+          }
+        },
+        &ctx, error, sizeof error);
+    ctx.frame = nullptr;
+    project = nullptr;
+    if (rc == -1) {
+      std::cerr << "vantor: " << OneLineMessage(error) << "\n";
+      return 1;
+    }
+    return ShowOutcome(rc, error, ctx);
+  }
   // A pick list of a component server with --answer is shown modally, as
   // the screens that pick from it show it (its ProgID names no screen of
   // the data engine, whose attempts would take the answers).

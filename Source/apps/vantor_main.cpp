@@ -1199,6 +1199,7 @@ const char* UnusedOption(const vt::host::HostOptions& o, const std::string& comm
       {"--png", !o.png.empty(), "show params check"},
       {"--tree", o.tree, "show params"},
       {"--multi", o.multi, "show"},
+      {"--interface", !o.interfacePath.empty(), "show"},
       {"--structure", o.structure, "show"},
       {"--properties", o.properties, "show"},
       {"--need", !o.need.empty(), "calc"},

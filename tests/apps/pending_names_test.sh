@@ -47,7 +47,7 @@ done <<'EOF'
 uLayerViews|Платформа.Представления.ПарсерСтрокиИсточника|TViewSourceStringParser
 uStateJumpControllers|Платформа.Состояния.Переходы.ПроверкаПринятостиСсылающихсяДокументов|TIsAcceptedReferredDocumentsControllers
 liblayers|mirvel.TaxLayerTasks|TaxLayerTasks
-uHierarchical|HandBook|THBLinkedFieldInfo
+uLayerTasks|Layer|TLayerLinkedInfo
 uLayerTasks|ExecuterUser|TTaskExecuterUserLinkedFieldInfo
 EOF
 # The layer-administration library answers for its own classes: the ones
@@ -56,6 +56,8 @@ EOF
 for served in TaxLayers TaxLayerHandBook TaxEnums; do
   ! grep -q "^liblayers mirvel.$served " "$tmp/rows.txt" || fail "$served is listed as pending"
 done
+# The hierarchical form's factory takes its six kinds.
+! grep -q "^uHierarchical " "$tmp/rows.txt" || fail "the hierarchical form's kinds are listed as pending"
 ! grep -q "^uModificationsConstraintParamsControllers " "$tmp/rows.txt" || fail "the amendment-parameter unit still pending"
 ! grep -q "^uLayerControllers " "$tmp/rows.txt" || fail "the layer controllers' unit still pending"
 # Units in the order the layers manager runs them; a unit another routine

@@ -255,6 +255,8 @@ for name in $names; do
       copy=$("$vantor" --db "$db" run-script Платформа.РезервноеКопирование.ЗаписатьСлои АлиасыСлоев=Демо.Обмен.Договоры \
         НазваниеКопии=обзор 2>/dev/null | sed -n 's/^ИДКопии = //p')
       set -- "$@" --layer Платформа.РезервноеКопирование.КопииЗаголовок --where "ИД=$copy" ;;
+    # The hierarchical form: the demo's description in the configuration.
+    *"--interface PATH"*) set -- --config "$config" "$@" --interface . ;;
   esac
   # The administrator's screen compares the requests of one handbook.
   [ "$name" = НСИ.Заявки.Администратор.Сравнение ] &&

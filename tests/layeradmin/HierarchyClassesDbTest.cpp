@@ -553,7 +553,8 @@ TEST_F(HierarchyClassesDbTest, EveryDemoDescriptionLoads) {
   sets_[1]->Open();
   EXPECT_EQ(sets_[1]->RecordCount(), 2);
   EXPECT_EQ(sets_[1]->FieldByName("Мероприятие")->AsString(), "Зарплата первого полугодия");
-  sets_[2]->GetSQLParams()->Set_Value("ВидРасходов", sets_[0]->FieldByName("ВидРасходов")->Value());
+  // The subkinds name the caption's field as the form binds it ("_" + field).
+  sets_[2]->GetSQLParams()->Set_Value("_ВидРасходов", sets_[0]->FieldByName("ВидРасходов")->Value());
   sets_[2]->Open();
   EXPECT_EQ(sets_[2]->RecordCount(), 2);
   EXPECT_EQ(sets_[2]->FieldByName("Наименование")->AsString(), "Оклады");

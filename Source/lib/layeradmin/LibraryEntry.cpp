@@ -7,6 +7,7 @@
 #include "lib/com/ComProbe.h"
 #include "lib/layer/PendingNamesEntry.h"
 #include "lib/layeradmin/ComServer.h"
+#include "lib/layeradmin/Hierarchical.h"
 #include "lib/layeradmin/LayerHandBook.h"
 #include "lib/layeradmin/Layers.h"
 #include "lib/layeradmin/LayersLinear.h"
@@ -37,21 +38,15 @@ void RegisterComClasses(vt::la::TComServer& server) {
 VT_EXPORT const char* VtLibraryServerName() { return kServerName; }
 
 // The names the library's own tables still leave out: the linked-field
-// kinds the hierarchical form and the layer tasks form add to the factory
-// their interface descriptions name kinds in. The hierarchical form's six
-// exist (RegisterBudgetLinkedFields) and wait for the form's factory.
+// kinds the layer tasks form adds to the factory its interface descriptions
+// name kinds in. The hierarchical form's factory has its six
+// (TaxHierarchical::CreateLinkedFieldInfoFactory).
 VT_EXPORT int VtPendingNames(VtPendingNameSink sink, void* context) {
   static const struct {
     const char* unit;
     const char* name;
     const char* className;
-  } kRows[] = {{"uHierarchical", "Organization", "TOrgLinkedFieldInfo"},
-               {"uHierarchical", "FacialAcc", "TFacialLinkedFieldInfo"},
-               {"uHierarchical", "BuhOperationCls", "TBuhOpLinkedField"},
-               {"uHierarchical", "BudTree", "TBudTreeLinkedFieldInfo"},
-               {"uHierarchical", "Cls", "TClsLinkedFieldInfo"},
-               {"uHierarchical", "HandBook", "THBLinkedFieldInfo"},
-               {"uLayerTasks", "Layer", "TLayerLinkedInfo"},
+  } kRows[] = {{"uLayerTasks", "Layer", "TLayerLinkedInfo"},
                {"uLayerTasks", "User", "TUserLinkedFieldInfo"},
                {"uLayerTasks", "ExecuterUser", "TTaskExecuterUserLinkedFieldInfo"}};
   int n = 0;
@@ -60,6 +55,52 @@ VT_EXPORT int VtPendingNames(VtPendingNameSink sink, void* context) {
     ++n;
   }
   return n;
+}
+
+// The hierarchical form over the description at the registry path (a
+// node below "Толвар\Объекты\Интерфейсы", the whole path, or "." for the
+// node itself), read and shown: present gets its window. 0 when shown, else
+// the present callback's answer; -1 with the error's text when the form
+// cannot be made.
+VT_EXPORT int VtShowHierarchical(void* project, const char* path, int (*present)(void* form, void* context),
+                                 void* context, char* error, int errorSize) {
+  using namespace vt;
+  auto fail = [&](const std::string& text) {
+    if (error && errorSize > 0) {
+      const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(errorSize - 1));
+      text.copy(error, n);
+      error[n] = 0;
+    }
+    return -1;
+  };
+  if (!project || !present) return fail("no project");
+  std::string given = Trim(path ? path : "");
+  std::string full = la::kHierarchicalRegPath;
+  if (given != "." && !given.empty()) {
+    if (StartsWithText(given, full)) given = given.substr(full.size());
+    while (!given.empty() && given.front() == '\\') given.erase(0, 1);
+    if (!given.empty()) full += "\\" + given;
+  }
+  Ptr<la::TaxHierarchical> form = Make<la::TaxHierarchical>(la::ComServer());
+  Ptr<IProjectItem> item(static_cast<IProjectItem*>(form.get()));
+  int rc = 0;
+  try {
+    form->SetRemoteRegPath(full);
+    item->Set_Project(Ptr<IProject>(static_cast<IProject*>(project)));
+    item->ExecAction(paInit, AutoVariant());
+    item->ExecAction(paActivate, AutoVariant());
+    item->ExecAction(paDoPrimary, AutoVariant());
+    rc = present(static_cast<void*>(static_cast<TControl*>(form->Form())), context);
+  } catch (const std::exception& e) {
+    rc = fail(e.what());
+  }
+  try {
+    item->ExecAction(paDeActivate, AutoVariant());
+    item->ExecAction(paDone, AutoVariant());
+  } catch (...) {
+  }
+  form->Finalize();
+  return rc;
 }
 
 VT_EXPORT int VtLibraryInitialize() {

@@ -247,7 +247,10 @@ Ptr<IQueryManager> TaxMasterDetail::HostQueryManager() const {
 void TaxMasterDetail::runStatement(IQueryManager& qm, const std::string& text, TStaticSet& ds, TRecordBuffer buf) {
   const bool detail = &ds != sets_[0].get();
   TStaticSet& caption = *sets_[0];
-  auto valueOf = [&](const std::string& name, Variant& out) {
+  int number = 0;
+  for (int i = 0; i < static_cast<int>(sets_.size()); ++i)
+    if (sets_[i].get() == &ds) number = i;
+  auto valueOf = [&](const std::string& name, Variant& out, int kind) {
     if (buf != NoBuffer) {
       // The values of a record: its fields by name (a deleted record's as
       // they were read).
@@ -266,11 +269,11 @@ void TaxMasterDetail::runStatement(IQueryManager& qm, const std::string& text, T
         out = v;
         return true;
       }
-    return false;
+    return ScriptParameter(number, name, kind, out);
   };
   const std::string kept = KeepSetParts(text, [&](const std::string& name) {
     Variant v;
-    if (valueOf(name, v)) return IsSetValue(v);
+    if (valueOf(name, v, 3)) return IsSetValue(v);
     for (const auto& [n, x] : numbers_)
       if (SameText(n, name)) return true;
     return false;
@@ -285,7 +288,7 @@ void TaxMasterDetail::runStatement(IQueryManager& qm, const std::string& text, T
   std::vector<Variant> values;
   for (const std::string& name : sql.ParamNames) {
     Variant v;
-    if (name.empty() || !valueOf(name, v))
+    if (name.empty() || !valueOf(name, v, 0))
       throw EDataSetError("TaxMasterDetail", "", "нет значения параметра ~" + (name.empty() ? std::string("?") : name));
     values.push_back(v);
   }

@@ -135,6 +135,13 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   // An operation of dataset number (after: once done); raising before it
   // refuses it.
   virtual void DataSetOperation(int /*number*/, TStaticSet& /*ds*/, int /*operation*/, bool /*after*/) {}
+  // A script parameter of dataset number that is neither a field of the
+  // record being saved, nor "MasterID", nor a value the form set: kind 0
+  // a bound value ("~name"), 3 a "[$name ...]" part (kept when the answer
+  // is true and the value is set). False leaves it unknown.
+  virtual bool ScriptParameter(int /*number*/, const std::string& /*name*/, int /*kind*/, Variant& /*value*/) {
+    return false;
+  }
   void TemplatePrimary(AutoVariant& result) override;
   // The project the form works in (given as a modal form, else as a
   // section); nil without one.

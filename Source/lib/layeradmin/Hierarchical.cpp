@@ -1,0 +1,961 @@
+#include "lib/layeradmin/Hierarchical.h"
+
+#include <cmath>
+
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+
+#include "lib/layeradmin/BudgetLinkedFields.h"
+#include "lib/layeradmin/LinkedFieldsModal.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/core/Exceptions.h"
+#include "platform/grid/Grid.h"
+#include "platform/host/Project.h"
+#include "platform/text/Text.h"
+
+namespace vt::la {
+
+namespace {
+
+constexpr const char* kFormClass = "TaxHierarchical";
+
+// The caption's own system fields with their columns (-1: no column).
+struct TSystemField {
+  const char* Name;
+  int Kind;  // 0 string, 1 integer, 4 date and time
+  int Size;
+  const char* Label;
+  int Width;  // -1 no column
+  bool Hidden, ReadOnly;
+};
+constexpr TSystemField kCaptionSystemFields[] = {
+    {"DocStateRef", 1, 0, "DocStateRef", -1, false, false},
+    {"CryptoStatus", 1, 0, "CryptoStatus", -1, false, false},
+    {"SenderID", 1, 0, "SenderID", -1, false, false},
+    {"SenderRecordID", 1, 0, "SenderRecordID", -1, false, false},
+    {"RejectCls", 1, 0, "RejectCls", 80, false, false},
+    {"RejectCause", 1, 0, "RejectCause", 100, false, false},
+    {"CreateDate", 4, 0, "Дата создания", 100, false, true},
+    {"UpdateDate", 4, 0, "Дата изменения", 100, false, true},
+    {"CreaterUser", 0, 15, "Автор", 100, false, true},
+    {"UpdaterUser", 0, 15, "Изменил", 100, false, true},
+};
+// A detail gets the last four.
+constexpr int kDetailSystemFrom = 6;
+// The column option of the rejection columns.
+constexpr unsigned kRejectColumnOption = 0x20;
+
+constexpr const char* kAuthorisationColumn = "AUTO_AUTORIZATION";
+constexpr const char* kAuthorisationChildren = "CreaterUser,CreateDate,UpdaterUser,UpdateDate";
+
+TField* AddSystemField(TStaticSet& ds, const std::string& name, int size, int kind, const std::string& label) {
+  if (TField* f = ds.FindField(name)) return f;
+  TField* f = nullptr;
+  switch (kind) {
+    case 0: f = AddFieldToDataSet<TStringField>(ds, name, size); break;
+    case 4: f = AddFieldToDataSet<TDateTimeField>(ds, name); break;
+    default: f = AddFieldToDataSet<TIntegerField>(ds, name); break;
+  }
+  f->SetDisplayLabel(label);
+  return f;
+}
+
+void AddSystemColumn(TCoolGrid& grid, TField& field, bool hidden, bool readOnly, int width, const std::string& prefix) {
+  if (grid.ColumnCount() == 0 || width < 0 || grid.ColumnByFieldName(field.FieldName())) return;
+  TColumn* c = grid.AddColumn(field.FieldName(), field.DisplayLabel(), width);
+  (void)prefix;  // columns are found by their field names
+  unsigned options = c->Options | coEditable;
+  if (hidden) options |= coHidden;
+  if (readOnly) {
+    options &= ~static_cast<unsigned>(coEditable);
+    c->ReadOnly = true;
+  }
+  if (SameText(field.FieldName(), "RejectCls") || SameText(field.FieldName(), "RejectCause"))
+    options |= kRejectColumnOption;
+  c->Options = options;
+}
+
+int ColumnIndexOf(TCoolGrid& grid, const std::string& fieldName) {
+  for (int i = 0; i < grid.ColumnCount(); ++i)
+    if (SameText(grid.Columns(i)->FieldName, fieldName)) return i;
+  return -1;
+}
+
+// Lines of a hint broken at spaces so that none is longer than width
+// characters (a longer word stays whole).
+std::string WrapHint(const std::string& text, int width) {
+  QStringList out;
+  for (const QString& line : QString::fromStdString(text).split('\n')) {
+    QString row;
+    for (const QString& word : line.split(' ')) {
+      if (!row.isEmpty() && row.size() + 1 + word.size() > width) {
+        out << row;
+        row.clear();
+      }
+      row += (row.isEmpty() ? QString() : QString(" ")) + word;
+    }
+    out << row;
+  }
+  return out.join('\n').toStdString();
+}
+
+std::string FormatSum(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
+}  // namespace
+
+int NamedClsType(const std::string& name) {
+  static const struct {
+    const char* Name;
+    int Code;
+  } kTypes[] = {{"OKDP", 55},         {"FacialAcc_Cls", 41},  {"PaySymbolCls", 45},    {"MeasurementCls", 60},
+                {"MeansType", 49},    {"OKATO", 62},          {"FinType", 27},         {"RegionCls", 12},
+                {"KD", 9},            {"KESR", 7},            {"DocTypeCls", 11},      {"PlanDocType", 64},
+                {"KVR", 4},           {"BuhPaymentCls", 46},  {"Error", 51},           {"KFSR", 2},
+                {"PayTypeCls", 43},   {"DirectionCls", 69},   {"KCSR", 5},             {"NotifyTypes", 13},
+                {"BuhOperationCls", 71}, {"KVSR", 3},         {"RejectCls", 50},       {"DocTypes", 11},
+                {"KESRSubCode", 8},   {"OperationCls", 47},   {"AssignmentKind", 85},  {"Fact", 28},
+                {"PayDestinationCls", 48}, {"OKPD", 25},      {"DocBase", 29},         {"OKPCLS", 88},
+                {"OKPD2", 67}};
+  for (const auto& t : kTypes)
+    if (SameText(name, t.Name)) return t.Code;
+  return -1;
+}
+
+Ptr<IRegistryEntry> GetRegEntry(const Ptr<IInterface>& project, const std::string& path, const std::string& name) {
+  Ptr<IProject> p = Query<IProject>(project);
+  Ptr<IRegistry> registry = p ? p->Registry() : nullptr;
+  if (!registry) throw Exception("Невозможно получить IRegistry");
+  Ptr<IRegistryNode> node = registry->Root()->OpenNode(path, false);
+  if (!node) return nullptr;
+  return registry->GetEntry(path, name);
+}
+
+TaxHierarchical::TaxHierarchical(TComServerObject* server) : TaxMaster8Detail(server) {
+  details_.resize(kHierarchicalDetailCount);
+  tabVisible_.assign(kHierarchicalDetailCount, false);
+  objects_ = NewLevelTable();
+  controlResult_ = Make<TStaticSet>();
+  AddFieldToDataSet<TIntegerField>(*controlResult_, "ID");
+  AddFieldToDataSet<TStringField>(*controlResult_, "Number", 255);
+  AddFieldToDataSet<TStringField>(*controlResult_, "ControlMessage", 1024);
+  controlResult_->SetCachedUpdates(true);
+  controlResult_->Open();
+  controlResult_->SetOnOperation([this](TStaticSet&, int op, bool after) {
+    if (after && op == dsoDataLoaded) FillControlResultNumbers();
+  });
+  buildControls();
+  // "@pBudget" is the one text parameter of the descriptions.
+  SetScriptNumber("pBudget", 1);
+  SetDefaultAccess("Изменение чужих данных", "0");
+  SetDefaultAccess(kAdminRightName, "0");
+  SetDefaultAccess("Видимость чужих данных", "0");
+  SetDefaultAccess("Произвольный ввод организаций", "1");
+  SetDefaultAccess("Произвольный ввод БК", "1");
+  SetDefaultAccess("НЕ использовать видимость документов по правам", "1");
+}
+
+void TaxHierarchical::buildControls() {
+  TForm* form = TaxBaseForm::Form();
+  // The tool bar with the sums of the selected documents.
+  toolBar_ = new TToolBar();
+  toolBar_->SetName("tbMain");
+  toolBar_->SetParent(form);
+  toolBar_->SetAlign(alTop);
+  toolBar_->SetHeight(28);
+  calcTotal_ = new TToolButton();
+  calcTotal_->SetName("tbCalcTotal");
+  calcTotal_->SetParent(toolBar_);
+  calcTotal_->SetCaption("Итоги");
+  calcTotal_->OnClick = [this](TControl*) {
+    try {
+      TCoolGrid* detail = GridNo(ActiveDetailNumber() + 1);
+      ShowMessage(CalcTotal(!(firstVisibleDetail_ >= 0 && detail && detail->Focused())));
+    } catch (const std::exception& e) {
+      ShowMessage(e.what());
+    }
+  };
+  // The results of the document controls under the caption grid, hidden
+  // until the host fills them.
+  TWinControl* captionPanel = GridNo(0) ? GridNo(0)->Parent() : nullptr;
+  controlPanel_ = new TPanel();
+  controlPanel_->SetName("pControlResult");
+  controlPanel_->SetCaption("");
+  controlPanel_->SetParent(captionPanel ? captionPanel : static_cast<TWinControl*>(form));
+  controlPanel_->SetAlign(alBottom);
+  controlPanel_->SetHeight(0);
+  controlPanel_->SetVisible(false);
+  controlGrid_ = new TCoolGrid();
+  controlGrid_->SetName("cgControlResult");
+  controlGrid_->SetParent(controlPanel_);
+  controlGrid_->SetAlign(alClient);
+  controlGrid_->SetReadOnly(true);
+  controlGrid_->SetDataSet(controlResult_.get());
+  controlGrid_->AddColumn("Number", "Номер", 100);
+  controlGrid_->AddColumn("ControlMessage", "Результат контроля", 500);
+  controlGrid_->OnDblClick = [this](TControl*) { LocateControlResult(); };
+  // The administrator's menu of the caption grid.
+  captionMenu_ = std::make_unique<TPopupMenu>();
+  adminItem_ = captionMenu_->Items().Add("Режим администратора");
+  adminItem_->OnClick = [this](TControl*) {
+    adminItem_->SetChecked(!adminItem_->Checked());
+    SetAdminMode(adminItem_->Checked());
+  };
+}
+
+TaxHierarchical::~TaxHierarchical() {
+  // The levels hold the base's datasets and grids: they go first, after
+  // the grid columns that call into them.
+  for (int i = 0; i <= kHierarchicalDetailCount; ++i)
+    if (TCoolGrid* g = GridNo(i)) g->ClearColumns();
+  for (auto& d : details_) d.reset();
+  caption_.reset();
+  struct_.reset();
+}
+
+void TaxHierarchical::GetAxInfo(TGuid& clsid) { clsid = TGuid::Parse("{4F1C2B7A-8E3D-4A61-9C55-0B7E2D6A8820}"); }
+
+std::unique_ptr<TLinkedFieldInfoFactory> TaxHierarchical::CreateLinkedFieldInfoFactory() {
+  auto factory = std::make_unique<TLinkedFieldInfoFactory>();
+  RegisterBudgetLinkedFields(*factory);
+  return factory;
+}
+
+TDetailViewInfo* TaxHierarchical::GetDetailInfo(int i) const {
+  return i >= 0 && i < static_cast<int>(details_.size()) ? details_[static_cast<std::size_t>(i)].get() : nullptr;
+}
+
+bool TaxHierarchical::DetailTabVisible(int i) const {
+  return i >= 0 && i < static_cast<int>(tabVisible_.size()) && tabVisible_[static_cast<std::size_t>(i)];
+}
+
+TSingleViewInfo* TaxHierarchical::ViewByDataset(const TStaticSet* dataSet) const {
+  if (!dataSet) return nullptr;
+  if (caption_ && dataSet == caption_->DataSet()) return caption_.get();
+  for (const auto& d : details_)
+    if (d && d->DataSet() == dataSet) return d.get();
+  return nullptr;
+}
+
+TSingleViewInfo* TaxHierarchical::GetCurrentView() {
+  const int active = ActiveDetailNumber();
+  if (active >= 0 && firstVisibleDetail_ >= 0 && MainPages() && DetailPageControl() &&
+      DetailPageControl()->Visible())
+    if (TDetailViewInfo* d = GetDetailInfo(active)) return d;
+  return caption_.get();
+}
+
+TField* TaxHierarchical::GetLockDateField() const {
+  if (lockDateField_.empty() || !caption_) return nullptr;
+  return CaptionSet()->FindField(lockDateField_);
+}
+
+// ---- initialisation -----------------------------------------------------------
+
+void TaxHierarchical::InitializeItf() {
+  Ptr<IInterface> project = ProjectRef();
+  Ptr<IProject> p = Query<IProject>(project);
+  // The grids show their level datasets from the start: the levels' column
+  // handlers find their fields through them.
+  for (int i = 0; i <= kHierarchicalDetailCount; ++i)
+    if (GridNo(i)) GridNo(i)->SetDataSet(DataSetNo(i));
+  caption_ = std::make_unique<TCaptionViewInfo>(project, CaptionSet(), GridNo(0), EditPage());
+  for (int i = 0; i < kHierarchicalDetailCount; ++i) {
+    TCoolGrid* grid = GridNo(i + 1);
+    details_[static_cast<std::size_t>(i)] = std::make_unique<TDetailViewInfo>(
+        i, project, DataSetNo(i + 1), grid, grid ? grid->Parent() : nullptr);
+    details_[static_cast<std::size_t>(i)]->UpperLevels().push_back(CaptionSet());
+  }
+  queryManager_ = p ? p->QueryManager() : nullptr;
+  factory_ = CreateLinkedFieldInfoFactory();
+  handBooks_ = ProjectHandBookCollection(project);
+  if (!handBooks_)
+    throw EBaseException(kFormClass, "FormInitializeItf", "Объект не поддерживает интерфейс IHandbookCollection");
+  OpenInterfaceStruct();
+  const int root = struct_->GetRoot();
+  rootGuid_ = struct_->GetGUID(root);
+  Form()->SetCaption(struct_->GetName(root));
+  LoadCaption(root);
+  LoadDetails(root);
+  // Without a visible detail the form is the caption grid alone.
+  if (firstVisibleDetail_ < 0 && DetailPageControl()) {
+    DetailPageControl()->SetVisible(false);
+    if (TWinControl* panel = GridNo(0) ? GridNo(0)->Parent() : nullptr) panel->SetAlign(alClient);
+  }
+  initialised_ = true;
+  adminMode_ = false;
+  // An administrator may switch the form's rules off for the caption grid.
+  adminItem_->SetChecked(false);
+  if (CanAccess(kAdminRightName)) GridNo(0)->SetPopupMenu(captionMenu_.get());
+  controlPanel_->SetHeight(0);
+  // "ControlResult" before "DocStateImage" changes places with it.
+  TCoolGrid& grid = *GridNo(0);
+  const int control = ColumnIndexOf(grid, "ControlResult"), image = ColumnIndexOf(grid, "DocStateImage");
+  if (control >= 0 && image >= 0 && control < image) caption_->ExchangeColums(control, image);
+  if (firstVisibleDetail_ >= 0 && DetailPageControl()) DetailPageControl()->SetActivePageIndex(firstVisibleDetail_);
+}
+
+void TaxHierarchical::OpenInterfaceStruct() {
+  struct_.reset();
+  objects_ = NewLevelTable();
+  const std::string path = GetRemoteRegPath();
+  Ptr<IRegistryEntry> entry = GetRegEntry(ProjectRef(), path, GetStructureItfName());
+  if (!entry || Trim(entry->Data()).empty())
+    throw Exception("Невозможно получить описание интерфейса из удаленного реестра! " + path);
+  LoadLevelTable(*objects_, entry->Data());
+  struct_ = std::make_unique<TInterfaceStruct>(ProjectRef(), objects_.get());
+}
+
+std::string TaxHierarchical::GetInterfaceXMLDescription(const std::string& name) {
+  Ptr<IRegistryEntry> entry = GetRegEntry(ProjectRef(), GetRemoteRegPath(), name);
+  if (!entry || Trim(entry->Data()).empty())
+    throw Exception("Невозможно получить описание интерфейса из удаленного реестра!");
+  return entry->Data();
+}
+
+void TaxHierarchical::applyLevelScript(TSingleViewInfo& level, int number) {
+  SetScript(number, Join(level.DataSet()->GetSQLScript(), "\n"));
+}
+
+void TaxHierarchical::setSystemFields(TSingleViewInfo& level, bool caption) {
+  TStaticSet& ds = *level.DataSet();
+  TCoolGrid& grid = *level.Grid();
+  const std::string prefix = grid.Name();
+  const bool wasActive = ds.Active();
+  if (wasActive) ds.Close();
+  const int from = caption ? 0 : kDetailSystemFrom;
+  std::vector<std::pair<TField*, const TSystemField*>> added;
+  for (int i = from; i < static_cast<int>(std::size(kCaptionSystemFields)); ++i) {
+    const TSystemField& s = kCaptionSystemFields[i];
+    added.emplace_back(AddSystemField(ds, s.Name, s.Size, s.Kind, s.Label), &s);
+  }
+  for (auto& [field, s] : added) AddSystemColumn(grid, *field, s->Hidden, s->ReadOnly, s->Width, prefix);
+  // The authorship in one expanded column, unless the description has its
+  // own column over these fields already.
+  TExpandedColumnsList& expanded = level.ExpandedColumns();
+  bool taken = expanded.FindColumn(kAuthorisationColumn) != nullptr;
+  for (int i = 0; i < expanded.GetCount() && !taken; ++i)
+    for (const std::string& child : expanded.GetColumn(i)->Children())
+      for (const std::string& mine : Split(kAuthorisationChildren, ',', true, true))
+        if (SameText(child, mine)) taken = true;
+  if (!taken) {
+    TExpandedColumnDef def;
+    def.Name = kAuthorisationColumn;
+    def.DisplayLabel = "Авторизация";
+    def.Children = kAuthorisationChildren;
+    def.ValueFormat = "#CreaterUser, #UpdaterUser";
+    def.HintFormat = "#CreaterUser, #UpdaterUser";
+    def.Width = 100;
+    def.FieldSize = 255;
+    expanded.AddExpandedColumn(std::make_unique<TExpandedColumnInfo>(level.Project(), def));
+  }
+  if (wasActive) ds.Open();
+}
+
+void TaxHierarchical::prepareDataSet(TSingleViewInfo& level) {
+  TCoolGrid& grid = *level.Grid();
+  TStaticSet& ds = *level.DataSet();
+  // The calculated field of an expanded column shows the column's value
+  // of the row drawn.
+  TExpandedColumnsList& expanded = level.ExpandedColumns();
+  for (int i = 0; i < expanded.GetCount(); ++i) {
+    TExpandedColumnInfo* info = expanded.GetColumn(i);
+    TField* f = ds.FindField(info->Name());
+    TColumn* c = grid.ColumnByFieldName(info->Name());
+    if (!f || !f->Calculated() || !c || c->OnGetText) continue;
+    TCoolGrid* g = &grid;
+    TStaticSet* set = &ds;
+    c->OnGetText = [info, g, set](TColumn*, std::string& text) { text = info->GetColumnValue(g, set); };
+  }
+  // An expanded column's hint of the current row, wrapped at 100 characters.
+  for (int i = 0; i < expanded.GetCount(); ++i) {
+    TExpandedColumnInfo* info = expanded.GetColumn(i);
+    TColumn* c = grid.ColumnByFieldName(info->Name());
+    if (!c || c->OnGetHint || info->HintFormat().empty()) continue;
+    TCoolGrid* g = &grid;
+    c->OnGetHint = [info, g](TColumn*, std::string& hint) { hint = WrapHint(info->GetColumnHint(g), 100); };
+  }
+  // The edit button of a column opens the handbook the level offers for it.
+  if (!grid.OnEditButtonClick)
+    grid.OnEditButtonClick = [this](TCoolGrid* g, TColumn* c) { StdGridHandBookByCol(*g, c); };
+  // Every field without handlers of its own reaches the level's rules.
+  for (int i = 0; i < ds.FieldCount(); ++i) {
+    TField* f = ds.Fields(i);
+    if (!f->OnChange) f->OnChange = [this](TField& field) { StdFieldChange(field); };
+    if (!f->OnValidate) f->OnValidate = [this](TField& field) { StdValidate(field); };
+  }
+  // The grid asks the form what it may change.
+  grid.OnModifyQuery = [this](TCoolGrid* g, int kind, bool& allowed) { ModifyQuery(*g, kind, allowed); };
+  // A number column shows its cells in the format of its footer.
+  for (int i = 0; i < grid.ColumnCount(); ++i) {
+    TColumn* c = grid.Columns(i);
+    TField* f = ds.FindField(c->FieldName);
+    const std::string format = c->Summary.DisplayFormat;
+    if (!f || format.empty() || c->OnGetText || !dynamic_cast<TFloatField*>(f)) continue;
+    c->OnGetText = [f, format](TColumn*, std::string& text) {
+      if (!f->IsNull()) text = FormatGridNumber(f->AsFloat(), format);
+    };
+  }
+}
+
+void TaxHierarchical::LoadCaption(int id) {
+  const std::string name = struct_->GetInterfaceName(id);
+  const std::string xml = GetInterfaceXMLDescription(name);
+  TStaticSet& ds = *CaptionSet();
+  ds.DisableControls();
+  try {
+    caption_->LoadInterface(id, struct_->GetStateDetNumber(id), name, xml, 0, factory_.get(), queryManager_);
+    const std::string master = struct_->GetMasterField(id);
+    caption_->InitRefFields(master, master);
+    lockDateField_ = caption_->LockDateField();
+    caption_->SetGridColumns();
+    setSystemFields(*caption_, true);
+    caption_->ExpandedColumns().InitColumnsInColumns(*GridNo(0), &ds, GridNo(0)->Name());
+    caption_->ExpandedColumns().SetLevels(*GridNo(0));
+    prepareDataSet(*caption_);
+    applyLevelScript(*caption_, 0);
+    PrepareView(*caption_);
+  } catch (...) {
+    ds.EnableControls();
+    throw;
+  }
+  ds.EnableControls();
+}
+
+void TaxHierarchical::clearDetailLevel(int i) {
+  TDetailViewInfo& level = *details_[static_cast<std::size_t>(i)];
+  try {
+    // The grid's columns call into the level's expanded columns: they go
+    // before the level lets them go.
+    if (level.Grid()) level.Grid()->ClearColumns();
+    level.ClearView();
+    TStaticSet& ds = *level.DataSet();
+    if (ds.Active()) ds.Close();
+    ds.ClearFields();
+    ds.SetIndexFieldNames("");
+    SetScript(i + 1, "");
+  } catch (const std::exception& e) {
+    throw Exception(std::string("TcpHierarchical.LoadDetails: Ошибка подготовки ДатаСета. ") + e.what());
+  }
+  tabVisible_[static_cast<std::size_t>(i)] = false;
+}
+
+void TaxHierarchical::LoadDetails(int id) {
+  for (int i = 0; i < kHierarchicalDetailCount; ++i) clearDetailLevel(i);
+  firstVisibleDetail_ = -1;
+  TPageControl* pages = DetailPageControl();
+  const std::vector<int> list = struct_->GetDetailList(id);
+  int i = 0;
+  for (; i < static_cast<int>(list.size()) && i < kHierarchicalDetailCount; ++i) {
+    const int did = list[static_cast<std::size_t>(i)];
+    TDetailViewInfo& level = *details_[static_cast<std::size_t>(i)];
+    TStaticSet& ds = *level.DataSet();
+    const bool visible = struct_->GetDetailVisible(did);
+    tabVisible_[static_cast<std::size_t>(i)] = visible;
+    if (pages && pages->Pages(i)) pages->Pages(i)->SetTabVisible(visible);
+    if (!visible) continue;
+    ds.DisableControls();
+    try {
+      const std::string name = struct_->GetInterfaceName(did);
+      level.LoadInterface(did, struct_->GetStateDetNumber(did), name, GetInterfaceXMLDescription(name), 1,
+                          factory_.get(), queryManager_);
+      level.InitRefFields(struct_->GetMasterField(did), struct_->GetDetailField(did));
+      level.SetGridColumns();
+      setSystemFields(level, false);
+      level.ExpandedColumns().InitColumnsInColumns(*level.Grid(), &ds, level.Grid()->Name());
+      level.ExpandedColumns().SetLevels(*level.Grid());
+      prepareDataSet(level);
+      applyLevelScript(level, i + 1);
+      PrepareView(level);
+      if (firstVisibleDetail_ < 0) firstVisibleDetail_ = i;
+      if (pages && pages->Pages(i)) pages->Pages(i)->SetCaption(struct_->GetName(did));
+      if (struct_->GetVisibleDetailCount(did) == 0) level.HideDetailButton();
+      else level.ShowDetailButton();
+    } catch (...) {
+      ds.EnableControls();
+      throw;
+    }
+    ds.EnableControls();
+  }
+  for (; i < kHierarchicalDetailCount; ++i)
+    if (pages && pages->Pages(i)) pages->Pages(i)->SetTabVisible(false);
+}
+
+void TaxHierarchical::PrepareView(TSingleViewInfo& level) {
+  // Clearable links: their columns offer "Очистить".
+  for (const auto& [parent, info] : level.LinkedFields()) {
+    (void)parent;
+    for (int k = 0; info && k < static_cast<int>(info->Links().size()); ++k) {
+      const TFieldLinkInfo& link = *info->Links()[static_cast<std::size_t>(k)];
+      if ((link.Flags & 0x40) == 0) continue;
+      if (TColumn* c = level.Grid()->ColumnByFieldName(link.FieldName)) {
+        c->PickList = {"Очистить"};
+        c->Options |= coPickList;
+        c->OnCloseUpList = [](TColumn* column, const std::vector<std::string>&, int) {
+          if (TStaticSet* ds = column->Grid() ? column->Grid()->DataSet() : nullptr)
+            if (TField* f = ds->FindField(column->FieldName)) {
+              if (ds->State() != TDataSetState::dsEdit && ds->State() != TDataSetState::dsInsert) ds->Edit();
+              f->Clear();
+            }
+        };
+      }
+    }
+  }
+  level.AddControlFields();
+  // The control mark is a picture column: it shows no field name as title.
+  if (TColumn* c = level.Grid()->ColumnByFieldName("ControlResult"); c && c->Caption() == "ControlResult")
+    c->Title.Caption = " ";
+  level.CreateEnums(GridNo(0));
+}
+
+// ---- reading the data ---------------------------------------------------------
+
+void TaxHierarchical::OpenCaption() {
+  if (!initialised_) return;
+  controlResult_->Close();
+  controlResult_->Open();
+  TaxMaster8Detail::OpenCaption();
+  caption_->SynchronizeValuesLinkedFields(true);
+  if (TLocksControl* locks = caption_->Locks()) locks->RefreshCache();
+}
+
+void TaxHierarchical::OpenDetail(int index) {
+  if (!initialised_ || !DetailTabVisible(index)) return;
+  TaxMaster8Detail::OpenDetail(index);
+  details_[static_cast<std::size_t>(index)]->SynchronizeValuesLinkedFields(true);
+  if (TLocksControl* locks = details_[static_cast<std::size_t>(index)]->Locks()) locks->RefreshCache();
+}
+
+// ---- SQL parameters -----------------------------------------------------------
+
+bool TaxHierarchical::GetParamValueFromCaption(const std::string& name, int detailNumber, std::string& value) {
+  TSingleViewInfo* level = detailNumber < 0 ? static_cast<TSingleViewInfo*>(caption_.get()) : GetDetailInfo(detailNumber);
+  if (!level || !caption_) return false;
+  std::string fieldName;
+  static const std::string kMaster = "_MasterField";
+  if (StartsWithText(name, kMaster)) {
+    const std::string rest = name.substr(kMaster.size());
+    if (rest.empty() || rest.find_first_not_of("0123456789") != std::string::npos || rest.size() > 6) return false;
+    const int n = std::stoi(rest);
+    if (n >= level->GetRefFieldsCount()) return false;
+    fieldName = level->GetKeyCaptionField(n);
+    while (StartsWithText(fieldName, "_Caption") && fieldName.size() >= 9) fieldName = fieldName.substr(9);
+  } else if (!name.empty() && name[0] == '_') {
+    fieldName = name.substr(1);
+  } else {
+    return false;
+  }
+  TStaticSet& caption = *CaptionSet();
+  TField* f = caption.Active() ? caption.FindField(fieldName) : nullptr;
+  if (!f) return false;
+  value = caption.IsEmpty() ? std::string() : f->AsString();
+  return !(value.empty() && SameText(fieldName, "InnerNumber") && detailNumber == 3);
+}
+
+void TaxHierarchical::GetSQLParametr(TSQLParam& param, int detailNumber) {
+  const std::string& name = param.Name;
+  if (SameText(name, "pBudget")) {
+    param.Value = "1";
+    param.Handled = true;
+    return;
+  }
+  if (SameText(name, "pKelv") || SameText(name, "pParamList")) return;
+  if (SameText(name, "_MasterField0")) {
+    param.Value = "1";
+    std::string v;
+    param.Handled = GetParamValueFromCaption(name, detailNumber, v);
+    param.Value = param.Handled ? v : "0";
+    return;
+  }
+  if (param.Kind != 0 || detailNumber < 0 || SameText(name, "IsAudit")) return;
+  std::string v;
+  if (GetParamValueFromCaption(name, detailNumber, v)) {
+    param.Value = v;
+    param.Handled = true;
+    return;
+  }
+  throw Exception("В SQL-запросе для детализации " + std::to_string(detailNumber) +
+                  " остался необработанный параметр \"" + name + "\"");
+}
+
+bool TaxHierarchical::ScriptParameter(int number, const std::string& name, int kind, Variant& value) {
+  TSQLParam p;
+  p.Name = name;
+  p.Kind = kind;
+  GetSQLParametr(p, number - 1);
+  if (!p.Handled) return false;
+  // A caption field is bound as the value it holds, not as its text.
+  std::string field;
+  if (!name.empty() && name[0] == '_' && !StartsWithText(name, "_MasterField")) field = name.substr(1);
+  TStaticSet& caption = *CaptionSet();
+  if (TField* f = !field.empty() && caption.Active() && !caption.IsEmpty() ? caption.FindField(field) : nullptr)
+    value = f->AsVariant();
+  else
+    value = Variant(p.Value);
+  return true;
+}
+
+// ---- new records and defaults -------------------------------------------------
+
+bool TaxHierarchical::PasteInProgress() const {
+  for (int i = 0; i <= kHierarchicalDetailCount; ++i)
+    if (TStaticSet* ds = DataSetNo(i); ds && ds->GetParam("InPasteMode") == "1") return true;
+  return false;
+}
+
+void TaxHierarchical::FillCaptionReference(TSingleViewInfo& level) {
+  if (&level == caption_.get()) return;
+  TStaticSet& caption = *CaptionSet();
+  TStaticSet& ds = *level.DataSet();
+  for (int i = 0; i < level.GetRefFieldsCount(); ++i) {
+    TField* key = caption.FindField(level.GetKeyCaptionField(i));
+    TField* ref = ds.FindField(level.GetRefCaptionField(i));
+    if (key && ref) ref->SetValue(key->AsVariant());
+  }
+}
+
+void TaxHierarchical::FillDefaultValues(TSingleViewInfo& level, int type) {
+  TStaticSet& defs = level.DefaultValues();
+  TStaticSet& ds = *level.DataSet();
+  if (!defs.Active()) return;
+  TField* defType = defs.FindField("DefType");
+  TField* fieldName = defs.FindField("FieldName");
+  TField* value = defs.FindField("Value");
+  TField* source = defs.FindField("Source");
+  if (!defType || !fieldName || !value || !source) return;
+  for (defs.First(); !defs.Eof(); defs.Next()) {
+    if (defType->AsInteger() != type) continue;
+    TField* target = ds.FindField(fieldName->AsString());
+    if (!target || !target->IsNull()) continue;
+    const std::string from = Trim(source->AsString());
+    if (!from.empty()) {
+      const std::vector<TStaticSet*>& upper = level.UpperLevels();
+      TStaticSet* sourceSet = nullptr;
+      if (SameText(from, "Caption") && !upper.empty()) sourceSet = upper.back();
+      else if (SameText(from, "GeneralCaption") && !upper.empty()) sourceSet = upper.front();
+      if (!sourceSet) throw Exception("TaxHierarchical.FillDefaultValues: недопустимый параметр в описании");
+      TField* sourceField = sourceSet->FindField(value->AsString());
+      if (!sourceField)
+        throw Exception("TaxHierarchical.FillDefaultValues: поле \"" + value->AsString() + "\" в заголовке не найдено");
+      target->SetAsString(sourceField->AsString());
+    } else {
+      // A column that carries a value of its own keeps it; a field without
+      // a column takes the default.
+      TColumn* column = level.Grid() ? level.Grid()->ColumnByFieldName(target->FieldName()) : nullptr;
+      if (column && !column->DefaultText.empty()) continue;
+      target->SetAsString(value->AsString());
+    }
+  }
+}
+
+void TaxHierarchical::InitNewRecord(TSingleViewInfo& level) {
+  FillCaptionReference(level);
+  FillDefaultValues(level, dvtInit);
+}
+
+void TaxHierarchical::ClearNonPasteFields(TSingleViewInfo& level) {
+  for (const std::string& name : level.NotPasteFields())
+    if (TField* f = level.DataSet()->FindField(name)) f->Clear();
+}
+
+void TaxHierarchical::FillLinkedDefaultValues(TSingleViewInfo& level) {
+  for (const auto& [parent, info] : level.LinkedFields()) {
+    (void)parent;
+    if (info) info->SetDefaultValues();
+  }
+}
+
+void TaxHierarchical::InitPK(TStaticSet& /*caption*/) {
+  if (caption_ && !PasteInProgress()) InitNewRecord(*caption_);
+}
+
+void TaxHierarchical::InitPKDetail(int number, TStaticSet& /*detail*/) {
+  if (TDetailViewInfo* level = GetDetailInfo(number - 1); level && !PasteInProgress()) InitNewRecord(*level);
+}
+
+void TaxHierarchical::DataSetOperation(int number, TStaticSet& ds, int operation, bool after) {
+  TSingleViewInfo* level = ViewByDataset(&ds);
+  if (!level || !initialised_) return;
+  const bool caption = number == 0;
+  if (!after) {
+    if (operation == dsoPost) {
+      if (ds.State() == TDataSetState::dsInsert) {
+        if (PasteInProgress()) {
+          ClearNonPasteFields(*level);
+          InitNewRecord(*level);
+        } else if (!caption) {
+          InitNewRecord(*level);
+        }
+      }
+      FillDefaultValues(*level, dvtPost);
+      FillLinkedDefaultValues(*level);
+    }
+    // The details of a deleted caption record take no changes.
+    if (!caption && captionDeleted() &&
+        (operation == dsoInsert || operation == dsoEdit || operation == dsoDelete))
+      throw Exception("Операция невыполнима в настоящий момент");
+    if (operation == dsoInsert && !CanInsertRow(&ds))
+      throw Exception("Операция невыполнима в настоящий момент");
+    return;
+  }
+  if (operation == dsoPost) {
+    if (TLocksControl* locks = level->Locks()) locks->RefreshCacheRecord();
+    if (caption)
+      for (const auto& d : details_)
+        if (d && d->Locks()) d->Locks()->RefreshCache();
+  }
+}
+
+// ---- rules --------------------------------------------------------------------
+
+bool TaxHierarchical::StdGridHandBookByCol(TCoolGrid& grid, TColumn* column) {
+  if (!column) return false;
+  TStaticSet* ds = grid.DataSet();
+  TSingleViewInfo* level = ViewByDataset(ds);
+  if (!level) level = GetCurrentView();
+  if (!level || !ds) return false;
+  const std::string& name = column->FieldName;
+  // 1. The first linked field that offers a handbook for the field.
+  for (const auto& [parent, info] : level->LinkedFields()) {
+    (void)parent;
+    if (!info || !info->CanShowHandbook(name)) continue;
+    if (auto* modal = dynamic_cast<TLinkedFieldInfoModal*>(info.get())) modal->ShowHandbook(*ds, name, &grid);
+    else info->ShowHandbook();
+    return true;
+  }
+  // 2. An expanded column sends the request to the column it stands for.
+  if (TExpandedColumnInfo* e = level->ExpandedColumns().FindColumn(name); e && !e->InheritColumn().empty())
+    if (TColumn* source = grid.ColumnByFieldName(e->InheritColumn()); source && source != column)
+      return StdGridHandBookByCol(grid, source);
+  return false;
+}
+
+void TaxHierarchical::StdFieldChange(TField& field) {
+  if (field.Calculated() || !field.DataSet()) return;
+  TSingleViewInfo* level = ViewByDataset(field.DataSet());
+  if (!level) level = GetCurrentView();
+  if (!level) return;
+  TStaticSet& ds = *field.DataSet();
+  for (const auto& [parent, info] : level->LinkedFields()) {
+    (void)parent;
+    if (!info || info->Synchronizing()) continue;
+    if (SameText(info->ParentField(), field.FieldName())) info->SynchronizeValues(ds);
+    else if (info->IsActiveLink(field.FieldName())) info->LookupByActiveField(ds, field.FieldName());
+  }
+}
+
+void TaxHierarchical::StdValidate(TField& field) {
+  if (field.Calculated() || PasteInProgress() || !field.DataSet()) return;
+  TSingleViewInfo* level = ViewByDataset(field.DataSet());
+  if (!level) return;
+  for (const auto& [parent, info] : level->LinkedFields()) {
+    (void)parent;
+    std::string message;
+    if (info && !info->Synchronizing() && !info->ValidateValueChange(*field.DataSet(), field.FieldName(), message))
+      throw Exception(message);
+  }
+}
+
+bool TaxHierarchical::CanDeleteRow(TStaticSet* dataSet) {
+  TSingleViewInfo* level = ViewByDataset(dataSet);
+  if (!dataSet || !level) return false;
+  if (level != caption_.get() && captionDeleted()) return false;
+  if (TLocksControl* locks = level->Locks(); locks && dataSet->Active() && !dataSet->IsEmpty())
+    return !locks->DeleteLock() && (level == caption_.get() || !locks->DetailsLock(4));
+  return true;
+}
+
+void TaxHierarchical::ModifyQuery(TCoolGrid& grid, int kind, bool& allowed) {
+  TStaticSet* ds = grid.DataSet();
+  TSingleViewInfo* level = ViewByDataset(ds);
+  // A detail of a deleted caption record takes nothing, and its editor closes.
+  if (level && level != caption_.get() && captionDeleted()) {
+    allowed = false;
+    grid.CancelEdit();
+    return;
+  }
+  switch (kind) {
+    case 0: allowed = allowed && !grid.ReadOnly() && CanInsertRow(ds); break;
+    case 1: allowed = allowed && !grid.ReadOnly() && CanDeleteRow(ds); break;
+    case 2: allowed = allowed && (adminMode_ || !grid.SelectedColumn() || CanModifyColumn(grid.SelectedColumn())); break;
+    default: break;
+  }
+}
+
+bool TaxHierarchical::captionDeleted() const {
+  TStaticSet& caption = *CaptionSet();
+  return caption.Active() && !caption.IsEmpty() && caption.UpdateStatus() == usDeleted;
+}
+
+void TaxHierarchical::SetAdminMode(bool on) {
+  adminMode_ = on;
+  if (GridNo(0)) GridNo(0)->ColumnsChanged();
+}
+
+bool TaxHierarchical::CanModifyColumn(TColumn* column) {
+  if (!column || !column->Grid() || column->Grid()->ReadOnly()) return false;
+  // The editing switch of a level's column is its field's: a column of a
+  // pick list is read-only as text and still edited through its list.
+  if (!column->Visible()) return false;
+  if (TField* f = column->Field(); f && f->ReadOnly()) return false;
+  if (adminMode_) return true;
+  TStaticSet* ds = column->Grid()->DataSet();
+  TSingleViewInfo* level = ViewByDataset(ds);
+  if (!level) level = GetCurrentView();
+  if (!level) return true;
+  if (level != caption_.get() && captionDeleted()) return false;
+  if (TLocksControl* locks = level->Locks(); locks && ds && ds->Active() && !ds->IsEmpty())
+    if (locks->FieldLock(column->FieldName)) return false;
+  return true;
+}
+
+bool TaxHierarchical::CanInsertRow(TStaticSet* dataSet) {
+  if (!dataSet) return false;
+  TSingleViewInfo* level = ViewByDataset(dataSet);
+  if (!level || !level->Locks()) return true;
+  if (level == caption_.get()) return true;
+  if (captionDeleted()) return false;
+  TStaticSet& caption = *CaptionSet();
+  if (!caption.Active() || caption.IsEmpty()) return true;
+  return !level->Locks()->InsertLock() && !level->Locks()->DetailsLock(2);
+}
+
+bool TaxHierarchical::CheckNamedClsCode(const std::string& clsName, const Variant& value) {
+  if (value.IsNull() || value.IsEmpty()) return true;
+  if (SameText(clsName, "OKDP") || SameText(clsName, "TenderObjects")) return true;
+  return NamedClsType(clsName) >= 0;
+}
+
+bool TaxHierarchical::RecordLockDate(TStaticSet* dataSet) {
+  if (!dataSet) throw Exception("RecordLockDate. DataSet=nil");
+  TField* f = GetLockDateField();
+  if (!f || CanAccess(kAdminRightName) || f->IsNull()) return false;
+  // The workplace keeps no closed period of its own: a date is never locked.
+  return false;
+}
+
+Variant TaxHierarchical::GetObjProp(TStaticSet* dataSet, const std::string& name) {
+  if (SameText(name, "$LocksIgnoreErrors")) {
+    for (int i = 0; i < kHierarchicalDetailCount; ++i)
+      if (dataSet && DataSetNo(i + 1) == dataSet) return Variant(!DetailTabVisible(i));
+    return Variant(false);
+  }
+  return Variant::Null();
+}
+
+void TaxHierarchical::HiddenColumnByField(TCoolGrid& grid, const std::string& fieldName, bool visible) {
+  TColumn* c = grid.ColumnByFieldName(fieldName);
+  if (!c)
+    throw Exception("Ошибка в модуле: TaxTender.HiddenColumnByField: столбец с именем поля \"" + fieldName +
+                    "\" не найден");
+  if (visible) c->Options &= ~static_cast<unsigned>(coHidden);
+  else c->Options |= coHidden;
+  grid.ColumnsChanged();
+}
+
+std::string TaxHierarchical::CalcTotal(bool onCaption) {
+  TSingleViewInfo* level = onCaption ? static_cast<TSingleViewInfo*>(caption_.get()) : GetCurrentView();
+  TStaticSet* ds = level ? level->DataSet() : nullptr;
+  if (!ds || !ds->Active() || ds->State() != TDataSetState::dsBrowse)
+    throw Exception("Операция невыполнима в настоящий момент");
+  auto sums = [](TStaticSet& set, const std::vector<std::string>& names, std::vector<double>& into, bool all) {
+    into.resize(names.size(), 0.0);
+    auto add = [&] {
+      for (std::size_t k = 0; k < names.size(); ++k)
+        if (TField* f = set.FindField(names[k]); f && !f->IsNull()) into[k] += f->AsFloat();
+    };
+    if (!all) {
+      if (!set.IsEmpty()) add();
+      return;
+    }
+    for (set.First(); !set.Eof(); set.Next()) add();
+  };
+  auto text = [](TStaticSet& set, const std::vector<std::string>& names, const std::vector<double>& values) {
+    std::string out;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      if (!set.FindField(names[k])) continue;
+      out += set.FindField(names[k])->DisplayLabel() + ": " + FormatSum(values[k]) + " p.\r\n";
+    }
+    return out;
+  };
+  std::vector<double> main;
+  sums(*ds, level->CalcTotalFieldNames(), main, false);
+  std::string message = text(*ds, level->CalcTotalFieldNames(), main);
+  if (onCaption) {
+    const bool purchase = GetRemoteRegPath().find("ЗаявкиНаЗакупку") != std::string::npos;
+    const std::vector<std::string> names =
+        purchase ? std::vector<std::string>{"AcceptSumma", "SummaYear2", "SummaYear3", "SummaOtherYears"}
+                 : std::vector<std::string>{"SUMMA", "SummaYear2", "SummaYear3", "SummaYear4", "SummaOtherYears"};
+    if (TDetailViewInfo* d = GetDetailInfo(purchase ? 0 : 1); d && d->DataSet()->Active()) {
+      std::vector<double> detail;
+      sums(*d->DataSet(), names, detail, true);
+      message += text(*d->DataSet(), names, detail);
+    }
+  }
+  return "Сумма по выделенным документам:\n\r\n\r" + message;
+}
+
+void TaxHierarchical::FillControlResultNumbers() {
+  const std::string numberField = caption_ ? caption_->NumberField() : std::string();
+  TStaticSet& caption = *CaptionSet();
+  TStaticSet& results = *controlResult_;
+  if (numberField.empty() || !caption.Active() || !results.Active() || results.IsEmpty()) return;
+  TField* source = caption.FindField(numberField);
+  if (!source) return;
+  TField* id = results.FieldByName("ID");
+  TField* number = results.FieldByName("Number");
+  caption.DisableControls();
+  const Variant keep = caption.FindField("ID") && !caption.IsEmpty() ? caption.FieldByName("ID")->AsVariant() : Variant::Null();
+  for (results.First(); !results.Eof(); results.Next())
+    if (caption.Locate("ID", id->AsVariant())) {
+      results.Edit();
+      number->SetAsString(source->AsString());
+      results.Post();
+    }
+  if (!keep.IsNull()) caption.Locate("ID", keep);
+  caption.EnableControls();
+  // The panel grows to show the results.
+  controlPanel_->SetVisible(true);
+  if (controlPanel_->Height() < 60) controlPanel_->SetHeight(60);
+}
+
+bool TaxHierarchical::LocateControlResult() {
+  TStaticSet& results = *controlResult_;
+  if (!results.Active() || results.IsEmpty()) return false;
+  return CaptionSet()->Locate("ID", results.FieldByName("ID")->AsVariant());
+}
+
+bool TaxHierarchical::CanAction(int action, const AutoVariant& params) {
+  if (action == kActionMenuCommand) return true;
+  return TaxMaster8Detail::CanAction(action, params);
+}
+
+AutoVariant TaxHierarchical::ExecAction(int action, const AutoVariant& params) {
+  // The form has no menu of its own: no command is taken.
+  if (action == kActionMenuCommand) return AutoVariant(false);
+  return TaxMaster8Detail::ExecAction(action, params);
+}
+
+void TaxHierarchical::CloseConnections() {
+  TaxMaster8Detail::CloseConnections();
+  initialised_ = false;
+  // The grids' column handlers call into the levels: they go first.
+  for (int i = 0; i <= kHierarchicalDetailCount; ++i)
+    if (TCoolGrid* g = GridNo(i)) {
+      g->ClearColumns();
+      g->OnModifyQuery = nullptr;
+      g->OnEditButtonClick = nullptr;
+    }
+  for (auto& d : details_) d.reset();
+  caption_.reset();
+  struct_.reset();
+  factory_.reset();
+  queryManager_ = nullptr;
+  handBooks_ = nullptr;
+}
+
+}  // namespace vt::la

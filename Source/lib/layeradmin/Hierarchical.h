@@ -1,0 +1,198 @@
+#pragma once
+// The hierarchical master/detail form: one document kind as a caption grid
+// with up to eight detail grids, built at run time from its description in
+// the configuration registry (the level table "СтруктураИнтерфейса" and one
+// XML entry per level under GetRemoteRegPath()).
+//
+//   auto form = Make<TaxHierarchical>(nullptr);
+//   form->SetRemoteRegPath("Толвар\\Объекты\\Интерфейсы");   // the default
+//   form->Set_Project(project);
+//   form->ExecAction(paInit, AutoVariant());                  // FormInitializeItf
+//   form->ExecAction(paDoPrimary, AutoVariant());             // reads the caption and details
+//
+// The caption level is over ssCaption and the grid cgCaptions; detail level
+// i (0 to 7) over ssDetail(i+1) and detail page i. A level's SQL script
+// (its Modify and Select texts) becomes the script of its dataset; a
+// parameter that is neither a field of the record being saved nor the
+// caption's "MasterID" is answered by GetSQLParametr and bound as a value
+// ("~name"); only "@pBudget" and the "[$name ...]" sections change the text.
+//
+// Not registered as a class of its own: the layer tasks form derives from
+// it, and the host's `show hierarchical --interface PATH` makes it.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/layer/LinkedFields.h"
+#include "lib/layeradmin/HierarchyClasses.h"
+#include "lib/layeradmin/InterfaceStruct.h"
+#include "platform/host/MasterDetail.h"
+#include "platform/host/Registry.h"
+
+namespace vt {
+class TPopupMenu;
+class TMenuItem;
+class TToolBar;
+class TToolButton;
+class TPanel;
+}  // namespace vt
+
+namespace vt::la {
+
+inline constexpr const char* kHierarchicalRegPath = "Толвар\\Объекты\\Интерфейсы";
+inline constexpr const char* kStructureEntryName = "СтруктураИнтерфейса";
+inline constexpr int kHierarchicalDetailCount = 8;
+// The project-item action that carries a menu command.
+inline constexpr int kActionMenuCommand = 20;
+
+// The classifier type code of a named classifier (case ignored); -1 for any
+// other name.
+int NamedClsType(const std::string& name);
+// The entry of the host registry at path; raises "Невозможно получить
+// IRegistry" when the project gives none. Nil when the node or entry is
+// missing.
+Ptr<IRegistryEntry> GetRegEntry(const Ptr<IInterface>& project, const std::string& path, const std::string& name);
+
+// One SQL parameter the form is asked to bind.
+struct TSQLParam {
+  std::string Name;
+  std::string Value;  // filled when handled
+  int Kind = 0;       // 0 a value, 3 a conditional section "[$name ...]"
+  bool Handled = false;
+};
+
+class TaxHierarchical : public TaxMaster8Detail {
+ public:
+  explicit TaxHierarchical(TComServerObject* server);
+  ~TaxHierarchical() override;
+
+  void GetAxInfo(TGuid& clsid) override;
+  std::string SectionClassName() const override { return "TaxHierarchical"; }
+  bool CanAction(int action, const AutoVariant& params) override;
+  AutoVariant ExecAction(int action, const AutoVariant& params) override;
+
+  // ---- the form's virtual operations ----
+  virtual std::string GetRemoteRegPath() const { return remoteRegPath_; }
+  virtual std::string GetStructureItfName() const { return kStructureEntryName; }
+  virtual std::unique_ptr<TLinkedFieldInfoFactory> CreateLinkedFieldInfoFactory();
+  // Binds one parameter of dataset detailNumber (-1 the caption, 0 to 7 the
+  // details). An unresolved value parameter of a detail raises "В
+  // SQL-запросе для детализации N остался необработанный параметр \"X\"".
+  virtual void GetSQLParametr(TSQLParam& param, int detailNumber);
+  virtual void PrepareView(TSingleViewInfo& level);
+  virtual void StdCalcFields(TStaticSet& /*dataSet*/) {}
+  virtual TField* GetLockDateField() const;
+
+  // The path of the descriptions (the host sets it to the path it was given).
+  void SetRemoteRegPath(const std::string& path) { remoteRegPath_ = path; }
+
+  // ---- levels ----
+  TCaptionViewInfo* CaptionLevel() const { return caption_.get(); }
+  TDetailViewInfo* GetDetailInfo(int i) const;
+  TInterfaceStruct* InterfaceStruct() const { return struct_.get(); }
+  TStaticSet& ObjectSet() const { return *objects_; }
+  TStaticSet& ControlResult() const { return *controlResult_; }
+  TLinkedFieldInfoFactory* Factory() const { return factory_.get(); }
+  TToolButton* CalcTotalButton() const { return calcTotal_; }
+  TPanel* ControlResultPanel() const { return controlPanel_; }
+  TMenuItem* AdminModeItem() const { return adminItem_; }
+  const std::string& RootGUID() const { return rootGuid_; }
+  int FirstVisibleDetail() const { return firstVisibleDetail_; }
+  bool Initialised() const { return initialised_; }
+  const std::string& LockDateFieldName() const { return lockDateField_; }
+  TSingleViewInfo* ViewByDataset(const TStaticSet* dataSet) const;
+  TSingleViewInfo* GetCurrentView();
+  // Whether the tab of detail page i is shown.
+  bool DetailTabVisible(int i) const;
+
+  // ---- reading the description ----
+  void OpenInterfaceStruct();
+  std::string GetInterfaceXMLDescription(const std::string& name);
+  void LoadCaption(int id);
+  void LoadDetails(int id);
+
+  // ---- parameters and defaults ----
+  // The caption field text a parameter names ("_Field", "_MasterFieldN");
+  // false when it names none.
+  bool GetParamValueFromCaption(const std::string& name, int detailNumber, std::string& value);
+  void FillDefaultValues(TSingleViewInfo& level, int type);
+  void FillCaptionReference(TSingleViewInfo& level);
+  void InitNewRecord(TSingleViewInfo& level);
+  void ClearNonPasteFields(TSingleViewInfo& level);
+  void FillLinkedDefaultValues(TSingleViewInfo& level);
+  // Whether a grid paste is going on (a level dataset in paste mode).
+  bool PasteInProgress() const;
+
+  // ---- rules ----
+  bool AdminMode() const { return adminMode_; }
+  void SetAdminMode(bool on);
+  bool CanModifyColumn(TColumn* column);
+  bool CanInsertRow(TStaticSet* dataSet);
+  bool CanDeleteRow(TStaticSet* dataSet);
+  // The grid's question (0 insert, 1 delete, 2 edit the selected column,
+  // 3 its own).
+  void ModifyQuery(TCoolGrid& grid, int kind, bool& allowed);
+  // A field's change reaches the level's linked fields; its validation
+  // asks them (the first refusal raises its message).
+  void StdFieldChange(TField& field);
+  void StdValidate(TField& field);
+  // The edit button of a column: the level's linked field that offers a
+  // handbook for the field shows it; an expanded column passes the request
+  // to the column it stands for. False when nothing took it.
+  bool StdGridHandBookByCol(TCoolGrid& grid, TColumn* column);
+  bool CheckNamedClsCode(const std::string& clsName, const Variant& value);
+  bool RecordLockDate(TStaticSet* dataSet);
+  Variant GetObjProp(TStaticSet* dataSet, const std::string& name);
+  // The sums of the caption (onCaption) or of the active detail.
+  std::string CalcTotal(bool onCaption);
+  // Fills "Number" of the control results from the caption by "ID".
+  void FillControlResultNumbers();
+  // Moves the caption to the record of the current control result.
+  bool LocateControlResult();
+  // Sets or clears the hidden option of the column of a field.
+  void HiddenColumnByField(TCoolGrid& grid, const std::string& fieldName, bool visible);
+
+  void OpenCaption() override;
+  void OpenDetail(int index) override;
+
+ protected:
+  void InitializeItf() override;
+  void CloseConnections() override;
+  void InitPK(TStaticSet& caption) override;
+  void InitPKDetail(int number, TStaticSet& detail) override;
+  void DataSetOperation(int number, TStaticSet& ds, int operation, bool after) override;
+  bool ScriptParameter(int number, const std::string& name, int kind, Variant& value) override;
+
+ private:
+  void buildControls();
+  void setSystemFields(TSingleViewInfo& level, bool caption);
+  void prepareDataSet(TSingleViewInfo& level);
+  void applyLevelScript(TSingleViewInfo& level, int number);
+  void clearDetailLevel(int i);
+  bool captionDeleted() const;
+
+  std::string remoteRegPath_ = kHierarchicalRegPath;
+  std::unique_ptr<TCaptionViewInfo> caption_;
+  std::vector<std::unique_ptr<TDetailViewInfo>> details_;
+  std::unique_ptr<TInterfaceStruct> struct_;
+  Ptr<TStaticSet> objects_;
+  Ptr<TStaticSet> controlResult_;
+  std::unique_ptr<TLinkedFieldInfoFactory> factory_;
+  Ptr<IInterface> queryManager_;
+  Ptr<IHandBookCollection> handBooks_;
+  std::string rootGuid_;
+  std::string lockDateField_;
+  int firstVisibleDetail_ = -1;
+  bool adminMode_ = false;
+  bool initialised_ = false;
+  std::vector<bool> tabVisible_;
+  TToolBar* toolBar_ = nullptr;
+  TToolButton* calcTotal_ = nullptr;
+  TPanel* controlPanel_ = nullptr;
+  TCoolGrid* controlGrid_ = nullptr;
+  std::unique_ptr<TPopupMenu> captionMenu_;
+  TMenuItem* adminItem_ = nullptr;
+};
+
+}  // namespace vt::la

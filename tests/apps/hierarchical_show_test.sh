@@ -1,0 +1,58 @@
+#!/bin/sh
+# show hierarchical --interface PATH: the hierarchical master/detail form
+# of the demo description in the configuration registry, embedded in the
+# workplace's frame: the caption grid with a page per detail level (the
+# other pages hidden), the picture not blank; a missing description, a
+# missing --interface and --interface elsewhere are one line each.
+# Usage: hierarchical_show_test.sh VANTOR WORKDIR SOURCEDIR
+set -u
+vantor=$1
+dir=$2
+src=$3
+db="$dir/hierarchical-show-test-$$.fdb"
+png="$dir/hierarchical-show-test-$$.png"
+cfg="$dir/hierarchical-show-test-$$.config.xml"
+mkdir -p "$dir"
+rm -f "$db" "$png" "$cfg"
+trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$png" "$cfg"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+. "$(dirname "$0")/demo_db_copy.sh"
+demo_db_copy "$db" || fail "no copy of the demo database"
+cp "$src/db/demo-config.xml" "$cfg" || fail "no demo configuration"
+expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
+
+out=$("$vantor" --db "$db" --config "$cfg" show hierarchical --interface . --png "$png" --tree) ||
+  fail "show exited $?"
+echo "$out"
+expect 'TForm axBaseForm "План расходов"'
+expect 'TCoolGrid cgCaptions'
+expect 'TToolButton tbCalcTotal "Итоги"'
+# The caption's rows with the sums in their format and the authorship.
+expect 'grid cgCaptions: [0-9]+ columns, 5 rows'
+expect '\| 8160103 \| 10001 \| 2025 \|.*\| 120 000.00 \| 2 \|.*SYSDBA, SYSDBA'
+expect 'Результат бюджетного контроля'
+! echo "$out" | grep -q '| ControlResult |' || fail "a field name as title"
+expect 'TTabSheet tsDetail1 "Строки плана"'
+expect 'TTabSheet tsDetail2 "Подвиды расходов"'
+c=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
+[ "${c:-0}" -ge 16 ] || fail "the form looks blank ($c colours)"
+
+# The whole path names the same node; a node without a description stops
+# with the registry path.
+out=$("$vantor" --db "$db" --config "$cfg" show hierarchical --interface 'Толвар\Объекты\Интерфейсы\Нет' --tree 2>&1)
+rc=$?
+[ "$rc" -eq 1 ] || fail "a missing description exited $rc"
+expect '^vantor: Невозможно получить описание интерфейса из удаленного реестра! Толвар\\Объекты\\Интерфейсы\\Нет$'
+[ "$(echo "$out" | wc -l)" -eq 1 ] || fail "more than one line: $out"
+
+out=$("$vantor" --db "$db" --config "$cfg" show hierarchical --tree 2>&1)
+rc=$?
+[ "$rc" -eq 2 ] || fail "no --interface exited $rc"
+expect "needs --interface PATH"
+out=$("$vantor" --db "$db" show controls --interface . --tree 2>&1)
+rc=$?
+[ "$rc" -eq 2 ] || fail "--interface elsewhere exited $rc"
+expect "takes --interface only for hierarchical"
+echo "hierarchical show: PASS"

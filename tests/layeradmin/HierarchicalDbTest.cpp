@@ -1,0 +1,480 @@
+// The hierarchical master/detail form on the demo database: its levels
+// built from the demo description of the configuration registry, and from
+// descriptions of the test written beside it (parameters, defaults, paste,
+// column order, rules and sums).
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "lib/layeradmin/Hierarchical.h"
+#include "platform/automation/ProjectItem.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/db/DbFixture.h"
+#include "platform/grid/Grid.h"
+#include "platform/host/DbProject.h"
+#include "platform/host/Registry.h"
+
+#ifndef VANTOR_DEMO_CONFIG
+#error "VANTOR_DEMO_CONFIG must name db/demo-config.xml"
+#endif
+
+namespace vt::la::hierarchical_test {
+namespace {
+
+const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const std::string kRoot = kHierarchicalRegPath;
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+const std::string kStreamHead =
+    "VTDATASET 1\nID:I\tGUID:S\tName:S\tDetailCount:I\tInterface:S\tDetailPosition:I\tCaptionID:I\tMasterField:S\t"
+    "DetailField:S\tState_DetNumber:I\n";
+
+// The caption of the test: one record read from the database.
+std::string CaptionXml(const std::string& columns, const std::string& more = "") {
+  return "<Interface><DataSet><Field Name=\"ID\" Type=\"Integer\"/><Field Name=\"Номер\" Type=\"String\" Size=\"20\"/>"
+         "<Field Name=\"InnerNumber\" Type=\"String\" Size=\"20\"/><Field Name=\"Вид\" Type=\"Integer\"/>"
+         "<Field Name=\"Сумма\" Type=\"Float\" Label=\"Сумма\"/><Field Name=\"Метка\" Type=\"String\" Size=\"20\"/>"
+         "<Field Name=\"ControlResult\" Type=\"Integer\"/><Field Name=\"DocStateImage\" Type=\"Integer\"/>"
+         "</DataSet><Grid Editing=\"True\">" +
+         columns +
+         "</Grid><CalcTotalFieldNames>Сумма</CalcTotalFieldNames><SQLScript><SelectRoot>[PumpData] {select 8820001 as "
+         "ID, 'N-1' as \"Номер\", '' as \"InnerNumber\", 7 as \"Вид\", 12.5 as \"Сумма\", 'м' as \"Метка\" from "
+         "rdb$database}</SelectRoot></SQLScript>" +
+         more + "<NumberField>Номер</NumberField></Interface>";
+}
+const std::string kCaptionColumns =
+    "<Column FieldName=\"Номер\"/><Column FieldName=\"Сумма\"/><Column FieldName=\"Метка\"/>"
+    "<Column FieldName=\"ControlResult\"/><Column FieldName=\"DocStateImage\"/>";
+
+std::string DetailXml(const std::string& more = "", const std::string& select = "") {
+  return "<Interface><DataSet><Field Name=\"ID\" Type=\"Integer\"/><Field Name=\"REF\" Type=\"Integer\"/>"
+         "<Field Name=\"VID\" Type=\"Integer\"/><Field Name=\"NOTE\" Type=\"String\" Size=\"40\"/>"
+         "<Field Name=\"SUMMA\" Type=\"Float\"/><Field Name=\"AcceptSumma\" Type=\"Float\"/></DataSet>"
+         "<Grid Editing=\"True\"><Column FieldName=\"NOTE\"/><Column FieldName=\"SUMMA\"/></Grid>" +
+         (select.empty() ? std::string() : "<SQLScript><SelectDetail>" + select + "</SelectDetail></SQLScript>") +
+         more + "</Interface>";
+}
+
+class HierarchicalDbTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    path_ = dbtest::CreateDemoDatabase("hierarchical");
+    registryFile_ = path_ + ".config.xml";
+    std::filesystem::copy_file(VANTOR_DEMO_CONFIG, registryFile_, std::filesystem::copy_options::overwrite_existing);
+    TProjectConfig config;
+    config.Database = dbtest::SettingsFor(path_);
+    config.RegistryFile = registryFile_;
+    project_ = OpenDatabaseProject(config);
+  }
+  static void TearDownTestSuite() {
+    project_ = nullptr;
+    std::remove(path_.c_str());
+    std::remove(registryFile_.c_str());
+  }
+  void SetUp() override {
+    ASSERT_TRUE(kOffscreen);
+    EnsureApplication();
+  }
+  void TearDown() override { Close(); }
+
+  // A description of the test under a node below the demo's.
+  static void Describe(const std::string& node, const std::string& structure,
+                       const std::vector<std::pair<std::string, std::string>>& levels) {
+    Ptr<IRegistry> r = project_->Registry();
+    const std::string path = kRoot + "\\" + node;
+    if (!structure.empty()) r->WriteData(path, kStructureEntryName, kStreamHead + structure);
+    for (const auto& [name, xml] : levels) r->WriteString(path, name, xml);
+  }
+  // The standard description of the test: four details, the second with
+  // two key pairs; the fourth level hidden (no rows name it).
+  static void DescribeStandard(const std::string& node, const std::string& captionXml,
+                               const std::string& detailMore = "") {
+    Describe(node,
+             "0\tG0\tДокумент\t4\tC\t0\t\\N\t\t\t0\n"
+             "1\tG1\tПервая\t0\tD1\t1\t0\tID\tREF\t0\n"
+             "2\tG2\tВторая\t0\tD2\t2\t0\tID,_Caption.Вид\tREF,VID\t0\n"
+             "3\tG3\tТретья\t0\tD3\t3\t0\tID\tREF\t0\n"
+             "4\tG4\tЧетвёртая\t0\tD4\t4\t0\tID\tREF\t0\n",
+             {{"C", captionXml},
+              {"D1", DetailXml(detailMore,
+                               "[PumpData] {select 1 as ID, cast(~_ID as integer) as REF, 3 as VID, cast(~_Метка as varchar(40)) as NOTE, 40.0 as SUMMA, "
+                               "4.0 as \"AcceptSumma\" from rdb$database}")},
+              {"D2", DetailXml("", "[PumpData] {select 2 as ID, 0 as REF, 3 as VID, 'x' as NOTE, 5.0 as SUMMA, "
+                                   "6.0 as \"AcceptSumma\" from rdb$database}")},
+              {"D3", DetailXml()},
+              {"D4", DetailXml()}});
+  }
+
+  TaxHierarchical& Open(const std::string& node, bool read = true) {
+    form_ = Make<TaxHierarchical>(nullptr);
+    form_->SetRemoteRegPath(node.empty() ? kRoot : kRoot + "\\" + node);
+    item_ = Ptr<IProjectItem>(static_cast<IProjectItem*>(form_.get()));
+    item_->Set_Project(project_);
+    item_->ExecAction(paInit, AutoVariant());
+    if (read) item_->ExecAction(paDoPrimary, AutoVariant());
+    return *form_;
+  }
+  std::string OpenError(const std::string& node) {
+    return ErrorOf([&] { Open(node); });
+  }
+  void Close() {
+    if (!form_) return;
+    try {
+      item_->ExecAction(paDone, AutoVariant());
+    } catch (...) {
+    }
+    item_ = nullptr;
+    form_->Finalize();
+    form_ = nullptr;
+  }
+
+  static std::string path_, registryFile_;
+  static Ptr<IProject> project_;
+  Ptr<TaxHierarchical> form_;
+  Ptr<IProjectItem> item_;
+};
+std::string HierarchicalDbTest::path_;
+std::string HierarchicalDbTest::registryFile_;
+Ptr<IProject> HierarchicalDbTest::project_;
+
+// ---- levels from the description ----------------------------------------------
+
+TEST_F(HierarchicalDbTest, TheDemoFormReadsItsLevelsAndData) {
+  TaxHierarchical& f = Open("");
+  EXPECT_EQ(f.Form()->Caption(), "План расходов");
+  EXPECT_EQ(f.RootGUID(), "{8713001-5B1C-4E0A-9D6E-6C0A2F1B0001}");
+  EXPECT_EQ(f.FirstVisibleDetail(), 0);
+  TPageControl* pages = f.DetailPageControl();
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(pages->Pages(0)->Caption(), "Строки плана");
+  EXPECT_EQ(pages->Pages(1)->Caption(), "Подвиды расходов");
+  for (int i = 0; i < kHierarchicalDetailCount; ++i) EXPECT_EQ(pages->Pages(i)->TabVisible(), i < 2) << i;
+  // The caption's rows, with the system fields and their columns.
+  TStaticSet& caption = *f.CaptionSet();
+  ASSERT_EQ(caption.RecordCount(), 5);
+  for (const char* name : {"DocStateRef", "CryptoStatus", "SenderID", "RejectCls", "CreateDate", "UpdaterUser"})
+    EXPECT_TRUE(caption.FindField(name)) << name;
+  EXPECT_TRUE(f.GridNo(0)->ColumnByFieldName("RejectCls"));
+  EXPECT_FALSE(f.GridNo(0)->ColumnByFieldName("SenderID"));
+  // The description's own authorship column stands; the details get the
+  // form's.
+  EXPECT_FALSE(f.CaptionLevel()->ExpandedColumns().FindColumn("AUTO_AUTORIZATION"));
+  EXPECT_TRUE(f.GetDetailInfo(0)->ExpandedColumns().FindColumn("AUTO_AUTORIZATION"));
+  // The details follow the caption: "~MasterID" and "~_ВидРасходов" bound
+  // from its current record.
+  auto detailRowsFollow = [&] {
+    const Variant id = caption.FieldByName("ID")->AsVariant();
+    const Variant kind = caption.FieldByName("ВидРасходов")->AsVariant();
+    TStaticSet& rows = *f.DataSetNo(1);
+    for (rows.First(); !rows.Eof(); rows.Next()) EXPECT_EQ(rows.FieldByName("План")->AsVariant(), id);
+    TStaticSet& kinds = *f.DataSetNo(2);
+    EXPECT_FALSE(kinds.IsEmpty());
+    for (kinds.First(); !kinds.Eof(); kinds.Next()) EXPECT_EQ(kinds.FieldByName("ВидРасходов")->AsVariant(), kind);
+  };
+  caption.First();
+  detailRowsFollow();
+  EXPECT_FALSE(f.DataSetNo(1)->IsEmpty());
+  caption.Next();
+  detailRowsFollow();
+  // The description's locks reach the grids: a version 1 plan keeps its
+  // year and its lines, but not its reporting kinds.
+  TCoolGrid& grid = *f.GridNo(0);
+  TCoolGrid& lines = *f.GridNo(1);
+  ASSERT_TRUE(caption.LocateInt("ID", 8160101));
+  grid.SetSelectedColumn(grid.ColumnByFieldName("Год"));
+  EXPECT_FALSE(grid.ModifyQuery(2));
+  grid.SetSelectedColumn(grid.ColumnByFieldName("Отчетность"));
+  EXPECT_TRUE(grid.ModifyQuery(2));
+  EXPECT_FALSE(grid.ModifyQuery(1));
+  EXPECT_FALSE(lines.ModifyQuery(0));
+  // Admin mode edits what the locks keep.
+  f.SetAdminMode(true);
+  grid.SetSelectedColumn(grid.ColumnByFieldName("Год"));
+  EXPECT_TRUE(grid.ModifyQuery(2));
+  f.SetAdminMode(false);
+  ASSERT_TRUE(caption.LocateInt("ID", 8160103));
+  grid.SetSelectedColumn(grid.ColumnByFieldName("Год"));
+  EXPECT_TRUE(grid.ModifyQuery(2));
+  EXPECT_TRUE(grid.ModifyQuery(1));
+  EXPECT_TRUE(lines.ModifyQuery(0));
+  // The authorship column shows its value and hint of the row.
+  TColumn* author = grid.ColumnByFieldName("Автор");
+  ASSERT_TRUE(author && author->OnGetText && author->OnGetHint);
+  std::string text, hint;
+  author->OnGetText(author, text);
+  author->OnGetHint(author, hint);
+  EXPECT_EQ(text, "SYSDBA, SYSDBA");
+  EXPECT_EQ(hint, "Создал: SYSDBA\r\nИзменил: SYSDBA");
+  // A column without a handbook leaves its edit button to the grid.
+  EXPECT_FALSE(f.StdGridHandBookByCol(grid, grid.ColumnByFieldName("Год")));
+  // A read-only column never.
+  grid.SetSelectedColumn(grid.ColumnByFieldName("Сумма"));
+  EXPECT_FALSE(grid.ModifyQuery(2));
+}
+
+TEST_F(HierarchicalDbTest, DescriptionsThatCannotBeRead) {
+  EXPECT_EQ(OpenError("НетТакого"), "Невозможно получить описание интерфейса из удаленного реестра! " + kRoot +
+                                        "\\НетТакого");
+  Close();
+  project_->Registry()->WriteString(kRoot + "\\ПустаяСтруктура", kStructureEntryName, "");
+  EXPECT_EQ(OpenError("ПустаяСтруктура"),
+            "Невозможно получить описание интерфейса из удаленного реестра! " + kRoot + "\\ПустаяСтруктура");
+  Close();
+  Describe("БезУровня", "0\tG0\tДокумент\t0\tНетУровня\t0\t\\N\t\t\t0\n", {});
+  EXPECT_EQ(OpenError("БезУровня"), "Невозможно получить описание интерфейса из удаленного реестра!");
+  Close();
+  // Something that is no project gives no registry.
+  Ptr<TStaticSet> notAProject = Make<TStaticSet>();
+  EXPECT_EQ(ErrorOf([&] { GetRegEntry(Ptr<IInterface>(notAProject.get()), kRoot, kStructureEntryName); }),
+            "Невозможно получить IRegistry");
+}
+
+TEST_F(HierarchicalDbTest, ACaptionWithoutDetailsStandsAlone) {
+  Describe("ОдинЗаголовок", "0\tG0\tДокумент\t0\tC\t0\t\\N\t\t\t0\n", {{"C", CaptionXml(kCaptionColumns)}});
+  TaxHierarchical& f = Open("ОдинЗаголовок");
+  EXPECT_EQ(f.FirstVisibleDetail(), -1);
+  EXPECT_FALSE(f.DetailPageControl()->Visible());
+  for (int i = 0; i < kHierarchicalDetailCount; ++i) EXPECT_FALSE(f.DetailTabVisible(i));
+  EXPECT_EQ(f.CaptionSet()->RecordCount(), 1);
+}
+
+TEST_F(HierarchicalDbTest, ControlResultGoesAfterTheStateImage) {
+  auto order = [&](const std::string& node, const std::string& columns) {
+    Describe(node, "0\tG0\tДокумент\t0\tC\t0\t\\N\t\t\t0\n", {{"C", CaptionXml(columns)}});
+    TaxHierarchical& f = Open(node);
+    TCoolGrid& grid = *f.GridNo(0);
+    std::string out;
+    for (int i = 0; i < grid.ColumnCount(); ++i)
+      if (grid.Columns(i)->FieldName == "ControlResult" || grid.Columns(i)->FieldName == "DocStateImage")
+        out += grid.Columns(i)->FieldName + " ";
+    Close();
+    return out;
+  };
+  EXPECT_EQ(order("ПорядокА", kCaptionColumns), "DocStateImage ControlResult ");
+  EXPECT_EQ(order("ПорядокБ", "<Column FieldName=\"DocStateImage\"/><Column FieldName=\"ControlResult\"/>"),
+            "DocStateImage ControlResult ");
+}
+
+// ---- SQL parameters -----------------------------------------------------------
+
+TEST_F(HierarchicalDbTest, SqlParametersComeFromTheCaption) {
+  DescribeStandard("Параметры", CaptionXml(kCaptionColumns));
+  TaxHierarchical& f = Open("Параметры");
+  // Details 0 and 1 are read with their parameters bound.
+  EXPECT_EQ(f.DataSetNo(1)->FieldByName("REF")->AsInteger(), 8820001);
+  EXPECT_EQ(f.DataSetNo(1)->FieldByName("NOTE")->AsString(), "м");
+  EXPECT_FALSE(f.DetailTabVisible(4));
+  struct Case {
+    std::string name;
+    int detail, kind;
+    bool handled;
+    std::string value, error;
+  };
+  const std::string unresolved = "В SQL-запросе для детализации 0 остался необработанный параметр \"X\"";
+  for (const Case& c : std::vector<Case>{
+           {"pBudget", 0, 0, true, "1", ""},
+           {"PBUDGET", -1, 0, true, "1", ""},
+           {"pKelv", 0, 0, false, "", ""},
+           {"_Номер", 0, 0, true, "N-1", ""},
+           {"_Номер", 2, 0, true, "N-1", ""},
+           {"_MasterField1", 1, 0, true, "7", ""},   // "_Caption.Вид" of the second key pair
+           {"_MasterField0", 1, 0, true, "8820001", ""},
+           {"_MasterField0", -1, 3, false, "0", ""},  // the caption has no key pair
+           {"_MasterField9", 1, 0, false, "", "В SQL-запросе для детализации 1 остался необработанный параметр "
+                                              "\"_MasterField9\""},
+           {"X", 0, 0, false, "", unresolved},
+           {"X", -1, 0, false, "", ""},        // the caption leaves it
+           {"_Нет", 0, 3, false, "", ""},      // a section is left
+           {"IsAudit", 0, 0, false, "", ""},
+           {"_InnerNumber", 2, 0, true, "", ""},
+           {"_InnerNumber", 3, 0, false, "",
+            "В SQL-запросе для детализации 3 остался необработанный параметр \"_InnerNumber\""},
+       }) {
+    TSQLParam p;
+    p.Name = c.name;
+    p.Kind = c.kind;
+    const std::string error = ErrorOf([&] { f.GetSQLParametr(p, c.detail); });
+    EXPECT_EQ(error, c.error.empty() ? "(no error)" : c.error) << c.name << " " << c.detail;
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(p.Handled, c.handled) << c.name << " " << c.detail;
+    EXPECT_EQ(p.Value, c.value) << c.name << " " << c.detail;
+  }
+}
+
+TEST_F(HierarchicalDbTest, CaptionTextsAreBoundNeverPasted) {
+  // A caption text that would change the statement is a value like any
+  // other: the detail reads it back as it stands.
+  DescribeStandard("Кавычки", CaptionXml(kCaptionColumns));
+  TaxHierarchical& f = Open("Кавычки");
+  TStaticSet& caption = *f.CaptionSet();
+  const std::string hostile = "x' || (select first 1 rdb$relation_name from rdb$relations) || '";
+  caption.Edit();
+  caption.FieldByName("Метка")->SetAsString(hostile.substr(0, 20));
+  caption.Post();
+  f.OpenDetail(0);
+  EXPECT_EQ(f.DataSetNo(1)->FieldByName("NOTE")->AsString(), hostile.substr(0, 20));
+  // An unknown parameter of a detail stops its reading with the message.
+  Close();
+  Describe("Неизвестный", "0\tG0\tДокумент\t1\tC\t0\t\\N\t\t\t0\n1\tG1\tПервая\t0\tD1\t1\t0\tID\tREF\t0\n",
+           {{"C", CaptionXml(kCaptionColumns)},
+            {"D1", DetailXml("", "[PumpData] {select 1 as ID from rdb$database where 1 = ~Чужой}")}});
+  EXPECT_EQ(OpenError("Неизвестный"), "В SQL-запросе для детализации 0 остался необработанный параметр \"Чужой\"");
+}
+
+// ---- new records and defaults -------------------------------------------------
+
+TEST_F(HierarchicalDbTest, DefaultsOfNewRecordsAndPastes) {
+  const std::string defaults =
+      "<DefaultValues><DefaulValue Type=\"Init\" FieldName=\"NOTE\" Source=\"GeneralCaption\" Value=\"Номер\"/>"
+      "<DefaulValue Type=\"Init\" FieldName=\"VID\" Value=\"5\"/>"
+      "<DefaulValue Type=\"Post\" FieldName=\"SUMMA\" Source=\"caption\" Value=\"Сумма\"/></DefaultValues>";
+  const std::string captionDefaults =
+      "<DefaultValues><DefaulValue Type=\"Init\" FieldName=\"Метка\" Value=\"новая\"/>"
+      "<DefaulValue Type=\"Init\" FieldName=\"Вид\" Value=\"9\"/></DefaultValues>"
+      "<NotPasteFields>Метка, Вид</NotPasteFields>";
+  DescribeStandard("Умолчания", CaptionXml(kCaptionColumns, captionDefaults), defaults);
+  TaxHierarchical& f = Open("Умолчания");
+  // A detail record: the reference to the caption and Init defaults at
+  // once, Post defaults at its post.
+  TStaticSet& detail = *f.DataSetNo(1);
+  bool handled = false;
+  f.NavigatorNo(1)->OnClick(f.NavigatorNo(1), nbInsert, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(detail.FieldByName("REF")->AsInteger(), 8820001);
+  EXPECT_EQ(detail.FieldByName("NOTE")->AsString(), "N-1");
+  EXPECT_EQ(detail.FieldByName("VID")->AsInteger(), 5);
+  EXPECT_TRUE(detail.FieldByName("SUMMA")->IsNull());
+  detail.Post();
+  EXPECT_DOUBLE_EQ(detail.FieldByName("SUMMA")->AsFloat(), 12.5);
+  // A pasted caption record keeps what was pasted until its post; then the
+  // fields a paste leaves alone are cleared and take their Init defaults.
+  TStaticSet& caption = *f.CaptionSet();
+  caption.SetParam("InPasteMode", "1");
+  caption.Append();
+  caption.FieldByName("Номер")->SetAsString("N-2");
+  caption.FieldByName("Метка")->SetAsString("из буфера");
+  caption.FieldByName("Вид")->SetAsString("1");
+  EXPECT_EQ(caption.FieldByName("Метка")->AsString(), "из буфера");
+  caption.Post();
+  caption.SetParam("InPasteMode", "");
+  EXPECT_EQ(caption.FieldByName("Номер")->AsString(), "N-2");
+  EXPECT_EQ(caption.FieldByName("Метка")->AsString(), "новая");
+  EXPECT_EQ(caption.FieldByName("Вид")->AsInteger(), 9);
+  caption.CancelUpdates();
+  Close();
+  // A bad source and a missing caption field are named.
+  for (const auto& [source, field, error] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"Шапка", "Номер", "TaxHierarchical.FillDefaultValues: недопустимый параметр в описании"},
+           {"Caption", "НетПоля", "TaxHierarchical.FillDefaultValues: поле \"НетПоля\" в заголовке не найдено"}}) {
+    DescribeStandard("Плохое" + source, CaptionXml(kCaptionColumns),
+                     "<DefaultValues><DefaulValue Type=\"Init\" FieldName=\"NOTE\" Source=\"" + source +
+                         "\" Value=\"" + field + "\"/></DefaultValues>");
+    TaxHierarchical& g = Open("Плохое" + source);
+    g.DataSetNo(1)->Append();
+    EXPECT_EQ(ErrorOf([&] { g.FillDefaultValues(*g.GetDetailInfo(0), dvtInit); }), error);
+    g.DataSetNo(1)->Cancel();
+    Close();
+  }
+}
+
+// ---- rules, sums and control results -------------------------------------------
+
+TEST_F(HierarchicalDbTest, RulesOfTheForm) {
+  DescribeStandard("Правила", CaptionXml(kCaptionColumns));
+  TaxHierarchical& f = Open("Правила");
+  TColumn* sum = f.GridNo(0)->ColumnByFieldName("Сумма");
+  ASSERT_TRUE(sum);
+  sum->Options |= coEditable;
+  EXPECT_TRUE(f.CanModifyColumn(sum));
+  // Admin mode (the caption grid's menu item) lets a visible editable
+  // column be edited; a hidden one never.
+  EXPECT_FALSE(f.AdminMode());
+  f.AdminModeItem()->Click();
+  EXPECT_TRUE(f.AdminMode());
+  EXPECT_TRUE(f.AdminModeItem()->Checked());
+  EXPECT_TRUE(f.CanModifyColumn(sum));
+  sum->Options |= coHidden;
+  EXPECT_FALSE(f.CanModifyColumn(sum));
+  sum->Options &= ~static_cast<unsigned>(coHidden);
+  f.AdminModeItem()->Click();
+  EXPECT_FALSE(f.AdminMode());
+  EXPECT_FALSE(f.CanModifyColumn(nullptr));
+  // Named classifiers: "OKDP" and "TenderObjects" take any code, Null is
+  // valid for all.
+  EXPECT_EQ(NamedClsType("kesr"), 7);
+  EXPECT_EQ(NamedClsType("НетТакого"), -1);
+  EXPECT_TRUE(f.CheckNamedClsCode("OKDP", Variant("что угодно")));
+  EXPECT_TRUE(f.CheckNamedClsCode("tenderobjects", Variant("1")));
+  EXPECT_TRUE(f.CheckNamedClsCode("НетТакого", Variant::Null()));
+  EXPECT_FALSE(f.CheckNamedClsCode("НетТакого", Variant("1")));
+  EXPECT_EQ(ErrorOf([&] { f.RecordLockDate(nullptr); }), "RecordLockDate. DataSet=nil");
+  EXPECT_FALSE(f.RecordLockDate(f.CaptionSet()));
+  // A hidden detail page ignores lock errors.
+  EXPECT_TRUE(f.GetObjProp(f.DataSetNo(5), "$LocksIgnoreErrors").AsBool());
+  EXPECT_FALSE(f.GetObjProp(f.DataSetNo(1), "$locksignoreerrors").AsBool());
+  EXPECT_EQ(ErrorOf([&] { f.HiddenColumnByField(*f.GridNo(0), "Нет", false); }),
+            "Ошибка в модуле: TaxTender.HiddenColumnByField: столбец с именем поля \"Нет\" не найден");
+  // While the caption record is deleted its details take no changes.
+  TColumn* note = f.GridNo(1)->ColumnByFieldName("NOTE");
+  ASSERT_TRUE(note);
+  note->Options |= coEditable;
+  EXPECT_TRUE(f.CanModifyColumn(note));
+  f.CaptionSet()->SetUpdateRecordTypes(15);
+  f.CaptionSet()->Delete();
+  ASSERT_EQ(f.CaptionSet()->UpdateStatus(), usDeleted);
+  EXPECT_FALSE(f.CanModifyColumn(note));
+  EXPECT_EQ(ErrorOf([&] { f.DataSetNo(1)->Edit(); }), "Операция невыполнима в настоящий момент");
+  EXPECT_EQ(ErrorOf([&] { f.DataSetNo(1)->Append(); }), "Операция невыполнима в настоящий момент");
+  f.CaptionSet()->CancelUpdates();
+  EXPECT_EQ(f.CanAction(kActionMenuCommand, AutoVariant()), true);
+}
+
+TEST_F(HierarchicalDbTest, SumsAndControlResults) {
+  // Summing on the caption page adds detail 1's "SUMMA" (elsewhere) or
+  // detail 0's "AcceptSumma" (purchase requests).
+  DescribeStandard("Суммы", CaptionXml(kCaptionColumns));
+  TaxHierarchical& f = Open("Суммы");
+  std::string text = f.CalcTotal(true);
+  EXPECT_EQ(text.rfind("Сумма по выделенным документам:\n\r\n\r", 0), 0u) << text;
+  EXPECT_NE(text.find("Сумма: 12.50 p.\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("SUMMA: 5.00 p.\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("AcceptSumma"), std::string::npos) << text;
+  f.CaptionSet()->Edit();
+  EXPECT_EQ(ErrorOf([&] { f.CalcTotal(true); }), "Операция невыполнима в настоящий момент");
+  f.CaptionSet()->Cancel();
+  // Control results take their numbers from the caption and find it.
+  TStaticSet& results = f.ControlResult();
+  results.Append();
+  results.FieldByName("ID")->SetAsString("8820001");
+  results.FieldByName("ControlMessage")->SetAsString("Сумма не сходится");
+  results.Post();
+  f.FillControlResultNumbers();
+  EXPECT_EQ(results.FieldByName("Number")->AsString(), "N-1");
+  EXPECT_TRUE(f.ControlResultPanel()->Visible());
+  EXPECT_GE(f.ControlResultPanel()->Height(), 60);
+  EXPECT_TRUE(f.LocateControlResult());
+  Close();
+  DescribeStandard("ЗаявкиНаЗакупку", CaptionXml(kCaptionColumns));
+  TaxHierarchical& g = Open("ЗаявкиНаЗакупку");
+  text = g.CalcTotal(true);
+  EXPECT_NE(text.find("AcceptSumma: 4.00 p.\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("SUMMA: 5.00"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace vt::la::hierarchical_test
