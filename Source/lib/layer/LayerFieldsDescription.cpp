@@ -296,7 +296,7 @@ void TLayerFieldsDescription::enterName(TRecordBuffer buf) {
   TField* f = cols_[lfcFieldName];
   if (!f || !f->Sector()) return;
   const std::string name = f->Sector()->GetBufString(buf);
-  if (!name.empty()) names_[UpperCase(name)] = buf;
+  if (!name.empty()) names_[FoldCase(name)] = buf;
 }
 
 void TLayerFieldsDescription::RebuildNameIndex() {
@@ -311,7 +311,13 @@ void TLayerFieldsDescription::RebuildNameIndex() {
 bool TLayerFieldsDescription::LocateByFieldName(const std::string& name) {
   TStaticSet& ds = DataSet();
   if (!ds.Active() || name.empty()) return false;
-  const std::string key = UpperCase(name);
+  // The record the cursor stands on, when it is the one asked for: callers
+  // ask for the same field several times in a row.
+  if (hooks_ && ds.State() == TDataSetState::dsBrowse && ds.ActiveBuffer() != NoBuffer && cols_[lfcFieldName] &&
+      cols_[lfcFieldName]->Sector() && cols_[lfcFieldName]->Sector()->GetBufString(ds.ActiveBuffer()) == name)
+    return true;
+  // Keys fold as SameText compares (Latin and Cyrillic without ICU).
+  const std::string key = FoldCase(name);
   if (hooks_) {
     auto it = names_.find(key);
     if (it != names_.end()) {
@@ -333,7 +339,7 @@ bool TLayerFieldsDescription::FieldExists(const std::string& name) {
       if (SameText(cols_[lfcFieldName]->Sector()->GetBufString(ds.VisibleBuffer(i)), name)) return true;
     return false;
   }
-  auto it = names_.find(UpperCase(name));
+  auto it = names_.find(FoldCase(name));
   if (it == names_.end()) return false;
   // An entry whose record was renamed or removed since does not count.
   TField* f = cols_[lfcFieldName];

@@ -98,11 +98,19 @@ Variant TParamValues::Get_Value(const std::string& name) {
 }
 
 void TParamValues::Set_Value(const std::string& name, const Variant& value) {
-  if (auto* e = find(name)) {
-    e->value = value;
-    return;
-  }
-  entries_.push_back({name, FoldCase(name), value});
+  for (auto& e : entries_)
+    if (e.name == name) {
+      e.value = value;
+      return;
+    }
+  // The name folded once, for the search and for a new entry.
+  std::string k = FoldCase(name);
+  for (auto& e : entries_)
+    if (e.key == k) {
+      e.value = value;
+      return;
+    }
+  entries_.push_back({name, std::move(k), value});
 }
 
 bool TParamValues::CheckValue(const std::string& name) { return find(name) != nullptr; }
