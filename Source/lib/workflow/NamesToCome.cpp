@@ -9,7 +9,6 @@ namespace vt {
 
 namespace {
 const bool kNamesToComeWorkflow = (SetPendingNamesTable({
-    {"uStateJumpControllers", "Платформа.Состояния.Переходы.ПроверкаПринятостиСсылающихсяДокументов", "TIsAcceptedReferredDocumentsControllers"},
     {"uAttachedFilesControllers", "Платформа.ПрикрепленныеФайлы.ВычислитьЗначениеПоляЕстьФайлыДляСлоя", "TSetAttachedFilesValueForLayer"},
     {"uAttachedFilesControllers", "Платформа.ПрикрепленныеФайлы.ВычислитьЗначениеПоляЕстьФайлыДляЗаписи", "TSetAttachedFilesValueForRecord"},
     {"uAttachedFilesControllers", "Платформа.ПрикрепленныеФайлы.ПрикрепитьФайлы", "TShowLinkFiles"},
