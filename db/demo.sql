@@ -11929,6 +11929,17 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8755132, 99000301, 8755132, 8755130, 'УровеньОшибки', 'Integer', 0, 1, '8755132');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
   VALUES (8755133, 99000301, 8755133, 8755130, 'ТекстОшибки', 'String', 0, 0, '8755133');
+/* The state-field check on every jump of the requests' scheme: a request
+   whose state field its lock schema locks does not move, on every road that
+   moves requests (the action opens the documents' layer for editing while
+   it runs, so a layer open for viewing asks the same locks). Identifiers
+   8756200-8756299. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8756201, 8150000, 8756201, 8890301, '', 'ПроверкаНаКомандуПерехода', 8755100);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8756202, 8150000, 8756202, 8890302, '', 'ПроверкаНаКомандуПерехода', 8755100);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8756203, 8150000, 8756203, 8890303, '', 'ПроверкаНаКомандуПерехода', 8755100);
 
 /* The lock of the reference-data history shown in place: a detail showing
    its data as at a date or as listed requests would make it takes no
