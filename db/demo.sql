@@ -5829,6 +5829,58 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8877336, 99000303, 8877336, 8877335, 8350004, 'Контейнер', 'Представление.grid', 0, '8877336');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8877337, 99000303, 8877337, 8877335, 8350005, 'Контейнер', 'Слой', 0, '8877337');
+/* "Платформа.Слои.ЛинкиКДокументу.НайтиИПоказатьМодально", the finder of
+   the links check when it shows its window: a pipeline that finds the
+   links of "Документ" ("…НайтиЛинки" with the check's "НайтиВсе",
+   "Рекурсивно" and "ТолькоТранзитивные", answering "Линки") and shows them
+   in the links window "Демо.СсылкиНаДокумент"
+   ("…ПоказМодальногоОкна"). Identifiers 8756300-8756399. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8756300, 99000300, 8756300, 'Платформа.Слои.ЛинкиКДокументу.НайтиИПоказатьМодально', 1, 0, '8756300');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8756310, 99000300, 8756310, 'Платформа.Слои.ЛинкиКДокументу.НайтиЛинки', 0, 0, '8756310');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8756311, 99000301, 8756311, 8756310, 'Документ', 'Object', 0, 0, '8756311');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8756312, 99000301, 8756312, 8756310, 'НайтиВсе', 'Boolean', 0, 0, '8756312');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8756313, 99000301, 8756313, 8756310, 'Рекурсивно', 'Boolean', 0, 0, '8756313');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8756314, 99000301, 8756314, 8756310, 'ТолькоТранзитивные', 'Boolean', 0, 0, '8756314');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8756315, 99000301, 8756315, 8756310, 'Линки', 'Object', 1, 0, '8756315');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8756320, 99000300, 8756320, 'Платформа.Слои.ЛинкиКДокументу.ПоказМодальногоОкна', 0, 0, '8756320');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8756321, 99000301, 8756321, 8756320, 'ИмяИнтерфейса', 'String', 0, 1, '8756321');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8756322, 99000301, 8756322, 8756320, 'ИмяФормы', 'String', 0, 1, '8756322');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8756323, 99000301, 8756323, 8756320, 'Линки', 'Object', 0, 1, '8756323');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8756324, 99000301, 8756324, 8756320, 'ПоказатьОтклоненные', 'Boolean', 0, 0, '8756324');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8756330, 99000302, 8756330, 8756300, 8756310, 'НайтиЛинки', 20, '8756330');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8756331, 99000303, 8756331, 8756330, 8756311, 'Параметры', 'Документ', 0, '8756331');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8756332, 99000303, 8756332, 8756330, 8756312, 'Параметры', 'НайтиВсе', 0, '8756332');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8756333, 99000303, 8756333, 8756330, 8756313, 'Параметры', 'Рекурсивно', 0, '8756333');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8756334, 99000303, 8756334, 8756330, 8756314, 'Параметры', 'ТолькоТранзитивные', 0, '8756334');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8756335, 99000303, 8756335, 8756330, 8756315, 'Параметры', 'Линки', 1, '8756335');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8756340, 99000302, 8756340, 8756300, 8756320, 'ПоказатьЛинки', 10, '8756340');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8756341, 99000303, 8756341, 8756340, 8756321, 'Константа', 'Демо.СсылкиНаДокумент', 0, '8756341');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8756342, 99000303, 8756342, 8756340, 8756322, 'Константа', 'Платформа.Интерфейсы.ИнтерфейсМодальногоОкна', 0, '8756342');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8756343, 99000303, 8756343, 8756340, 8756323, 'Параметры', 'Линки', 0, '8756343');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8756344, 99000303, 8756344, 8756340, 8756324, 'Параметры', 'ПоказатьОтклоненные', 0, '8756344');
 /* Draft limits grouped into the approved ones: "Демо.ЛимитыПроект" and
    "Демо.ЛимитыУтвержденные" keep sums by kind of expense (natural key
    "Код"); "Платформа.Слои.СохранитьДанныеПоДаннымДругогоСлоя" moves the
@@ -12453,6 +12505,17 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8755132, 99000301, 8755132, 8755130, 'УровеньОшибки', 'Integer', 0, 1, '8755132');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
   VALUES (8755133, 99000301, 8755133, 8755130, 'ТекстОшибки', 'String', 0, 0, '8755133');
+/* The state-field check on every jump of the requests' scheme: a request
+   whose state field its lock schema locks does not move, on every road that
+   moves requests (the action opens the documents' layer for editing while
+   it runs, so a layer open for viewing asks the same locks). Identifiers
+   8756200-8756299. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8756201, 8150000, 8756201, 8890301, '', 'ПроверкаНаКомандуПерехода', 8755100);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8756202, 8150000, 8756202, 8890302, '', 'ПроверкаНаКомандуПерехода', 8755100);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8756203, 8150000, 8756203, 8890303, '', 'ПроверкаНаКомандуПерехода', 8755100);
 
 /* The lock of the reference-data history shown in place: a detail showing
    its data as at a date or as listed requests would make it takes no

@@ -52,6 +52,12 @@ out=$("$vantor" --db "$db" show doc-links --layer Нет.ТакогоСлоя --
 out=$("$vantor" --db "$db" show doc-links --layer НСИ.ВидыРасходов --where "Наименование=x' or '1'='1" --tree 2>&1)
 [ $? -eq 1 ] || fail "a hostile value found a row"
 
+# The finder that shows its window, described as a pipeline: the links of
+# the first kind found and shown.
+out=$("$vantor" --db "$db" run-script Платформа.Слои.ЛинкиКДокументу.НайтиИПоказатьМодально --with Документ=НСИ.ВидыРасходов \
+  НайтиВсе=true Рекурсивно=false ТолькоТранзитивные=false ПоказатьОтклоненные=false 2>&1) || fail "find and show exited $?: $out"
+expect "^Линки = \[<TDocLinkInfo>, <TDocLinkInfo>\]$"
+
 # The four link controllers are built.
 out=$("$vantor" info --pending) || fail "info --pending exited $?"
 refuse "ЛинкиКДокументу"

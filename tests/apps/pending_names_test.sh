@@ -45,7 +45,6 @@ while IFS='|' read -r unit name class; do
   grep -qx "$unit $name $class" "$tmp/rows.txt" || fail "not pending: $unit $name $class"
 done <<'EOF'
 uLayerViews|Платформа.Представления.ПарсерСтрокиИсточника|TViewSourceStringParser
-uStateJumpControllers|Платформа.Состояния.Переходы.ПроверкаПринятостиСсылающихсяДокументов|TIsAcceptedReferredDocumentsControllers
 liblayers|mirvel.TaxLayerTasks|TaxLayerTasks
 uLayerTasks|Layer|TLayerLinkedInfo
 uLayerTasks|ExecuterUser|TTaskExecuterUserLinkedFieldInfo

@@ -1,9 +1,10 @@
 // The jump checks and document actions over the demo requests, asked
 // through their registered names: the links check per document (rejected
 // links and a negative level), the reject cause, the state-field check and
-// its result marks, the approval and the named action with their history
-// rows, a layer without signatures, and the document list refused unless
-// it is integers.
+// its result marks, the approval check of referred documents (no state,
+// approved, a line referring to its own request, no header found), the
+// approval and the named action with their history rows, a layer without
+// signatures, and the document list refused unless it is integers.
 
 #include "WorkflowDbSuite.h"
 
@@ -20,6 +21,14 @@ using namespace vt::jumps;
 
 class StateJumpControllersDbTest : public WorkflowDbSuite {
  protected:
+  static void SetUpTestSuite() {
+    WorkflowDbSuite::SetUpTestSuite();
+    // Request lines may refer to other lines.
+    Exec("INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, ClsName, "
+         "FieldPosition, Width, AggregateFunc) VALUES (8756001, 1110, 'СвязаннаяСтрока', 'Связанная строка', 'IntField12', "
+         "13, 2, 'Бюджет.Заявки.Строки', 80, 10, 'max')");
+  }
+
   void SetUp() override {
     SetModuleInitRoutine("uStateJumpControllers", &InitModule_uStateJumpControllers);
     WorkflowDbSuite::SetUp();
@@ -119,6 +128,55 @@ TEST_F(StateJumpControllersDbTest, RejectCauseAndStateFieldMarkEachDocument) {
     EXPECT_EQ(marks_, (std::vector<std::string>{mode == 0 ? "2:" + locked : std::string("5:")}));
   }
   Exec("UPDATE LayerData SET RejectCause = NULL WHERE ID = 11002");
+}
+
+TEST_F(StateJumpControllersDbTest, ReferredDocumentsMustBeApproved) {
+  // The request lines refer to the demo's programs, documents with states:
+  // program 1 approved, 2 not yet, 5 no document at all. Line 11102 of the
+  // first request takes each in turn.
+  std::vector<std::string> byDataSet;
+  RegisterController(kMarkResultsByDataSet, test::Func([&byDataSet](IParamValues* p) {
+                       Ptr<ILayer> layer = Query<ILayer>(p->Get_Value("Документ").AsInterface());
+                       byDataSet.push_back((layer ? layer->GetAlias() : std::string("?")) + "@" +
+                                           p->Get_Value("УровеньОшибки").AsString());
+                     }));
+  const auto check = [&](std::initializer_list<int> ids) {
+    byDataSet.clear();
+    Ptr<ILayer> layer = Requests();
+    Ptr<IList> contexts = Contexts(layer, ids);
+    CreateController(kReferredAccepted)
+        ->Perform(NewParams({{kWfDocumentsParam, Variant(Ptr<IInterface>(contexts))}, {"Переход", Variant(1)}}).get());
+    return Errors(contexts);
+  };
+  const std::string unapproved = "В слое: НСИ.Программы не утверждена запись с натуральным ключом: ";
+  for (const auto& [program, errors] : std::vector<std::pair<int, std::string>>{
+           {8230105, "1:;"}, {8230101, "1:;"}, {8230102, "1:" + unapproved + "2@1;"}}) {
+    Exec("UPDATE LayerData SET IntField11 = " + std::to_string(program) + " WHERE ID = 11102");
+    EXPECT_EQ(check({11001}), errors) << program;
+    const std::vector<std::string> marked{"Бюджет.Заявки.Строки@1", "Бюджет.Заявки@1"};
+    EXPECT_EQ(byDataSet, program == 8230102 ? marked : std::vector<std::string>());
+  }
+  Exec("UPDATE LayerData SET IntField11 = 8230101 WHERE ID = 11102");
+  Exec("UPDATE LayerData SET IntField11 = 8230101 WHERE ID IN (11103, 11104)");
+
+  // A line referring to another line: to one of its own request it is not
+  // reported, to one of another request it is. Line 11101 is a document
+  // not yet approved.
+  Exec("UPDATE LayerData SET DocStateRef = 1, AcceptDate = NULL WHERE ID = 11101");
+  Exec("UPDATE LayerData SET IntField12 = 11101 WHERE ID IN (11102, 11103)");
+  const std::string errors = check({11001, 11002});
+  EXPECT_EQ(errors.substr(0, 3), "1:;") << errors;
+  EXPECT_NE(errors.find("2:В слое: Бюджет.Заявки.Строки не утверждена запись"), std::string::npos) << errors;
+  // A referenced line whose document the captions finder cannot find.
+  RegisterController(kFindCaptionsController, test::Func([](IParamValues* p) {
+                       p->Set_Value("Заголовки", Variant(Ptr<IInterface>(static_cast<IInterface*>(Make<TArrayList>().get()))));
+                     }));
+  EXPECT_EQ(MessageOf([&] { check({11001}); }), "Заголовочный слой не найден");
+  Exec("UPDATE LayerData SET IntField12 = NULL WHERE ID IN (11102, 11103)");
+  Exec("UPDATE LayerData SET DocStateRef = NULL WHERE ID = 11101");
+  Exec("UPDATE LayerData SET IntField11 = 8230103 WHERE ID = 11103");
+  Exec("UPDATE LayerData SET IntField11 = 8230104 WHERE ID = 11104");
+  EXPECT_NE(MessageOf([&] { CreateController(kReferredAccepted)->Perform(NewParams({}).get()); }), "");
 }
 
 TEST_F(StateJumpControllersDbTest, ApprovalWritesHistoryOnlyForAMove) {

@@ -77,9 +77,6 @@ int Jump(TLayersManager& manager, const std::string& alias, const std::vector<st
   // An action the scheme lacks: the scheme's own error.
   if (!action) scheme->MakeActionForDocuments(Make<TArrayList>().get(), actionName);
   Ptr<ILayer> layer = OpenLayerWhere(manager, alias, names, texts);
-  // A jump changes the documents: the layer is open for editing, as the
-  // checks of its jumps (the state field's lock) expect.
-  layer->SetEditMode(1);
   // The layer's binds may have made the scheme and hooked it (rights,
   // locks, signatures on its jumps): the action runs on that object.
   if (Ptr<IStateWorkflow> hooked = LastStateWorkflow(schemeName); hooked && hooked != scheme) {

@@ -9,8 +9,7 @@ namespace vt {
 
 namespace {
 const bool kNamesToComeWorkflow = (SetPendingNamesTable({
-    {"uStateJumpControllers", "Платформа.Состояния.Переходы.ПроверкаПринятостиСсылающихсяДокументов", "TIsAcceptedReferredDocumentsControllers"},
-}), true);
+    }), true);
 }  // namespace
 
 }  // namespace vt

@@ -4,7 +4,12 @@
 
 #include "platform/core/Collections.h"
 
+#include "lib/behaviour/LayerCustomizer.h"
 #include "lib/controllers/DocumentLinks.h"
+#include "lib/controllers/LayerControllers.h"
+#include "lib/foundation/LayerDescriptionItf.h"
+#include "lib/handbooks/HandbookLink.h"
+#include "lib/layer/Layer.h"
 #include "lib/foundation/EntityLists.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/layer/LayerServicesItf.h"
@@ -167,6 +172,176 @@ void TCheckLinksOnDocuments::Perform(IParamValues* params) {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// One run of the approval check of referred documents: the layers the
+// header finder opens are kept for the run only.
+class TReferredCheck {
+ public:
+  explicit TReferredCheck(IDocContext& context) : context_(context) {}
+
+  // checked: the layer whose records are looked at; document: the layer of
+  // the document (its current record is the document). False once a record
+  // failed.
+  bool CheckLayer(ILayer& checked, ILayer& document, bool allRecords) {
+    TStaticSet* data = checked.GetData();
+    if (!data || data->IsEmpty()) return true;
+    const std::vector<TLink> links = HandbookLinks(checked);
+    std::vector<std::string> details;
+    if (auto* own = dynamic_cast<TLayer*>(&checked)) details = Split(own->GetDetailsNamesText(2), ',', true, true);
+    if (links.empty() && details.empty()) return true;
+    if (!allRecords) return CheckRecord(checked, document, links, details);
+    data->BeginUpdate();
+    bool passed = true;
+    try {
+      for (data->First(); passed && !data->Eof(); data->Next()) passed = CheckRecord(checked, document, links, details);
+    } catch (...) {
+      data->EndUpdate();
+      throw;
+    }
+    data->EndUpdate();
+    return passed;
+  }
+
+  Ptr<TStringKeyMap> Cache() const { return cache_; }
+
+ private:
+  struct TLink {
+    Ptr<TLayerHandbookObject> handbook;
+    Ptr<ILayer> source;
+    bool header = false;  // the source layer is a detail of a header layer
+  };
+
+  static bool HasHeaderField(ILayer& layer) {
+    Ptr<ILayerFieldsDescription> fields = layer.GetDescription()->GetFieldsDescription()->CloneFilter("");
+    for (fields->First(); !fields->GetEOF(); fields->Next())
+      if (fields->GetAggregateType() == 3) return true;
+    return false;
+  }
+
+  // The handbook links of the layer's reference fields (no detail or
+  // header fields, no data-layer fields of role 4), their sources open.
+  static std::vector<TLink> HandbookLinks(ILayer& layer) {
+    std::vector<TLink> out;
+    Ptr<TLayerCustomizer> customizer = Query<TLayerCustomizer>(layer.GetCustomizer());
+    if (!customizer) return out;
+    Ptr<ILayerFieldsDescription> fields = layer.GetDescription()->GetFieldsDescription()->CloneFilter("");
+    for (const auto& [name, info] : customizer->GetLinkedFieldsList()) {
+      Ptr<TLayerHandbookObject> handbook = Query<TLayerHandbookObject>(Ptr<IInterface>(info));
+      if (!handbook || !fields->Find(name)) continue;
+      Ptr<ILayerFieldDescription> field = fields->GetCurrentFieldDescription();
+      const int aggregate = field->GetAggregateType();
+      if (aggregate == 2 || aggregate == 3) continue;
+      if (field->GetFieldRole() == 4 && SameText(field->GetHandlerName(), "LayerData")) continue;
+      Ptr<ILayer> source = handbook->GetSourceLayer();
+      if (!source) continue;
+      out.push_back({handbook, source, HasHeaderField(*source)});
+    }
+    return out;
+  }
+
+  static std::string KeyText(ILayer& layer) {
+    TField* key = layer.GetData()->FindField("NaturalKey");
+    if (key && !key->IsNull() && !key->AsString().empty()) return key->AsString();
+    return GetDocName(&layer);
+  }
+
+  void Mark(ILayer& layer, const std::string& text) {
+    if (!marker_) marker_ = CreateController(kMarkResultsByDataSet);
+    marker_->Perform(
+        NewParams({{"Документ", itf(&layer)}, {"УровеньОшибки", Variant(1)}, {"ТекстОшибки", Variant(text)}}).get());
+  }
+
+  bool CheckRecord(ILayer& checked, ILayer& document, const std::vector<TLink>& links,
+                   const std::vector<std::string>& details) {
+    bool failed = false;
+    for (const TLink& link : links) {
+      if (!link.handbook->LocateForStoredFields()) continue;
+      ILayer& source = *link.source;
+      if (link.header && IsOwnHeader(source, document)) continue;
+      TStaticSet& data = *source.GetData();
+      TField* state = data.FindField("DocStateRef");
+      TField* accepted = data.FindField("AcceptDate");
+      if (!state || state->IsNull() || !accepted || !accepted->IsNull()) continue;
+      const std::string message =
+          "В слое: " + source.GetAlias() + " не утверждена запись с натуральным ключом: " + KeyText(source);
+      context_.AddError(message, false, 1);
+      Mark(checked, message);
+      Mark(document, message);
+      failed = true;
+    }
+    for (std::size_t i = 0; !failed && i < details.size(); ++i)
+      if (Ptr<ILayer> detail = checked.GetDetail(details[i]); detail && !CheckLayer(*detail, document, true))
+        failed = true;
+    return !failed;
+  }
+
+  // Whether the document header of the source layer's current record is
+  // the document layer's current record.
+  bool IsOwnHeader(ILayer& source, ILayer& document) {
+    Ptr<ILayerDescription> description = source.GetDescription();
+    TStaticSet& data = *source.GetData();
+    auto info = Make<TDocLinkInfo>();
+    info->Set_LayerAlias(source.GetAlias());
+    info->Set_LayerID(description->GetId());
+    info->Set_KeysNames(ReplaceAll(description->GetNaturalKeyStoreList(), ",", ";"));
+    info->Set_KeysValues(GetNaturalKeyValues(&source));
+    if (TField* id = data.FindField("ID"); id && !id->IsNull()) info->Set_RecordID(static_cast<std::int32_t>(id->AsInteger()));
+    if (description->GetUseVersions())
+      if (TField* version = data.FindField("LayerVersion"); version && !version->IsNull())
+        info->Set_Version(version->AsInteger());
+    auto list = Make<TArrayList>();
+    list->Add(itf(static_cast<IDocLinkInfo*>(info.get())));
+    Ptr<IParamValues> bag = NewParams({{"Линки", itf(static_cast<IList*>(list.get()))},
+                                       {"LayerCache", itf(static_cast<IStringKeyMap*>(cache_.get()))}});
+    CreateController(kFindCaptionsController)->Perform(bag.get());
+    Ptr<IList> headers = bag->CheckValue("Заголовки") ? bag->Get_Value("Заголовки").AsItf<IList>() : nullptr;
+    if (!headers || headers->Count() == 0)
+      throw EBaseException("TIsAcceptedReferredDocumentsControllers", "Perform", "Заголовочный слой не найден");
+    Ptr<IDocLinkInfo> header = headers->Get(0).AsItf<IDocLinkInfo>();
+    if (!header || !SameText(header->Get_LayerAlias(), document.GetAlias())) return false;
+    const std::vector<std::string> names = Split(ReplaceAll(header->Get_KeysNames(), ";", ","), ',', true, true);
+    const Variant values = header->Get_KeysValues();
+    if (!values.IsArray() || values.ArrayCount() < static_cast<int>(names.size())) return false;
+    TStaticSet& own = *document.GetData();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      TField* field = own.FindField(names[i]);
+      if (!field || field->AsString() != values.At(values.ArrayLow() + static_cast<int>(i)).AsString()) return false;
+    }
+    return true;
+  }
+
+  IDocContext& context_;
+  Ptr<TStringKeyMap> cache_ = Make<TStringKeyMap>();
+  Ptr<IController> marker_;
+};
+
+}  // namespace
+
+void TIsAcceptedReferredDocumentsControllers::Perform(IParamValues* params) {
+  CheckRequiredParams("TIsAcceptedReferredDocumentsControllers", params, {kWfDocumentsParam, kWfJumpParam});
+  Ptr<IList> contexts = contextsOf(params);
+  ILayer* layer = nullptr;
+  for (int i = 0; !layer && i < contexts->Count(); ++i)
+    if (Ptr<IDocContext> context = contexts->Get(i).AsItf<IDocContext>())
+      if (Ptr<TRecordAdapter> record = recordOf(context->GetDocument())) layer = record->Get_SourceObject();
+  if (!layer) return;
+  Ptr<ILayer> keep(layer);
+  for (int i = 0; i < contexts->Count(); ++i) {
+    Ptr<IDocContext> context = contexts->Get(i).AsItf<IDocContext>();
+    Ptr<TRecordAdapter> record = context ? recordOf(context->GetDocument()) : nullptr;
+    if (!record) continue;
+    if (!Query<IEntity>(Ptr<IInterface>(static_cast<IEntity*>(record.get()))))
+      throw EIllegalArgumentException("TIsAcceptedReferredDocumentsControllers", "Perform", "не могу привести к IEntity");
+    const Variant id = record->Get_AttributeValue("ID");
+    if (!id.IsClear()) layer->GetData()->Locate("ID", id);
+    TReferredCheck run(*context);
+    run.CheckLayer(*layer, *layer, false);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
 void TRejectAuthoritiesLinkedToNPA::Perform(IParamValues* params) {
   CheckRequiredParams("TRejectAuthoritiesLinkedToNPA", params, {kWfDocumentsParam, "ИмяСхемыСостояний", "АлиасСлоя"});
   const std::string schemeName = params->Get_Value("ИмяСхемыСостояний").AsString();
@@ -310,6 +485,7 @@ void TStateDocumentsPerformActionControllers::Perform(IParamValues* params) {
 
 void InitModule_uStateJumpControllers() {
   RegisterController(kDocStateRefLocked, Make<TIsDocStateRefLockedController>());
+  RegisterController(kReferredAccepted, Make<TIsAcceptedReferredDocumentsControllers>());
   RegisterController(kRejectCauseFilled, Make<TCheckNoEmptyRejectCauseControllers>());
   RegisterController(kCommitDocuments, Make<TStateDocumentsCommitControllers>());
   RegisterController(kCheckLinks, Make<TCheckLinksOnDocuments>());

@@ -8,6 +8,7 @@
 //
 // Registered names:
 //   "Платформа.Состояния.Переходы.ПроверкаЗалоченностиПоляСостоянияДокумента"  TIsDocStateRefLockedController
+//   "Платформа.Состояния.Переходы.ПроверкаПринятостиСсылающихсяДокументов"      TIsAcceptedReferredDocumentsControllers
 //   "Платформа.Состояния.Переходы.ПолеПричинаОтклоненияПроверитьНаЗаполненность"  TCheckNoEmptyRejectCauseControllers
 //   "Платформа.Состояния.Действия.СохранитьДокументы"                           TStateDocumentsCommitControllers
 //   "Платформа.Состояния.Переходы.ПроверитьСсылкиНаДокументы"                   TCheckLinksOnDocuments
@@ -50,6 +51,17 @@ std::vector<std::int64_t> ParseDocumentIds(const std::string& text);
 class TIsDocStateRefLockedController : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;
+};
+
+// Refuses a jump while a record the document refers to (through a handbook
+// link of the document's layer or of any of its details) is a document not
+// yet approved: its DocStateRef set and its AcceptDate empty. A detail
+// record that refers to a record of the checked document itself is not
+// reported.
+class TIsAcceptedReferredDocumentsControllers : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+
 };
 
 class TCheckNoEmptyRejectCauseControllers : public TBaseObject, public virtual IController {

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "lib/foundation/ControllerConnections.h"
+#include "lib/foundation/EntityLists.h"
+#include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
@@ -394,6 +396,42 @@ Ptr<IList> TAction::GetAvailableJumps() {
   return Ptr<IList>(out);
 }
 
+namespace {
+
+// A jump edits its documents, on every road that moves them (a list or a
+// layer open for viewing too): while the action runs, the layers of its
+// documents that are open for viewing are open for editing, so that their
+// checks ask the locks, the read-only flag and the record locks of the
+// state field and not the viewing mode. The modes are put back after.
+class TDocumentLayersForEditing {
+ public:
+  explicit TDocumentLayersForEditing(const std::vector<Ptr<IStatefulDocument>>& docs) {
+    for (const auto& d : docs) {
+      Ptr<TRecordAdapter> record = Query<TRecordAdapter>(d);
+      ILayer* layer = record ? record->Get_SourceObject() : nullptr;
+      Ptr<ILayerCustomizer> customizer = layer ? layer->GetCustomizer() : nullptr;
+      if (!customizer || customizer->GetEditMode() != 0) continue;
+      customizer->SetEditMode(static_cast<TLayerEditMode>(1));
+      changed_.push_back(customizer);
+    }
+  }
+  ~TDocumentLayersForEditing() {
+    for (const auto& c : changed_) {
+      try {
+        c->SetEditMode(static_cast<TLayerEditMode>(0));
+      } catch (...) {
+      }
+    }
+  }
+  TDocumentLayersForEditing(const TDocumentLayersForEditing&) = delete;
+  TDocumentLayersForEditing& operator=(const TDocumentLayersForEditing&) = delete;
+
+ private:
+  std::vector<Ptr<ILayerCustomizer>> changed_;
+};
+
+}  // namespace
+
 void TAction::MakeMultiple(IList* documents) {
   const Variant self = ObjValue(Ptr<IAction>(this));
   std::vector<Ptr<IStatefulDocument>> docs;
@@ -412,6 +450,7 @@ void TAction::MakeMultiple(IList* documents) {
       started = true;
     }
   if (started) return;
+  const TDocumentLayersForEditing forEditing(docs);
 
   // The rights on the jumps and the history for the documents' layers.
   if (gSchemeSetUp) gSchemeSetUp(scheme("MakeMultiple"), docs);
