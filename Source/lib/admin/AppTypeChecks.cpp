@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/automation/HostAdapters.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ParamValues.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/expr/ClsMasks.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -187,6 +191,161 @@ std::string FillChar(int count, const std::string& ch) {
   std::string out;
   for (int i = 0; i < count; ++i) out += ch;
   return out;
+}
+
+// ---- the data check -----------------------------------------------------------
+
+namespace {
+
+constexpr int kClassifierBaseType = 22;
+
+std::string MinMaskText(int minLen) { return ">" + std::string(static_cast<std::size_t>(minLen), 'a'); }
+
+int CharCount(const std::string& s) { return static_cast<int>(Chars(s).size()); }
+
+std::string FirstChars(const std::string& s, int n) {
+  std::string out;
+  const std::vector<std::string> ch = Chars(s);
+  for (int i = 0; i < n && i < static_cast<int>(ch.size()); ++i) out += ch[static_cast<std::size_t>(i)];
+  return out;
+}
+
+std::string LastChars(const std::string& s, int n) {
+  std::string out;
+  const std::vector<std::string> ch = Chars(s);
+  for (std::size_t i = ch.size() > static_cast<std::size_t>(n) ? ch.size() - n : 0; i < ch.size(); ++i) out += ch[i];
+  return out;
+}
+
+void CheckLength(int n, const char* what) {
+  if (n > kMaxMaskPosition || n < -kMaxMaskPosition)
+    throw Exception(std::string(what) + " маски больше " + std::to_string(kMaxMaskPosition));
+}
+
+}  // namespace
+
+TMaskBounds MaskBoundsFor(const TAppTypeCheckSettings& s, const std::vector<TAppTypeDescription>& descriptions) {
+  CheckLength(s.Minimum, "Минимальная длина");
+  CheckLength(s.Maximum, "Максимальная длина");
+  TMaskBounds b;
+  b.MaxLen = std::abs(s.Maximum);
+  if (s.Minimum > 0) {
+    b.MinLen = s.Minimum;
+    b.MaskText = MinMaskText(s.Minimum);
+  }
+  for (const TAppTypeDescription& d : descriptions) {
+    if (s.ConversionType == 3) {
+      b.MinLen = 0;
+    } else if (s.Minimum != 0 || s.ConversionType == 2) {
+      b.MinLen = s.Minimum;
+      if (s.Minimum > 0) b.MaskText = MinMaskText(s.Minimum);
+    } else if (d.BaseType == kClassifierBaseType && !d.Mask.empty()) {
+      const int len = CharCount(UnFormatClsStr(FormatClsStr("0", d.Mask), d.Mask));
+      if (len > b.MinLen) {
+        b.MinLen = len;
+        b.MaskText = d.Mask;
+      }
+    }
+  }
+  if (b.MinLen < 0) b.MinLen = 0;
+  if (b.MinLen > 0 && b.MaxLen > 0 && b.MinLen > b.MaxLen)
+    throw Exception("Минимальная (или рассчитанная по контексту) длина маски больше максимальной заданной");
+  if (s.ConversionType == 2) {
+    if (s.Pattern.empty()) throw Exception("Не задана строка форматирования маски");
+    b.Pattern = ParsePattern(s.Pattern);
+    const int n = static_cast<int>(b.Pattern.Positions.size());
+    if (n == 0) throw Exception("Строка форматирования пуста");
+    if (b.MinLen > 0 && n < b.MinLen) throw Exception("Строка форматирования меньше минимальной длины маски");
+    if (b.MaxLen > 0 && n > b.MaxLen) throw Exception("Строка форматирования больше максимальной длины маски");
+  }
+  return b;
+}
+
+TMaskDataResult CheckMaskInDataSet(TStaticSet& ds, const std::vector<std::string>& fields,
+                                   const TAppTypeCheckSettings& s, const TMaskBounds& b, bool repair) {
+  TMaskDataResult r;
+  if (!(s.Flags & 1)) return r;
+  std::vector<TField*> fs;
+  for (const std::string& name : fields) fs.push_back(ds.FieldByName(name));
+  const bool anyBound = b.MinLen > 0 || b.MaxLen > 0;
+  ds.First();
+  while (!ds.Eof()) {
+    bool edited = false;
+    for (TField* f : fs) {
+      if (f->IsNull()) continue;
+      std::string v = f->AsString();
+      if (v.empty()) continue;
+      const int len = CharCount(v);
+      const bool tooShort = b.MinLen > 0 && len < b.MinLen;
+      const bool tooLong = !tooShort && b.MaxLen > 0 && len > b.MaxLen;
+      bool reformat = false;
+      if (s.ConversionType == 2 && (!anyBound || tooShort || tooLong) && FormatByPattern(b.Pattern, v) != v)
+        reformat = true;
+      const bool separators = v.find('.') != std::string::npos;
+      if (!tooShort && !tooLong && !reformat && !separators) continue;
+      ++r.BadValues;
+      if (std::find(r.Fields.begin(), r.Fields.end(), f->FieldName()) == r.Fields.end())
+        r.Fields.push_back(f->FieldName());
+      if (!repair) continue;
+      if (separators) v = StripChar(v);
+      if (reformat) {
+        v = FormatByPattern(b.Pattern, v);
+      } else if (tooShort && s.ConversionType == 0) {
+        v = UnFormatClsStr(FormatClsStr(v, b.MaskText), b.MaskText);
+        if (CharCount(v) < b.MinLen) v = FillChar(b.MinLen - CharCount(v), "0") + v;
+      } else if (tooShort && s.ConversionType == 1) {
+        v += FillChar(b.MinLen - CharCount(v), "0");
+      }
+      if (tooLong) v = s.Maximum > 0 ? LastChars(v, b.MaxLen) : FirstChars(v, b.MaxLen);
+      if (!edited) {
+        ds.Edit();
+        edited = true;
+      }
+      f->SetAsString(v);
+    }
+    if (edited) {
+      ds.Post();
+      ++r.RepairedRecords;
+    }
+    ds.Next();
+  }
+  return r;
+}
+
+// ---- the controllers ------------------------------------------------------------
+
+void TCheckAppTypeFieldController::Perform(IParamValues*) {
+  throw ENotImplemented("TCheckAppTypeFieldController", "Perform", "проверка прикладных типов в слоях не подключена");
+}
+
+void TCheckFieldMaskInDataController::Perform(IParamValues* params) {
+  static const char* kWho = "TCheckFieldMaskInDataController";
+  CheckRequiredParams(kWho, params, {"Данные", "Поле"});
+  std::vector<std::string> names;
+  for (const std::string& n : CommaTextToStrings(Trim(params->AsString("Поле"))))
+    if (!n.empty()) names.push_back(n);
+  if (names.empty()) throw Exception(std::string(kWho) + ": Не заданы поля для преобразования");
+  const Variant data = params->Get_Value("Данные");
+  TStaticSet* ds = data.IsInterface() ? DataSetOfAdapter(data.AsInterface().get()) : nullptr;
+  if (!ds) throw Exception(std::string(kWho) + ": Не заданы данные для преобразования");
+
+  auto given = [&](const char* name) {
+    return ParamPresent(params, name) && !Trim(params->AsString(name)).empty();
+  };
+  TAppTypeCheckSettings s;
+  s.Flags = 1;
+  if (given("ФорматПреобразованияМаски")) s.Pattern = Trim(params->AsString("ФорматПреобразованияМаски"));
+  if (given("МинДлинаМаски")) s.Minimum = params->Get_Value("МинДлинаМаски").AsInt();
+  if (given("МаксДлинаМаски")) s.Maximum = params->Get_Value("МаксДлинаМаски").AsInt();
+  if (s.Pattern.empty() && s.Minimum == 0 && s.Maximum == 0) return;
+  if (!s.Pattern.empty()) {
+    s.ConversionType = 2;
+  } else if (s.Minimum < 0) {
+    s.ConversionType = 1;
+    s.Minimum = -s.Minimum;
+  }
+  const TMaskBounds b = MaskBoundsFor(s, {});
+  if (b.MinLen > 0 || b.MaxLen > 0 || s.ConversionType == 2) CheckMaskInDataSet(*ds, names, s, b, true);
 }
 
 }  // namespace vt

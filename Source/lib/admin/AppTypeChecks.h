@@ -42,3 +42,69 @@ std::string StripChar(const std::string& value);
 std::string FillChar(int count, const std::string& ch);
 
 }  // namespace vt
+
+#include "platform/core/BaseObject.h"
+#include "platform/itf/Controller.h"
+
+namespace vt {
+
+class TStaticSet;
+
+// One description of an applied type as the check uses it.
+struct TAppTypeDescription {
+  int BaseType = 0;  // "БазовыйТип"
+  std::string Mask;  // "Маска"
+};
+
+// Settings of one run of the checks.
+struct TAppTypeCheckSettings {
+  int Flags = 3;            // 1 mask, 2 storage, 4 natural keys, 8 descriptors on a move
+  int ConversionType = 0;   // 0 pad left, 1 pad right with "0", 2 by pattern, 3 no minimum
+  int Minimum = 0;
+  int Maximum = 0;          // negative: keep the first characters of a long value
+  std::string Pattern;      // conversion type 2
+  bool Fix = false;
+  bool IntegrityOff = false;
+};
+
+// The bounds a run checks values against (after the type's descriptions).
+struct TMaskBounds {
+  int MinLen = 0;
+  int MaxLen = 0;
+  std::string MaskText;  // ">" and MinLen letters "a", or a description's mask
+  TMaskPattern Pattern;
+};
+
+// What the data check of one dataset found.
+struct TMaskDataResult {
+  int BadValues = 0;                // values, not records
+  std::vector<std::string> Fields;  // fields with a bad value, each once
+  int RepairedRecords = 0;
+};
+
+// Bounds from the settings and the type's descriptions; raises the texts of
+// bad bounds and patterns.
+TMaskBounds MaskBoundsFor(const TAppTypeCheckSettings& s, const std::vector<TAppTypeDescription>& descriptions);
+
+// Checks the named fields of every record of ds against the bounds and, with
+// repair, brings each bad value to them in place (records posted, nothing
+// committed). A value is reformatted by the pattern when no bound is set or
+// its length lies outside the bounds that are set, and the pattern changes
+// it.
+TMaskDataResult CheckMaskInDataSet(TStaticSet& ds, const std::vector<std::string>& fields,
+                                   const TAppTypeCheckSettings& s, const TMaskBounds& b, bool repair);
+
+// "Платформа.ПрикладныеТипы.ПроверитьПоляВДанных".
+class TCheckAppTypeFieldController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+// "Платформа.ПроверитьМаскуВДанных": "Данные" (a dataset adapter), "Поле"
+// (comma list), "ФорматПреобразованияМаски", "МинДлинаМаски", "МаксДлинаМаски".
+class TCheckFieldMaskInDataController : public TCheckAppTypeFieldController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
+}  // namespace vt
