@@ -9,7 +9,11 @@
 #include "lib/admin/AppTypeChecks.h"
 #include "platform/automation/HostAdapters.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
+#include "platform/db/QueryManager.h"
+#include "lib/dataaccess/SaveChecks.h"
+#include "lib/layer/LayersManager.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/db/DbFixture.h"
 #include "platform/itf/Controller.h"
@@ -130,6 +134,101 @@ TEST_F(AppTypeChecksDb, TheMaskControllerRefusesBadInput) {
   EXPECT_EQ(errorOf([&] { RunMask(ds, "Код", "", "100000", ""); }), "Минимальная длина маски больше 32767");
   EXPECT_NE(errorOf([&] { RunMask(ds, "Нет", "", "5", ""); }).find("Нет"), std::string::npos);
   EXPECT_EQ(Column(*ds, "Код"), std::vector<std::string>{"7"});
+}
+
+class AppTypeTableRepairDb : public AppTypeChecksDb {
+ protected:
+  void SetUp() override {
+    AppTypeChecksDb::SetUp();
+    Sql("CREATE TABLE MaskRepairCheck (ID INTEGER NOT NULL PRIMARY KEY, LayerRef INTEGER, LayerVersion INTEGER, "
+        "Code VARCHAR(20), Other VARCHAR(20), CONSTRAINT CK_MaskRepairCheck CHECK (Other IS NULL OR "
+        "char_length(Other) < 6))");
+    Sql("INSERT INTO MaskRepairCheck VALUES (1, 10, 1, '7', '1')");
+    Sql("INSERT INTO MaskRepairCheck VALUES (2, 10, 1, '123456789', NULL)");
+    Sql("INSERT INTO MaskRepairCheck VALUES (3, 10, 2, '123', NULL)");
+    Sql("INSERT INTO MaskRepairCheck VALUES (4, 11, 1, '7', NULL)");
+  }
+  void Sql(const std::string& sql) {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->ProcessQuery(false, sql);
+  }
+  std::vector<std::string> Read(const char* column) {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->ProcessQuery(true, std::string("SELECT ") + column + " FROM MaskRepairCheck ORDER BY ID");
+    return Column(*qm->GetSource(), column);
+  }
+  void Repair(const TAppTypeCheckSettings& s, const std::vector<std::string>& columns, std::int64_t version) {
+    RepairMaskInTable(*manager_->GetQueryManager(), s, MaskBoundsFor(s, {}), "MaskRepairCheck", columns, 10,
+                      version);
+  }
+};
+
+TEST_F(AppTypeTableRepairDb, StatementsAsBuilt) {
+  TAppTypeCheckSettings s;
+  s.Minimum = 5;
+  s.Maximum = -3 + 11;
+  EXPECT_EQ(MaskRepairStatements(s, MaskBoundsFor(s, {}), "T", "C", true),
+            (std::vector<std::string>{
+                "UPDATE T SET C=LPAD(C,5,'0') WHERE (C is NOT NULL) AND (LayerRef=?) AND (LayerVersion=?) AND "
+                "(char_length(C)<5)",
+                "UPDATE T SET C=SUBSTR(C,char_length(C)-7,8) WHERE (C is NOT NULL) AND (LayerRef=?) AND "
+                "(LayerVersion=?) AND (char_length(C)>8)"}));
+  s.ConversionType = 2;
+  s.Pattern = "\"LPAD 5 '0'\",4,3,2,1";
+  s.Maximum = -8;
+  const std::vector<std::string> p = MaskRepairStatements(s, MaskBoundsFor(s, {}), "T", "C", false);
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].rfind("UPDATE T SET C = COALESCE(SUBSTR(LPAD(C,5,'0'),char_length(LPAD(C,5,'0'))-4,1),'0') || ", 0),
+            0u);
+  // Outside the bounds that are set.
+  EXPECT_NE(p[0].find(" WHERE (C is NOT NULL) AND (LayerRef=?) AND ((char_length(C)<5) OR (char_length(C)>8))"),
+            std::string::npos);
+  EXPECT_EQ(p[1], "UPDATE T SET C=SUBSTR(C,1,8) WHERE (C is NOT NULL) AND (LayerRef=?) AND (char_length(C)>8)");
+}
+
+TEST_F(AppTypeTableRepairDb, RepairsTheLayersRowsInTheTable) {
+  TAppTypeCheckSettings s;
+  s.Minimum = 5;
+  s.Maximum = 8;
+  SystemProperties::Set(kDisableRefIntegrityProperty, "");
+  Repair(s, {"Code"}, -1);
+  EXPECT_EQ(Read("Code"), (std::vector<std::string>{"00007", "23456789", "00123", "7"}));  // layer 11 untouched
+  EXPECT_EQ(SystemProperties::Get(kDisableRefIntegrityProperty), "");
+}
+
+TEST_F(AppTypeTableRepairDb, APatternWithinBothBoundsOfOneVersion) {
+  TAppTypeCheckSettings s;
+  s.ConversionType = 2;
+  s.Pattern = "\"LPAD 5 '0'\",4,3,2,1";
+  s.Minimum = 5;
+  s.Maximum = 8;
+  Repair(s, {"Code"}, 2);
+  EXPECT_EQ(Read("Code"), (std::vector<std::string>{"7", "123456789", "00123", "7"}));
+}
+
+TEST_F(AppTypeTableRepairDb, AFailingOrUnknownRepairChangesNothingAndClearsTheProperty) {
+  TAppTypeCheckSettings s;
+  s.ConversionType = 1;
+  s.Minimum = 7;  // the table's check refuses Other of 6 or more
+  SystemProperties::Set(kDisableRefIntegrityProperty, "1");
+  EXPECT_THROW(Repair(s, {"Code", "Other"}, -1), Exception);
+  EXPECT_EQ(SystemProperties::Get(kDisableRefIntegrityProperty), "");
+  EXPECT_EQ(Read("Code"), (std::vector<std::string>{"7", "123456789", "123", "7"}));  // rolled back
+  for (const char* bad : {"Code=NULL, Other", "Nope", "Code) --"}) {
+    try {
+      Repair(s, {bad}, -1);
+      ADD_FAILURE() << bad;
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("Поле ") + bad + " не найдено в таблице MaskRepairCheck");
+    }
+  }
+  EXPECT_THROW(RepairMaskInTable(*manager_->GetQueryManager(), s, MaskBoundsFor(s, {}), "RDB$X; --", {"Code"}, 10,
+                                 -1),
+               Exception);
+  EXPECT_EQ(Read("Code"), (std::vector<std::string>{"7", "123456789", "123", "7"}));
+  EXPECT_EQ(SystemProperties::Get(kDisableRefIntegrityProperty), "");
 }
 
 }  // namespace

@@ -6,7 +6,11 @@
 
 #include "platform/automation/HostAdapters.h"
 #include "platform/core/Exceptions.h"
+#include "lib/dataaccess/SaveChecks.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
+#include "platform/db/QueryManager.h"
+#include "platform/core/Log.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/expr/ClsMasks.h"
 #include "platform/text/Text.h"
@@ -310,6 +314,119 @@ TMaskDataResult CheckMaskInDataSet(TStaticSet& ds, const std::vector<std::string
     ds.Next();
   }
   return r;
+}
+
+// ---- repairs in the table ------------------------------------------------------
+
+TRefIntegrityOff::TRefIntegrityOff() { SystemProperties::Set(kDisableRefIntegrityProperty, "1"); }
+TRefIntegrityOff::~TRefIntegrityOff() { SystemProperties::Set(kDisableRefIntegrityProperty, std::string()); }
+
+std::vector<std::string> MaskRepairStatements(const TAppTypeCheckSettings& s, const TMaskBounds& b,
+                                              const std::string& table, const std::string& column,
+                                              bool withVersion) {
+  const std::string& f = b.Pattern.LengthFunction;
+  const std::string len = f + "(" + column + ")";
+  std::string base = "UPDATE " + table + " SET %s WHERE (" + column + " is NOT NULL) AND (LayerRef=?)";
+  if (withVersion) base += " AND (LayerVersion=?)";
+  auto with = [&](const std::string& assignment, const std::string& tail) {
+    std::string out = base;
+    out.replace(out.find("%s"), 2, assignment);
+    return out + tail;
+  };
+  std::vector<std::string> out;
+  if (b.MinLen > 0 || s.ConversionType == 2) {
+    std::string assignment, tail;
+    if (s.ConversionType == 2) {
+      // Values whose length lies outside the bounds that are set (any value
+      // when none is): both conditions joined by AND would never hold.
+      assignment = GetFormatSQL(b.Pattern, column);
+      const std::string shorter = "(" + len + "<" + std::to_string(b.MinLen) + ")";
+      const std::string longer = "(" + len + ">" + std::to_string(b.MaxLen) + ")";
+      if (b.MinLen > 0 && b.MaxLen > 0)
+        tail = " AND (" + shorter + " OR " + longer + ")";
+      else if (b.MinLen > 0)
+        tail = " AND " + shorter;
+      else if (b.MaxLen > 0)
+        tail = " AND " + longer;
+    } else {
+      assignment = column + (s.ConversionType == 1 ? "=RPAD(" : "=LPAD(") + column + "," +
+                   std::to_string(b.MinLen) + ",'0')";
+      tail = " AND (" + len + "<" + std::to_string(b.MinLen) + ")";
+    }
+    out.push_back(with(assignment, tail));
+  }
+  if (b.MaxLen > 0) {
+    const std::string assignment =
+        s.Maximum < 0 ? column + "=SUBSTR(" + column + ",1," + std::to_string(b.MaxLen) + ")"
+                      : column + "=SUBSTR(" + column + "," + len + "-" + std::to_string(b.MaxLen - 1) + "," +
+                            std::to_string(b.MaxLen) + ")";
+    out.push_back(with(assignment, " AND (" + len + ">" + std::to_string(b.MaxLen) + ")"));
+  }
+  return out;
+}
+
+namespace {
+
+bool IsPlainIdentifier(const std::string& name) {
+  if (name.empty() || name.size() > 63) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    if (!letter && !(i > 0 && ((c >= '0' && c <= '9') || c == '$'))) return false;
+  }
+  return true;
+}
+
+bool NameKnown(TImplQueryManager& qm, const std::string& sql, const std::vector<std::string>& names) {
+  qm.ResetParams();
+  for (const std::string& n : names) qm.CheckParamData("", TDbFieldType::String, 63, Variant(n));
+  qm.ProcessQuery(true, sql);
+  Ptr<TStaticSet> r = qm.GetSource();
+  const bool known = r && r->Active() && !r->IsEmpty();
+  qm.ResetParams();
+  return known;
+}
+
+// Only a name of the database's metadata reaches the text of a statement.
+void CheckKnownColumns(TImplQueryManager& qm, const std::string& table, const std::vector<std::string>& columns) {
+  if (!IsPlainIdentifier(table) ||
+      !NameKnown(qm, "SELECT 1 FROM RDB$RELATIONS WHERE UPPER(TRIM(RDB$RELATION_NAME)) = UPPER(?)", {table}))
+    throw Exception("Таблица " + table + " не найдена в базе данных");
+  for (const std::string& c : columns)
+    if (!IsPlainIdentifier(c) ||
+        !NameKnown(qm,
+                   "SELECT 1 FROM RDB$RELATION_FIELDS WHERE UPPER(TRIM(RDB$RELATION_NAME)) = UPPER(?) "
+                   "AND UPPER(TRIM(RDB$FIELD_NAME)) = UPPER(?)",
+                   {table, c}))
+      throw Exception("Поле " + c + " не найдено в таблице " + table);
+}
+
+}  // namespace
+
+void RepairMaskInTable(TImplQueryManager& qm, const TAppTypeCheckSettings& s, const TMaskBounds& b,
+                       const std::string& table, const std::vector<std::string>& columns, std::int64_t layerRef,
+                       std::int64_t version) {
+  TRefIntegrityOff integrityOff;
+  CheckKnownColumns(qm, table, columns);
+  qm.BeginUpdates();
+  try {
+    for (const std::string& c : columns) {
+      for (const std::string& sql : MaskRepairStatements(s, b, table, c, version >= 0)) {
+        LogEvent(sql, llDebug);
+        qm.ResetParams();
+        qm.CheckParamData("", TDbFieldType::Integer, 0, Variant(layerRef));
+        if (version >= 0) qm.CheckParamData("", TDbFieldType::Integer, 0, Variant(version));
+        qm.ProcessQuery(false, sql);
+      }
+    }
+  } catch (...) {
+    qm.Rollback();
+    if (qm.UpdatesLevel() > 0) qm.EndUpdates();
+    qm.ResetParams();
+    throw;
+  }
+  qm.ResetParams();
+  if (!qm.EndUpdates()) throw Exception("Исправления в таблице " + table + " не сохранены");
 }
 
 // ---- the controllers ------------------------------------------------------------

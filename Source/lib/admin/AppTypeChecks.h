@@ -9,6 +9,7 @@
 // any other item's first character; "0" is a literal), and at most one
 // padding item "LPAD n 'c'" / "RPAD n 'c'" whose n is also a position.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,34 @@ TMaskBounds MaskBoundsFor(const TAppTypeCheckSettings& s, const std::vector<TApp
 // it.
 TMaskDataResult CheckMaskInDataSet(TStaticSet& ds, const std::vector<std::string>& fields,
                                    const TAppTypeCheckSettings& s, const TMaskBounds& b, bool repair);
+
+class TImplQueryManager;
+
+// Sets the system property that switches the referential checks off ("1")
+// and clears it when the object goes, however the work in between ends.
+class TRefIntegrityOff {
+ public:
+  TRefIntegrityOff();
+  ~TRefIntegrityOff();
+  TRefIntegrityOff(const TRefIntegrityOff&) = delete;
+  TRefIntegrityOff& operator=(const TRefIntegrityOff&) = delete;
+};
+
+// The repair statements of one column of a layer's table, as the mask check
+// runs them: "?" marks the layer's ID and, with a version, its version.
+// Names must be ones the database knows (see RepairMaskInTable).
+std::vector<std::string> MaskRepairStatements(const TAppTypeCheckSettings& s, const TMaskBounds& b,
+                                              const std::string& table, const std::string& column,
+                                              bool withVersion);
+
+// Repairs the columns of the layer's rows in the table by statements, in one
+// update bracket of the query manager, with the referential checks off
+// meanwhile. The table and every column must be names the database's
+// metadata knows (else an error, nothing run). A failing statement rolls
+// back and is raised again. version < 0: rows of every version.
+void RepairMaskInTable(TImplQueryManager& qm, const TAppTypeCheckSettings& s, const TMaskBounds& b,
+                       const std::string& table, const std::vector<std::string>& columns, std::int64_t layerRef,
+                       std::int64_t version);
 
 // "Платформа.ПрикладныеТипы.ПроверитьПоляВДанных".
 class TCheckAppTypeFieldController : public TBaseObject, public virtual IController {
