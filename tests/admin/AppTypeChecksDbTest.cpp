@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "lib/admin/AppTypeChecks.h"
+#include "platform/automation/ClassRegistry.h"
 #include "platform/automation/HostAdapters.h"
+#include "platform/automation/OutputComponent.h"
+#include "platform/core/BaseObject.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
@@ -229,6 +232,84 @@ TEST_F(AppTypeTableRepairDb, AFailingOrUnknownRepairChangesNothingAndClearsThePr
                Exception);
   EXPECT_EQ(Read("Code"), (std::vector<std::string>{"7", "123456789", "123", "7"}));
   EXPECT_EQ(SystemProperties::Get(kDisableRefIntegrityProperty), "");
+}
+
+class TReportOutput : public TBaseObject, public virtual IOutputWindow {
+ public:
+  void BeginOutput() override { text += "<begin>"; }
+  void ShowOutput() override { text += "<show>"; }
+  void AppendText(const std::string& t) override { text += t; }
+  std::string text;
+};
+
+class AppTypeCheckRunDb : public AppTypeTableRepairDb {
+ protected:
+  void SetUp() override {
+    AppTypeTableRepairDb::SetUp();
+    out_ = Make<TReportOutput>();
+    Ptr<IOutputWindow> out(out_);
+    RegisterDravoOutPutClass([out] { return out; });
+  }
+  void TearDown() override {
+    ClassRegistry().Unregister(kDravoOutPutProgId);
+    AppTypeTableRepairDb::TearDown();
+  }
+  void Check(const std::vector<std::pair<std::string, std::string>>& entries) {
+    Ptr<IParamValues> bag = NewParams();
+    for (const auto& [k, v] : entries) bag->Set_Value(k, Variant(v));
+    CreateController("Платформа.ПрикладныеТипы.ПроверитьПоляВДанных")->Perform(bag.get());
+  }
+  std::vector<std::string> Inns() {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->ProcessQuery(true, "SELECT StrField00 FROM LayerData WHERE LayerRef = 1010 ORDER BY ID");
+    return Column(*qm->GetSource(), "StrField00");
+  }
+  Ptr<TReportOutput> out_;
+};
+
+TEST_F(AppTypeCheckRunDb, ReportsAndRepairsTheLayersOfTheType) {
+  Sql("INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey) VALUES (8733001, 1010, "
+      "'77.0100004', 'Проверочная', '77.0100004')");
+  SystemProperties::Set(kDisableRefIntegrityProperty, "");
+  Check({{"АлиасПриклТипа", "ИНН"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "11"}});
+  EXPECT_EQ(out_->text,
+            "<begin><show>Начало проверки прикладного типа ИНН\r\n\r\n"
+            "\r\nПроверка слоя НСИ.Организации\r\n"
+            "Значения не соответствуют маске в 4 записях слоя (поля ИНН)\r\n"
+            "\r\n\r\nПроверка прикладных типов завершена.\r\n");
+  // In the table, with the referential checks off meanwhile: padded on the
+  // left (the separators of the stored value stay: statements only pad).
+  EXPECT_EQ(Inns(), (std::vector<std::string>{"07701000001", "07701000002", "07701000003", "077.0100004"}));
+  EXPECT_EQ(SystemProperties::Get(kDisableRefIntegrityProperty), "");
+
+  // A second run starts a new report and finds only the separators, which
+  // the statements of the table do not take out.
+  out_->text.clear();
+  Check({{"АлиасПриклТипа", "ИНН"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "11"}});
+  EXPECT_EQ(out_->text,
+            "<begin><show>Начало проверки прикладного типа ИНН\r\n\r\n"
+            "\r\nПроверка слоя НСИ.Организации\r\n"
+            "Значения не соответствуют маске в 1 записях слоя (поля ИНН)\r\n"
+            "\r\n\r\nПроверка прикладных типов завершена.\r\n");
+}
+
+TEST_F(AppTypeCheckRunDb, UnknownTypesAndAssemblies) {
+  try {
+    Check({{"АлиасПриклТипа", "ИНН,Нет"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "11"}});
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Найдены не все прикладные типы из: ИНН,Нет");
+  }
+  // Only layers in the assembly, and no assembly: no layer is examined.
+  Check({{"АлиасПриклТипа", "ИНН"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "11"}, {"ТолькоИзСборки", "1"}});
+  EXPECT_EQ(out_->text,
+            "<begin><show>Начало проверки прикладного типа ИНН\r\n\r\n\r\n\r\nПроверка прикладных типов завершена.\r\n");
+  EXPECT_EQ(Inns(), (std::vector<std::string>{"7701000001", "7701000002", "7701000003"}));
+  // Layers named: one without the type gives no layer.
+  EXPECT_THROW(Check({{"АлиасПриклТипа", "ИНН"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "11"},
+                      {"АлиасСлоя", "НСИ.Нет"}}),
+               Exception);
 }
 
 }  // namespace

@@ -6,7 +6,13 @@
 
 #include "platform/automation/HostAdapters.h"
 #include "platform/core/Exceptions.h"
+#include "lib/dataaccess/LayerDataAccess.h"
 #include "lib/dataaccess/SaveChecks.h"
+#include "lib/foundation/LayerItf.h"
+#include "lib/layer/LayersManager.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/automation/OutputComponent.h"
+#include "platform/host/Variables.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/db/QueryManager.h"
@@ -431,8 +437,224 @@ void RepairMaskInTable(TImplQueryManager& qm, const TAppTypeCheckSettings& s, co
 
 // ---- the controllers ------------------------------------------------------------
 
-void TCheckAppTypeFieldController::Perform(IParamValues*) {
-  throw ENotImplemented("TCheckAppTypeFieldController", "Perform", "проверка прикладных типов в слоях не подключена");
+namespace {
+
+constexpr const char* kCheckWho = "TCheckAppTypeFieldController";
+constexpr const char* kCheckName = "Платформа.ПрикладныеТипы.ПроверитьПоляВДанных";
+
+using TRows = std::vector<std::vector<Variant>>;
+
+// Rows of a select with bound parameters.
+TRows Select(TImplQueryManager& qm, const std::string& sql, const std::vector<std::string>& texts,
+                       const std::vector<std::int64_t>& ids = {}) {
+  qm.ResetParams();
+  for (const std::string& t : texts) qm.CheckParamData("", TDbFieldType::String, 255, Variant(t));
+  for (std::int64_t id : ids) qm.CheckParamData("", TDbFieldType::Integer, 0, Variant(id));
+  qm.ProcessQuery(true, sql);
+  TRows out;
+  if (Ptr<TStaticSet> r = qm.GetSource(); r && r->Active())
+    for (r->First(); !r->Eof(); r->Next()) {
+      out.emplace_back();
+      for (int i = 0; i < r->FieldCount(); ++i) out.back().push_back(r->Fields(i)->AsVariant());
+    }
+  qm.ResetParams();
+  return out;
+}
+
+std::string Marks(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += i ? ",?" : "?";
+  return out;
+}
+
+std::vector<std::string> AliasList(const std::string& text) {
+  std::vector<std::string> out;
+  for (const std::string& a : CommaTextToStrings(text))
+    if (!Trim(a).empty()) out.push_back(Trim(a));
+  return out;
+}
+
+int IntParam(IParamValues* params, const char* name, int otherwise) {
+  return ParamPresent(params, name) && !Trim(params->AsString(name)).empty() ? params->Get_Value(name).AsInt()
+                                                                             : otherwise;
+}
+
+struct TLayerToCheck {
+  std::int64_t Id = 0;
+  std::string Alias, Table;
+  bool Versions = false;
+  // per field: name, column, type
+  struct TField {
+    std::string Name, Column;
+    std::int64_t Type = 0;
+  };
+  std::vector<TField> Fields;
+};
+
+}  // namespace
+
+void TCheckAppTypeFieldController::StartOutput() {
+  if (!output_) {
+    try {
+      output_ = ClassRegistry().CreateDispatch(kDravoOutPutProgId);
+    } catch (const std::exception&) {
+      output_ = nullptr;
+    }
+  }
+  if (!output_) return;
+  std::vector<AutoVariant> none;
+  DispInvoke(output_.get(), 4, dispMethod, none);
+  DispInvoke(output_.get(), 2, dispMethod, none);
+}
+
+void TCheckAppTypeFieldController::LogOutput(const std::string& text) {
+  if (!output_) return;
+  std::vector<AutoVariant> args{AutoVariant(text + "\r\n")};
+  DispInvoke(output_.get(), 1, dispMethod, args);
+}
+
+void TCheckAppTypeFieldController::Perform(IParamValues* params) {
+  // 1. The types.
+  const std::string list = ParamPresent(params, "АлиасПриклТипа") ? Trim(params->AsString("АлиасПриклТипа")) : "";
+  const std::vector<std::string> aliases = AliasList(list);
+  if (aliases.empty()) {
+    ShowWarning(std::string(kCheckWho) + ": не задан алиас прикладного типа");
+    return;
+  }
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager || !manager->GetQueryManager()) throw Exception(std::string(kCheckWho) + ": нет соединения с базой данных");
+  TImplQueryManager& qm = *manager->GetQueryManager();
+  const TRows types =
+      Select(qm, "SELECT ID, Alias FROM LayerFieldTypes WHERE Alias IN (" + Marks(aliases.size()) + ") ORDER BY ID",
+             aliases);
+  if (types.size() != aliases.size())
+    throw Exception("Найдены не все прикладные типы из: " + list);
+  std::vector<std::int64_t> typeIds;
+  for (const auto& t : types) typeIds.push_back(t[0].AsInt64());
+  const TRows descriptions = Select(
+      qm,
+      "SELECT RecordIndex, MasterFieldType, Mask FROM LayerFieldTypesDetail WHERE RecordIndex IN (" +
+          Marks(typeIds.size()) + ") ORDER BY RecordIndex, ID",
+      {}, typeIds);
+  if (descriptions.empty()) return;
+
+  // 2. The settings (parameter mode).
+  if (!(ParamPresent(params, "ВнестиИсправления") && params->Get_Value("ВнестиИсправления").AsBool()))
+    throw ENotImplemented(kCheckWho, "Perform", "настройки проверки задаются параметром \"ВнестиИсправления\"");
+  TAppTypeCheckSettings s;
+  s.Fix = true;
+  s.IntegrityOff = true;
+  s.Flags = IntParam(params, "Проверять", 3);
+  if (ParamPresent(params, "ПроверитьНК") && params->Get_Value("ПроверитьНК").AsBool()) s.Flags |= 4;
+  s.ConversionType = IntParam(params, "ТипПреобразованияМаски", 0);
+  s.Minimum = IntParam(params, "МинДлинаМаски", 0);
+  s.Maximum = IntParam(params, "МаксДлинаМаски", 0);
+  if (ParamPresent(params, "ФорматПреобразованияМаски")) s.Pattern = Trim(params->AsString("ФорматПреобразованияМаски"));
+  const int assembly = IntParam(params, "Сборка", 0);
+  const bool onlyInAssembly = assembly != -1 && assembly != -2 && IntParam(params, "ТолькоИзСборки", 0) > 0;
+
+  // 3. The layers whose stored fields use the types.
+  const std::vector<std::string> layerAliases =
+      ParamPresent(params, "АлиасСлоя") ? AliasList(params->AsString("АлиасСлоя")) : std::vector<std::string>();
+  std::string sql =
+      "SELECT v.ID, v.Alias, v.TableName, v.UseVersions, f.FieldName, f.DBName, f.FieldTypeRef "
+      "FROM LayerFields f JOIN Vozadi v ON v.ID = f.RecordIndex "
+      "WHERE f.FieldRole IN (1,2,0) AND f.FieldTypeRef IN (" +
+      Marks(typeIds.size()) + ") AND ";
+  sql += layerAliases.empty() ? std::string("v.Alias NOT LIKE 'Платформа.%'")
+                              : "v.Alias IN (" + Marks(layerAliases.size()) + ")";
+  sql += " ORDER BY v.ID, f.FieldPosition, f.ID";
+  // Texts are bound before integers: the type IDs go in as texts here.
+  std::vector<std::string> bound;
+  for (std::int64_t id : typeIds) bound.push_back(std::to_string(id));
+  for (const std::string& a : layerAliases) bound.push_back(a);
+  const TRows rows = Select(qm, sql, bound);
+  if (!layerAliases.empty() && rows.empty())
+    throw Exception("Не найдено описание слоя " + StringsToCommaText(layerAliases));
+  std::vector<TLayerToCheck> layers;
+  for (const auto& row : rows) {
+    const std::int64_t id = row[0].AsInt64();
+    if (layers.empty() || layers.back().Id != id) {
+      layers.push_back({});
+      layers.back().Id = id;
+      layers.back().Alias = row[1].AsString();
+      layers.back().Table = row[2].AsString();
+      layers.back().Versions = !row[3].IsClear() && row[3].AsInt64() != 0;
+    }
+    layers.back().Fields.push_back({row[4].AsString(), row[5].AsString(), row[6].AsInt64()});
+  }
+
+  // 4. The report.
+  StartOutput();
+  LogOutput("Начало проверки прикладного типа " + list + "\r\n");
+  for (const TLayerToCheck& layer : layers) {
+    // Only layers of the shared layer-data table; none is in assembly 0.
+    if (Trim(layer.Table).empty() || UpperCase(Trim(layer.Table)) != "LAYERDATA") continue;
+    if (onlyInAssembly && (assembly == 0 || !layer.Versions)) continue;
+    std::string version;
+    if (assembly == -2 || (assembly > 0))
+      version = "\r\n(текущая версия)";
+    else if (layer.Versions)
+      version = "\r\n(все версии)";
+    LogOutput("\r\nПроверка слоя " + layer.Alias + version);
+    for (const auto& type : types) {
+      const std::int64_t typeId = type[0].AsInt64();
+      std::vector<std::string> names, columns;
+      for (const TLayerToCheck::TField& f : layer.Fields)
+        if (f.Type == typeId) {
+          names.push_back(f.Name);
+          columns.push_back(f.Column);
+        }
+      std::vector<TAppTypeDescription> descr;
+      for (const auto& d : descriptions)
+        if (d[0].AsInt64() == typeId)
+          descr.push_back({d[1].IsClear() ? 0 : static_cast<int>(d[1].AsInt64()), d[2].IsClear() ? "" : d[2].AsString()});
+      if (names.empty() || descr.empty()) continue;
+      const TMaskBounds b = MaskBoundsFor(s, descr);
+      if (!(b.MinLen > 0 || b.MaxLen > 0 || s.ConversionType == 2) || !(s.Flags & 1)) continue;
+      // The layer's records of every version.
+      Ptr<ILayer> data;
+      try {
+        manager->CreateLayer(Variant(layer.Alias), 225, data);
+        if (!data) throw Exception("нет слоя");
+        Ptr<IVariables> context = CoVariables::Create();
+        context->SetValue("$Version.ВыбратьБезОграничений", Variant(1));
+        context->SetValue("$Modification.ВыбратьПоправкиСОсновнымиДанными", Variant(1));
+        context->SetValue("$BudgetRef", Variant(-1));
+        data->Open(context, true);
+      } catch (const std::exception&) {
+        LogOutput("Ошибка при открытии данных слоя " + layer.Alias + "!");
+        if (Ptr<IObject> o = Query<IObject>(Ptr<IInterface>(data))) o->Finalize();
+        continue;
+      }
+      TMaskDataResult r;
+      try {
+        r = CheckMaskInDataSet(*data->GetData(), names, s, b, s.Fix && !s.IntegrityOff);
+      } catch (...) {
+        if (Ptr<IObject> o = Query<IObject>(Ptr<IInterface>(data))) o->Finalize();
+        throw;
+      }
+      if (Ptr<IObject> o = Query<IObject>(Ptr<IInterface>(data))) o->Finalize();
+      if (r.BadValues == 0) continue;
+      std::string fieldList;
+      for (const std::string& f : r.Fields) fieldList += (fieldList.empty() ? "" : ", ") + f;
+      LogOutput("Значения не соответствуют маске в " + std::to_string(r.BadValues) + " записях слоя (поля " +
+                fieldList + ")");
+      if (s.Fix && s.IntegrityOff) {
+        std::vector<std::string> bad;
+        for (const std::string& f : r.Fields)
+          for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == f) bad.push_back(columns[i]);
+        try {
+          RepairMaskInTable(qm, s, b, layer.Table, bad, layer.Id, -1);
+        } catch (const std::exception& e) {
+          LogOutput(e.what());
+          throw;
+        }
+      }
+    }
+  }
+  LogOutput("\r\n\r\nПроверка прикладных типов завершена.");
 }
 
 void TCheckFieldMaskInDataController::Perform(IParamValues* params) {

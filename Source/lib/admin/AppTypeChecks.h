@@ -44,6 +44,7 @@ std::string FillChar(int count, const std::string& ch);
 
 }  // namespace vt
 
+#include "platform/automation/Dispatch.h"
 #include "platform/core/BaseObject.h"
 #include "platform/itf/Controller.h"
 
@@ -124,9 +125,18 @@ void RepairMaskInTable(TImplQueryManager& qm, const TAppTypeCheckSettings& s, co
                        std::int64_t version);
 
 // "Платформа.ПрикладныеТипы.ПроверитьПоляВДанных".
+// The report goes to the script language's output window (the component of
+// that class, kept between runs); without one nothing is written.
 class TCheckAppTypeFieldController : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;
+
+ protected:
+  void StartOutput();
+  void LogOutput(const std::string& text);
+
+ private:
+  Ptr<IDispatch> output_;
 };
 
 // "Платформа.ПроверитьМаскуВДанных": "Данные" (a dataset adapter), "Поле"

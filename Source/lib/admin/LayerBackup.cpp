@@ -1876,7 +1876,8 @@ const std::vector<BkTBackupRow>& BkDeveloperInterfaceTable() {
   static const std::vector<BkTBackupRow> rows = {
       {"Платформа.ПроверитьМаскуВДанных", "TCheckFieldMaskInDataController", false,
        [] { return Ptr<IController>(Make<TCheckFieldMaskInDataController>()); }},
-      {"Платформа.ПрикладныеТипы.ПроверитьПоляВДанных", "TCheckAppTypeFieldController", false, nullptr},
+      {"Платформа.ПрикладныеТипы.ПроверитьПоляВДанных", "TCheckAppTypeFieldController", false,
+       [] { return Ptr<IController>(Make<TCheckAppTypeFieldController>()); }},
       {kBackupLayersController, "TBackupLayersController", false, [] { return Ptr<IController>(Make<TBackupLayersController>()); }},
       {kBackupLayerDataController, "TBackupLayerDataController", false,
        [] { return Ptr<IController>(Make<TBackupLayerDataController>()); }},
