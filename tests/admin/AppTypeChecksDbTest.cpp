@@ -18,6 +18,10 @@
 #include "lib/dataaccess/SaveChecks.h"
 #include "lib/layer/LayersManager.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/controls/ObjectRefs.h"
+#include "platform/grid/Grid.h"
+#include "platform/host/Variables.h"
+#include "lib/foundation/LayerItf.h"
 #include "platform/db/DbFixture.h"
 #include "platform/itf/Controller.h"
 #include "support/DemoManagerCase.h"
@@ -310,6 +314,41 @@ TEST_F(AppTypeCheckRunDb, UnknownTypesAndAssemblies) {
   EXPECT_THROW(Check({{"АлиасПриклТипа", "ИНН"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "11"},
                       {"АлиасСлоя", "НСИ.Нет"}}),
                Exception);
+}
+
+TEST_F(AppTypeCheckRunDb, TheTypesOfTheGridsSelectedRows) {
+  Ptr<ILayer> types;
+  manager_->CreateLayer(Variant("Платформа.ПрикладныеТипы.ПрикладныеТипы"), types);
+  ASSERT_TRUE(types);
+  types->Open(CoVariables::Create(), true);
+  TStaticSet& ds = *types->GetData();
+  TCoolGrid grid;
+  grid.SetDataSet(&ds);
+  grid.CreateDefaultColumns();
+  grid.SetOptions(grid.Options() | cgoMultiSelect);
+  for (ds.First(); !ds.Eof(); ds.Next()) grid.SelectBookmark(ds.GetBookmark());
+  ASSERT_EQ(grid.SelectionCount(), 2);
+  auto run = [&] {
+    Ptr<IParamValues> bag = NewParams({{"Грид", ObjectValue(&grid)}});
+    bag->Set_Value("ВнестиИсправления", Variant("true"));
+    bag->Set_Value("МинДлинаМаски", Variant("11"));
+    CreateController("Платформа.ПрикладныеТипы.ПроверитьПоляВДанных")->Perform(bag.get());
+  };
+  run();
+  EXPECT_EQ(out_->text.substr(0, out_->text.find("\r\n")),
+            "<begin><show>Начало проверки прикладного типа \"ИНН\",\"КодБК\"");
+  EXPECT_NE(out_->text.find("(поля ИНН)"), std::string::npos);
+  // One of them gone from the handbook: not all are found.
+  ds.First();
+  Sql("DELETE FROM LayerFieldTypesDetail WHERE RecordIndex = 8733001");
+  Sql("DELETE FROM LayerFieldTypes WHERE ID = 8733001");
+  try {
+    run();
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Найдены не все прикладные типы из: \"ИНН\",\"КодБК\"");
+  }
+  if (Ptr<IObject> o = Query<IObject>(types)) o->Finalize();
 }
 
 }  // namespace

@@ -31,4 +31,9 @@ rc=$?
 [ $rc -ne 0 ] || fail "an unknown type succeeded: $out"
 [ "$(echo "$out" | wc -l)" = 1 ] || fail "more than one line: $out"
 echo "$out" | grep -q "Найдены не все прикладные типы из: ИНН,Нет" || fail "wrong error: $out"
+# The types of the grid's rows found by --where: "КодБК" is used by no layer.
+out=$("$vantor" --db "$db" run-script $check --grid Грид --layer Платформа.ПрикладныеТипы.ПрикладныеТипы \
+  --where АлиасТипа=КодБК ВнестиИсправления=true МинДлинаМаски=12 2>&1) || fail "grid check exited $?: $out"
+echo "$out" | grep -qx 'Начало проверки прикладного типа "КодБК"' || fail "no quoted alias: $out"
+echo "$out" | grep -q "Проверка слоя" && fail "a layer checked for an unused type: $out"
 echo "app type check: ok"

@@ -12,6 +12,8 @@
 #include "lib/layer/LayersManager.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/OutputComponent.h"
+#include "platform/controls/ObjectRefs.h"
+#include "platform/grid/Grid.h"
 #include "platform/host/Variables.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
@@ -515,8 +517,25 @@ void TCheckAppTypeFieldController::LogOutput(const std::string& text) {
 
 void TCheckAppTypeFieldController::Perform(IParamValues* params) {
   // 1. The types.
-  const std::string list = ParamPresent(params, "АлиасПриклТипа") ? Trim(params->AsString("АлиасПриклТипа")) : "";
+  std::string list;
+  std::size_t count = 1;
+  if (ParamPresent(params, "АлиасПриклТипа")) {
+    list = Trim(params->AsString("АлиасПриклТипа"));
+  } else {
+    CheckRequiredParams(kCheckName, params, {"Грид"});
+    TCoolGrid* grid = ObjectOf<TCoolGrid>(params->Get_Value("Грид"));
+    if (!grid) throw Exception(std::string(kCheckWho) + ": параметр \"Грид\" не является гридом");
+    // The selected rows (or the current one), each alias quoted.
+    grid->ForSelection([&](TStaticSet& ds) {
+      if (!list.empty()) list += ",";
+      list += "\"" + ds.FieldByName("АлиасТипа")->AsString() + "\"";
+    });
+    count = grid->HasSelection() ? static_cast<std::size_t>(grid->SelectionCount()) : 1;
+    list = Trim(list);
+  }
   const std::vector<std::string> aliases = AliasList(list);
+  // A list given as the parameter: every alias in it must be found.
+  if (ParamPresent(params, "АлиасПриклТипа")) count = aliases.size();
   if (aliases.empty()) {
     ShowWarning(std::string(kCheckWho) + ": не задан алиас прикладного типа");
     return;
@@ -527,7 +546,7 @@ void TCheckAppTypeFieldController::Perform(IParamValues* params) {
   const TRows types =
       Select(qm, "SELECT ID, Alias FROM LayerFieldTypes WHERE Alias IN (" + Marks(aliases.size()) + ") ORDER BY ID",
              aliases);
-  if (types.size() != aliases.size())
+  if (types.size() != count || aliases.size() != count)
     throw Exception("Найдены не все прикладные типы из: " + list);
   std::vector<std::int64_t> typeIds;
   for (const auto& t : types) typeIds.push_back(t[0].AsInt64());
