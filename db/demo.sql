@@ -405,6 +405,12 @@ INSERT INTO LayerFieldTypesDetail (ID, RecordIndex, Alias, Mask, FieldSize, RegE
 INSERT INTO LayerFieldTypesDetail (ID, RecordIndex, Alias, Mask, FieldSize, RegExp, MasterFieldType, Note, Context)
   VALUES (4002, 4000, 'ИНН', NULL, 10, 'Символы[[0..9]]', 3, 'ИНН в контексте казначейства', 'Казна');
 UPDATE LayerFields SET FieldType = 21, FieldTypeRef = 4000, FieldSize = NULL WHERE ID = 2011;
+/* Applied type "КодБК": a code of the budget classification of twenty
+   characters; no demo field takes it yet (the applied-type check finds no
+   layer for it). */
+INSERT INTO LayerFieldTypes (ID, Alias) VALUES (8733001, 'КодБК');
+INSERT INTO LayerFieldTypesDetail (ID, RecordIndex, Alias, Mask, FieldSize, RegExp, MasterFieldType, Note, Context)
+  VALUES (8733002, 8733001, 'КодБК', NULL, 20, NULL, 3, 'Код бюджетной классификации', NULL);
 /* A code of the kind of expenses on the request lines, referring to the
    handbook by its key "Код": changing a code in the handbook updates the
    lines (field flags 16), deleting a kind clears them (256). */

@@ -4,6 +4,7 @@
 
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/HostAdapters.h"
+#include "platform/automation/OutputComponent.h"
 #include "platform/automation/ProjectItem.h"
 #include "platform/automation/ReportEngine.h"
 #include "platform/core/Log.h"
@@ -62,6 +63,11 @@ void RegisterHostClasses() {
     v.interfaces = {&VariablesItf()};
     v.create = [] { return Ptr<IInterface>(CoVariables::Create()); };
     ClassRegistry().Register(std::move(v));
+    // The script language's output window is the running project's one.
+    RegisterDravoOutPutClass([]() -> Ptr<IOutputWindow> {
+      std::lock_guard<std::mutex> g(Running().lock);
+      return ProjectOutput(Running().project.get());
+    });
   });
 }
 

@@ -320,14 +320,14 @@ TEST(LayerBackupNames, DetailKindsText) {
 TEST_F(LayerBackupDb, RegisteredNamesAndPendingOnes) {
   for (const char* name : {kBackupLayersController, kBackupLayerDataController, kBackupLayerReplaceController,
                            kBackupLayerCreateController, kBackupCompareController, kBackupApplyController,
-                           kBackupRestoreController})
+                           kBackupRestoreController, "Платформа.ПроверитьМаскуВДанных",
+                           "Платформа.ПрикладныеТипы.ПроверитьПоляВДанных"})
     EXPECT_EQ(CreateController(name).get(), CreateController(name).get()) << name;
   EXPECT_NE(CreateController(kBackupCellDrawController).get(), CreateController(kBackupCellDrawController).get());
   std::vector<std::string> pending;
   for (const TPendingName& n : PendingNames())
     if (n.Unit == kDeveloperInterfaceUnit) pending.push_back(n.Name);
-  EXPECT_EQ(pending, (std::vector<std::string>{
-                         "Платформа.ПроверитьМаскуВДанных", "Платформа.ПрикладныеТипы.ПроверитьПоляВДанных"}));
+  EXPECT_EQ(pending, std::vector<std::string>{});
   // A missing required entry.
   auto bag = NewParams();
   EXPECT_THROW(CreateController(kBackupLayersController)->Perform(bag.get()), ERequiredParamMissing);

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <set>
 
+#include "lib/admin/AppTypeChecks.h"
 #include "lib/admin/ComponentChanges.h"
 #include "lib/admin/LayerDataTransfer.h"
 #include "lib/dataaccess/LayerDataAccess.h"
@@ -1979,8 +1980,10 @@ struct BkTBackupRow {
 
 const std::vector<BkTBackupRow>& BkDeveloperInterfaceTable() {
   static const std::vector<BkTBackupRow> rows = {
-      {"Платформа.ПроверитьМаскуВДанных", "TCheckFieldMaskInDataController", false, nullptr},
-      {"Платформа.ПрикладныеТипы.ПроверитьПоляВДанных", "TCheckAppTypeFieldController", false, nullptr},
+      {"Платформа.ПроверитьМаскуВДанных", "TCheckFieldMaskInDataController", false,
+       [] { return Ptr<IController>(Make<TCheckFieldMaskInDataController>()); }},
+      {"Платформа.ПрикладныеТипы.ПроверитьПоляВДанных", "TCheckAppTypeFieldController", false,
+       [] { return Ptr<IController>(Make<TCheckAppTypeFieldController>()); }},
       {kBackupLayersController, "TBackupLayersController", false, [] { return Ptr<IController>(Make<TBackupLayersController>()); }},
       {kBackupLayerDataController, "TBackupLayerDataController", false,
        [] { return Ptr<IController>(Make<TBackupLayerDataController>()); }},

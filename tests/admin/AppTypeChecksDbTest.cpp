@@ -1,0 +1,355 @@
+// The applied-type and mask checks by their registered names over the
+// embedded demo database.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lib/admin/AppTypeChecks.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/automation/HostAdapters.h"
+#include "platform/automation/OutputComponent.h"
+#include "platform/core/BaseObject.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/core/ParamValues.h"
+#include "platform/db/QueryManager.h"
+#include "lib/dataaccess/SaveChecks.h"
+#include "lib/layer/LayersManager.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/controls/ObjectRefs.h"
+#include "platform/grid/Grid.h"
+#include "platform/host/Variables.h"
+#include "lib/foundation/LayerItf.h"
+#include "platform/db/DbFixture.h"
+#include "platform/itf/Controller.h"
+#include "support/DemoManagerCase.h"
+
+namespace vt {
+namespace {
+
+class AppTypeChecksDb : public layertest::TDemoManagerCase {
+ protected:
+  static void SetUpTestSuite() { path_ = dbtest::CreateDemoDatabase("app_type_checks"); }
+  static void TearDownTestSuite() { std::remove(path_.c_str()); }
+  void SetUp() override { Start(OwnCopy(path_), VANTOR_DEMO_CONFIG); }
+
+  // A dataset of codes, its rows saved (no pending change).
+  static Ptr<TStaticSet> Codes(const std::vector<std::string>& values) {
+    auto ds = Make<TStaticSet>();
+    ds->AddFieldDef("Код", TFieldType::ftString, 40);
+    ds->AddFieldDef("Имя", TFieldType::ftString, 40);
+    ds->Open();
+    ds->SetCachedUpdates(true);
+    for (const std::string& v : values) {
+      ds->Append();
+      if (!v.empty()) ds->FieldByName("Код")->SetAsString(v);
+      ds->FieldByName("Имя")->SetAsString(v + ".x");
+      ds->Post();
+    }
+    ds->CommitUpdates();
+    return ds;
+  }
+  static std::vector<std::string> Column(TStaticSet& ds, const char* field) {
+    std::vector<std::string> out;
+    for (ds.First(); !ds.Eof(); ds.Next()) out.push_back(ds.FieldByName(field)->AsString());
+    return out;
+  }
+  static void RunMask(const Ptr<TStaticSet>& ds, const std::string& fields, const std::string& pattern,
+                      const std::string& minimum, const std::string& maximum) {
+    Ptr<IParamValues> bag = NewParams();
+    bag->Set_Value("Данные", Variant(Ptr<IInterface>(NewDataSetAdapter(ds, nullptr))));
+    bag->Set_Value("Поле", Variant(fields));
+    if (!pattern.empty()) bag->Set_Value("ФорматПреобразованияМаски", Variant(pattern));
+    if (!minimum.empty()) bag->Set_Value("МинДлинаМаски", Variant(minimum));
+    if (!maximum.empty()) bag->Set_Value("МаксДлинаМаски", Variant(maximum));
+    CreateController("Платформа.ПроверитьМаскуВДанных")->Perform(bag.get());
+  }
+
+  static inline std::string path_;
+};
+
+TEST_F(AppTypeChecksDb, TheMaskControllerRepairsTheGivenDataInPlace) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    const char* minimum;
+    const char* maximum;
+    std::vector<std::string> values, expected;
+  };
+  const std::vector<Case> cases = {
+      {"pad left", "", "5", "", {"7", "12.5", "123456", ""}, {"00007", "00125", "123456", ""}},
+      {"pad right", "", "-5", "", {"7", "12345"}, {"70000", "12345"}},
+      {"keep the first", "", "", "-3", {"12345", "12"}, {"123", "12"}},
+      {"keep the last", "", "", "3", {"12345", "1.2.3.4"}, {"345", "234"}},
+      {"pattern alone", " 3,2,'-',1 ", "", "", {"12345", "7", "1"}, {"34-5", "00-7", "00-1"}},
+      // With both bounds set a value outside them is reformatted, one inside
+      // them is left as it is.
+      {"pattern within bounds", "\"LPAD 5 '0'\",4,3,2,1", "5", "8", {"123", "123456"}, {"00123", "123456"}},
+      {"nothing asked", "", "", "", {"7", "1.5"}, {"7", "1.5"}},
+  };
+  for (const Case& c : cases) {
+    Ptr<TStaticSet> ds = Codes(c.values);
+    RunMask(ds, "Код", c.pattern, c.minimum, c.maximum);
+    EXPECT_EQ(Column(*ds, "Код"), c.expected) << c.name;
+    // Only the named field changes, and nothing is committed.
+    std::vector<std::string> names;
+    for (const std::string& v : c.values) names.push_back(v + ".x");
+    EXPECT_EQ(Column(*ds, "Имя"), names) << c.name;
+    EXPECT_EQ(ds->UpdatesPending(), c.values != c.expected) << c.name;
+  }
+  // Several fields, separators stripped in both.
+  Ptr<TStaticSet> ds = Codes({"1.2345"});
+  RunMask(ds, "Код, Имя", "", "", "5");
+  EXPECT_EQ(Column(*ds, "Код"), std::vector<std::string>{"12345"});
+  EXPECT_EQ(Column(*ds, "Имя"), std::vector<std::string>{"12345"});  // "1.2345.x": stripped, then the last 5
+}
+
+TEST_F(AppTypeChecksDb, TheMaskControllerRefusesBadInput) {
+  auto errorOf = [](const std::function<void()>& run) {
+    try {
+      run();
+    } catch (const Exception& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  Ptr<TStaticSet> ds = Codes({"7"});
+  EXPECT_EQ(errorOf([&] { RunMask(ds, " , ", "", "5", ""); }),
+            "TCheckFieldMaskInDataController: Не заданы поля для преобразования");
+  EXPECT_EQ(errorOf([&] {
+              Ptr<IParamValues> bag = NewParams();
+              bag->Set_Value("Данные", Variant("текст"));
+              bag->Set_Value("Поле", Variant("Код"));
+              CreateController("Платформа.ПроверитьМаскуВДанных")->Perform(bag.get());
+            }),
+            "TCheckFieldMaskInDataController: Не заданы данные для преобразования");
+  EXPECT_NE(errorOf([&] {
+              Ptr<IParamValues> bag = NewParams();
+              bag->Set_Value("Поле", Variant("Код"));
+              CreateController("Платформа.ПроверитьМаскуВДанных")->Perform(bag.get());
+            }).find("Данные"),
+            std::string::npos);
+  EXPECT_EQ(errorOf([&] { RunMask(ds, "Код", "", "6", "-4"); }),
+            "Минимальная (или рассчитанная по контексту) длина маски больше максимальной заданной");
+  EXPECT_EQ(errorOf([&] { RunMask(ds, "Код", "3,2,1", "5", ""); }),
+            "Строка форматирования меньше минимальной длины маски");
+  EXPECT_EQ(errorOf([&] { RunMask(ds, "Код", "4,3,2,1", "", "3"); }),
+            "Строка форматирования больше максимальной длины маски");
+  EXPECT_EQ(errorOf([&] { RunMask(ds, "Код", "1,,2", "", ""); }), "Не задан 2 символ в строке форматирования маски");
+  EXPECT_EQ(errorOf([&] { RunMask(ds, "Код", "", "100000", ""); }), "Минимальная длина маски больше 32767");
+  EXPECT_NE(errorOf([&] { RunMask(ds, "Нет", "", "5", ""); }).find("Нет"), std::string::npos);
+  EXPECT_EQ(Column(*ds, "Код"), std::vector<std::string>{"7"});
+}
+
+class AppTypeTableRepairDb : public AppTypeChecksDb {
+ protected:
+  void SetUp() override {
+    AppTypeChecksDb::SetUp();
+    Sql("CREATE TABLE MaskRepairCheck (ID INTEGER NOT NULL PRIMARY KEY, LayerRef INTEGER, LayerVersion INTEGER, "
+        "Code VARCHAR(20), Other VARCHAR(20), CONSTRAINT CK_MaskRepairCheck CHECK (Other IS NULL OR "
+        "char_length(Other) < 6))");
+    Sql("INSERT INTO MaskRepairCheck VALUES (1, 10, 1, '7', '1')");
+    Sql("INSERT INTO MaskRepairCheck VALUES (2, 10, 1, '123456789', NULL)");
+    Sql("INSERT INTO MaskRepairCheck VALUES (3, 10, 2, '123', NULL)");
+    Sql("INSERT INTO MaskRepairCheck VALUES (4, 11, 1, '7', NULL)");
+  }
+  void Sql(const std::string& sql) {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->ProcessQuery(false, sql);
+  }
+  std::vector<std::string> Read(const char* column) {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->ProcessQuery(true, std::string("SELECT ") + column + " FROM MaskRepairCheck ORDER BY ID");
+    return Column(*qm->GetSource(), column);
+  }
+  void Repair(const TAppTypeCheckSettings& s, const std::vector<std::string>& columns, std::int64_t version) {
+    RepairMaskInTable(*manager_->GetQueryManager(), s, MaskBoundsFor(s, {}), "MaskRepairCheck", columns, 10,
+                      version);
+  }
+};
+
+TEST_F(AppTypeTableRepairDb, StatementsAsBuilt) {
+  TAppTypeCheckSettings s;
+  s.Minimum = 5;
+  s.Maximum = -3 + 11;
+  EXPECT_EQ(MaskRepairStatements(s, MaskBoundsFor(s, {}), "T", "C", true),
+            (std::vector<std::string>{
+                "UPDATE T SET C=LPAD(C,5,'0') WHERE (C is NOT NULL) AND (LayerRef=?) AND (LayerVersion=?) AND "
+                "(char_length(C)<5)",
+                "UPDATE T SET C=SUBSTR(C,char_length(C)-7,8) WHERE (C is NOT NULL) AND (LayerRef=?) AND "
+                "(LayerVersion=?) AND (char_length(C)>8)"}));
+  s.ConversionType = 2;
+  s.Pattern = "\"LPAD 5 '0'\",4,3,2,1";
+  s.Maximum = -8;
+  const std::vector<std::string> p = MaskRepairStatements(s, MaskBoundsFor(s, {}), "T", "C", false);
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].rfind("UPDATE T SET C = COALESCE(SUBSTR(LPAD(C,5,'0'),char_length(LPAD(C,5,'0'))-4,1),'0') || ", 0),
+            0u);
+  // Outside the bounds that are set.
+  EXPECT_NE(p[0].find(" WHERE (C is NOT NULL) AND (LayerRef=?) AND ((char_length(C)<5) OR (char_length(C)>8))"),
+            std::string::npos);
+  EXPECT_EQ(p[1], "UPDATE T SET C=SUBSTR(C,1,8) WHERE (C is NOT NULL) AND (LayerRef=?) AND (char_length(C)>8)");
+}
+
+TEST_F(AppTypeTableRepairDb, RepairsTheLayersRowsInTheTable) {
+  TAppTypeCheckSettings s;
+  s.Minimum = 5;
+  s.Maximum = 8;
+  SystemProperties::Set(kDisableRefIntegrityProperty, "");
+  Repair(s, {"Code"}, -1);
+  EXPECT_EQ(Read("Code"), (std::vector<std::string>{"00007", "23456789", "00123", "7"}));  // layer 11 untouched
+  EXPECT_EQ(SystemProperties::Get(kDisableRefIntegrityProperty), "");
+}
+
+TEST_F(AppTypeTableRepairDb, APatternWithinBothBoundsOfOneVersion) {
+  TAppTypeCheckSettings s;
+  s.ConversionType = 2;
+  s.Pattern = "\"LPAD 5 '0'\",4,3,2,1";
+  s.Minimum = 5;
+  s.Maximum = 8;
+  Repair(s, {"Code"}, 2);
+  EXPECT_EQ(Read("Code"), (std::vector<std::string>{"7", "123456789", "00123", "7"}));
+}
+
+TEST_F(AppTypeTableRepairDb, AFailingOrUnknownRepairChangesNothingAndClearsTheProperty) {
+  TAppTypeCheckSettings s;
+  s.ConversionType = 1;
+  s.Minimum = 7;  // the table's check refuses Other of 6 or more
+  SystemProperties::Set(kDisableRefIntegrityProperty, "1");
+  EXPECT_THROW(Repair(s, {"Code", "Other"}, -1), Exception);
+  EXPECT_EQ(SystemProperties::Get(kDisableRefIntegrityProperty), "");
+  EXPECT_EQ(Read("Code"), (std::vector<std::string>{"7", "123456789", "123", "7"}));  // rolled back
+  for (const char* bad : {"Code=NULL, Other", "Nope", "Code) --"}) {
+    try {
+      Repair(s, {bad}, -1);
+      ADD_FAILURE() << bad;
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("Поле ") + bad + " не найдено в таблице MaskRepairCheck");
+    }
+  }
+  EXPECT_THROW(RepairMaskInTable(*manager_->GetQueryManager(), s, MaskBoundsFor(s, {}), "RDB$X; --", {"Code"}, 10,
+                                 -1),
+               Exception);
+  EXPECT_EQ(Read("Code"), (std::vector<std::string>{"7", "123456789", "123", "7"}));
+  EXPECT_EQ(SystemProperties::Get(kDisableRefIntegrityProperty), "");
+}
+
+class TReportOutput : public TBaseObject, public virtual IOutputWindow {
+ public:
+  void BeginOutput() override { text += "<begin>"; }
+  void ShowOutput() override { text += "<show>"; }
+  void AppendText(const std::string& t) override { text += t; }
+  std::string text;
+};
+
+class AppTypeCheckRunDb : public AppTypeTableRepairDb {
+ protected:
+  void SetUp() override {
+    AppTypeTableRepairDb::SetUp();
+    out_ = Make<TReportOutput>();
+    Ptr<IOutputWindow> out(out_);
+    RegisterDravoOutPutClass([out] { return out; });
+  }
+  void TearDown() override {
+    ClassRegistry().Unregister(kDravoOutPutProgId);
+    AppTypeTableRepairDb::TearDown();
+  }
+  void Check(const std::vector<std::pair<std::string, std::string>>& entries) {
+    Ptr<IParamValues> bag = NewParams();
+    for (const auto& [k, v] : entries) bag->Set_Value(k, Variant(v));
+    CreateController("Платформа.ПрикладныеТипы.ПроверитьПоляВДанных")->Perform(bag.get());
+  }
+  std::vector<std::string> Inns() {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->ProcessQuery(true, "SELECT StrField00 FROM LayerData WHERE LayerRef = 1010 ORDER BY ID");
+    return Column(*qm->GetSource(), "StrField00");
+  }
+  Ptr<TReportOutput> out_;
+};
+
+TEST_F(AppTypeCheckRunDb, ReportsAndRepairsTheLayersOfTheType) {
+  Sql("INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey) VALUES (8733001, 1010, "
+      "'77.0100004', 'Проверочная', '77.0100004')");
+  SystemProperties::Set(kDisableRefIntegrityProperty, "");
+  Check({{"АлиасПриклТипа", "ИНН"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "11"}});
+  EXPECT_EQ(out_->text,
+            "<begin><show>Начало проверки прикладного типа ИНН\r\n\r\n"
+            "\r\nПроверка слоя НСИ.Организации\r\n"
+            "Значения не соответствуют маске в 4 записях слоя (поля ИНН)\r\n"
+            "\r\n\r\nПроверка прикладных типов завершена.\r\n");
+  // In the table, with the referential checks off meanwhile: padded on the
+  // left (the separators of the stored value stay: statements only pad).
+  EXPECT_EQ(Inns(), (std::vector<std::string>{"07701000001", "07701000002", "07701000003", "077.0100004"}));
+  EXPECT_EQ(SystemProperties::Get(kDisableRefIntegrityProperty), "");
+
+  // A second run starts a new report and finds only the separators, which
+  // the statements of the table do not take out.
+  out_->text.clear();
+  Check({{"АлиасПриклТипа", "ИНН"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "11"}});
+  EXPECT_EQ(out_->text,
+            "<begin><show>Начало проверки прикладного типа ИНН\r\n\r\n"
+            "\r\nПроверка слоя НСИ.Организации\r\n"
+            "Значения не соответствуют маске в 1 записях слоя (поля ИНН)\r\n"
+            "\r\n\r\nПроверка прикладных типов завершена.\r\n");
+}
+
+TEST_F(AppTypeCheckRunDb, UnknownTypesAndAssemblies) {
+  try {
+    Check({{"АлиасПриклТипа", "ИНН,Нет"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "11"}});
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Найдены не все прикладные типы из: ИНН,Нет");
+  }
+  // Only layers in the assembly, and no assembly: no layer is examined.
+  Check({{"АлиасПриклТипа", "ИНН"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "11"}, {"ТолькоИзСборки", "1"}});
+  EXPECT_EQ(out_->text,
+            "<begin><show>Начало проверки прикладного типа ИНН\r\n\r\n\r\n\r\nПроверка прикладных типов завершена.\r\n");
+  EXPECT_EQ(Inns(), (std::vector<std::string>{"7701000001", "7701000002", "7701000003"}));
+  // Layers named: one without the type gives no layer.
+  EXPECT_THROW(Check({{"АлиасПриклТипа", "ИНН"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "11"},
+                      {"АлиасСлоя", "НСИ.Нет"}}),
+               Exception);
+}
+
+TEST_F(AppTypeCheckRunDb, TheTypesOfTheGridsSelectedRows) {
+  Ptr<ILayer> types;
+  manager_->CreateLayer(Variant("Платформа.ПрикладныеТипы.ПрикладныеТипы"), types);
+  ASSERT_TRUE(types);
+  types->Open(CoVariables::Create(), true);
+  TStaticSet& ds = *types->GetData();
+  TCoolGrid grid;
+  grid.SetDataSet(&ds);
+  grid.CreateDefaultColumns();
+  grid.SetOptions(grid.Options() | cgoMultiSelect);
+  for (ds.First(); !ds.Eof(); ds.Next()) grid.SelectBookmark(ds.GetBookmark());
+  ASSERT_EQ(grid.SelectionCount(), 2);
+  auto run = [&] {
+    Ptr<IParamValues> bag = NewParams({{"Грид", ObjectValue(&grid)}});
+    bag->Set_Value("ВнестиИсправления", Variant("true"));
+    bag->Set_Value("МинДлинаМаски", Variant("11"));
+    CreateController("Платформа.ПрикладныеТипы.ПроверитьПоляВДанных")->Perform(bag.get());
+  };
+  run();
+  EXPECT_EQ(out_->text.substr(0, out_->text.find("\r\n")),
+            "<begin><show>Начало проверки прикладного типа \"ИНН\",\"КодБК\"");
+  EXPECT_NE(out_->text.find("(поля ИНН)"), std::string::npos);
+  // One of them gone from the handbook: not all are found.
+  ds.First();
+  Sql("DELETE FROM LayerFieldTypesDetail WHERE RecordIndex = 8733001");
+  Sql("DELETE FROM LayerFieldTypes WHERE ID = 8733001");
+  try {
+    run();
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Найдены не все прикладные типы из: \"ИНН\",\"КодБК\"");
+  }
+  if (Ptr<IObject> o = Query<IObject>(types)) o->Finalize();
+}
+
+}  // namespace
+}  // namespace vt
