@@ -220,46 +220,6 @@ Ptr<IList> GetVersionListForLayer(const std::string& layerAlias, const std::stri
 }
 
 namespace {
-
-std::vector<std::string> naturalKeyFields(ILayer* layer, const char* method) {
-  if (!layer) throw EIllegalArgumentException("uLayerControllers", method, "не задан слой");
-  Ptr<ILayerDescription> description = layer->GetDescription();
-  if (!description) throw EIllegalArgumentException("uLayerControllers", method, "у слоя нет описания");
-  return CommaTextToStrings(description->GetNaturalKeyStoreList());
-}
-
-TStaticSet& layerData(ILayer* layer, const char* method) {
-  TStaticSet* data = layer->GetData();
-  if (!data) throw Exception(std::string("uLayerControllers.") + method + ": у слоя нет данных");
-  return *data;
-}
-
-}  // namespace
-
-Variant GetNaturalKeyValues(ILayer* layer) {
-  const std::vector<std::string> fields = naturalKeyFields(layer, "GetNaturalKeyValues");
-  std::vector<Variant> values;
-  if (!fields.empty()) {
-    TStaticSet& data = layerData(layer, "GetNaturalKeyValues");
-    for (const std::string& f : fields) values.emplace_back(data.FieldByName(f)->AsString());
-  }
-  return Variant::ArrayOf(std::move(values), 0);
-}
-
-std::string GetDocName(ILayer* layer) {
-  const std::vector<std::string> fields = naturalKeyFields(layer, "GetDocName");
-  if (fields.empty()) return {};
-  TStaticSet& data = layerData(layer, "GetDocName");
-  std::string name;
-  for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
-    TField* f = data.FieldByName(*it);
-    name = f->DisplayLabel() + "=" + f->DisplayText() + "; " + name;
-  }
-  name.pop_back();
-  return name;
-}
-
-namespace {
 const bool kRoutineSetLayerControllers = (SetModuleInitRoutine(kLayerControllersUnit, &InitModule_uLayerControllers),
                           SetPendingNamesSource(kLayerControllersUnit,
                                                 [] {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/BaseObject.h"
+#include "lib/layer/NaturalKey.h"
 #include "platform/core/Variant.h"
 
 namespace vt {
@@ -68,12 +69,5 @@ std::vector<const TLayerControllerRow*> PendingLayerControllers();
 // версии N слоя A" at the first version without a source assembly.
 Ptr<IList> GetVersionListForLayer(const std::string& layerAlias, const std::string& sourceAlias, int sourceVersion);
 
-// The texts of the natural-key fields (the description's stored natural-key
-// list) of the layer's current record, as an array 0..count-1.
-Variant GetNaturalKeyValues(ILayer* layer);
-
-// "label=text; " for every natural-key field of the current record, the
-// final blank dropped ("Код=01;"); empty for an empty key list.
-std::string GetDocName(ILayer* layer);
 
 }  // namespace vt

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "lib/foundation/LayerDescriptionItf.h"
+#include "lib/foundation/LayerItf.h"
 #include "lib/layer/LayerFieldsDescription.h"
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/StaticSet.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -122,6 +126,46 @@ TNaturalKeyLists ComputeNaturalKey(TLayerFieldsDescription& fields, bool caption
   out.Marked = std::move(M);
   out.Store = std::move(S);
   return out;
+}
+
+namespace {
+
+std::vector<std::string> naturalKeyFieldsOfLayer(ILayer* layer, const char* method) {
+  if (!layer) throw EIllegalArgumentException("uLayerControllers", method, "не задан слой");
+  Ptr<ILayerDescription> description = layer->GetDescription();
+  if (!description) throw EIllegalArgumentException("uLayerControllers", method, "у слоя нет описания");
+  return CommaTextToStrings(description->GetNaturalKeyStoreList());
+}
+
+TStaticSet& layerDataOfNaturalKey(ILayer* layer, const char* method) {
+  TStaticSet* data = layer->GetData();
+  if (!data) throw Exception(std::string("uLayerControllers.") + method + ": у слоя нет данных");
+  return *data;
+}
+
+}  // namespace
+
+Variant GetNaturalKeyValues(ILayer* layer) {
+  const std::vector<std::string> fields = naturalKeyFieldsOfLayer(layer, "GetNaturalKeyValues");
+  std::vector<Variant> values;
+  if (!fields.empty()) {
+    TStaticSet& data = layerDataOfNaturalKey(layer, "GetNaturalKeyValues");
+    for (const std::string& f : fields) values.emplace_back(data.FieldByName(f)->AsString());
+  }
+  return Variant::ArrayOf(std::move(values), 0);
+}
+
+std::string GetDocName(ILayer* layer) {
+  const std::vector<std::string> fields = naturalKeyFieldsOfLayer(layer, "GetDocName");
+  if (fields.empty()) return {};
+  TStaticSet& data = layerDataOfNaturalKey(layer, "GetDocName");
+  std::string name;
+  for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
+    TField* f = data.FieldByName(*it);
+    name = f->DisplayLabel() + "=" + f->DisplayText() + "; " + name;
+  }
+  name.pop_back();
+  return name;
 }
 
 }  // namespace vt

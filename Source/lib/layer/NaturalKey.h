@@ -6,9 +6,12 @@
 
 #include <string>
 
+#include "platform/core/Variant.h"
+
 namespace vt {
 
 class TLayerFieldsDescription;
+class ILayer;
 
 // The three lists of one computation, as comma texts.
 struct TNaturalKeyLists {
@@ -38,5 +41,13 @@ struct TNaturalKeyCache {
     Store.clear();
   }
 };
+
+// The texts of the natural-key fields (the description's stored natural-key
+// list) of the layer's current record, as an array 0..count-1.
+Variant GetNaturalKeyValues(ILayer* layer);
+
+// "label=text; " for every natural-key field of the current record, the
+// final blank dropped ("Код=01;"); empty for an empty key list.
+std::string GetDocName(ILayer* layer);
 
 }  // namespace vt

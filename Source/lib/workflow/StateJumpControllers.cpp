@@ -6,7 +6,7 @@
 
 #include "lib/behaviour/LayerCustomizer.h"
 #include "lib/controllers/DocumentLinks.h"
-#include "lib/controllers/LayerControllers.h"
+#include "lib/layer/NaturalKey.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/handbooks/HandbookLink.h"
 #include "lib/layer/Layer.h"
