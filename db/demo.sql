@@ -12018,6 +12018,33 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8850060, 99000302, 8850060, 8729100, 8850050, 'Примечания', 35, '8850060');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8850061, 99000303, 8850061, 8850060, 8850051, 'Параметры', 'Связь.Модель', 0, '8850061');
+/* The balancing table screen, continued: its two balance tables, one row
+   per plan year, kept in memory only: the general balances (revenues,
+   sources, expenditures and what is left) and the balances on limits (the
+   limit of the upper basis, the sum taken and what is left). Identifiers
+   8850100-8850199. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8850100, 'Общие остатки', 99000000, 'LayerData', 0, 0, 'Демо.ТаблицаБалансировки.ОбщиеОстатки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8850101, 8850100, 'Год', 'Год', 'IntField00', 1, 1, 10, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
+  VALUES (8850102, 8850100, 'Доходы', 'Доходы', 'FloatField00', 2, 2, 20, 14, '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
+  VALUES (8850103, 8850100, 'Источники', 'Источники', 'FloatField01', 2, 2, 30, 14, '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
+  VALUES (8850104, 8850100, 'Расходы', 'Расходы', 'FloatField02', 2, 2, 40, 14, '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
+  VALUES (8850105, 8850100, 'Остаток', 'Остаток', 'FloatField03', 2, 2, 50, 14, '# ##0.00');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8850110, 'Остатки по лимитам', 99000000, 'LayerData', 0, 0, 'Демо.ТаблицаБалансировки.ОстаткиПоЛимитам', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8850111, 8850110, 'Год', 'Год', 'IntField00', 1, 1, 10, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
+  VALUES (8850112, 8850110, 'Лимит', 'Лимит', 'FloatField00', 2, 2, 20, 14, '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
+  VALUES (8850113, 8850110, 'Сумма', 'Сумма', 'FloatField01', 2, 2, 30, 14, '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
+  VALUES (8850114, 8850110, 'Остаток', 'Остаток', 'FloatField02', 2, 2, 40, 14, '# ##0.00');
 /* The balancing table screen, continued: recalculating an operation. The
    button "Пересчитать" of the operations panel first groups the basis rows
    selected in the grid into the current operation's data (keys only;
