@@ -22,6 +22,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Dialogs.h"
 #include "platform/host/Variables.h"
@@ -168,6 +169,102 @@ TEST_F(TruncBalanceBalancesDb, BalancesOnLimitsAtTheTopAndUnderAnUpperBasis) {
   EXPECT_EQ(calc("0"), "2025:1500/1500/0 2026:1650/1650/0 2027:1800/1800/0 ");
   EXPECT_EQ(cursor->GetCurrentBasis().get(), lower.get());
   EXPECT_EQ(r.UpdateCount(), 0);
+}
+
+TEST_F(TruncBalanceBalancesDb, FlipsCarryAPostedRowIntoTheUpperBasisAndTheBalances) {
+  for (const char* name : {"ОтразитьИзменияВПредыдущемБазисе", "ОтразитьИзмененияБазисаВОбщихОстатках",
+                           "ОтразитьИзмененияБазисаВОстаткахПоЛимитам"})
+    EXPECT_TRUE(ControllerRegistered(kBalPrefix + name)) << name;
+  Ptr<ILayer> upper = Basis(0);
+  auto cursor = men_[0]->Get_PropValue(kBasisesCursorName).AsItf<IBasisesCursor>();
+  ASSERT_TRUE(cursor);
+  Ptr<ILayer> lower = cursor->GetNextBasis(false);
+  ASSERT_TRUE(lower && lower->GetData());
+  TStaticSet& l = *lower->GetData();
+  TStaticSet& u = *upper->GetData();
+  const bool filtered = u.Filtered();
+  u.SetFiltered(false);
+  auto flip = [&] {
+    Ptr<IParamValues> bag = NewParams({{"Базис", V(lower)}, {"ВерхнийБазис", V(upper)},
+                                       {"МаппингКлючи", Variant(std::string("Раздел=Раздел"))},
+                                       {"МаппингПараметры", Variant(std::string("Сумма=Сумма;Сумма1=Сумма1"))}});
+    CreateController(kBalPrefix + "ОтразитьИзменияВПредыдущемБазисе")->Perform(bag.get());
+  };
+  auto upperRow = [&](int section) {
+    if (!u.LocateInt("Раздел", section)) return std::string("-");
+    auto t = [&](const char* f) { return u.FieldByName(f)->IsNull() ? std::string("-") : u.FieldByName(f)->AsString(); };
+    return t("СуммаDist") + "/" + t("Сумма1Dist") + ":" + t("Count") + ":" + t("CntRecFromNextBasis");
+  };
+  // An inserted row of keys the upper basis lacks makes its row there.
+  l.Append();
+  SetStoredValue(*l.FieldByName("Раздел"), Variant(42));
+  SetStoredValue(*l.FieldByName("СуммаEnd"), Variant(7.0));
+  flip();
+  l.Cancel();
+  EXPECT_EQ(upperRow(42), "7/0:1:1");
+  // An edit moves Dist by exactly the change of End.
+  ASSERT_TRUE(l.LocateInt("Раздел", 1));
+  const std::string before = upperRow(1);
+  l.Edit();
+  SetStoredValue(*l.FieldByName("СуммаEnd"), Variant(l.FieldByName("СуммаEnd")->AsFloat() + 5));
+  flip();
+  l.Cancel();
+  const double dist = u.FieldByName("СуммаDist")->AsFloat();
+  // An edit whose keys match no upper row changes nothing.
+  const int rows = u.RecordCount();
+  l.Edit();
+  SetStoredValue(*l.FieldByName("Раздел"), Variant(99));
+  flip();
+  l.Cancel();
+  EXPECT_EQ(u.RecordCount(), rows);
+  // A row that stops counting takes the upper row's last count with it.
+  ASSERT_TRUE(u.LocateInt("Раздел", 1));
+  u.Edit();
+  SetStoredValue(*u.FieldByName("Count"), Variant(1));
+  u.Post();
+  ASSERT_TRUE(l.LocateInt("Раздел", 1));
+  l.Edit();
+  SetStoredValue(*l.FieldByName("Count"), Variant(l.FieldByName("Count")->AsInteger() - 1));
+  flip();
+  l.Cancel();
+  EXPECT_EQ(upperRow(1), "-");
+  EXPECT_NE(before, "-");
+  EXPECT_GE(dist, 5.0);
+  u.SetFiltered(filtered);
+
+  // The balances follow an edit of a top basis row.
+  Ptr<ILayer> general = Create("Демо.ТаблицаБалансировки.ОбщиеОстатки");
+  Ptr<IParamValues> bag = NewParams({{"Доходы", V(Basis(1))}, {"Расходы", V(Basis(0))}, {"Источники", V(Basis(2))},
+                                     {"Результат", V(general)}});
+  CreateController(kBalPrefix + "ВычислитьОбщиеОстатки")->Perform(bag.get());
+  TStaticSet& b = *Basis(0)->GetData();
+  auto toBalances = [&](const char* name, const Ptr<ILayer>& target, int type) {
+    Ptr<IParamValues> p = NewParams({{"Базис", V(Basis(0))}, {"ТипБазиса", Variant(type)}});
+    p->Set_Value(std::string(name) == "ОтразитьИзмененияБазисаВОбщихОстатках" ? "ОбщиеОстатки" : "ОстаткиПоЛимитам",
+                 V(target));
+    CreateController(kBalPrefix + name)->Perform(p.get());
+  };
+  // (Section 1 left the upper basis above; section 2 stays.)
+  ASSERT_TRUE(b.LocateInt("Раздел", 2));
+  b.Edit();
+  SetStoredValue(*b.FieldByName("СуммаEnd"), Variant(b.FieldByName("СуммаEnd")->AsFloat() + 100));
+  toBalances("ОтразитьИзмененияБазисаВОбщихОстатках", general, 0);
+  const std::string once = Rows(*general->GetData(), {"Доходы", "Источники", "Расходы", "Остаток"});
+  // (Expenditures of section 2 alone, 300 a year, the first year 100 more.)
+  EXPECT_EQ(once, "2025:1800/0/400/1400 2026:1950/0/300/1650 2027:2100/0/300/1800 ");
+  // An unknown basis type changes nothing.
+  EXPECT_NE(ErrorOfBal([&] { toBalances("ОтразитьИзмененияБазисаВОбщихОстатках", general, 3); }), "<no error>");
+  Ptr<ILayer> limits = Create("Демо.ТаблицаБалансировки.ОстаткиПоЛимитам");
+  EXPECT_EQ(ErrorOfBal([&] { toBalances("ОтразитьИзмененияБазисаВОстаткахПоЛимитам", limits, 3); }),
+            "FlipChangeBasisToBalanceForLimits.Perform: Попытка внести изменения в остатки по лимитам: не известный "
+            "тип базиса: 3");
+  // A row that the basis's record filter rejects changes no balance.
+  const TFilterRecordHook kept = b.OnFilterRecord();
+  b.SetOnFilterRecord([](TStaticSet&, TRecordBuffer) { return false; });
+  toBalances("ОтразитьИзмененияБазисаВОбщихОстатках", general, 0);
+  b.SetOnFilterRecord(kept);
+  b.Cancel();
+  EXPECT_EQ(Rows(*general->GetData(), {"Доходы", "Источники", "Расходы", "Остаток"}), once);
 }
 
 // The filter of the rows sharing a row's keys: a number without a value is

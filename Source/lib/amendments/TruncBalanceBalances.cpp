@@ -15,6 +15,7 @@
 #include "platform/controls/Controls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
 #include "platform/host/Variables.h"
@@ -260,6 +261,150 @@ class TConnectBalanceForLimitToBasis : public TBaseObject, public virtual IContr
   }
 };
 
+// ---- Flips of a posted basis row ---------------------------------------------------
+
+// The value of the field in the record before the edit in progress.
+Variant oldValue(TStaticSet& data, const std::string& name) {
+  return data.FieldByName(name)->GetBufValue(data.CurrentBuffer());
+}
+
+double asFloat(const Variant& v) { return v.IsClear() ? 0.0 : v.AsDouble(); }
+
+void addTo(TStaticSet& data, const std::string& name, double amount) {
+  TField* f = data.FieldByName(name);
+  SetStoredValue(*f, Variant(asFloat(f->Value()) + amount));
+}
+
+void addInt(TStaticSet& data, const char* name, int amount) {
+  TField* f = data.FieldByName(name);
+  SetStoredValue(*f, Variant((f->IsNull() ? 0 : f->AsInteger()) + amount));
+}
+
+std::string textOf(const Variant& v) {
+  if (v.IsInterface())
+    if (auto object = Query<IObject>(v.AsInterface())) return object->ToString();
+  return v.AsString();
+}
+
+// The names of a mapping given as a text or as an object whose text form
+// is the mapping; semicolons count as commas when sums is set.
+std::vector<std::string> mappingNamesOf(const Variant& v, bool sums) {
+  std::string text = textOf(v);
+  if (sums)
+    for (char& c : text)
+      if (c == ';') c = ',';
+  return mappingNames(text);
+}
+
+class FlipChangeToPrevBasisController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    constexpr const char* kClass = "FlipChangeToPrevBasisController";
+    CheckRequiredParams(kClass, params, {"Базис", "ВерхнийБазис", "МаппингКлючи", "МаппингПараметры"});
+    TStaticSet& l = dataOfLayer(*layerOf(params, "Базис"), kClass, "Базис");
+    TStaticSet& u = dataOfLayer(*layerOf(params, "ВерхнийБазис"), kClass, "ВерхнийБазис");
+    const std::vector<std::string> keys = mappingNamesOf(params->Get_Value("МаппингКлючи"), false);
+    const std::vector<std::string> sums = mappingNamesOf(params->Get_Value("МаппингПараметры"), true);
+    if (l.State() == TDataSetState::dsInsert)
+      InsertData(l, u, keys, sums);
+    else if (l.State() == TDataSetState::dsEdit)
+      UpdateData(l, u, keys, sums);
+  }
+
+  static void InsertData(TStaticSet& l, TStaticSet& u, const std::vector<std::string>& keys,
+                         const std::vector<std::string>& sums) {
+    if (locateByKeys(u, l, keys)) {
+      u.Edit();
+    } else {
+      u.Append();
+      for (const std::string& k : keys) SetStoredValue(*u.FieldByName(k), l.FieldByName(k)->Value());
+    }
+    for (const std::string& n : sums) addTo(u, n + "Dist", asFloat(l.FieldByName(n + "End")->Value()));
+    addInt(u, "Count", 1);
+    addInt(u, "CntRecFromNextBasis", 1);
+    u.Post();
+  }
+
+  static void UpdateData(TStaticSet& l, TStaticSet& u, const std::vector<std::string>& keys,
+                         const std::vector<std::string>& sums) {
+    if (!locateByKeys(u, l, keys)) return;
+    const Variant oldCount = oldValue(l, "Count");
+    const int now = l.FieldByName("Count")->IsNull() ? 0 : l.FieldByName("Count")->AsInteger();
+    const int before = oldCount.IsClear() ? 0 : oldCount.AsInt();
+    u.Edit();
+    for (const std::string& n : sums)
+      addTo(u, n + "Dist", asFloat(l.FieldByName(n + "End")->Value()) - asFloat(oldValue(l, n + "End")));
+    if (now < before) {
+      addInt(u, "Count", -1);
+      addInt(u, "CntRecFromNextBasis", -1);
+      u.Post();
+      if (!u.FieldByName("Count")->IsNull() && u.FieldByName("Count")->AsInteger() == 0) u.Delete();
+      return;
+    }
+    if (now > before) {
+      addInt(u, "Count", 1);
+      addInt(u, "CntRecFromNextBasis", 1);
+    }
+    u.Post();
+  }
+};
+
+// The end column of each plan year, in the order of the years.
+const char* const kEnd[3] = {"СуммаEnd", "Сумма1End", "Сумма2End"};
+
+// Carries the posted basis row's change of each year's end column into the
+// target column of the balance row of that year; rest computes Остаток.
+void flipIntoBalance(ILayer& basis, TStaticSet& g, const std::string& target,
+                     const std::function<double(TStaticSet&)>& rest) {
+  TStaticSet& b = dataOfLayer(basis, "FlipChangeBasis", "Базис");
+  const std::vector<std::string> years = GetQuillYears(&basis);
+  if (const TFilterRecordHook& accepted = b.OnFilterRecord(); accepted && !accepted(b, b.ActiveBuffer())) return;
+  const bool inserting = b.State() == TDataSetState::dsInsert;
+  for (std::size_t i = 0; i < 3 && i < years.size(); ++i) {
+    if (!b.FindField(kEnd[i]) || !g.Locate(kYear, Variant(years[i]))) continue;
+    const double now = asFloat(b.FieldByName(kEnd[i])->Value());
+    g.Edit();
+    addTo(g, target, inserting ? now : now - asFloat(oldValue(b, kEnd[i])));
+    SetStoredValue(*g.FieldByName(kRest), Variant(rest(g)));
+    g.Post();
+  }
+}
+
+int basisType(IParamValues* params) { return static_cast<int>(params->Get_Value("ТипБазиса").AsInt64()); }
+
+class FlipChangeBasisToGeneralBalance : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    constexpr const char* kClass = "FlipChangeBasisToGeneralBalance";
+    CheckRequiredParams(kClass, params, {"Базис", "ОбщиеОстатки", "ТипБазиса"});
+    const int type = basisType(params);
+    static const char* const kTargets[3] = {"Расходы", "Доходы", "Источники"};
+    if (type < 0 || type > 2)
+      throw EBaseException(kClass, "Perform",
+                           "Попытка внести изменения в общие остатки: не известный тип базиса: " + std::to_string(type));
+    flipIntoBalance(*layerOf(params, "Базис"), dataOfLayer(*layerOf(params, "ОбщиеОстатки"), kClass, "ОбщиеОстатки"),
+                    kTargets[type], [](TStaticSet& g) {
+                      return floatOf(g, "Доходы") + floatOf(g, "Источники") - floatOf(g, "Расходы");
+                    });
+  }
+};
+
+class FlipChangeBasisToBalanceForLimits : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    constexpr const char* kClass = "FlipChangeBasisToBalanceForLimits";
+    CheckRequiredParams(kClass, params, {"Базис", "ОстаткиПоЛимитам", "ТипБазиса"});
+    const int type = basisType(params);
+    if (type < 0 || type > 2)
+      throw EBaseException(kClass, "Perform",
+                           "Попытка внести изменения в остатки по лимитам: не известный тип базиса: " + std::to_string(type));
+    flipIntoBalance(*layerOf(params, "Базис"),
+                    dataOfLayer(*layerOf(params, "ОстаткиПоЛимитам"), kClass, "ОстаткиПоЛимитам"),
+                    type == 0 ? "Сумма" : "Лимит",
+                    [](TStaticSet& g) { return floatOf(g, "Лимит") - floatOf(g, "Сумма"); });
+  }
+};
+
 }  // namespace
 
 void GroupSums(TStaticSet& target, TStaticSet& source, const std::string& keyField, const std::string& item) {
@@ -301,6 +446,9 @@ Ptr<IController> MakeTruncBalanceBalancesController(const std::string& className
   if (className == "TCalcBalanceOnLimitsController") return Make<TCalcBalanceOnLimitsController>();
   if (className == "TPrepareBalanceGridController") return Make<TPrepareBalanceGridController>();
   if (className == "TConnectBalanceForLimitToBasis") return Make<TConnectBalanceForLimitToBasis>();
+  if (className == "FlipChangeToPrevBasisController") return Make<FlipChangeToPrevBasisController>();
+  if (className == "FlipChangeBasisToGeneralBalance") return Make<FlipChangeBasisToGeneralBalance>();
+  if (className == "FlipChangeBasisToBalanceForLimits") return Make<FlipChangeBasisToBalanceForLimits>();
   return nullptr;
 }
 

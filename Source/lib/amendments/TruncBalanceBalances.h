@@ -16,7 +16,15 @@
 //   "ПодготовитьОстаткиГрид" ("Грид") draws the column "Остаток" green at 0
 //       or more and red below;
 //   "СвязатьОстаткиПоЛимитамСБазисом" puts its entries into the bind
-//       "Связь" and connects it.
+//       "Связь" and connects it;
+//   "ОтразитьИзменияВПредыдущемБазисе" ("Базис", "ВерхнийБазис",
+//       "МаппингКлючи", "МаппингПараметры") a lower basis row being posted
+//       moves the Dist columns and the counts of its upper row (made on
+//       insert when missing);
+//   "ОтразитьИзмененияБазисаВОбщихОстатках" and
+//       "ОтразитьИзмененияБазисаВОстаткахПоЛимитам" ("Базис", the balance
+//       layer, "ТипБазиса" 0..2) carry its change of each year's end column
+//       into the balance row of the year.
 
 #include <string>
 
