@@ -19,11 +19,13 @@
 #include "platform/controls/ControlViews.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/UserInterfaceItf.h"
+#include "platform/controls/Controls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/grid/Grid.h"
 #include "platform/host/Dialogs.h"
 #include "platform/host/Variables.h"
 #include "support/DemoManagerCase.h"
@@ -132,6 +134,30 @@ TEST_F(TruncBalanceBalancesDb, GeneralBalancesSumTheThreeBasesByYear) {
   // Revenues 1200+600, 1300+650, 1400+700; expenditures 1500+300,
   // 1650+300, 1800+300; sources 0: nothing left in any year.
   EXPECT_EQ(calc(Basis(1), Basis(0), Basis(2)), "2025:1800/0/1800/0 2026:1950/0/1950/0 2027:2100/0/2100/0 ");
+  // The balance column drawn: green at 0 or more, red below.
+  TCoolGrid grid;
+  grid.SetDataSet(result->GetData());
+  grid.CreateDefaultColumns();
+  auto view = Make<TControlView>(&grid, false);
+  CreateController(kBalPrefix + "ПодготовитьОстаткиГрид")
+      ->Perform(NewParams({{"Грид", Variant(Ptr<IInterface>(Query<IViewControl>(view)))}}).get());
+  TColumn* rest = grid.ColumnByFieldName("Остаток");
+  ASSERT_TRUE(rest && rest->OnGetDrawInfo);
+  EXPECT_FALSE(grid.ColumnByFieldName("Доходы")->OnGetDrawInfo);
+  auto colour = [&](double value) {
+    TStaticSet& r = *result->GetData();
+    r.First();
+    r.Edit();
+    r.FieldByName("Остаток")->SetValue(Variant(value));
+    r.Post();
+    TCellDrawInfo info;
+    rest->OnGetDrawInfo(rest, info);
+    EXPECT_EQ(info.Color, clBtnFace);
+    return info.TextColor;
+  };
+  EXPECT_EQ(colour(0), clGreen);
+  EXPECT_EQ(colour(12.5), clGreen);
+  EXPECT_EQ(colour(-0.01), clRed);
   // Sources without the result columns: an empty table, again and again.
   EXPECT_EQ(calc(result, result, result), "");
   EXPECT_EQ(calc(result, result, result), "");
@@ -154,7 +180,17 @@ TEST_F(TruncBalanceBalancesDb, BalancesOnLimitsAtTheTopAndUnderAnUpperBasis) {
   // At the top basis: "0" computes nothing, any other number computes;
   // what is no number is refused before the table is touched.
   EXPECT_EQ(calc("0"), "");
+  // Shown in a hidden view: left as it is.
+  TCoolGrid grid;
+  grid.SetVisible(false);
+  auto view = Make<TControlView>(&grid, false);
+  Ptr<IVariables> context = result->GetContextParams();
+  ASSERT_TRUE(context);
+  context->SetValue("Представление", Variant(Ptr<IInterface>(Query<IViewControl>(view))));
+  EXPECT_EQ(calc("256"), "");
+  grid.SetVisible(true);
   EXPECT_EQ(calc("256"), "2025:1800/1800/0 2026:1950/1950/0 2027:2100/2100/0 ");
+  context->Remove("Представление");
   EXPECT_NE(ErrorOfBal([&] { calc("два"); }).find("is not a valid integer value"), std::string::npos);
   EXPECT_EQ(Rows(r, {"Лимит"}), "2025:1800 2026:1950 2027:2100 ");
   // Under an upper basis: the rows of the current row's keys against the
