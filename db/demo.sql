@@ -12220,6 +12220,111 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8805204, 99000303, 8805204, 8805201, 8729013, 'Параметры', 'СвязьСпискаОперацийСДанными.СобытияДанныхОперации', 0, '8805204');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8805205, 99000303, 8805205, 8805201, 8729014, 'Параметры', 'Связь.Модель.СписокОпераций', 0, '8805205');
+/* The balancing table screen, continued: shown and hidden operations and
+   notes. A post of an operation that changes its "Показать_Скрыть" adds its
+   data to the basis or takes them out; a note typed into the basis column
+   "Примечание" of "Демо.Расходы.ГРБС" goes into the request's note
+   operation (type 4), whether the request has operations or not (the
+   connection hangs on the screen's link "Связь"), and the notes come back into the basis whenever a
+   tab shows its basis. Identifiers 8850000-8850099. */
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, FieldSize)
+  VALUES (8850001, 8671040, 'Примечание', 'Примечание', 'StrField00', 3, 2, 60, 20, 255);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02)
+  VALUES (8850002, 8664700, 8671071, 4, 'Демо.Расходы.ГРБС', 'Маппинг.Параметры', 'Примечание=Примечание');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8850010, 99000300, 8850010, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ПоказатьСкрытьОперацииВБазисе', 0, 0, '8850010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8850011, 99000301, 8850011, 8850010, 'СписокОпераций', 'Object', 0, 1, '8850011');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8850012, 99000301, 8850012, 8850010, 'Базис', 'Object', 0, 1, '8850012');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8850013, 99000301, 8850013, 8850010, 'МаппигКлючи', 'String', 0, 1, '8850013');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8850014, 99000301, 8850014, 8850010, 'МаппингСуммы', 'String', 0, 1, '8850014');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8850015, 99000301, 8850015, 8850010, 'МенеджерТаблицы', 'Object', 0, 1, '8850015');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8850020, 8150000, 8850020, 8805110, 'Экран.Модель.СписокОпераций', 'ДоПринятияИзменений', 8850010);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850021, 8240000, 8850021, 8850020, 8850011, 'Контейнер', 'Экран.Модель.СписокОпераций', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850022, 8240000, 8850022, 8850020, 8850012, 'Контейнер', 'Представление', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850023, 8240000, 8850023, 8850020, 8850013, 'Контейнер', 'Экран.Модель.МаппингКлючи', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850024, 8240000, 8850024, 8850020, 8850014, 'Контейнер', 'Экран.Модель.МаппингПараметры', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850025, 8240000, 8850025, 8850020, 8850015, 'Контейнер', 'Экран.Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8850030, 99000300, 8850030, 'РеестрПоправок.ТаблицаБалансировкиПоправок.СохранитьПримечаниеВОперации', 0, 0, '8850030');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8850031, 99000301, 8850031, 8850030, 'МенеджерТаблицы', 'Object', 0, 1, '8850031');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8850032, 99000301, 8850032, 8850030, 'Базис', 'Object', 0, 1, '8850032');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, StrField02)
+  VALUES (8850040, 8150000, 8850040, 8714047, 'Модель.ТекущийБазис', 'ИзменениеЗначенияВПоле', 8850030, '%Параметры:ИмяПоля = ''Примечание''');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850041, 8240000, 8850041, 8850040, 8850031, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850042, 8240000, 8850042, 8850040, 8850032, 'Контейнер', 'Модель.ТекущийБазис', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8850050, 99000300, 8850050, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ОбновитьПолеПримечаниеВБазисе', 0, 0, '8850050');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8850051, 99000301, 8850051, 8850050, 'МенеджерТаблицы', 'Object', 0, 1, '8850051');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8850060, 99000302, 8850060, 8729100, 8850050, 'Примечания', 35, '8850060');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8850061, 99000303, 8850061, 8850060, 8850051, 'Параметры', 'Связь.Модель', 0, '8850061');
+/* The balancing table screen, continued: its two balance tables, one row
+   per plan year, kept in memory only: the general balances (revenues,
+   sources, expenditures and what is left) and the balances on limits (the
+   limit of the upper basis, the sum taken and what is left). Identifiers
+   8850100-8850199. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8850100, 'Общие остатки', 99000000, 'LayerData', 0, 0, 'Демо.ТаблицаБалансировки.ОбщиеОстатки', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8850101, 8850100, 'Год', 'Год', 'IntField00', 1, 1, 10, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
+  VALUES (8850102, 8850100, 'Доходы', 'Доходы', 'FloatField00', 2, 2, 20, 14, '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
+  VALUES (8850103, 8850100, 'Источники', 'Источники', 'FloatField01', 2, 2, 30, 14, '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
+  VALUES (8850104, 8850100, 'Расходы', 'Расходы', 'FloatField02', 2, 2, 40, 14, '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
+  VALUES (8850105, 8850100, 'Остаток', 'Остаток', 'FloatField03', 2, 2, 50, 14, '# ##0.00');
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8850110, 'Остатки по лимитам', 99000000, 'LayerData', 0, 0, 'Демо.ТаблицаБалансировки.ОстаткиПоЛимитам', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8850111, 8850110, 'Год', 'Год', 'IntField00', 1, 1, 10, 6);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
+  VALUES (8850112, 8850110, 'Лимит', 'Лимит', 'FloatField00', 2, 2, 20, 14, '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
+  VALUES (8850113, 8850110, 'Сумма', 'Сумма', 'FloatField01', 2, 2, 30, 14, '# ##0.00');
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
+  VALUES (8850114, 8850110, 'Остаток', 'Остаток', 'FloatField02', 2, 2, 40, 14, '# ##0.00');
+/* The link of a lower basis with its upper basis: a lower row being posted
+   moves the distributed parts and the counts of its upper row. Identifiers
+   8850200-8850299. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8850200, 99000300, 8850200, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ОтразитьИзменияВПредыдущемБазисе', 0, 0, '8850200');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8850201, 99000301, 8850201, 8850200, 'Базис', 'Object', 0, 1, '8850201');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8850202, 99000301, 8850202, 8850200, 'ВерхнийБазис', 'Object', 0, 1, '8850202');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8850203, 99000301, 8850203, 8850200, 'МаппингКлючи', 'Object', 0, 1, '8850203');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8850204, 99000301, 8850204, 8850200, 'МаппингПараметры', 'Object', 0, 1, '8850204');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8850210, 8150000, 8850210, 8671035, 'Базис', 'ДоПринятияИзменений', 8850200);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850211, 8240000, 8850211, 8850210, 8850201, 'Контейнер', 'Базис', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850212, 8240000, 8850212, 8850210, 8850202, 'Контейнер', 'ВерхнийБазис', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850213, 8240000, 8850213, 8850210, 8850203, 'Контейнер', 'МаппингКлючи', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850214, 8240000, 8850214, 8850210, 8850204, 'Контейнер', 'МаппингПараметры', 0);
 /* The balancing table screen, continued: recalculating an operation. The
    button "Пересчитать" of the operations panel first groups the basis rows
    selected in the grid into the current operation's data (keys only;

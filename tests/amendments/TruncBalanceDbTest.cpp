@@ -136,11 +136,9 @@ TEST_F(TruncBalanceDbTest, UnitListsItsControllersInOrderAndRegistersBothNamedOb
   std::vector<std::string> pending;
   for (const TPendingName& p : PendingNames())
     if (p.Unit == "uTruncBalanceTable") pending.push_back(p.Name + " " + p.ClassName);
-  ASSERT_EQ(pending.size(), 9u);
+  ASSERT_EQ(pending.size(), 1u);
   const std::string prefix = kTruncBalancePrefix;
-  EXPECT_EQ(pending[0], prefix + "СвязатьОстаткиПоЛимитамСБазисом TConnectBalanceForLimitToBasis");
-  EXPECT_EQ(pending[5], prefix + "ОтразитьИзменияВПредыдущемБазисе FlipChangeToPrevBasisController");
-  EXPECT_EQ(pending[8], prefix + "НастроитьОбъектыИнтерфейсаПоПравам TCustomizeObjectsItfByRightInfo");
+  EXPECT_EQ(pending[0], prefix + "НастроитьОбъектыИнтерфейсаПоПравам TCustomizeObjectsItfByRightInfo");
   for (const char* written : {"ПодготовитьСлой", "ГруппироватьДанныеОперацииКБазису"})
     EXPECT_TRUE(CreateController(prefix + written)) << written;
 

@@ -15,6 +15,7 @@
 #include "lib/amendments/TruncBalance.h"
 #include "lib/amendments/TruncBalanceIncremental.h"
 #include "lib/amendments/TruncBalanceOpers.h"
+#include "lib/amendments/TruncTableOperationFormView.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/handbooks/GroupNodes.h"
@@ -130,20 +131,6 @@ class TruncBalanceIncrementalDb : public layertest::TDemoManagerCase {
                                        {"КодОперации", Variant(code)}});
     MakeAddOperationController()->Perform(bag.get());
   }
-  // Runs the statements on the database and opens the screen again.
-  void ChangeAndReopen(const std::vector<std::string>& sqls) {
-    if (ui_) ui_->Finalize();
-    ui_ = nullptr;
-    man_ = nullptr;
-    list_ = basis_ = requests_ = nullptr;
-    for (const std::string& sql : sqls) {
-      auto qm = manager_->GetQueryManager();
-      qm->ResetParams();
-      qm->ProcessQuery(false, sql);
-    }
-    Restart();
-    OpenScreen();
-  }
   static double VarToDouble(const Variant& v) { return v.IsClear() ? 0.0 : v.AsDouble(); }
 
   Ptr<IUserInterface> ui_;
@@ -219,10 +206,12 @@ TEST_F(TruncBalanceIncrementalDb, OperationDataEditsMoveTheirBasisRowsAtOnce) {
   List().Edit();
   List().FieldByName("Показать_Скрыть")->SetValue(Variant(0));
   List().Post();
+  // Hidden: its rows come out (the 100 typed under the guard with them).
+  EXPECT_EQ(Row(1), "-99:4:-");
   o.Edit();
   o.FieldByName("Сумма")->SetValue(Variant(200.0));
   o.Post();
-  EXPECT_EQ(Row(1), "1:5:-");
+  EXPECT_EQ(Row(1), "-99:4:-");
   EXPECT_FALSE(truncbalance::EditGuardSet(ManValue()));
   EXPECT_FALSE(Basis().ControlsDisabled());
   EXPECT_TRUE(Basis().EventsEnabled(ekCursorMove));
@@ -248,20 +237,50 @@ TEST_F(TruncBalanceIncrementalDb, RemovedRowsAndShownOrHiddenOperationsComeOutAn
                                        {"МенеджерТаблицы", ManValue()}});
     Run("ПоказатьСкрытьОперацииВБазисе", bag.get());
   };
+  // The operation's flag posted on the screen: only a change moves rows.
+  auto post = [&](std::initializer_list<std::pair<const char*, Variant>> values) {
+    List().Edit();
+    for (const auto& [f, v] : values) List().FieldByName(f)->SetValue(v);
+    List().Post();
+  };
   // Hidden: the rows it added go, the stored row gets its amounts back.
-  List().Edit();
-  List().FieldByName("Показать_Скрыть")->SetValue(Variant(0));
-  List().Post();
-  showHide(basis_);
+  post({{"Показать_Скрыть", Variant(0)}});
   EXPECT_EQ(Row(1), "0:3:-");
   EXPECT_EQ(Row(9), "-");
-  // Shown again: added back with Count 1 and marked inserted.
+  // Hidden again, or another field posted: nothing more comes out.
+  post({{"Показать_Скрыть", Variant(0)}});
+  post({{"Комментарий", Variant(std::string("скрыта"))}});
+  EXPECT_EQ(Row(1), "0:3:-");
+  // Shown and hidden within one edit, then cancelled: nothing moves.
   List().Edit();
   List().FieldByName("Показать_Скрыть")->SetValue(Variant(1));
+  List().FieldByName("Показать_Скрыть")->SetValue(Variant(0));
   List().Post();
-  showHide(basis_);
+  List().Edit();
+  List().FieldByName("Показать_Скрыть")->SetValue(Variant(1));
+  List().Cancel();
+  EXPECT_EQ(Row(1), "0:3:-");
+  EXPECT_EQ(Row(9), "-");
+  // Shown again: added back with Count 1 and marked inserted, once however
+  // often the flag is set within the edit or posted again.
+  List().Edit();
+  List().FieldByName("Показать_Скрыть")->SetValue(Variant(1));
+  List().FieldByName("Показать_Скрыть")->SetValue(Variant(1));
+  List().Post();
+  post({{"Показать_Скрыть", Variant(1)}});
   EXPECT_EQ(Row(1), "10:4:-");
   EXPECT_EQ(Row(9), "6:1:1");
+  // The operations panel's double click: hidden and shown again.
+  Ptr<IInterface> panelView(Query<ICompositeView>(ui_->Get_View())->FindView("Операции"));
+  auto* panel = dynamic_cast<TTruncTableOperationFormView*>(panelView.get());
+  ASSERT_TRUE(panel);
+  panel->DoubleClick();
+  EXPECT_EQ(Row(1), "0:3:-");
+  EXPECT_EQ(Row(9), "-");
+  panel->DoubleClick();
+  EXPECT_EQ(Row(1), "10:4:-");
+  EXPECT_EQ(Row(9), "6:1:1");
+  EXPECT_FALSE(truncbalance::EditGuardSet(ManValue()));
   // A record removed on the screen: out of its row; the last one of an added row takes
   // the row with it.
   ASSERT_TRUE(o.LocateInt("Раздел", 9));
@@ -428,9 +447,11 @@ TEST_F(TruncBalanceIncrementalDb, ACancelTakesBackWhatThePendingChangeBrought) {
   List().Edit();
   List().FieldByName("Показать_Скрыть")->SetValue(Variant(0));
   List().Post();
+  // Hidden, the operation's 40 leave the row, and with them the row it added.
+  ASSERT_EQ(Row(8), "-");
   ASSERT_TRUE(o.LocateInt("Раздел", 8));
   cancel();
-  EXPECT_EQ(Row(8), "50:1:1");
+  EXPECT_EQ(Row(8), "-");
   EXPECT_FALSE(truncbalance::EditGuardSet(ManValue()));
   EXPECT_EQ(Basis().UpdateCount(), 0);
 }
@@ -527,27 +548,14 @@ TEST_F(TruncBalanceIncrementalDb, TheScreenFollowsTheChosenTab) {
   EXPECT_EQ(VarToDouble(ib.FieldByName("СуммаUpd")->Value()), before + 10);
 }
 
-// A note field on the expenditure basis and the note parameter of its note
-// operation's description (8805000-8805099).
-const std::vector<std::string> kNoteSql = {
-    "INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, "
-    "FieldPosition, Width, FieldSize) VALUES (8805001, 8671040, 'Примечание', 'Примечание', 'StrField00', 3, 2, "
-    "60, 20, 255)",
-    "INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, StrField02) "
-    "VALUES (8805012, 8664700, 8671071, 4, 'Демо.Расходы.ГРБС', 'Маппинг.Параметры', 'Примечание=Примечание')",
-};
-
 TEST_F(TruncBalanceIncrementalDb, NotesGoIntoTheRequestsNoteOperationAndComeBackFromIt) {
-  ChangeAndReopen(kNoteSql);
   TStaticSet& b = Basis();
   ASSERT_TRUE(b.FindField("Примечание"));
+  // Typed into the basis on the screen: the note is saved as it is typed.
   auto note = [&](int section, const std::string& text) {
     ASSERT_TRUE(b.LocateInt("Раздел", section));
     b.Edit();
     SetStoredText(*b.FieldByName("Примечание"), text);
-    Run("СохранитьПримечаниеВОперации", NewParams({{"МенеджерТаблицы", ManValue()},
-                                                  {"Базис", Variant(Ptr<IInterface>(basis_))}})
-                                            .get());
     b.Post();
   };
   auto notes = [&] {
@@ -604,13 +612,23 @@ TEST_F(TruncBalanceIncrementalDb, NotesGoIntoTheRequestsNoteOperationAndComeBack
   List().Last();
   EXPECT_EQ(notes(), "2=новое ");
   // The notes of the basis filled again from the note operations.
+  // (Cleared under the guard, so that the clearing is not saved itself;
+  // the screen fills them again when its tab shows the basis.)
+  truncbalance::SetEditGuard(ManValue(), true);
   for (int section : {1, 2}) {
     ASSERT_TRUE(b.LocateInt("Раздел", section));
     b.Edit();
     SetStoredText(*b.FieldByName("Примечание"), "");
     b.Post();
   }
-  Run("ОбновитьПолеПримечаниеВБазисе", NewParams({{"МенеджерТаблицы", ManValue()}}).get());
+  truncbalance::SetEditGuard(ManValue(), false);
+  auto* tabs = dynamic_cast<TTabControl*>(
+      Query<IViewControl>(Ptr<IInterface>(Query<ICompositeView>(ui_->Get_View())->FindView("ПанельЗакладок")))
+          ->Get_Control());
+  ASSERT_TRUE(tabs);
+  tabs->SetTabIndex(1);
+  tabs->SetTabIndex(0);
+  ASSERT_EQ(man_->Get_BasisCurrent().get(), basis_.get());
   ASSERT_TRUE(b.LocateInt("Раздел", 1));
   EXPECT_EQ(b.FieldByName("Примечание")->AsString(), "исправленное");
   ASSERT_TRUE(b.LocateInt("Раздел", 2));

@@ -68,7 +68,7 @@ expect "^  \| 1 \| Рост по разделу 1 \| $"
 grid=$(printf '%s\n' "$out" | sed -n '/^grid Базис:/,/widths:/p')
 out=$grid
 expect "^grid Базис: [0-9]+ columns, 2 rows$"
-expect "^  \| Раздел \| Сумма \| Сумма \(год 1\) \| Сумма \(год 2\) \| Поправка 4: балансировка \| Заявки до \| Изменение суммы \|"
+expect "^  \| Раздел \| Сумма \| Сумма \(год 1\) \| Сумма \(год 2\) \| Примечание \| Поправка 4: балансировка \| Заявки до \| Изменение суммы \|"
 expect "\| Заявка №1 \|"
 expect "^  \| 1 \| 1 500\.00 \| 1 650\.00 \| 1 800\.00 \|.*\| 1 500\.00.r.n1 650\.00.r.n1 800\.00 \|"
 expect "^  \| 2 \| 300\.00 \| 300\.00 \| 300\.00 \|"
@@ -78,8 +78,8 @@ reject "Автор"
 reject "Count"
 # The operation data: its columns by name, no authorship.
 out=$(printf '%s\n' "$all" | sed -n '/^grid ДанныеОпераций:/,/widths:/p')
-expect "^grid ДанныеОпераций: 5 columns, 0 rows$"
-expect "^  \| Раздел \| Сумма \| Сумма \(год 1\) \| Сумма \(год 2\) \| Результат контроля$"
+expect "^grid ДанныеОпераций: 6 columns, 0 rows$"
+expect "^  \| Раздел \| Сумма \| Сумма \(год 1\) \| Сумма \(год 2\) \| Примечание \| Результат контроля$"
 for system in Author CreaterUser CreateDate UpdaterUser UpdateDate UpdateGroupIndex; do reject "$system="; done
 
 # A request that does not exist: one line, no screen.

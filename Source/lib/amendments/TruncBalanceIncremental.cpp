@@ -341,13 +341,25 @@ class TSubtractSumOperDataFromBasis : public TBaseObject, public virtual IContro
   }
 };
 
+// Called while an operation's record is being posted, the flag moves the
+// rows only when the post changes it: a post of another field, or of the
+// same flag again, must not count the operation's rows a second time. A new
+// operation has no data yet. Outside a post the flag is taken as it stands.
+bool flagChanged(TStaticSet& ol) {
+  if (ol.State() == TDataSetState::dsInsert) return false;
+  if (ol.State() != TDataSetState::dsEdit) return true;
+  auto flag = [](const Variant& v) { return v.IsClear() ? 0 : v.AsInt(); };
+  return flag(storedValue(ol, kShowHide)) != flag(ol.FieldByName(kShowHide)->Value());
+}
+
 class TShowHideOpersToBasisController : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override {
     constexpr const char* kClass = "TShowHideOpersToBasisController";
     CheckRequiredParams(kClass, params, {"СписокОпераций", "Базис", "МаппигКлючи", "МаппингСуммы", "МенеджерТаблицы"});
-    TGuardHold guard(params->Get_Value("МенеджерТаблицы"), true);
     Ptr<ILayer> list = layerEntry(params, "СписокОпераций");
+    if (!flagChanged(dataOf(*list, kClass, "СписокОпераций"))) return;
+    TGuardHold guard(params->Get_Value("МенеджерТаблицы"), true);
     Ptr<ILayer> basis = layerEntry(params, "Базис");
     TStaticSet& b = dataOf(*basis, kClass, "Базис");
     TStaticSet& ol = dataOf(*list, kClass, "СписокОпераций");
@@ -357,7 +369,13 @@ class TShowHideOpersToBasisController : public TBaseObject, public virtual ICont
     const std::string sums = params->Get_Value("МаппингСуммы").AsString();
     const Variant id = ol.FieldByName("ИД")->Value();
     const std::string alias = basis->GetDescription() ? basis->GetDescription()->GetAlias() : basis->GetAlias();
-    if (!ol.Locate("ИД;Слой_Алиас", std::vector<Variant>{id, Variant(alias)})) return;
+    // The record being posted is the operation itself (a Locate would post
+    // it once more); otherwise it is looked up.
+    if (ol.State() == TDataSetState::dsEdit) {
+      if (!SameText(ol.FieldByName("Слой_Алиас")->AsString(), alias)) return;
+    } else if (!ol.Locate("ИД;Слой_Алиас", std::vector<Variant>{id, Variant(alias)})) {
+      return;
+    }
     Ptr<ILayer> detail = list->GetDetail(kOperDataDetail);
     TStaticSet* rows = detail ? detail->GetData() : nullptr;
     if (!rows || !rows->Active()) return;

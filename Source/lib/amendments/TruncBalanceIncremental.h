@@ -9,7 +9,9 @@
 //       operation-data record is taken out of its basis row;
 //   "ПоказатьСкрытьОперацииВБазисе" ("СписокОпераций", "Базис",
 //       "МаппигКлючи", "МаппингСуммы", "МенеджерТаблицы") all rows of the
-//       current operation are added or taken out by its "Показать_Скрыть";
+//       current operation are added or taken out by its "Показать_Скрыть"
+//       (called while the operation is posted, only when the post changes
+//       the flag);
 //   "СохранитьИзменениеБазисаВОперации" ("МенеджерТаблицы", "Базис") a value
 //       typed into a change column is written into the last operation when
 //       it is of subtype 1; an operation that refuses inserts refuses the

@@ -4,6 +4,7 @@
 // come) and the named objects of the basis cursor and the table manager.
 
 #include "lib/amendments/TruncBalance.h"
+#include "lib/amendments/TruncBalanceBalances.h"
 #include "lib/amendments/TruncBalanceDistribute.h"
 #include "lib/amendments/TruncBalanceGrid.h"
 #include "lib/amendments/TruncBalanceIncremental.h"
@@ -39,16 +40,16 @@ const std::vector<TTruncBalanceControllerRow>& truncBalanceControllers() {
   static const std::vector<TTruncBalanceControllerRow> rows = {
       {"ПодготовитьПредаствление", "TPrepareTruncBalanceViewController", [] { return MakeTruncBalanceViewController("TPrepareTruncBalanceViewController"); }},
       {"СвязатьПредставлениеСМенеджеромТаблицы", "TConnectViewToTruncBalMan", [] { return MakeTruncBalanceViewController("TConnectViewToTruncBalMan"); }},
-      {"СвязатьОстаткиПоЛимитамСБазисом", "TConnectBalanceForLimitToBasis", nullptr},
+      {"СвязатьОстаткиПоЛимитамСБазисом", "TConnectBalanceForLimitToBasis", [] { return MakeTruncBalanceBalancesController("TConnectBalanceForLimitToBasis"); }},
       {"ПоказатьСкрытьОперации", "TShowOpersListController", [] { return MakeTruncBalanceGridController("TShowOpersListController"); }},
       {"ПодготовитьСлой", "TPrepareTruncBalanceTable", [] { return MakeTruncBalancePrepareController("TPrepareTruncBalanceTable"); }},
       {"ПодготовитьГридБазиса", "TPrepareBasisGridController", [] { return MakeTruncBalanceViewController("TPrepareBasisGridController"); }},
       {"ДетализироватьСумму", "TGetDetailSummController", [] { return MakeTruncBalanceViewController("TGetDetailSummController"); }},
       {"ПоказатьСкрытьОстатки", "TShowHiddenBalanceTableController", [] { return MakeTruncBalanceGridController("TShowHiddenBalanceTableController"); }},
-      {"ВычислитьОбщиеОстатки", "TCalcGeneralBalanceController", nullptr},
-      {"ВычислитьОстаткиПоЛимитам", "TCalcBalanceOnLimitsController", nullptr},
-      {"ПодготовитьОстаткиГрид", "TPrepareBalanceGridController", nullptr},
-      {"СоздатьДатаСетОбщиеОстатки", "TCreateDataSetForGeneralBalanceController", nullptr},
+      {"ВычислитьОбщиеОстатки", "TCalcGeneralBalanceController", [] { return MakeTruncBalanceBalancesController("TCalcGeneralBalanceController"); }},
+      {"ВычислитьОстаткиПоЛимитам", "TCalcBalanceOnLimitsController", [] { return MakeTruncBalanceBalancesController("TCalcBalanceOnLimitsController"); }},
+      {"ПодготовитьОстаткиГрид", "TPrepareBalanceGridController", [] { return MakeTruncBalanceBalancesController("TPrepareBalanceGridController"); }},
+      {"СоздатьДатаСетОбщиеОстатки", "TCreateDataSetForGeneralBalanceController", [] { return MakeTruncBalanceBalancesController("TCreateDataSetForGeneralBalanceController"); }},
       {"ПолучитьСледующийБазис", "TGetNextBasisController", [] { return MakeTruncBalanceViewController("TGetNextBasisController"); }},
       {"СвязатьСписокОперацийСДаннымиОпераций", "TConnectOpersListToDataOpers", [] { return MakeTruncBalanceViewController("TConnectOpersListToDataOpers"); }},
       {"ГруппироватьДанныеОперацииКБазису", "TGroupOperDataToBasisController", [] { return MakeTruncBalancePrepareController("TGroupOperDataToBasisController"); }},
@@ -68,9 +69,9 @@ const std::vector<TTruncBalanceControllerRow>& truncBalanceControllers() {
       {"СвязатьДанныеОперацииСПредставлением", "TConnectViewToOperData", [] { return MakeTruncBalanceViewController("TConnectViewToOperData"); }},
       {"СвязатьДанныеОперацииСБазисом", "TConnectBasisToOperData", [] { return MakeTruncBalanceDistributeController("TConnectBasisToOperData"); }},
       {"ГруппироватьДанныеОперацииВБазис", "TGroupDataOperToBasisController", [] { return MakeTruncBalanceIncrementalController("TGroupDataOperToBasisController"); }},
-      {"ОтразитьИзменияВПредыдущемБазисе", "FlipChangeToPrevBasisController", nullptr},
-      {"ОтразитьИзмененияБазисаВОбщихОстатках", "FlipChangeBasisToGeneralBalance", nullptr},
-      {"ОтразитьИзмененияБазисаВОстаткахПоЛимитам", "FlipChangeBasisToBalanceForLimits", nullptr},
+      {"ОтразитьИзменияВПредыдущемБазисе", "FlipChangeToPrevBasisController", [] { return MakeTruncBalanceBalancesController("FlipChangeToPrevBasisController"); }},
+      {"ОтразитьИзмененияБазисаВОбщихОстатках", "FlipChangeBasisToGeneralBalance", [] { return MakeTruncBalanceBalancesController("FlipChangeBasisToGeneralBalance"); }},
+      {"ОтразитьИзмененияБазисаВОстаткахПоЛимитам", "FlipChangeBasisToBalanceForLimits", [] { return MakeTruncBalanceBalancesController("FlipChangeBasisToBalanceForLimits"); }},
       {"ОбработкаВставкиЗАписиВСписокОпераций", "TInsertOpersController", [] { return MakeTruncBalanceOperController("TInsertOpersController"); }},
       {"БазисПолучитьИндексКартинки", "TGetIndexSidePictureForBasis", [] { return MakeTruncBalanceViewController("TGetIndexSidePictureForBasis"); }},
       {"ПолучитьФильтрПоВыделеннымЗаписямБазиса", "TGetFilterRecordController", [] { return MakeTruncBalanceViewController("TGetFilterRecordController"); }},

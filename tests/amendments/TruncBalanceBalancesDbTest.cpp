@@ -1,0 +1,371 @@
+// The balance tables of the amendment balancing table through the
+// registered names, over the bases of the demo screen
+// "Демо.ТаблицаБалансировки" and the demo's in-memory balance layers.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lib/amendments/TruncBalance.h"
+#include "lib/amendments/TruncBalanceBalances.h"
+#include "lib/dataaccess/LayerSaveAccess.h"
+#include "lib/dataaccess/SaveBuilders.h"
+#include "lib/layer/ModuleRegistry.h"
+#include "platform/conditions/Conditions.h"
+#include "platform/controls/ControlViews.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/controls/UserInterfaceItf.h"
+#include "platform/controls/Controls.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/core/ParamValues.h"
+#include "platform/dataset/FieldWrite.h"
+#include "platform/dataset/StaticSet.h"
+#include "platform/grid/Grid.h"
+#include "platform/host/Dialogs.h"
+#include "platform/host/Variables.h"
+#include "support/DemoManagerCase.h"
+
+namespace vt {
+namespace {
+
+const bool kOffscreenBalances = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
+const std::string kBalPrefix = "РеестрПоправок.ТаблицаБалансировкиПоправок.";
+
+std::string ErrorOfBal(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+class TruncBalanceBalancesDb : public layertest::TDemoManagerCase {
+ protected:
+  static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("trunc-balance-balances"); }
+  static void TearDownTestSuite() { std::filesystem::remove(template_); }
+  void SetUp() override {
+    ASSERT_TRUE(kOffscreenBalances);
+    EnsureApplication();
+    Start(OwnCopy(template_), VANTOR_DEMO_CONFIG, [] {
+      RegisterConditionConstructor();
+      InstallLayerSaveAccess();
+      InstallSaveBuilders();
+    });
+    ScriptedDialogs()->Reset();
+    requests_ = Layer("РеестрПоправок.ПоправкиКЗакону.Заявки");
+    Ptr<IVariables> vars = CoVariables::Create();
+    vars->SetValue("$Layer.ИД", Variant(8671150));
+    requests_->Open(vars, false);
+    Ptr<IParamValues> init = NewParams({{"Слой", Variant(Ptr<IInterface>(requests_))}});
+    ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IUserInterface>("Демо.ТаблицаБалансировки", ui_, init.get()));
+    // Each tab shown once, so that each basis is prepared.
+    auto* tabs = dynamic_cast<TTabControl*>(
+        Query<IViewControl>(Ptr<IInterface>(Query<ICompositeView>(ui_->Get_View())->FindView("ПанельЗакладок")))
+            ->Get_Control());
+    ASSERT_TRUE(tabs);
+    for (int i : {1, 2, 0}) tabs->SetTabIndex(i);
+    for (const char* type : {"Расходы", "Доходы", "Источники"}) {
+      auto man = Query<ITruncBalanceManItf>(ui_->Get_PropertyValue(type).AsInterface());
+      ASSERT_TRUE(man && man->Get_BasisCurrent() && man->Get_BasisCurrent()->GetData()) << type;
+      men_.push_back(man);
+    }
+  }
+  void TearDown() override {
+    if (ui_) ui_->Finalize();
+    ui_ = nullptr;
+    men_.clear();
+    ScriptedDialogs()->Reset();
+    TDemoManagerCase::TearDown();
+  }
+  static Variant V(const Ptr<ILayer>& layer) { return Variant(Ptr<IInterface>(layer)); }
+  Ptr<ILayer> Basis(int i) { return men_[static_cast<std::size_t>(i)]->Get_BasisCurrent(); }
+  Ptr<ILayer> Create(const std::string& alias) {
+    Ptr<IParamValues> bag = NewParams({{"ИмяСлоя", Variant(alias)}});
+    CreateController(kBalPrefix + "СоздатьДатаСетОбщиеОстатки")->Perform(bag.get());
+    return bag->Get_Value("ОбщиеОстатки").AsItf<ILayer>();
+  }
+  // "year:field/field/..." of every row, in the order of the rows.
+  static std::string Rows(TStaticSet& data, const std::vector<std::string>& fields) {
+    std::string out;
+    for (data.First(); !data.Eof(); data.Next()) {
+      out += data.FieldByName("Год")->AsString() + ":";
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        TField* f = data.FieldByName(fields[i]);
+        out += (i ? "/" : "") + (f->IsNull() ? std::string("-") : std::to_string(static_cast<long long>(f->AsFloat())));
+      }
+      out += " ";
+    }
+    return out;
+  }
+
+  Ptr<IUserInterface> ui_;
+  Ptr<ILayer> requests_;
+  std::vector<Ptr<ITruncBalanceManItf>> men_;
+  static std::string template_;
+};
+std::string TruncBalanceBalancesDb::template_;
+
+TEST_F(TruncBalanceBalancesDb, GeneralBalancesSumTheThreeBasesByYear) {
+  for (const char* name : {"СоздатьДатаСетОбщиеОстатки", "ВычислитьОбщиеОстатки", "ВычислитьОстаткиПоЛимитам",
+                           "ПодготовитьОстаткиГрид", "СвязатьОстаткиПоЛимитамСБазисом"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(ControllerRegistered(kBalPrefix + name));
+    for (const TPendingName& p : PendingNames()) EXPECT_NE(p.Name, kBalPrefix + name);
+  }
+  EXPECT_EQ(ErrorOfBal([&] { Create("Демо.НетТакогоСлоя"); }),
+            "TCreateDataSetForGeneralBalanceController.Perform: Не могу создать слой: Алиас =Демо.НетТакогоСлоя");
+  Ptr<ILayer> result = Create("Демо.ТаблицаБалансировки.ОбщиеОстатки");
+  ASSERT_TRUE(result && result->GetData() && result->GetData()->Active());
+  EXPECT_TRUE(result->GetData()->IsEmpty());
+  EXPECT_FALSE(result->GetData()->CachedUpdates());
+  auto calc = [&](const Ptr<ILayer>& revenues, const Ptr<ILayer>& expenses, const Ptr<ILayer>& sources) {
+    Ptr<IParamValues> bag = NewParams({{"Доходы", V(revenues)}, {"Расходы", V(expenses)}, {"Источники", V(sources)},
+                                       {"Результат", V(result)}});
+    CreateController(kBalPrefix + "ВычислитьОбщиеОстатки")->Perform(bag.get());
+    EXPECT_EQ(bag->Get_Value("Результат").AsItf<ILayer>().get(), result.get());
+    return Rows(*result->GetData(), {"Доходы", "Источники", "Расходы", "Остаток"});
+  };
+  // Revenues 1200+600, 1300+650, 1400+700; expenditures 1500+300,
+  // 1650+300, 1800+300; sources 0: nothing left in any year.
+  EXPECT_EQ(calc(Basis(1), Basis(0), Basis(2)), "2025:1800/0/1800/0 2026:1950/0/1950/0 2027:2100/0/2100/0 ");
+  // The balance column drawn: green at 0 or more, red below.
+  TCoolGrid grid;
+  grid.SetDataSet(result->GetData());
+  grid.CreateDefaultColumns();
+  auto view = Make<TControlView>(&grid, false);
+  CreateController(kBalPrefix + "ПодготовитьОстаткиГрид")
+      ->Perform(NewParams({{"Грид", Variant(Ptr<IInterface>(Query<IViewControl>(view)))}}).get());
+  TColumn* rest = grid.ColumnByFieldName("Остаток");
+  ASSERT_TRUE(rest && rest->OnGetDrawInfo);
+  EXPECT_FALSE(grid.ColumnByFieldName("Доходы")->OnGetDrawInfo);
+  auto colour = [&](double value) {
+    TStaticSet& r = *result->GetData();
+    r.First();
+    r.Edit();
+    r.FieldByName("Остаток")->SetValue(Variant(value));
+    r.Post();
+    TCellDrawInfo info;
+    rest->OnGetDrawInfo(rest, info);
+    EXPECT_EQ(info.Color, clBtnFace);
+    return info.TextColor;
+  };
+  EXPECT_EQ(colour(0), clGreen);
+  EXPECT_EQ(colour(12.5), clGreen);
+  EXPECT_EQ(colour(-0.01), clRed);
+  // Sources without the result columns: an empty table, again and again.
+  EXPECT_EQ(calc(result, result, result), "");
+  EXPECT_EQ(calc(result, result, result), "");
+}
+
+TEST_F(TruncBalanceBalancesDb, BalancesOnLimitsAtTheTopAndUnderAnUpperBasis) {
+  Ptr<ILayer> result = Create("Демо.ТаблицаБалансировки.ОстаткиПоЛимитам");
+  ASSERT_TRUE(result);
+  TStaticSet& r = *result->GetData();
+  r.SetCachedUpdates(true);
+  Ptr<ILayer> expenses = Basis(0);
+  auto calc = [&](const std::string& again) {
+    Ptr<IParamValues> bag = NewParams({{"Доходы", V(Basis(1))}, {"Источники", V(Basis(2))},
+                                       {"Расходы", V(expenses)}, {"результат", V(result)},
+                                       {"МенеджерТаблицы", Variant(Ptr<IInterface>(men_[0]))},
+                                       {"Пересчитать", Variant(again)}});
+    CreateController(kBalPrefix + "ВычислитьОстаткиПоЛимитам")->Perform(bag.get());
+    return Rows(r, {"Лимит", "Сумма", "Остаток"});
+  };
+  // At the top basis: "0" computes nothing, any other number computes;
+  // what is no number is refused before the table is touched.
+  EXPECT_EQ(calc("0"), "");
+  // Shown in a hidden view: left as it is.
+  TCoolGrid grid;
+  grid.SetVisible(false);
+  auto view = Make<TControlView>(&grid, false);
+  Ptr<IVariables> context = result->GetContextParams();
+  ASSERT_TRUE(context);
+  context->SetValue("Представление", Variant(Ptr<IInterface>(Query<IViewControl>(view))));
+  EXPECT_EQ(calc("256"), "");
+  grid.SetVisible(true);
+  EXPECT_EQ(calc("256"), "2025:1800/1800/0 2026:1950/1950/0 2027:2100/2100/0 ");
+  context->Remove("Представление");
+  EXPECT_NE(ErrorOfBal([&] { calc("два"); }).find("is not a valid integer value"), std::string::npos);
+  EXPECT_EQ(Rows(r, {"Лимит"}), "2025:1800 2026:1950 2027:2100 ");
+  // Under an upper basis: the rows of the current row's keys against the
+  // limit of the upper row of its keys; the cursor stays below.
+  auto cursor = men_[0]->Get_PropValue(kBasisesCursorName).AsItf<IBasisesCursor>();
+  ASSERT_TRUE(cursor && cursor->HasNextBasis());
+  Ptr<ILayer> lower = cursor->GetNextBasis(true);
+  ASSERT_TRUE(lower && lower->GetData() && !lower->GetData()->IsEmpty());
+  expenses = lower;
+  lower->GetData()->First();
+  // (Section 1: its upper row grants 1500, 1650, 1800; its rows below take as much.)
+  EXPECT_EQ(calc("0"), "2025:1500/1500/0 2026:1650/1650/0 2027:1800/1800/0 ");
+  EXPECT_EQ(cursor->GetCurrentBasis().get(), lower.get());
+  EXPECT_EQ(r.UpdateCount(), 0);
+}
+
+TEST_F(TruncBalanceBalancesDb, FlipsCarryAPostedRowIntoTheUpperBasisAndTheBalances) {
+  for (const char* name : {"ОтразитьИзменияВПредыдущемБазисе", "ОтразитьИзмененияБазисаВОбщихОстатках",
+                           "ОтразитьИзмененияБазисаВОстаткахПоЛимитам"})
+    EXPECT_TRUE(ControllerRegistered(kBalPrefix + name)) << name;
+  Ptr<ILayer> upper = Basis(0);
+  auto cursor = men_[0]->Get_PropValue(kBasisesCursorName).AsItf<IBasisesCursor>();
+  ASSERT_TRUE(cursor);
+  Ptr<ILayer> lower = cursor->GetNextBasis(false);
+  ASSERT_TRUE(lower && lower->GetData());
+  TStaticSet& l = *lower->GetData();
+  TStaticSet& u = *upper->GetData();
+  const bool filtered = u.Filtered();
+  u.SetFiltered(false);
+  auto flip = [&] {
+    Ptr<IParamValues> bag = NewParams({{"Базис", V(lower)}, {"ВерхнийБазис", V(upper)},
+                                       {"МаппингКлючи", Variant(std::string("Раздел=Раздел"))},
+                                       {"МаппингПараметры", Variant(std::string("Сумма=Сумма;Сумма1=Сумма1"))}});
+    CreateController(kBalPrefix + "ОтразитьИзменияВПредыдущемБазисе")->Perform(bag.get());
+  };
+  auto upperRow = [&](int section) {
+    if (!u.LocateInt("Раздел", section)) return std::string("-");
+    auto t = [&](const char* f) { return u.FieldByName(f)->IsNull() ? std::string("-") : u.FieldByName(f)->AsString(); };
+    return t("СуммаDist") + "/" + t("Сумма1Dist") + ":" + t("Count") + ":" + t("CntRecFromNextBasis");
+  };
+  // An inserted row of keys the upper basis lacks makes its row there.
+  l.Append();
+  SetStoredValue(*l.FieldByName("Раздел"), Variant(42));
+  SetStoredValue(*l.FieldByName("СуммаEnd"), Variant(7.0));
+  flip();
+  l.Cancel();
+  EXPECT_EQ(upperRow(42), "7/0:1:1");
+  // An edit moves Dist by exactly the change of End.
+  ASSERT_TRUE(l.LocateInt("Раздел", 1));
+  const std::string before = upperRow(1);
+  l.Edit();
+  SetStoredValue(*l.FieldByName("СуммаEnd"), Variant(l.FieldByName("СуммаEnd")->AsFloat() + 5));
+  flip();
+  l.Cancel();
+  const double dist = u.FieldByName("СуммаDist")->AsFloat();
+  // An edit whose keys match no upper row changes nothing.
+  const int rows = u.RecordCount();
+  l.Edit();
+  SetStoredValue(*l.FieldByName("Раздел"), Variant(99));
+  flip();
+  l.Cancel();
+  EXPECT_EQ(u.RecordCount(), rows);
+  // A row that stops counting takes the upper row's last count with it.
+  ASSERT_TRUE(u.LocateInt("Раздел", 1));
+  u.Edit();
+  SetStoredValue(*u.FieldByName("Count"), Variant(1));
+  u.Post();
+  ASSERT_TRUE(l.LocateInt("Раздел", 1));
+  l.Edit();
+  SetStoredValue(*l.FieldByName("Count"), Variant(l.FieldByName("Count")->AsInteger() - 1));
+  flip();
+  l.Cancel();
+  EXPECT_EQ(upperRow(1), "-");
+  EXPECT_NE(before, "-");
+  EXPECT_GE(dist, 5.0);
+  u.SetFiltered(filtered);
+
+  // The balances follow an edit of a top basis row.
+  Ptr<ILayer> general = Create("Демо.ТаблицаБалансировки.ОбщиеОстатки");
+  Ptr<IParamValues> bag = NewParams({{"Доходы", V(Basis(1))}, {"Расходы", V(Basis(0))}, {"Источники", V(Basis(2))},
+                                     {"Результат", V(general)}});
+  CreateController(kBalPrefix + "ВычислитьОбщиеОстатки")->Perform(bag.get());
+  TStaticSet& b = *Basis(0)->GetData();
+  auto toBalances = [&](const char* name, const Ptr<ILayer>& target, int type) {
+    Ptr<IParamValues> p = NewParams({{"Базис", V(Basis(0))}, {"ТипБазиса", Variant(type)}});
+    p->Set_Value(std::string(name) == "ОтразитьИзмененияБазисаВОбщихОстатках" ? "ОбщиеОстатки" : "ОстаткиПоЛимитам",
+                 V(target));
+    CreateController(kBalPrefix + name)->Perform(p.get());
+  };
+  // (Section 1 left the upper basis above; section 2 stays.)
+  ASSERT_TRUE(b.LocateInt("Раздел", 2));
+  b.Edit();
+  SetStoredValue(*b.FieldByName("СуммаEnd"), Variant(b.FieldByName("СуммаEnd")->AsFloat() + 100));
+  toBalances("ОтразитьИзмененияБазисаВОбщихОстатках", general, 0);
+  const std::string once = Rows(*general->GetData(), {"Доходы", "Источники", "Расходы", "Остаток"});
+  // (Expenditures of section 2 alone, 300 a year, the first year 100 more.)
+  EXPECT_EQ(once, "2025:1800/0/400/1400 2026:1950/0/300/1650 2027:2100/0/300/1800 ");
+  // An unknown basis type changes nothing.
+  EXPECT_NE(ErrorOfBal([&] { toBalances("ОтразитьИзмененияБазисаВОбщихОстатках", general, 3); }), "<no error>");
+  Ptr<ILayer> limits = Create("Демо.ТаблицаБалансировки.ОстаткиПоЛимитам");
+  EXPECT_EQ(ErrorOfBal([&] { toBalances("ОтразитьИзмененияБазисаВОстаткахПоЛимитам", limits, 3); }),
+            "FlipChangeBasisToBalanceForLimits.Perform: Попытка внести изменения в остатки по лимитам: не известный "
+            "тип базиса: 3");
+  // A row that the basis's record filter rejects changes no balance.
+  const TFilterRecordHook kept = b.OnFilterRecord();
+  b.SetOnFilterRecord([](TStaticSet&, TRecordBuffer) { return false; });
+  toBalances("ОтразитьИзмененияБазисаВОбщихОстатках", general, 0);
+  b.SetOnFilterRecord(kept);
+  b.Cancel();
+  EXPECT_EQ(Rows(*general->GetData(), {"Доходы", "Источники", "Расходы", "Остаток"}), once);
+}
+
+TEST_F(TruncBalanceBalancesDb, APostedLowerRowMovesItsUpperRowThroughTheLink) {
+  Ptr<ILayer> upper = Basis(0);
+  Ptr<ILayer> lower = men_[0]->Get_PropValue("СледующийБазис").AsItf<ILayer>();
+  ASSERT_TRUE(lower && lower->GetData() && lower.get() != upper.get());
+  TStaticSet& l = *lower->GetData();
+  TStaticSet& u = *upper->GetData();
+  u.SetFiltered(false);
+  auto dist = [&](int section) {
+    return u.LocateInt("Раздел", section) ? u.FieldByName("СуммаDist")->AsFloat() : -1.0;
+  };
+  const double before = dist(1);
+  ASSERT_TRUE(l.LocateInt("Раздел", 1));
+  l.Edit();
+  SetStoredValue(*l.FieldByName("СуммаEnd"), Variant(l.FieldByName("СуммаEnd")->AsFloat() + 5));
+  l.Post();
+  EXPECT_DOUBLE_EQ(dist(1), before + 5);
+  // Posted again unchanged: the upper row stays.
+  l.Edit();
+  l.Post();
+  EXPECT_DOUBLE_EQ(dist(1), before + 5);
+}
+
+// The filter of the rows sharing a row's keys: a number without a value is
+// tested for null, a text is a constant whatever it holds.
+TEST(TruncBalanceFilterForRecords, KeysOfTheCurrentRowSelectTheRowsSharingThem) {
+  TStaticSet d;
+  auto number = CreateFieldOfType(TFieldType::ftInteger);
+  number->SetFieldName("Раздел");
+  d.AddField(std::move(number));
+  auto text = CreateFieldOfType(TFieldType::ftString);
+  text->SetFieldName("Имя");
+  text->SetSize(40);
+  d.AddField(std::move(text));
+  d.Open();
+  auto add = [&](const Variant& section, const std::string& name) {
+    d.Append();
+    d.FieldByName("Раздел")->SetValue(section);
+    if (!name.empty()) d.FieldByName("Имя")->SetValue(Variant(name));
+    d.Post();
+  };
+  add(Variant(1), "a\"b') or (1=1");
+  add(Variant::Null(), "a\"b') or (1=1");
+  add(Variant(1), "c");
+  add(Variant::Null(), "");
+  d.First();
+  EXPECT_EQ(truncbalance::GetFilterForRecords(d, ""), "");
+  const std::string filter = truncbalance::GetFilterForRecords(d, "Раздел=Раздел,Имя=Имя");
+  auto count = [&](const std::string& f) {
+    TStaticSet copy;
+    copy.AssignFields(d);
+    copy.Open();
+    copy.PumpData(d);
+    copy.SetFilter(f);
+    copy.SetFiltered(true);
+    return copy.RecordCount();
+  };
+  EXPECT_EQ(count(filter), 1);
+  d.Next();
+  EXPECT_EQ(truncbalance::GetFilterForRecords(d, "Раздел=Раздел").rfind(" (Раздел is null)", 0), 0u);
+  EXPECT_EQ(count(truncbalance::GetFilterForRecords(d, "Раздел=Раздел,Имя=Имя")), 1);
+  d.Last();
+  EXPECT_EQ(count(truncbalance::GetFilterForRecords(d, "Раздел=Раздел,Имя=Имя")), 1);
+}
+
+}  // namespace
+}  // namespace vt
