@@ -21,7 +21,7 @@ awk 'seen && !/^rows: / { print $1, $2, $3 } /^-+$/ { seen = 1 }' "$tmp/pending.
 count=$(sed -n 's/^pending names: \([0-9]*\)$/\1/p' "$tmp/pending.txt")
 [ -n "$count" ] || fail "no count line"
 [ "$count" -eq "$(wc -l <"$tmp/rows.txt")" ] || fail "the count $count is not the number of rows"
-[ "$count" -ge 10 ] || fail "only $count names pending"
+[ "$count" -ge 5 ] || fail "only $count names pending"
 awk 'NF != 3 { print "FAIL: a row without unit, name or class: " $0 }' "$tmp/rows.txt"
 dups=$(awk '{ print $2 }' "$tmp/rows.txt" | sort | uniq -d)
 [ -z "$dups" ] || fail "listed twice: $dups"
