@@ -29,6 +29,7 @@
 #include "platform/host/Dialogs.h"
 #include "platform/host/Variables.h"
 #include "support/DemoManagerCase.h"
+#include "amendments/BalancingScreenCase.h"
 
 namespace vt {
 namespace {
@@ -45,19 +46,13 @@ std::string ErrorOfBal(const std::function<void()>& fn) {
   return "<no error>";
 }
 
-class TruncBalanceBalancesDb : public layertest::TDemoManagerCase {
+class TruncBalanceBalancesDb : public balancetest::TBalancingScreenCase {
  protected:
   static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("trunc-balance-balances"); }
   static void TearDownTestSuite() { std::filesystem::remove(template_); }
   void SetUp() override {
     ASSERT_TRUE(kOffscreenBalances);
-    EnsureApplication();
-    Start(OwnCopy(template_), VANTOR_DEMO_CONFIG, [] {
-      RegisterConditionConstructor();
-      InstallLayerSaveAccess();
-      InstallSaveBuilders();
-    });
-    ScriptedDialogs()->Reset();
+    StartEngine(template_);
     requests_ = Layer("РеестрПоправок.ПоправкиКЗакону.Заявки");
     Ptr<IVariables> vars = CoVariables::Create();
     vars->SetValue("$Layer.ИД", Variant(8671150));
@@ -77,11 +72,8 @@ class TruncBalanceBalancesDb : public layertest::TDemoManagerCase {
     }
   }
   void TearDown() override {
-    if (ui_) ui_->Finalize();
-    ui_ = nullptr;
     men_.clear();
-    ScriptedDialogs()->Reset();
-    TDemoManagerCase::TearDown();
+    TBalancingScreenCase::TearDown();
   }
   static Variant V(const Ptr<ILayer>& layer) { return Variant(Ptr<IInterface>(layer)); }
   Ptr<ILayer> Basis(int i) { return men_[static_cast<std::size_t>(i)]->Get_BasisCurrent(); }
@@ -104,8 +96,6 @@ class TruncBalanceBalancesDb : public layertest::TDemoManagerCase {
     return out;
   }
 
-  Ptr<IUserInterface> ui_;
-  Ptr<ILayer> requests_;
   std::vector<Ptr<ITruncBalanceManItf>> men_;
   static std::string template_;
 };

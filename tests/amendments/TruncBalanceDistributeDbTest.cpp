@@ -35,6 +35,7 @@
 #include "platform/host/Variables.h"
 #include "platform/itf/ObjectsBind.h"
 #include "support/DemoManagerCase.h"
+#include "amendments/BalancingScreenCase.h"
 
 namespace vt {
 namespace {
@@ -134,45 +135,13 @@ TEST(FieldSumDistributor, WeightsBelowAHalfCentStillEndToTheCent) {
   EXPECT_NE(d->FieldByName("Сумма")->AsFloat(), 0.0);
 }
 
-class TruncBalanceDistributeDb : public layertest::TDemoManagerCase {
+class TruncBalanceDistributeDb : public balancetest::TBalancingScreenCase {
  protected:
   static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("trunc-balance-distribute"); }
   static void TearDownTestSuite() { std::filesystem::remove(template_); }
   void SetUp() override {
     ASSERT_TRUE(kOffscreenDistribute);
-    EnsureApplication();
-    Start(OwnCopy(template_), VANTOR_DEMO_CONFIG, [] {
-      RegisterConditionConstructor();
-      InstallLayerSaveAccess();
-      InstallSaveBuilders();
-    });
-    for (const char* sql : kDistrTestSql) {
-      auto qm = manager_->GetQueryManager();
-      qm->ResetParams();
-      qm->ProcessQuery(false, sql);
-    }
-    Restart();
-    ScriptedDialogs()->Reset();
-    DialogTexts::Clear();
-  }
-  void TearDown() override {
-    if (ui_) ui_->Finalize();
-    ui_ = nullptr;
-    ScriptedDialogs()->Reset();
-    DialogTexts::Clear();
-    TDemoManagerCase::TearDown();
-  }
-  void OpenScreen() {
-    requests_ = Layer("РеестрПоправок.ПоправкиКЗакону.Заявки");
-    Ptr<IVariables> vars = CoVariables::Create();
-    vars->SetValue("$Layer.ИД", Variant(8671150));
-    requests_->Open(vars, false);
-    Ptr<IParamValues> init = NewParams({{"Слой", Variant(Ptr<IInterface>(requests_))}});
-    ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IUserInterface>("Демо.ТаблицаБалансировки", ui_, init.get()));
-    man_ = Query<ITruncBalanceManItf>(ui_->Get_PropertyValue("Расходы").AsInterface());
-    ASSERT_TRUE(man_);
-    list_ = man_->Get_OpersList();
-    ASSERT_TRUE(list_ && list_->GetData());
+    StartEngine(template_, {std::begin(kDistrTestSql), std::end(kDistrTestSql)});
   }
   Ptr<ICompositeView> Screen() { return Query<ICompositeView>(ui_->Get_View()); }
   TStaticSet& List() { return *list_->GetData(); }
@@ -258,9 +227,6 @@ class TruncBalanceDistributeDb : public layertest::TDemoManagerCase {
     return v ? dynamic_cast<TCoolGrid*>(v->Get_Control()) : nullptr;
   }
 
-  Ptr<IUserInterface> ui_;
-  Ptr<ILayer> requests_, list_;
-  Ptr<ITruncBalanceManItf> man_;
   static std::string template_;
 };
 std::string TruncBalanceDistributeDb::template_;

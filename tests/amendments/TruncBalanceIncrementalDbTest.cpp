@@ -36,6 +36,7 @@
 #include "platform/host/Dialogs.h"
 #include "platform/host/Variables.h"
 #include "support/DemoManagerCase.h"
+#include "amendments/BalancingScreenCase.h"
 
 namespace vt {
 namespace {
@@ -52,41 +53,20 @@ std::string ErrorOfInc(const std::function<void()>& fn) {
   return "<no error>";
 }
 
-class TruncBalanceIncrementalDb : public layertest::TDemoManagerCase {
+class TruncBalanceIncrementalDb : public balancetest::TBalancingScreenCase {
  protected:
   static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("trunc-balance-incremental"); }
   static void TearDownTestSuite() { std::filesystem::remove(template_); }
   void SetUp() override {
     ASSERT_TRUE(kOffscreenIncremental);
-    EnsureApplication();
-    Start(OwnCopy(template_), VANTOR_DEMO_CONFIG, [] {
-      RegisterConditionConstructor();
-      InstallLayerSaveAccess();
-      InstallSaveBuilders();
-    });
-    ScriptedDialogs()->Reset();
-    DialogTexts::Clear();
+    StartEngine(template_);
     OpenScreen();
   }
-  void TearDown() override {
-    if (ui_) ui_->Finalize();
-    ui_ = nullptr;
-    ScriptedDialogs()->Reset();
-    DialogTexts::Clear();
-    TDemoManagerCase::TearDown();
-  }
   void OpenScreen() {
-    requests_ = Layer("РеестрПоправок.ПоправкиКЗакону.Заявки");
-    Ptr<IVariables> vars = CoVariables::Create();
-    vars->SetValue("$Layer.ИД", Variant(8671150));
-    requests_->Open(vars, false);
-    Ptr<IParamValues> init = NewParams({{"Слой", Variant(Ptr<IInterface>(requests_))}});
-    ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IUserInterface>("Демо.ТаблицаБалансировки", ui_, init.get()));
-    man_ = Query<ITruncBalanceManItf>(ui_->Get_PropertyValue("Расходы").AsInterface());
-    ASSERT_TRUE(man_);
-    list_ = man_->Get_OpersList();
+    TBalancingScreenCase::OpenScreen();
+    if (HasFatalFailure()) return;
     basis_ = man_->Get_BasisCurrent();
-    ASSERT_TRUE(list_ && list_->GetData() && basis_ && basis_->GetData());
+    ASSERT_TRUE(basis_ && basis_->GetData());
   }
   TStaticSet& List() { return *list_->GetData(); }
   TStaticSet& Basis() { return *basis_->GetData(); }
@@ -133,9 +113,7 @@ class TruncBalanceIncrementalDb : public layertest::TDemoManagerCase {
   }
   static double VarToDouble(const Variant& v) { return v.IsClear() ? 0.0 : v.AsDouble(); }
 
-  Ptr<IUserInterface> ui_;
-  Ptr<ILayer> requests_, list_, basis_;
-  Ptr<ITruncBalanceManItf> man_;
+  Ptr<ILayer> basis_;
   static std::string template_;
 };
 std::string TruncBalanceIncrementalDb::template_;

@@ -36,6 +36,7 @@
 #include "platform/host/Variables.h"
 #include "platform/itf/ObjectsBind.h"
 #include "support/DemoManagerCase.h"
+#include "amendments/BalancingScreenCase.h"
 
 namespace vt {
 namespace {
@@ -75,46 +76,13 @@ class TTestHandler : public TBaseObject, public virtual IController {
   }
 };
 
-class TruncBalanceOpersDb : public layertest::TDemoManagerCase {
+class TruncBalanceOpersDb : public balancetest::TBalancingScreenCase {
  protected:
   static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("trunc-balance-opers"); }
   static void TearDownTestSuite() { std::filesystem::remove(template_); }
   void SetUp() override {
     ASSERT_TRUE(kOffscreenTruncBalanceOpers);
-    EnsureApplication();
-    Start(OwnCopy(template_), VANTOR_DEMO_CONFIG, [] {
-      RegisterConditionConstructor();
-      InstallLayerSaveAccess();
-      InstallSaveBuilders();
-    });
-    for (const char* sql : kOpersTestSql) {
-      auto qm = manager_->GetQueryManager();
-      qm->ResetParams();
-      qm->ProcessQuery(false, sql);
-    }
-    Restart();
-    ScriptedDialogs()->Reset();
-    DialogTexts::Clear();
-  }
-  void TearDown() override {
-    if (ui_) ui_->Finalize();
-    ui_ = nullptr;
-    ScriptedDialogs()->Reset();
-    DialogTexts::Clear();
-    TDemoManagerCase::TearDown();
-  }
-  // The demo screen for the request; the expenditure manager.
-  void OpenScreen() {
-    requests_ = Layer("РеестрПоправок.ПоправкиКЗакону.Заявки");
-    Ptr<IVariables> vars = CoVariables::Create();
-    vars->SetValue("$Layer.ИД", Variant(8671150));
-    requests_->Open(vars, false);
-    Ptr<IParamValues> init = NewParams({{"Слой", Variant(Ptr<IInterface>(requests_))}});
-    ASSERT_TRUE(ObjectFactory().CreateObjectGetItf<IUserInterface>("Демо.ТаблицаБалансировки", ui_, init.get()));
-    man_ = Query<ITruncBalanceManItf>(ui_->Get_PropertyValue("Расходы").AsInterface());
-    ASSERT_TRUE(man_);
-    list_ = man_->Get_OpersList();
-    ASSERT_TRUE(list_ && list_->GetData());
+    StartEngine(template_, {std::begin(kOpersTestSql), std::end(kOpersTestSql)});
   }
   Ptr<ICompositeView> Screen() { return Query<ICompositeView>(ui_->Get_View()); }
   Ptr<IView> View(const std::string& path) {
@@ -175,9 +143,6 @@ class TruncBalanceOpersDb : public layertest::TDemoManagerCase {
   }
   int Count() { return List().RecordCount(); }
 
-  Ptr<IUserInterface> ui_;
-  Ptr<ILayer> requests_, list_;
-  Ptr<ITruncBalanceManItf> man_;
   static std::string template_;
 };
 std::string TruncBalanceOpersDb::template_;

@@ -35,13 +35,13 @@ for sig in TERM INT; do
   [ "$before" = "$after" ] || fail "SIG$sig: the database changed: $after"
 done
 
-# A long save of every row of a layer of 20,000 rows, interrupted while it
+# A long save of every row of a layer of 60,000 rows, interrupted while it
 # reads, changes the rows in memory and writes them: each time the program
 # ends with 130 and keeps nothing.
 {
   echo "set term ^;"
   echo "execute block as declare i integer = 100; begin"
-  echo "  while (i < 20100) do begin"
+  echo "  while (i < 60100) do begin"
   echo "    insert into LayerData (ID, LayerRef, IntField00, StrField00, NaturalKey, RVersion)"
   echo "      values (:i + 5000000, 1000, :i, 'строка ' || :i, :i, 1);"
   echo "    i = i + 1;"
@@ -52,7 +52,7 @@ done
 } | FIREBIRD="$VANTOR_FIREBIRD_DIR" FIREBIRD_LOCK="$VANTOR_FIREBIRD_DIR/lock" FIREBIRD_TMP="$VANTOR_FIREBIRD_DIR/tmp" \
   isql-fb -q -ch UTF8 -user SYSDBA "$db" || fail "the rows were not added"
 before=$("$vantor" --db "$db" open НСИ.ВидыРасходов) || fail "open exited $?"
-echo "$before" | grep -q "^rows: 20005$" || fail "rows of the long layer"
+echo "$before" | grep -q "^rows: 60005$" || fail "rows of the long layer"
 # A shell starts a background program with Ctrl-C ignored until the program
 # itself takes the signal over: started with it at its default, a signal
 # that comes before that (a slow start) ends the program with 130 as well.
