@@ -19,6 +19,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "apps/HostFrame.h"
@@ -1156,10 +1157,15 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     project = nullptr;  // closes the connection
     return ShowOutcome(rc, error, ctx);
   }
-  if (docLinks) {
-    auto showLinks = reinterpret_cast<VtShowDocLinksFn>(dlsym(vantorHandle, "VtShowDocLinks"));
-    if (!showLinks) {
-      std::cerr << "vantor: the Vantor library has no document links entry point\n";
+  if (docLinks || backupCompare) {
+    // Both entries answer lines and the result of the modal window they
+    // open, which an offscreen run renders.
+    static_assert(std::is_same_v<VtShowDocLinksFn, VtShowBackupCompareFn>);
+    auto showModal = reinterpret_cast<VtShowDocLinksFn>(
+        dlsym(vantorHandle, docLinks ? "VtShowDocLinks" : "VtShowBackupCompare"));
+    if (!showModal) {
+      std::cerr << "vantor: the Vantor library has no "
+                << (docLinks ? "document links" : "backup comparison") << " entry point\n";
       return 1;
     }
     Ptr<IDialogs> before = Dialogs();
@@ -1170,33 +1176,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     }
     WhereArgs w(o);
     int modal = 0;
-    const int rc = showLinks(
-        static_cast<void*>(project.get()), o.edition, o.layer.c_str(), w.fields.data(), w.values.data(), w.Count(),
-        [](const char* line, void*) { std::cout << line << "\n"; }, nullptr, &modal, error, sizeof error);
-    if (renderer) SetDialogs(before);
-    project = nullptr;
-    if (rc == -1) {
-      std::cerr << "vantor: " << error << "\n";
-      return 1;
-    }
-    std::cout << "modal result: " << modal << "\n";
-    return renderer ? renderer->rc : rc;
-  }
-  if (backupCompare) {
-    auto showCompare = reinterpret_cast<VtShowBackupCompareFn>(dlsym(vantorHandle, "VtShowBackupCompare"));
-    if (!showCompare) {
-      std::cerr << "vantor: the Vantor library has no backup comparison entry point\n";
-      return 1;
-    }
-    Ptr<IDialogs> before = Dialogs();
-    Ptr<THostModalRenderer> renderer;
-    if (offscreen) {
-      renderer = Make<THostModalRenderer>(before, o);
-      SetDialogs(Ptr<IDialogs>(renderer));
-    }
-    WhereArgs w(o);
-    int modal = 0;
-    const int rc = showCompare(
+    const int rc = showModal(
         static_cast<void*>(project.get()), o.edition, o.layer.c_str(), w.fields.data(), w.values.data(), w.Count(),
         [](const char* line, void*) { std::cout << line << "\n"; }, nullptr, &modal, error, sizeof error);
     if (renderer) SetDialogs(before);
