@@ -11,7 +11,7 @@ PKGS=(
   libsoci-dev firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   qt6-base-dev qt6-declarative-dev fonts-dejavu-core
   libcrypt-dev
-  python3-pyftpdlib
+  python3-pyftpdlib openssl
 )
 missing=()
 for p in "${PKGS[@]}"; do
