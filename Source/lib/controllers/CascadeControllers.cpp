@@ -109,6 +109,24 @@ struct TReturnToRecord {
   }
 };
 
+// Puts back the dataset's view (filter, visible update kinds) pushed when a
+// cascade step began, however the step ends.
+class TCascadeViewPop {
+ public:
+  explicit TCascadeViewPop(TStaticSet& data) : data_(data) { data_.PushView(); }
+  ~TCascadeViewPop() {
+    try {
+      data_.PopView();
+    } catch (...) {
+    }
+  }
+  TCascadeViewPop(const TCascadeViewPop&) = delete;
+  TCascadeViewPop& operator=(const TCascadeViewPop&) = delete;
+
+ private:
+  TStaticSet& data_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- TLayerCascadeDeleteRecords
@@ -149,16 +167,7 @@ void TLayerCascadeDeleteRecords::Perform(IParamValues* params) {
     // The referring records are reached whatever the dataset's filter, with
     // deleted rows kept in view while the step walks; the view (filter,
     // visible update kinds) is put back when it ends.
-    data->PushView();
-    struct TPopView {
-      TStaticSet& data;
-      ~TPopView() {
-        try {
-          data.PopView();
-        } catch (...) {
-        }
-      }
-    } pop{*data};
+    TCascadeViewPop pop(*data);
     data->ResetView(vrFilter);
     data->SetUpdateRecordTypes(kVisibleForCascade);
     for (const Variant& id : ids) {
@@ -181,16 +190,7 @@ void TLayerCascadeDeleteRecords::Perform(IParamValues* params) {
   // Unlink: the referring records keep their place with R cleared.
   const std::vector<Variant> ids = ReferringIDs(*data, *ref, value, ownId, false);
   if (ids.empty()) return;
-  data->PushView();
-  struct TPopView {
-    TStaticSet& data;
-    ~TPopView() {
-      try {
-        data.PopView();
-      } catch (...) {
-      }
-    }
-  } pop{*data};
+  TCascadeViewPop pop(*data);
   data->ResetView(vrFilter);
   for (const Variant& id : ids) {
     if (!data->Locate("ID", id)) continue;
