@@ -12619,6 +12619,31 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8756202, 8150000, 8756202, 8890302, '', 'ПроверкаНаКомандуПерехода', 8755100);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
   VALUES (8756203, 8150000, 8756203, 8890303, '', 'ПроверкаНаКомандуПерехода', 8755100);
+/* The two other checks of the requests' jumps. A request is approved only
+   when every record its lines refer to through a handbook link is not a
+   document waiting for approval (the programmes of "НСИ.Программы" have a
+   state; one without AcceptDate, a draft or a cancelled one, holds the
+   request back), and rejected only with its reason given (RejectCause,
+   which the lock of a request under review leaves free for its approvers).
+   Identifiers 8886000-8886099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8886000, 99000300, 8886000, 'Платформа.Состояния.Переходы.ПроверкаПринятостиСсылающихсяДокументов', 0, 0, '8886000');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8886001, 99000301, 8886001, 8886000, 'Документы', 'Object', 0, 1, '8886001');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8886002, 99000301, 8886002, 8886000, 'Переход', 'Object', 0, 1, '8886002');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8886010, 99000300, 8886010, 'Платформа.Состояния.Переходы.ПолеПричинаОтклоненияПроверитьНаЗаполненность', 0, 0, '8886010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8886011, 99000301, 8886011, 8886010, 'Документы', 'Object', 0, 1, '8886011');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8886012, 99000301, 8886012, 8886010, 'Переход', 'Object', 0, 1, '8886012');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8886020, 8150000, 8886020, 8890302, '', 'ПроверкаНаКомандуПерехода', 8886000);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8886021, 8150000, 8886021, 8890303, '', 'ПроверкаНаКомандуПерехода', 8886010);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00)
+  VALUES (8886030, 8810010, 8886030, 8810103, 2, 'RejectCause');
 
 /* The lock of the reference-data history shown in place: a detail showing
    its data as at a date or as listed requests would make it takes no

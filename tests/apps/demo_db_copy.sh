@@ -23,3 +23,14 @@ colours() {
   [ -s "$png" ] || fail "no PNG written"
   rm -f "$png"
 }
+
+# The demo scheme approves no request whose lines refer to a programme not
+# yet approved (the demo's programmes 2 and 3 are not): the lines of both
+# demo requests are given the approved programme 1, as an economist would
+# before sending them.
+# Usage (sourced, with $vantor set): demo_requests_approvable DB
+demo_requests_approvable() {
+  for p in 8230102 8230103; do
+    "$vantor" --db "$1" edit Бюджет.Заявки.Строки --where "Программа=$p" --set Программа=1 >/dev/null || return 1
+  done
+}

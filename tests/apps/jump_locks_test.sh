@@ -21,6 +21,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/demo_db_copy.sh"
 . "$(dirname "$0")/sign_keys.sh"
 demo_db_copy "$db" || fail "no copy of the demo database"
+demo_requests_approvable "$db" || fail "the requests' programmes not changed"
 # The sending signs the request: the test key.
 keys="$dir/jump-locks-keys-$$"
 mkdir -p "$keys"

@@ -24,6 +24,7 @@ send="Отправить на рассмотрение"
 . "$(dirname "$0")/demo_db_copy.sh"
 . "$(dirname "$0")/sign_keys.sh"
 demo_db_copy "$db" || fail "no copy of the demo database"
+demo_requests_approvable "$db" || fail "the requests' programmes not changed"
 # jump USER ARGS...: USER "-" is the database's own user.
 jump() {
   who=$1
@@ -85,7 +86,10 @@ out=$("$vantor" --db "$db" run-script Платформа.ЭЦП.Подписат
 expect "^  З-002 \(ID 11002\): 1 Подпись верна"
 [ "$(rows | tail -1)" = "11002 8890202 1" ] || fail "the grid signature: $(rows)"
 
-# A rejection has no settings row: it invalidates the request's signatures.
+# A rejection has no settings row: it invalidates the request's signatures
+# (the scheme rejects a request only with its reason given).
+"$vantor" --db "$db" edit Бюджет.Заявки --where Номер=З-002 --set "RejectCause=Нет средств" >/dev/null ||
+  fail "the reason of the rejection not saved"
 out=$(jump - --action Отклонение --where Номер=З-002) || fail "the rejection exited $?"
 expect "^  Номер=З-002: На рассмотрении -> "
 [ "$(rows | awk '$1 == 11002 {print $3}' | tr '\n' ' ')" = "3 3 " ] || fail "not invalidated: $(rows)"

@@ -27,6 +27,7 @@ approved=8890203
 . "$(dirname "$0")/demo_db_copy.sh"
 . "$(dirname "$0")/sign_keys.sh"
 demo_db_copy "$db" || fail "no copy of the demo database"
+demo_requests_approvable "$db" || fail "the requests' programmes not changed"
 # The demo scheme signs a request when it is sent and verifies the
 # signature on approval: every user signs with the test key.
 sign_keys "$db" "$keys"
@@ -168,6 +169,7 @@ db2="$dir/jump-rights-$$.fdb"
 rm -f "$db2"
 trap 'rm -f "$db" "${db%.fdb}.second.fdb" "${db%.fdb}.sign.fdb" "$db2" "${db2%.fdb}.second.fdb" "${db2%.fdb}.sign.fdb"; rm -rf "$keys"' EXIT
 demo_db_copy "$db2" || fail "no second copy of the demo database"
+demo_requests_approvable "$db2" || fail "the requests' programmes not changed"
 sign_keys "$db2" "$keys"
 ujump() { user=$1; shift; "$vantor" --db "$db2" --user "$user" jump Бюджет.Заявки --scheme "$scheme" "$@"; }
 history() { "$vantor" --db "$db2" open Платформа.Состояния.ИсторияПереходов; }

@@ -34,7 +34,8 @@ order=$(echo "$out" | sed -n 's/^  \([0-9-][0-9]*\) \([^ ]*\) (alias: \(.*\))$/\
 [ "$order" = "300 Демо.Блокировки.ВидыРасходовНеИзменяются НСИ.ВидыРасходов;150 Демо.Блокировки.СуммаЗаявки Бюджет.Заявки;100 Демо.Блокировки.ЗаявкаНеИзменяется Бюджет.Заявки;50 Платформа.Блокировки.Стандартные.РазблокироватьВставкуУдаление any;0 Платформа.Блокировки.Стандартные.РазблокироватьВсеПоляИДействия any;" ] ||
   fail "decision order: $order"
 echo "$out" | grep -A3 "ЗаявкаНеИзменяется" | grep -q '^    field Строки\.Примечание: unlock$' || fail "field entry"
-echo "$out" | grep -A3 "ЗаявкаНеИзменяется" | grep -q '^    action every operation on "Строки": lock$' || fail "action entry"
+echo "$out" | grep -A4 "ЗаявкаНеИзменяется" | grep -q '^    field RejectCause: unlock$' || fail "reject cause entry"
+echo "$out" | grep -A4 "ЗаявкаНеИзменяется" | grep -q '^    action every operation on "Строки": lock$' || fail "action entry"
 [ "$(echo "$out" | grep -c '^    action insert on "\*": unlock$')" -eq 1 ] || fail "insert unlock on details"
 
 out=$("$vantor" --db "$db" locks schemas Платформа.Блокировки.Стандартные.ПустаяСхемаБлокировок) || fail "empty schema exited $?"

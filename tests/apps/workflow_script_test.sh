@@ -23,6 +23,7 @@ send="Отправить на рассмотрение"
 . "$(dirname "$0")/demo_db_copy.sh"
 . "$(dirname "$0")/sign_keys.sh"
 demo_db_copy "$db" || fail "no copy of the demo database"
+demo_requests_approvable "$db" || fail "the requests' programmes not changed"
 # The sending signs the request on this road too: the test key.
 sign_keys "$db" "$keys"
 approve() {

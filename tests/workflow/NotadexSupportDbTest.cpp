@@ -78,6 +78,11 @@ class NotadexSupportDbTest : public WorkflowDbSuite {
                   d + "user.crt -days 2"),
               0);
     sign_ = CreateSignDemoDatabase(dbtest::SettingsFor(DbPath()), edsReadFile(VANTOR_SIGN_SCHEMA));
+    // The requests meet the demo scheme's checks of approval and
+    // rejection: their lines refer to an approved programme and each has
+    // its reason for a rejection.
+    Exec("UPDATE LayerData SET IntField11 = 8230101 WHERE ID IN (11102, 11103)");
+    Exec("UPDATE LayerData SET RejectCause = 'Нет средств' WHERE ID IN (11001, 11002)");
     Exec("INSERT INTO HostSettings (ObjectID, SettingNo, SettingValue) VALUES (-1, 32, '" + d + "ca.crt')");
     Exec("INSERT INTO HostSettings (ObjectID, SettingNo, SettingValue) VALUES (-1, 33, 'cert=" + d +
          "user.crt;key=" + d + "user.key')");

@@ -54,6 +54,11 @@ class StateControllersDbTest : public WorkflowDbSuite {
  protected:
   static void SetUpTestSuite() {
     WorkflowDbSuite::SetUpTestSuite();
+    // The requests meet the demo scheme's checks of approval and
+    // rejection: their lines refer to an approved programme and each has
+    // its reason for a rejection.
+    Exec("UPDATE LayerData SET IntField11 = 8230101 WHERE ID IN (11102, 11103)");
+    Exec("UPDATE LayerData SET RejectCause = 'Нет средств' WHERE ID IN (11001, 11002)");
     // A scheme with two jumps of one name; locks of every disposition on
     // the approval of the demo scheme; the signature text of a request.
     Exec("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8702901, 8890000, 8702901, 'Т.Дубли')");

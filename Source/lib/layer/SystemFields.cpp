@@ -100,8 +100,11 @@ void CheckSettableField(ILayer& layer, const std::string& alias, const std::stri
   const std::string n = Trim(name);
   if (!fields || n.empty() || !fields->Find(n)) return;
   const std::string stored = fields->GetFieldName();
+  // The reason a document is rejected is the user's text (a scheme may
+  // refuse a rejection without it); every other system field is the
+  // system's.
   for (const TSystemFieldSpec& spec : SystemFieldsFor(true, true, true))
-    if (SameText(spec.Name, stored))
+    if (SameText(spec.Name, stored) && !SameText(stored, "RejectCause"))
       throw Exception("поле " + stored + " слоя " + alias + " системное: его значение задаёт система, а не пользователь");
   if (fields->GetReadOnly() || (d && d->GetReadOnly()))
     throw Exception("поле " + stored + " слоя " + alias + " только для чтения");
