@@ -12584,8 +12584,8 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
    the documents and the jump), for a jump's handler connection. The checks
    report each document's result to the result-marking controllers,
    described here as pipelines that take the document, the level (5
-   passed, 2 or 1 failed) and the text; the demo shows the outcome in the
-   jump's errors only, so they have no steps. Identifiers 8755100-8755199. */
+   passed, 2 or 1 failed) and the text (their steps below). Identifiers
+   8755100-8755199. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
   VALUES (8755100, 99000300, 8755100, 'Платформа.Состояния.Переходы.ПроверкаЗалоченностиПоляСостоянияДокумента', 0, 0, '8755100');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
@@ -12608,6 +12608,26 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8755132, 99000301, 8755132, 8755130, 'УровеньОшибки', 'Integer', 0, 1, '8755132');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
   VALUES (8755133, 99000301, 8755133, 8755130, 'ТекстОшибки', 'String', 0, 0, '8755133');
+/* The steps of the two result markings: the document's "ControlMessage"
+   gets the check's text (empty for a document that passed), through
+   "Платформа.ЗаписатьОбъект"; the dataset variant gets the current record
+   of the layer the check looked at. Identifiers 8886100-8886199. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8886100, 99000302, 8886100, 8755120, 8250080, 'ТекстВДокумент', 10, '8886100');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8886101, 99000303, 8886101, 8886100, 8250081, 'Параметры', 'Документ', 0, '8886101');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8886102, 99000303, 8886102, 8886100, 8250082, 'Константа', 'ControlMessage', 0, '8886102');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8886103, 99000303, 8886103, 8886100, 8250083, 'Параметры', 'ТекстОшибки', 0, '8886103');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8886110, 99000302, 8886110, 8755130, 8250080, 'ТекстВЗапись', 10, '8886110');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8886111, 99000303, 8886111, 8886110, 8250081, 'Параметры', 'Документ', 0, '8886111');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8886112, 99000303, 8886112, 8886110, 8250082, 'Константа', 'ControlMessage', 0, '8886112');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8886113, 99000303, 8886113, 8886110, 8250083, 'Параметры', 'ТекстОшибки', 0, '8886113');
 /* The state-field check on every jump of the requests' scheme: a request
    whose state field its lock schema locks does not move, on every road that
    moves requests (the action opens the documents' layer for editing while

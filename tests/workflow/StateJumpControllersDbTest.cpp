@@ -12,6 +12,7 @@
 #include "lib/foundation/LayerItf.h"
 #include "lib/workflow/StateControllers.h"
 #include "lib/workflow/StateJumpControllers.h"
+#include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 
 namespace vt::wftest {
@@ -136,7 +137,8 @@ TEST_F(StateJumpControllersDbTest, ReferredDocumentsMustBeApproved) {
   // first request takes each in turn.
   std::vector<std::string> byDataSet;
   RegisterController(kMarkResultsByDataSet, test::Func([&byDataSet](IParamValues* p) {
-                       Ptr<ILayer> layer = Query<ILayer>(p->Get_Value("Документ").AsInterface());
+                       Ptr<IEntitySource> record = Query<IEntitySource>(p->Get_Value("Документ").AsInterface());
+                       ILayer* layer = record ? record->Get_SourceObject() : nullptr;
                        byDataSet.push_back((layer ? layer->GetAlias() : std::string("?")) + "@" +
                                            p->Get_Value("УровеньОшибки").AsString());
                      }));
@@ -177,6 +179,46 @@ TEST_F(StateJumpControllersDbTest, ReferredDocumentsMustBeApproved) {
   Exec("UPDATE LayerData SET IntField11 = 8230103 WHERE ID = 11103");
   Exec("UPDATE LayerData SET IntField11 = 8230104 WHERE ID = 11104");
   EXPECT_NE(MessageOf([&] { CreateController(kReferredAccepted)->Perform(NewParams({}).get()); }), "");
+}
+
+TEST_F(StateJumpControllersDbTest, TheDescribedResultMarkingsWriteTheTextIntoTheRecords) {
+  // The demo's descriptions of both markings, not the suite's stand-in.
+  ASSERT_TRUE(UnregisterController(kMarkResults));
+  const auto message = [](const Ptr<ILayer>& layer, int id) {
+    EXPECT_TRUE(layer->GetData()->Locate("ID", Variant(id)));
+    return layer->GetData()->FieldByName("ControlMessage")->AsString();
+  };
+  // A failed document gets the check's text, a passed one an empty text
+  // (its earlier text goes).
+  Exec("UPDATE LayerData SET RejectCause = 'Нет средств' WHERE ID = 11002");
+  Ptr<ILayer> layer = Requests();
+  Ptr<IList> contexts = Contexts(layer, {11001, 11002});
+  CreateController(kMarkResults)
+      ->Perform(NewParams({{"Документ", Variant(Ptr<IInterface>(contexts->Get(1).AsItf<IDocContext>()->GetDocument()))},
+                           {"УровеньОшибки", Variant(2)},
+                           {"ТекстОшибки", Variant("прежний текст")}})
+                    .get());
+  EXPECT_EQ(message(layer, 11002), "прежний текст");
+  CreateController(kRejectCauseFilled)
+      ->Perform(NewParams({{kWfDocumentsParam, Variant(Ptr<IInterface>(contexts))}, {"Переход", Variant(1)}}).get());
+  EXPECT_EQ(message(layer, 11001), "В документе: Номер=З-001 не проставлено значение в поле: Причина отклонения");
+  EXPECT_EQ(message(layer, 11002), "");
+  Exec("UPDATE LayerData SET RejectCause = NULL WHERE ID = 11002");
+
+  // The dataset variant: the current line and the request both get the
+  // text of the programme that is not approved.
+  Exec("UPDATE LayerData SET IntField11 = 8230102 WHERE ID = 11102");
+  layer = Requests();
+  contexts = Contexts(layer, {11001});
+  CreateController(kReferredAccepted)
+      ->Perform(NewParams({{kWfDocumentsParam, Variant(Ptr<IInterface>(contexts))}, {"Переход", Variant(1)}}).get());
+  const std::string unapproved = "В слое: НСИ.Программы не утверждена запись с натуральным ключом: 2";
+  EXPECT_EQ(message(layer, 11001), unapproved);
+  Ptr<ILayer> lines = layer->GetDetail("Строки");
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(message(lines, 11102), unapproved);
+  EXPECT_EQ(message(lines, 11101), "");
+  Exec("UPDATE LayerData SET IntField11 = 8230101 WHERE ID = 11102");
 }
 
 TEST_F(StateJumpControllersDbTest, ApprovalWritesHistoryOnlyForAMove) {

@@ -246,10 +246,18 @@ class TReferredCheck {
     return GetDocName(&layer);
   }
 
+  // The marking gets the layer's current record (an adapter of the
+  // layer's record, its fields readable and writable as attributes).
   void Mark(ILayer& layer, const std::string& text) {
     if (!marker_) marker_ = CreateController(kMarkResultsByDataSet);
-    marker_->Perform(
-        NewParams({{"Документ", itf(&layer)}, {"УровеньОшибки", Variant(1)}, {"ТекстОшибки", Variant(text)}}).get());
+    Ptr<IInterface> record;
+    TStaticSet* data = layer.GetData();
+    if (auto* list = dynamic_cast<ILayerEntityListEx*>(&layer); list && data && !data->IsEmpty())
+      record = list->CreateRecordAdapter(Make<TRecordAdapter>(data, -1)->GetRecordBuffer());
+    marker_->Perform(NewParams({{"Документ", record ? Variant(record) : itf(&layer)},
+                                {"УровеньОшибки", Variant(1)},
+                                {"ТекстОшибки", Variant(text)}})
+                         .get());
   }
 
   bool CheckRecord(ILayer& checked, ILayer& document, const std::vector<TLink>& links,
