@@ -1,8 +1,8 @@
 // The workflow on screens over the demo database, asked by registered
 // names: the state buttons of a grid, the click that moves the selected
-// requests (in groups after the question), the state-name column and the
-// side picture of states, and the state-errors controllers. Offscreen, with
-// scripted answers. Test rows use the identifiers 8716000-8716999.
+// requests (in groups after the question, held by the scheme's checks), the
+// state-name column and the side picture of states, and the state-errors
+// controllers. Offscreen, with scripted answers. Test rows use the identifiers 8716000-8716999.
 
 #include "WorkflowDbSuite.h"
 
@@ -346,6 +346,31 @@ TEST_F(StateScreensDbTest, FailureInTheSecondGroupKeepsTheFirst) {
   EXPECT_EQ(StoredInState(kReview), 10);
   ASSERT_TRUE(layer->GetContextParams());
   EXPECT_FALSE(layer->GetContextParams()->Has(states::kNoLocksVariable));
+}
+
+// The demo's checks hold on the screen's road too: the rejection button
+// rejects only the selected request that has its reason; the other stays
+// under review.
+TEST_F(StateScreensDbTest, TheRejectionButtonHoldsARequestWithoutItsReason) {
+  Exec("UPDATE LayerData SET DocStateRef = 8890202 WHERE ID BETWEEN 8716100 AND 8716101");
+  Exec("UPDATE LayerData SET RejectCause = 'Нет средств' WHERE ID = 8716101");
+  Ptr<ILayer> layer = Requests();
+  ShowOn(layer);
+  Select(layer, 2);
+  Perform(states::kAddStateButtons, ButtonsBag(layer, Scheme(kDemoScheme)));
+  TToolButton* reject = nullptr;
+  for (const char* name : {"button1", "button2", "button3"})
+    if (TToolButton* b = Button(name); b && b->Hint() == "Отклонить рассмотренную заявку") reject = b;
+  ASSERT_TRUE(reject);
+  reject->Click();
+  TStaticSet* d = layer->GetData();
+  ASSERT_TRUE(d->Locate("ID", Variant(kFirstRequest)));
+  EXPECT_EQ(d->FieldByName("DocStateRef")->Value().AsInt(), kReview) << "no reason given";
+  EXPECT_EQ(d->FieldByName("ControlMessage")->AsString(),
+            "В документе: Номер=Т-100 не проставлено значение в поле: Причина отклонения");
+  ASSERT_TRUE(d->Locate("ID", Variant(kFirstRequest + 1)));
+  EXPECT_EQ(d->FieldByName("DocStateRef")->Value().AsInt(), kRejected);
+  Exec("UPDATE LayerData SET RejectCause = NULL WHERE ID = 8716101");
 }
 
 // A pressed detail button is raised before the action; an unpressed one is
