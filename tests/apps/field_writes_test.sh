@@ -1,7 +1,8 @@
 #!/bin/sh
 # What a user may write into a layer's fields is the same through the
 # host's edit --set and through a call script's FieldValue: a text field the
-# grid shows read-only is written and saved, system fields are refused, and
+# grid shows read-only is written and saved, system fields are refused (but
+# the reason of a rejection, RejectCause), and
 # a value that fails its applied type's expression is refused with the
 # message that applied type gives; nothing refused reaches the table.
 # Usage: field_writes_test.sh VANTOR WORKDIR
@@ -47,6 +48,22 @@ SCRIPT
   err=$("$vantor" --db "$db" call-script Vozadi.LayersMan "$calls" 2>&1 >/dev/null) && fail "FieldValue $f accepted"
   echo "$err" | grep -q "поле $f слоя НСИ.ВидыРасходов системное" || fail "no clear error for FieldValue $f: $err"
 done
+
+# The reason of a rejection is the one system field a user writes, on
+# this road as with --set.
+cat > "$calls" <<'SCRIPT'
+@layer = CreateLayerByAlias Бюджет.Заявки
+@vars = new Vantor.Variables
+@layer.SelectData @vars
+@data = @layer.LayerData
+@data.Locate Номер 'З-002'
+@data.FieldValue RejectCause = 'Нет средств'
+@data.Post
+@layer.Commit
+SCRIPT
+"$vantor" --db "$db" call-script Vozadi.LayersMan "$calls" >/dev/null || fail "FieldValue RejectCause exited $?"
+"$vantor" --db "$db" open Бюджет.Заявки --fields Номер,RejectCause | grep -q "^З-002 *Нет средств$" ||
+  fail "the reason of the rejection was not saved"
 
 # The applied type "ИНН" of the demo refuses letters with its own message.
 before=$("$vantor" --db "$db" open НСИ.Организации) || fail "open exited $?"
