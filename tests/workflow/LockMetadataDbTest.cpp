@@ -238,10 +238,13 @@ TEST_F(LockMetadataDbTest, LocksAreBuiltFromTheirDescriptions) {
   ASSERT_TRUE(lock);
   EXPECT_EQ(lock->GetOrder(), 100);
   EXPECT_EQ(lock->GetAlias(), "Бюджет.Заявки");
-  ASSERT_EQ(lock->GetFieldCount(), 1);
+  // The line's note and the request's reason of a rejection stay free.
+  ASSERT_EQ(lock->GetFieldCount(), 2);
   EXPECT_EQ(lock->GetField(0)->GetFieldName(), "Строки.Примечание");
   EXPECT_EQ(lock->GetField(0)->GetLockType(), 2);
   EXPECT_EQ(lock->FindFieldByName("Строки.Примечание"), lock->GetField(0));
+  EXPECT_EQ(lock->GetField(1)->GetFieldName(), "RejectCause");
+  EXPECT_EQ(lock->GetField(1)->GetLockType(), 2);
   ASSERT_EQ(lock->GetActionCount(), 2);
   EXPECT_EQ(lock->GetAction(1)->GetLayerAction(), 3);
   EXPECT_EQ(lock->GetAction(1)->GetLockType(), 1);
