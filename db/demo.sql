@@ -6005,6 +6005,10 @@ INSERT INTO State_DocStates (ID, DocTypeRef, Name) VALUES (8890201, 8770001, 'Ч
 INSERT INTO State_DocStates (ID, DocTypeRef, Name) VALUES (8890202, 8770001, 'На рассмотрении');
 INSERT INTO State_DocStates (ID, DocTypeRef, Name) VALUES (8890203, 8770001, 'Утверждён');
 INSERT INTO State_DocStates (ID, DocTypeRef, Name) VALUES (8890204, 8770001, 'Отклонён');
+/* The expense plans of the hierarchical form's demo description (its node's
+   "КлассДокумента"): their limit settings are in the configuration
+   registry, under "...\Интерфейсы\Настройки\Настройки ограничений". */
+INSERT INTO DocumentTypes (ID, Name, StateWork) VALUES (8910001, 'Планы расходов', 1);
 INSERT INTO BuhOperations (ID, BuhOperationCls, Name) VALUES (8770901, 10, 'Начисление заработной платы');
 INSERT INTO BuhOperations (ID, BuhOperationCls, Name) VALUES (8770902, 20, 'Перечисление налогов');
 INSERT INTO BuhOperations (ID, BuhOperationCls, Name) VALUES (8770903, 30, 'Возврат средств');

@@ -12,12 +12,14 @@
 #include <string>
 
 #include "lib/layeradmin/Hierarchical.h"
+#include "lib/layeradmin/LimitUtils.h"
 #include "platform/automation/ProjectItem.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/db/DbFixture.h"
 #include "platform/grid/Grid.h"
 #include "platform/host/DbProject.h"
+#include "platform/host/ModalForms.h"
 #include "platform/host/Registry.h"
 
 #ifndef VANTOR_DEMO_CONFIG
@@ -79,6 +81,13 @@ class HierarchicalDbTest : public ::testing::Test {
     config.Database = dbtest::SettingsFor(path_);
     config.RegistryFile = registryFile_;
     project_ = OpenDatabaseProject(config);
+    // The workplace's services, as the host offers them.
+    OfferModalForms(*project_);
+    // The descriptions of the test have no document class: their limits
+    // are those of class 0.
+    project_->Registry()->WriteData(kLimitSettingsPath, "0",
+                                    "VTDATASET 1\nParamTab:I\tFieldName:S\tRequired:I\tVisible:I\tDefaultVisible:I\t"
+                                    "ModifyType:I\n1\tНомер\t0\t1\t1\t0\n");
   }
   static void TearDownTestSuite() {
     project_ = nullptr;
@@ -163,6 +172,13 @@ TEST_F(HierarchicalDbTest, TheDemoFormReadsItsLevelsAndData) {
   EXPECT_EQ(pages->Pages(0)->Caption(), "Строки плана");
   EXPECT_EQ(pages->Pages(1)->Caption(), "Подвиды расходов");
   for (int i = 0; i < kHierarchicalDetailCount; ++i) EXPECT_EQ(pages->Pages(i)->TabVisible(), i < 2) << i;
+  // The limits of the document class the description's node names.
+  EXPECT_EQ(f.DocClass(), 8910001);
+  ASSERT_TRUE(f.Limits());
+  EXPECT_EQ(f.Limits()->DocClass(), 8910001);
+  EXPECT_EQ(f.Limits()->Limits().VisibleCount(), 3);
+  EXPECT_EQ(f.Limits()->FirstFlag(), 0);
+  EXPECT_TRUE(f.Limits()->StateLimit());
   // The caption's rows, with the system fields and their columns.
   TStaticSet& caption = *f.CaptionSet();
   ASSERT_EQ(caption.RecordCount(), 5);
@@ -236,6 +252,12 @@ TEST_F(HierarchicalDbTest, DescriptionsThatCannotBeRead) {
   Close();
   Describe("БезУровня", "0\tG0\tДокумент\t0\tНетУровня\t0\t\\N\t\t\t0\n", {});
   EXPECT_EQ(OpenError("БезУровня"), "Невозможно получить описание интерфейса из удаленного реестра!");
+  Close();
+  // A document class without limit settings.
+  Describe("БезОграничений", "0\tG0\tДокумент\t0\tC\t0\t\\N\t\t\t0\n", {{"C", CaptionXml(kCaptionColumns)}});
+  project_->Registry()->WriteInteger(kRoot + "\\БезОграничений", kDocClassEntryName, 8770003);
+  EXPECT_EQ(OpenError("БезОграничений"),
+            "TLimitInfo: В реестре нет информации о параметрах ограничения интерфейса (8770003)");
   Close();
   // Something that is no project gives no registry.
   Ptr<TStaticSet> notAProject = Make<TStaticSet>();

@@ -7,10 +7,12 @@
 #include <cstdio>
 
 #include "lib/layeradmin/BudgetLinkedFields.h"
+#include "lib/layeradmin/LimitUtils.h"
 #include "lib/layeradmin/LinkedFieldsModal.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/grid/Grid.h"
+#include "platform/host/BudgetHost.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
 
@@ -99,6 +101,18 @@ std::string WrapHint(const std::string& text, int width) {
   }
   return out.join('\n').toStdString();
 }
+
+// The accesses of a form as the limits ask them; the form lets it go when
+// it closes (the limits hold it, the form holds the limits).
+class TFormAccess : public TBaseObject, public virtual IAxAccess {
+ public:
+  explicit TFormAccess(TaxBaseForm* form) : form_(form) {}
+  bool HasAccess(const std::string& name) override { return form_ && form_->CanAccess(name); }
+  void Forget() { form_ = nullptr; }
+
+ private:
+  TaxBaseForm* form_;
+};
 
 std::string FormatSum(double v) {
   char buf[64];
@@ -297,6 +311,13 @@ void TaxHierarchical::InitializeItf() {
   const int control = ColumnIndexOf(grid, "ControlResult"), image = ColumnIndexOf(grid, "DocStateImage");
   if (control >= 0 && image >= 0 && control < image) caption_->ExchangeColums(control, image);
   if (firstVisibleDetail_ >= 0 && DetailPageControl()) DetailPageControl()->SetActivePageIndex(firstVisibleDetail_);
+  // The limits of the interface: its restriction parameters under the
+  // document class, keyed by the root's interface name.
+  if (DocClass() == 0 && p && p->Registry())
+    SetDocClass(static_cast<int>(p->Registry()->ReadInteger(GetRemoteRegPath(), kDocClassEntryName, 0)));
+  access_ = Ptr<IInterface>(Make<TFormAccess>(this));
+  limits_ = Make<TLimitInfo>(project, DocClass(), struct_->GetInterfaceName(root), access_);
+  limits_->SetFirstFlag(0);
 }
 
 void TaxHierarchical::OpenInterfaceStruct() {
@@ -956,6 +977,10 @@ void TaxHierarchical::CloseConnections() {
   factory_.reset();
   queryManager_ = nullptr;
   handBooks_ = nullptr;
+  if (limits_) limits_->Finalize();
+  limits_ = nullptr;
+  if (auto* a = dynamic_cast<TFormAccess*>(access_.get())) a->Forget();
+  access_ = nullptr;
 }
 
 }  // namespace vt::la

@@ -40,8 +40,13 @@ class TPanel;
 
 namespace vt::la {
 
+class TLimitInfo;
+
 inline constexpr const char* kHierarchicalRegPath = "Толвар\\Объекты\\Интерфейсы";
 inline constexpr const char* kStructureEntryName = "СтруктураИнтерфейса";
+// The entry of a description's node that gives the document class of its
+// documents (when the host set none on the form).
+inline constexpr const char* kDocClassEntryName = "КлассДокумента";
 inline constexpr int kHierarchicalDetailCount = 8;
 // The project-item action that carries a menu command.
 inline constexpr int kActionMenuCommand = 20;
@@ -95,6 +100,8 @@ class TaxHierarchical : public TaxMaster8Detail {
   TStaticSet& ControlResult() const { return *controlResult_; }
   TLinkedFieldInfoFactory* Factory() const { return factory_.get(); }
   TToolButton* CalcTotalButton() const { return calcTotal_; }
+  // The limits of the interface (made at initialisation; nil before).
+  TLimitInfo* Limits() const { return limits_.get(); }
   TPanel* ControlResultPanel() const { return controlPanel_; }
   TMenuItem* AdminModeItem() const { return adminItem_; }
   const std::string& RootGUID() const { return rootGuid_; }
@@ -192,6 +199,8 @@ class TaxHierarchical : public TaxMaster8Detail {
   TPanel* controlPanel_ = nullptr;
   TCoolGrid* controlGrid_ = nullptr;
   std::unique_ptr<TPopupMenu> captionMenu_;
+  Ptr<TLimitInfo> limits_;
+  Ptr<IInterface> access_;  // the form's accesses as the limits ask them
   TMenuItem* adminItem_ = nullptr;
 };
 

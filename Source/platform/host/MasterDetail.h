@@ -69,6 +69,11 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   TPanel* BottomPanel() const { return bottom_; }
   // The buttons that save and drop the changes.
   TButton* ApplyButton() const { return apply_; }
+
+  // The document class (DocumentTypes.ID) of the documents the form shows;
+  // 0 when it shows none of a class.
+  int DocClass() const { return docClass_; }
+  void SetDocClass(int docClass) { docClass_ = docClass; }
   TButton* CancelUpdatesButton() const { return cancelUpdates_; }
 
   void SetScript(int number, const std::string& script);
@@ -178,6 +183,7 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   TButton* apply_ = nullptr;
   TButton* cancelUpdates_ = nullptr;
   IProject* modalProject_ = nullptr;  // the project outlives its forms
+  int docClass_ = 0;
 };
 
 // The bases by their host names.
