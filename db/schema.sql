@@ -595,7 +595,12 @@ CREATE TABLE YardSticks (
   ConditionRef INTEGER
 );
 CREATE TABLE DocumentTypes (ID INTEGER NOT NULL PRIMARY KEY, Name VARCHAR(255), StateWork INTEGER DEFAULT 0);
-CREATE TABLE State_DocStates (ID INTEGER NOT NULL PRIMARY KEY, DocTypeRef INTEGER, Name VARCHAR(255));
+CREATE TABLE State_DocStates (ID INTEGER NOT NULL PRIMARY KEY, DocTypeRef INTEGER, Name VARCHAR(255),
+  StateKind INTEGER DEFAULT 0, IsBegin INTEGER DEFAULT 0);
+/* The names a document's fields may be changed under in a state, by the
+   detail number of the form's level (0 the caption). */
+CREATE TABLE State_ModifiableNames (ID INTEGER NOT NULL PRIMARY KEY, StateRef INTEGER NOT NULL,
+  DetNumber INTEGER DEFAULT 0 NOT NULL, Name VARCHAR(255) NOT NULL);
 CREATE TABLE BuhOperations (ID INTEGER NOT NULL PRIMARY KEY, BuhOperationCls INTEGER NOT NULL, Name VARCHAR(255));
 CREATE TABLE InterfacesBuhOp (
   ID INTEGER NOT NULL PRIMARY KEY,

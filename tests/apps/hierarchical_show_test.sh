@@ -31,7 +31,9 @@ expect 'TCoolGrid cgCaptions'
 expect 'TToolButton tbCalcTotal "Итоги"'
 # The caption's rows with the sums in their format and the authorship.
 expect 'grid cgCaptions: [0-9]+ columns, 5 rows'
-expect '\| 8160103 \| 10001 \| 2025 \|.*\| 120 000.00 \| 2 \|.*SYSDBA, SYSDBA'
+expect '\| 8160103 \| 10001 \| 2025 \|.*\| 120 000.00 \| 2 \| Черновик \| SYSDBA, SYSDBA'
+# The plans' states by name.
+expect '\| 8160102 \| 10003 \|.*\| 1 \| Утверждён \|'
 expect 'Результат бюджетного контроля'
 ! echo "$out" | grep -q '| ControlResult |' || fail "a field name as title"
 expect 'TTabSheet tsDetail1 "Строки плана"'

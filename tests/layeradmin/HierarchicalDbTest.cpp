@@ -242,6 +242,55 @@ TEST_F(HierarchicalDbTest, TheDemoFormReadsItsLevelsAndData) {
   EXPECT_FALSE(grid.ModifyQuery(2));
 }
 
+// The plans' states: what a state lets change in the caption (detail
+// number 0) and in the lines (1), and whether lines may be added.
+TEST_F(HierarchicalDbTest, TheDocumentStateDecidesWhatMayChange) {
+  TaxHierarchical& f = Open("");
+  ASSERT_EQ(f.StateMode(), 3);
+  EXPECT_EQ(f.BeginState(), 8910011);
+  TStaticSet& caption = *f.CaptionSet();
+  TCoolGrid& grid = *f.GridNo(0);
+  TCoolGrid& lines = *f.GridNo(1);
+  ASSERT_TRUE(caption.LocateInt("ID", 8160103));
+  ASSERT_FALSE(f.DataSetNo(1)->IsEmpty());
+  auto may = [&](TCoolGrid& g, const char* field) {
+    g.SetSelectedColumn(g.ColumnByFieldName(field));
+    return g.ModifyQuery(2);
+  };
+  auto inState = [&](const Variant& state) {
+    caption.Edit();
+    caption.FieldByName("DocStateRef")->SetValue(state);
+  };
+  // A plan without a state is free.
+  ASSERT_TRUE(caption.LocateInt("ID", 8160105));
+  EXPECT_TRUE(caption.FieldByName("DocStateRef")->IsNull());
+  EXPECT_TRUE(may(grid, "Год"));
+  ASSERT_TRUE(caption.LocateInt("ID", 8160103));
+  const struct {
+    long long State;
+    bool Year, Reporting, Event, Quarter, NewLine;
+  } kCases[] = {{8910011, true, true, true, true, true},     {8910012, false, true, true, false, false},
+                {8910013, false, false, false, false, false}, {8910014, true, true, true, true, true}};
+  for (const auto& c : kCases) {
+    inState(Variant(c.State));
+    EXPECT_EQ(may(grid, "Год"), c.Year) << c.State;
+    EXPECT_EQ(may(grid, "Отчетность"), c.Reporting) << c.State;
+    EXPECT_TRUE(may(grid, "DocStateRef")) << c.State;
+    EXPECT_EQ(may(lines, "Мероприятие"), c.Event) << c.State;
+    EXPECT_EQ(may(lines, "Квартал1"), c.Quarter) << c.State;
+    EXPECT_EQ(lines.ModifyQuery(0), c.NewLine) << c.State;
+    caption.Cancel();
+  }
+  // Admin mode is above the states.
+  inState(Variant(8910013LL));
+  f.SetAdminMode(true);
+  EXPECT_TRUE(may(grid, "Год"));
+  f.SetAdminMode(false);
+  caption.Cancel();
+  // New plans start in the start state.
+  EXPECT_TRUE(grid.ModifyQuery(0));
+}
+
 TEST_F(HierarchicalDbTest, DescriptionsThatCannotBeRead) {
   EXPECT_EQ(OpenError("НетТакого"), "Невозможно получить описание интерфейса из удаленного реестра! " + kRoot +
                                         "\\НетТакого");

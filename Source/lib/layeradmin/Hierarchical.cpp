@@ -13,6 +13,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/grid/Grid.h"
 #include "platform/host/BudgetHost.h"
+#include "platform/host/DocStates.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
 
@@ -831,17 +832,46 @@ bool TaxHierarchical::CanModifyColumn(TColumn* column) {
   if (level != caption_.get() && captionDeleted()) return false;
   if (TLocksControl* locks = level->Locks(); locks && ds && ds->Active() && !ds->IsEmpty())
     if (locks->FieldLock(column->FieldName)) return false;
+  // In the documents' states the state decides what may still change.
+  if (StateMode() == 3) return !ColumnLockByState(column);
   return true;
+}
+
+bool TaxHierarchical::ColumnLockByState(TColumn* column) {
+  TStaticSet& caption = *CaptionSet();
+  TField* stateField = caption.FindField("DocStateRef");
+  TDocStateControl* states = StateControl();
+  if (!column || !stateField || !states) return false;
+  TStaticSet* ds = column->Grid() ? column->Grid()->DataSet() : nullptr;
+  TSingleViewInfo* level = ViewByDataset(ds);
+  if (!level) level = GetCurrentView();
+  if (!level) return false;
+  std::int64_t state = 0;
+  if (!caption.Active() || caption.IsEmpty() || stateField->IsNull()) {
+    // A record without a state is free; an empty level is in the start state.
+    if (ds && ds->Active() && !ds->IsEmpty()) return false;
+    state = BeginState();
+  } else {
+    state = stateField->AsVariant().AsInt64();
+  }
+  return !states->CanModify(state, level->StateDetNumber(), column->FieldName);
 }
 
 bool TaxHierarchical::CanInsertRow(TStaticSet* dataSet) {
   if (!dataSet) return false;
   TSingleViewInfo* level = ViewByDataset(dataSet);
   if (!level || !level->Locks()) return true;
-  if (level == caption_.get()) return true;
+  const bool states = StateMode() == 3;
+  // A new document starts in the start state: none, no new documents.
+  if (level == caption_.get()) return !states || BeginState() != -1;
   if (captionDeleted()) return false;
   TStaticSet& caption = *CaptionSet();
   if (!caption.Active() || caption.IsEmpty()) return true;
+  if (states)
+    if (TField* f = caption.FindField("DocStateRef"); f && !f->IsNull()) {
+      const int kind = StateControl()->StateKind(f->AsVariant().AsInt64());
+      if (kind != kStateKindInWork && kind != kStateKindReturned) return false;
+    }
   return !level->Locks()->InsertLock() && !level->Locks()->DetailsLock(2);
 }
 

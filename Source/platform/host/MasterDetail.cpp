@@ -7,7 +7,9 @@
 #include "platform/db/SqlText.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
+#include "platform/host/BudgetHost.h"
 #include "platform/host/Dialogs.h"
+#include "platform/host/DocStates.h"
 #include "platform/host/HostQueryManager.h"
 #include "platform/host/Project.h"
 #include "platform/text/SqlScan.h"
@@ -57,6 +59,27 @@ TaxMasterDetail::~TaxMasterDetail() {
   if (!sets_.empty()) sets_[0]->SetOnCursorMove(nullptr);
   for (auto& ds : sets_) ds->SetOnOperation(nullptr);
 }
+
+void TaxMasterDetail::SetDocClass(int docClass) {
+  if (docClass == docClass_) return;
+  docClass_ = docClass;
+  states_ = nullptr;
+  statesRead_ = false;
+}
+
+TDocStateControl* TaxMasterDetail::StateControl() {
+  if (!statesRead_) {
+    IProject* project = HostProject();
+    if (!project) return nullptr;
+    statesRead_ = true;
+    if (docClass_ != 0 && PrjNeedStateWork(project, docClass_)) states_ = Make<TDocStateControl>(*project, docClass_);
+  }
+  return states_.get();
+}
+
+int TaxMasterDetail::StateMode() { return StateControl() ? 3 : 0; }
+
+std::int64_t TaxMasterDetail::BeginState() { return StateControl() ? states_->BeginState() : -1; }
 
 void TaxMasterDetail::buildForm() {
   TForm* form = TaxBaseForm::Form();

@@ -44,6 +44,7 @@ class TTabSheet;
 class TPanel;
 class TButton;
 struct IQueryManager;
+class TDocStateControl;
 
 class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
  public:
@@ -73,7 +74,19 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   // The document class (DocumentTypes.ID) of the documents the form shows;
   // 0 when it shows none of a class.
   int DocClass() const { return docClass_; }
-  void SetDocClass(int docClass) { docClass_ = docClass; }
+  void SetDocClass(int docClass);
+  // The document states of the class: nil without a class, or when its
+  // documents work without states (DocumentTypes.StateWork); read from the
+  // database on first use.
+  TDocStateControl* StateControl();
+  // 3 when the form's documents work with states (the state control
+  // decides what may be changed in a state), else 0.
+  int StateMode();
+  // The start state of new documents; -1 without one or without states.
+  std::int64_t BeginState();
+  // The audit mode: the form shows the history of its documents.
+  bool AuditMode() const { return auditMode_; }
+  void SetAuditMode(bool on) { auditMode_ = on; }
   TButton* CancelUpdatesButton() const { return cancelUpdates_; }
 
   void SetScript(int number, const std::string& script);
@@ -184,6 +197,9 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   TButton* cancelUpdates_ = nullptr;
   IProject* modalProject_ = nullptr;  // the project outlives its forms
   int docClass_ = 0;
+  Ptr<TDocStateControl> states_;
+  bool statesRead_ = false;
+  bool auditMode_ = false;
 };
 
 // The bases by their host names.
