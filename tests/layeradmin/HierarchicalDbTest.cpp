@@ -545,6 +545,26 @@ TEST_F(HierarchicalDbTest, SumsAndControlResults) {
   text = g.CalcTotal(true);
   EXPECT_NE(text.find("AcceptSumma: 4.00 p.\r\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("SUMMA: 5.00"), std::string::npos) << text;
+  Close();
+  // The demo's plans: the selected ones, else the current one; on the
+  // lines' page the lines.
+  TaxHierarchical& d = Open("");
+  TStaticSet& plans = *d.CaptionSet();
+  TCoolGrid& grid = *d.GridNo(0);
+  ASSERT_TRUE(plans.LocateInt("ID", 8160103));
+  EXPECT_NE(d.CalcTotal(true).find("Сумма, руб.: 120 000.00 p.\r\n"), std::string::npos);
+  EXPECT_NE(d.CalcTotal(false).find("Сумма, руб.: 60 000.00 p.\r\nI квартал: 0.00 p.\r\n"), std::string::npos)
+      << d.CalcTotal(false);
+  grid.SelectBookmark(plans.GetBookmark());
+  ASSERT_TRUE(plans.LocateInt("ID", 8160101));
+  grid.SelectBookmark(plans.GetBookmark());
+  text = d.CalcTotal(true);
+  EXPECT_NE(text.find("Сумма, руб.: 220 000.00 p.\r\n"), std::string::npos) << text;
+  // The cursor and the lines it shows come back.
+  EXPECT_EQ(plans.FieldByName("ID")->AsInteger(), 8160101);
+  EXPECT_EQ(d.DataSetNo(1)->RecordCount(), 1);
+  d.GridNo(1)->SelectAll();
+  EXPECT_NE(d.CalcTotal(false).find("Сумма, руб.: 100 000.00 p.\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/grid/Grid.h"
 #include "platform/host/BudgetHost.h"
+#include "platform/host/CalcData.h"
 #include "platform/host/DocStates.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
@@ -114,12 +115,6 @@ class TFormAccess : public TBaseObject, public virtual IAxAccess {
  private:
   TaxBaseForm* form_;
 };
-
-std::string FormatSum(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  return buf;
-}
 
 }  // namespace
 
@@ -910,44 +905,56 @@ void TaxHierarchical::HiddenColumnByField(TCoolGrid& grid, const std::string& fi
 
 std::string TaxHierarchical::CalcTotal(bool onCaption) {
   TSingleViewInfo* level = onCaption ? static_cast<TSingleViewInfo*>(caption_.get()) : GetCurrentView();
-  TStaticSet* ds = level ? level->DataSet() : nullptr;
+  if (!level) throw Exception("Операция невыполнима в настоящий момент");
+  onCaption = level == caption_.get();
+  TCoolGrid* grid = level->Grid();
+  TStaticSet* ds = grid ? grid->DataSet() : nullptr;
   if (!ds || !ds->Active() || ds->State() != TDataSetState::dsBrowse)
     throw Exception("Операция невыполнима в настоящий момент");
-  auto sums = [](TStaticSet& set, const std::vector<std::string>& names, std::vector<double>& into, bool all) {
-    into.resize(names.size(), 0.0);
-    auto add = [&] {
-      for (std::size_t k = 0; k < names.size(); ++k)
-        if (TField* f = set.FindField(names[k]); f && !f->IsNull()) into[k] += f->AsFloat();
-    };
-    if (!all) {
-      if (!set.IsEmpty()) add();
-      return;
-    }
-    for (set.First(); !set.Eof(); set.Next()) add();
+  TCalcData sums(*ds, level->CalcTotalFieldNames());
+  // On the caption page the documents' rows are summed too: the purchase
+  // requests' accepted sums of detail 0, elsewhere the sums of detail 1.
+  const bool purchase = GetRemoteRegPath().find("ЗаявкиНаЗакупку") != std::string::npos;
+  const int detailIndex = purchase ? 0 : 1;
+  TDetailViewInfo* detail = onCaption ? GetDetailInfo(detailIndex) : nullptr;
+  TStaticSet* rows = detail && DetailTabVisible(detailIndex) ? detail->DataSet() : nullptr;
+  std::unique_ptr<TCalcData> detailSums;
+  if (rows)
+    detailSums = std::make_unique<TCalcData>(
+        *rows, purchase ? std::vector<std::string>{"AcceptSumma", "SummaYear2", "SummaYear3", "SummaOtherYears"}
+                        : std::vector<std::string>{"SUMMA", "SummaYear2", "SummaYear3", "SummaYear4", "SummaOtherYears"});
+  // Rows not yet saved are summed as loaded, for their own document only.
+  const bool rowsPending = rows && rows->Active() && rows->UpdatesPending();
+  if (rowsPending && grid->HasSelection() &&
+      (grid->SelectionCount() > 1 || !grid->IsBookmarkSelected(ds->GetBookmark())))
+    throw Exception("Операция невыполнима в настоящий момент");
+  auto addDetail = [&] {
+    if (!detailSums) return;
+    if (!rowsPending) OpenDetail(detailIndex);
+    detailSums->AddAll();
   };
-  auto text = [](TStaticSet& set, const std::vector<std::string>& names, const std::vector<double>& values) {
-    std::string out;
-    for (std::size_t k = 0; k < names.size(); ++k) {
-      if (!set.FindField(names[k])) continue;
-      out += set.FindField(names[k])->DisplayLabel() + ": " + FormatSum(values[k]) + " p.\r\n";
-    }
-    return out;
-  };
-  std::vector<double> main;
-  sums(*ds, level->CalcTotalFieldNames(), main, false);
-  std::string message = text(*ds, level->CalcTotalFieldNames(), main);
-  if (onCaption) {
-    const bool purchase = GetRemoteRegPath().find("ЗаявкиНаЗакупку") != std::string::npos;
-    const std::vector<std::string> names =
-        purchase ? std::vector<std::string>{"AcceptSumma", "SummaYear2", "SummaYear3", "SummaOtherYears"}
-                 : std::vector<std::string>{"SUMMA", "SummaYear2", "SummaYear3", "SummaYear4", "SummaOtherYears"};
-    if (TDetailViewInfo* d = GetDetailInfo(purchase ? 0 : 1); d && d->DataSet()->Active()) {
-      std::vector<double> detail;
-      sums(*d->DataSet(), names, detail, true);
-      message += text(*d->DataSet(), names, detail);
-    }
+  if (!grid->HasSelection()) {
+    sums.Add();
+    addDetail();
+  } else {
+    grid->ForSelection([&](TStaticSet&) {
+      sums.Add();
+      addDetail();
+    });
+    if (detailSums && !rowsPending) OpenDetail(detailIndex);
   }
-  return "Сумма по выделенным документам:\n\r\n\r" + message;
+  std::string message = sums.SumText() + (detailSums ? detailSums->SumText() : std::string());
+  std::string out;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = message.find("\r\n", at);
+    if (end == std::string::npos) {
+      out += message.substr(at);
+      break;
+    }
+    out += message.substr(at, end - at) + " p.\r\n";
+    at = end + 2;
+  }
+  return "Сумма по выделенным документам:\n\r\n\r" + out;
 }
 
 void TaxHierarchical::FillControlResultNumbers() {
