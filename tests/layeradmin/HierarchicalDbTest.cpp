@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,9 +19,11 @@
 #include "platform/controls/StdCtrls.h"
 #include "platform/db/DbFixture.h"
 #include "platform/grid/Grid.h"
+#include "platform/host/DataSetAdapter.h"
 #include "platform/host/DbProject.h"
 #include "platform/host/ModalForms.h"
 #include "platform/host/Registry.h"
+#include "platform/host/ScriptExecutor.h"
 
 #ifndef VANTOR_DEMO_CONFIG
 #error "VANTOR_DEMO_CONFIG must name db/demo-config.xml"
@@ -513,6 +516,60 @@ TEST_F(HierarchicalDbTest, RulesOfTheForm) {
   EXPECT_EQ(ErrorOf([&] { f.DataSetNo(1)->Append(); }), "Операция невыполнима в настоящий момент");
   f.CaptionSet()->CancelUpdates();
   EXPECT_EQ(f.CanAction(kActionMenuCommand, AutoVariant()), true);
+}
+
+// The form's scripts hear of its levels and of the operations on its
+// tables; a script's error before an operation refuses it.
+TEST_F(HierarchicalDbTest, EventsReachTheFormsScripts) {
+  DescribeStandard("События", CaptionXml(kCaptionColumns));
+  const std::string folder = kRoot + "\\События\\";
+  Ptr<IDravoScriptExecutor> scripts = project_->ScriptExecutor();
+  ASSERT_TRUE(scripts);
+  std::vector<std::string> heard;
+  auto text = [](const Variant& args) {
+    std::string out;
+    for (int i = args.ArrayLow(); i <= args.ArrayHigh() && i < args.ArrayLow() + 4; ++i)
+      out += (out.empty() ? "" : ",") + args.At(i).AsString();
+    return out;
+  };
+  bool refuse = false;
+  std::string captionNumber;
+  scripts->RegisterRoutine(folder + "НаИнициализациюПредставления", [&](Variant& args) {
+    heard.push_back("view " + text(args));
+    throw Exception("ошибка скрипта представления");
+    return Variant();
+  });
+  scripts->RegisterRoutine(folder + "НаОперациюСТаблицейПредставления", [&](Variant& args) {
+    heard.push_back("before " + text(args));
+    auto adapter = Query<TDataSetAdapter>(args.At(args.ArrayLow() + 4).AsInterface());
+    captionNumber = adapter && adapter->DataSet() ? adapter->DataSet()->FieldByName("Номер")->AsString() : "";
+    if (refuse) throw Exception("Удаление запрещено скриптом");
+    return Variant();
+  });
+  scripts->RegisterRoutine(folder + "НаОперациюСТаблицей", [&](Variant& args) {
+    heard.push_back("after " + text(args));
+    return Variant();
+  });
+  TaxHierarchical& f = Open("События");
+  // The errors of the level's event are the script's own business.
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "view -1,C,1"), heard.end());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "view 1,D2,1"), heard.end());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "after 2,-1,1"), heard.end());
+  heard.clear();
+  TStaticSet& lines = *f.DataSetNo(1);
+  lines.Append();
+  lines.FieldByName("NOTE")->SetAsString("строка");
+  lines.Post();
+  EXPECT_EQ(heard, (std::vector<std::string>{"before 1,0,7,D1"}));
+  EXPECT_EQ(captionNumber, "N-1");
+  heard.clear();
+  refuse = true;
+  TStaticSet& caption = *f.CaptionSet();
+  EXPECT_EQ(ErrorOf([&] { caption.Delete(); }), "Удаление запрещено скриптом");
+  EXPECT_EQ(caption.RecordCount(), 1);
+  EXPECT_EQ(heard, (std::vector<std::string>{"before 1,-1,5,C"}));
+  for (const char* name : {"НаИнициализациюПредставления", "НаОперациюСТаблицейПредставления", "НаОперациюСТаблицей"})
+    scripts->UnregisterRoutine(folder + name);
 }
 
 TEST_F(HierarchicalDbTest, SumsAndControlResults) {

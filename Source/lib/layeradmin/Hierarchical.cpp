@@ -14,6 +14,7 @@
 #include "platform/grid/Grid.h"
 #include "platform/host/BudgetHost.h"
 #include "platform/host/CalcData.h"
+#include "platform/host/DataSetAdapter.h"
 #include "platform/host/DocStates.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
@@ -503,6 +504,12 @@ void TaxHierarchical::LoadDetails(int id) {
 }
 
 void TaxHierarchical::PrepareView(TSingleViewInfo& level) {
+  // The form's scripts hear of the level; their errors do not stop it.
+  try {
+    FireFormEvent("НаИнициализациюПредставления",
+                  {Variant(level.DetailNumber()), Variant(level.InterfaceName()), Variant(1)});
+  } catch (const std::exception&) {
+  }
   // Clearable links: their columns offer "Очистить".
   for (const auto& [parent, info] : level.LinkedFields()) {
     (void)parent;
@@ -536,6 +543,7 @@ void TaxHierarchical::OpenCaption() {
   controlResult_->Close();
   controlResult_->Open();
   TaxMaster8Detail::OpenCaption();
+  FireFormEvent("НаОперациюСТаблицей", {Variant(2), Variant(-1), Variant(dsoOpen)});
   caption_->SynchronizeValuesLinkedFields(true);
   if (TLocksControl* locks = caption_->Locks()) locks->RefreshCache();
 }
@@ -698,7 +706,20 @@ void TaxHierarchical::DataSetOperation(int number, TStaticSet& ds, int operation
   TSingleViewInfo* level = ViewByDataset(&ds);
   if (!level || !initialised_) return;
   const bool caption = number == 0;
+  const int detail = caption ? -1 : number - 1;
+  auto tableEvent = [&] {
+    FireFormEvent("НаОперациюСТаблицейПредставления",
+                  {Variant(1), Variant(detail), Variant(operation), Variant(level->InterfaceName()),
+                   Variant(Ptr<IInterface>(GetDataSetAdapter(ProjectRef(), Ptr<TStaticSet>(CaptionSet()), false)))});
+  };
   if (!after) {
+    // The details of a deleted caption record take no changes.
+    if (!caption && captionDeleted() &&
+        (operation == dsoInsert || operation == dsoEdit || operation == dsoDelete))
+      throw Exception("Операция невыполнима в настоящий момент");
+    if (operation == dsoInsert && !CanInsertRow(&ds))
+      throw Exception("Операция невыполнима в настоящий момент");
+    if (operation == dsoDelete) tableEvent();
     if (operation == dsoPost) {
       if (ds.State() == TDataSetState::dsInsert) {
         if (PasteInProgress()) {
@@ -710,15 +731,12 @@ void TaxHierarchical::DataSetOperation(int number, TStaticSet& ds, int operation
       }
       FillDefaultValues(*level, dvtPost);
       FillLinkedDefaultValues(*level);
+      tableEvent();
     }
-    // The details of a deleted caption record take no changes.
-    if (!caption && captionDeleted() &&
-        (operation == dsoInsert || operation == dsoEdit || operation == dsoDelete))
-      throw Exception("Операция невыполнима в настоящий момент");
-    if (operation == dsoInsert && !CanInsertRow(&ds))
-      throw Exception("Операция невыполнима в настоящий момент");
     return;
   }
+  if (caption && (operation == dsoPost || operation == dsoRefresh))
+    FireFormEvent("НаОперациюСТаблицей", {Variant(2), Variant(-1), Variant(operation)});
   if (operation == dsoPost) {
     if (TLocksControl* locks = level->Locks()) locks->RefreshCacheRecord();
     if (caption)

@@ -174,6 +174,8 @@ class TaxHierarchical : public TaxMaster8Detail {
   void InitPKDetail(int number, TStaticSet& detail) override;
   void DataSetOperation(int number, TStaticSet& ds, int operation, bool after) override;
   bool ScriptParameter(int number, const std::string& name, int kind, Variant& value) override;
+  // The form's event scripts are macros of its description's node.
+  std::string EventScriptFolder() const override { return GetRemoteRegPath(); }
 
  private:
   void buildControls();

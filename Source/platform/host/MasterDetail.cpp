@@ -12,6 +12,8 @@
 #include "platform/host/DocStates.h"
 #include "platform/host/HostQueryManager.h"
 #include "platform/host/Project.h"
+#include "platform/host/Registry.h"
+#include "platform/host/ScriptExecutor.h"
 #include "platform/text/SqlScan.h"
 #include "platform/text/Text.h"
 
@@ -80,6 +82,28 @@ TDocStateControl* TaxMasterDetail::StateControl() {
 int TaxMasterDetail::StateMode() { return StateControl() ? 3 : 0; }
 
 std::int64_t TaxMasterDetail::BeginState() { return StateControl() ? states_->BeginState() : -1; }
+
+bool TaxMasterDetail::FireFormEvent(const std::string& name, const std::vector<Variant>& args) {
+  const std::string folder = EventScriptFolder();
+  IProject* project = HostProject();
+  if (folder.empty() || !project) return false;
+  Ptr<IDravoScriptExecutor> executor = project->ScriptExecutor();
+  if (!executor) return false;
+  const std::string fullName = JoinRegistryPath(folder, name);
+  bool found = executor->HasRoutine(fullName);
+  if (!found)
+    if (Ptr<IRegistry> registry = project->Registry())
+      if (Ptr<IRegistryEntry> e = registry->GetEntry(folder, name)) found = e->Kind() == rkMacro;
+  if (!found) return false;
+  if (Ptr<IDravoScriptExecutor2> two = Query<IDravoScriptExecutor2>(executor)) {
+    two->Exec(fullName, Variant::ArrayOf(args), dravoRunNormal);
+  } else {
+    executor->Reset(Variant::ArrayOf(args));
+    executor->SelectScript(fullName);
+    executor->Run(dravoRunNormal);
+  }
+  return true;
+}
 
 void TaxMasterDetail::buildForm() {
   TForm* form = TaxBaseForm::Form();

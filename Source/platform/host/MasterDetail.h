@@ -87,6 +87,13 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   // The audit mode: the form shows the history of its documents.
   bool AuditMode() const { return auditMode_; }
   void SetAuditMode(bool on) { auditMode_ = on; }
+
+  // The form's scripts: the macro named by the event in the registry
+  // folder EventScriptFolder() (or a routine of the project's script
+  // executor under that full name) runs with the argument array
+  // ("Аргументы"). False when the form has no script of the event; a
+  // script's error passes on (raised before an operation it refuses it).
+  bool FireFormEvent(const std::string& name, const std::vector<Variant>& args);
   TButton* CancelUpdatesButton() const { return cancelUpdates_; }
 
   void SetScript(int number, const std::string& script);
@@ -161,6 +168,8 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
     return false;
   }
   void TemplatePrimary(AutoVariant& result) override;
+  // The registry folder of the form's event scripts; none by default.
+  virtual std::string EventScriptFolder() const { return {}; }
   // The project the form works in (given as a modal form, else as a
   // section); nil without one.
   IProject* HostProject() const;
