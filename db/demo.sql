@@ -6007,8 +6007,9 @@ INSERT INTO State_DocStates (ID, DocTypeRef, Name) VALUES (8890203, 8770001, 'У
 INSERT INTO State_DocStates (ID, DocTypeRef, Name) VALUES (8890204, 8770001, 'Отклонён');
 /* The expense plans of the hierarchical form's demo description (its node's
    "КлассДокумента"): their limit settings are in the configuration
-   registry, under "...\Интерфейсы\Настройки\Настройки ограничений". */
-INSERT INTO DocumentTypes (ID, Name, StateWork) VALUES (8910001, 'Планы расходов', 1);
+   registry, under "...\Интерфейсы\Настройки\Настройки ограничений"; they
+   are signed (NeedEDS) where the workplace has a signing provider. */
+INSERT INTO DocumentTypes (ID, Name, StateWork, NeedEDS) VALUES (8910001, 'Планы расходов', 1, 1);
 /* The plans' states: a draft takes every change, a plan on approval only
    its reporting kinds and its lines' measures, an approved plan only its
    state; a plan returned for changes takes every change again. */

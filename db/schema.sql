@@ -594,7 +594,8 @@ CREATE TABLE YardSticks (
   YardType INTEGER,
   ConditionRef INTEGER
 );
-CREATE TABLE DocumentTypes (ID INTEGER NOT NULL PRIMARY KEY, Name VARCHAR(255), StateWork INTEGER DEFAULT 0);
+CREATE TABLE DocumentTypes (ID INTEGER NOT NULL PRIMARY KEY, Name VARCHAR(255), StateWork INTEGER DEFAULT 0,
+  NeedEDS INTEGER DEFAULT 0);
 CREATE TABLE State_DocStates (ID INTEGER NOT NULL PRIMARY KEY, DocTypeRef INTEGER, Name VARCHAR(255),
   StateKind INTEGER DEFAULT 0, IsBegin INTEGER DEFAULT 0);
 /* The names a document's fields may be changed under in a state, by the

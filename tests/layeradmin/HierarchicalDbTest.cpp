@@ -19,6 +19,8 @@
 #include "platform/controls/StdCtrls.h"
 #include "platform/db/DbFixture.h"
 #include "platform/grid/Grid.h"
+#include "platform/db/QueryManager.h"
+#include "platform/host/BudgetHost.h"
 #include "platform/host/DataSetAdapter.h"
 #include "platform/host/DbProject.h"
 #include "platform/host/ModalForms.h"
@@ -137,6 +139,7 @@ class HierarchicalDbTest : public ::testing::Test {
     item_ = Ptr<IProjectItem>(static_cast<IProjectItem*>(form_.get()));
     item_->Set_Project(project_);
     item_->ExecAction(paInit, AutoVariant());
+    item_->ExecAction(paActivate, AutoVariant());
     if (read) item_->ExecAction(paDoPrimary, AutoVariant());
     return *form_;
   }
@@ -570,6 +573,29 @@ TEST_F(HierarchicalDbTest, EventsReachTheFormsScripts) {
   EXPECT_EQ(heard, (std::vector<std::string>{"before 1,-1,5,C"}));
   for (const char* name : {"НаИнициализациюПредставления", "НаОперациюСТаблицейПредставления", "НаОперациюСТаблицей"})
     scripts->UnregisterRoutine(folder + name);
+}
+
+// The signature button: for the demo's plans (NeedEDS 1) where the
+// workplace has a signing provider (context entry 28).
+TEST_F(HierarchicalDbTest, TheSignatureButtonFollowsTheSigningProvider) {
+  Ptr<TImplQueryManager> qm = Query<TImplQueryManager>(project_->QueryManager());
+  ASSERT_TRUE(qm);
+  auto sql = [&](const std::string& text) { ASSERT_TRUE(qm->ProcessQuery(false, text)) << text; };
+  EXPECT_FALSE(Open("").SignButton()->Visible());
+  EXPECT_TRUE(PrjContextValue(project_.get(), kContextSignAlias).AsString().empty());
+  Close();
+  sql("insert into HostSettings (ObjectID, SettingNo, SettingValue) values (-1, 28, 'Демо-провайдер')");
+  EXPECT_TRUE(Open("").SignButton()->Visible());
+  Close();
+  sql("update DocumentTypes set NeedEDS = 0 where ID = 8910001");
+  EXPECT_FALSE(Open("").SignButton()->Visible());
+  Close();
+  // The test's descriptions have no document class.
+  DescribeStandard("Подпись", CaptionXml(kCaptionColumns));
+  EXPECT_FALSE(Open("Подпись").SignButton()->Visible());
+  sql("update DocumentTypes set NeedEDS = 1 where ID = 8910001");
+  sql("delete from HostSettings where ObjectID = -1 and SettingNo = 28");
+  EXPECT_EQ(PrjContextValue(project_.get(), kContextCurrentBudget).AsInt64(), project_->CurrentBudget());
 }
 
 TEST_F(HierarchicalDbTest, SumsAndControlResults) {

@@ -14,6 +14,8 @@
 #include "platform/grid/Grid.h"
 #include "platform/host/BudgetHost.h"
 #include "platform/host/CalcData.h"
+#include "platform/core/ParamValues.h"
+#include "platform/db/QueryManager.h"
 #include "platform/host/DataSetAdapter.h"
 #include "platform/host/DocStates.h"
 #include "platform/host/Project.h"
@@ -189,6 +191,14 @@ void TaxHierarchical::buildControls() {
     } catch (const std::exception& e) {
       ShowMessage(e.what());
     }
+  };
+  // The signature of the current document, where the documents are signed.
+  signButton_ = new TToolButton();
+  signButton_->SetName("tbEDS");
+  signButton_->SetParent(toolBar_);
+  signButton_->SetCaption("Подпись");
+  signButton_->OnClick = [this](TControl*) {
+    ShowMessage("Подпись документов этой формы не подключена к рабочему месту");
   };
   // The results of the document controls under the caption grid, hidden
   // until the host fills them.
@@ -1003,6 +1013,30 @@ bool TaxHierarchical::LocateControlResult() {
   TStaticSet& results = *controlResult_;
   if (!results.Active() || results.IsEmpty()) return false;
   return CaptionSet()->Locate("ID", results.FieldByName("ID")->AsVariant());
+}
+
+void TaxHierarchical::ActivateInterface() {
+  TaxMaster8Detail::ActivateInterface();
+  if (signButton_) signButton_->SetVisible(signButton_->Visible() && NeedShowEDSButton());
+}
+
+bool TaxHierarchical::NeedShowEDSButton() {
+  try {
+    IProject* project = HostProject();
+    if (!project || DocClass() == 0) return false;
+    if (Trim(PrjContextValue(project, kContextSignAlias).AsString()).empty()) return false;
+    Ptr<TImplQueryManager> qm = Query<TImplQueryManager>(project->QueryManager());
+    if (!qm) return false;
+    auto answer = Make<TStaticSet>();
+    answer->Open();
+    Ptr<IParamValues> params = NewParams({{"DocClass", Variant(DocClass())}});
+    qm->LoadInto(*answer, "select NeedEDS from DocumentTypes where ID = ~DocClass", params.get());
+    const bool need = answer->VisibleCount() > 0 && !answer->Value(0, 0).IsClear() && answer->Value(0, 0).AsInt() == 1;
+    answer->Finalize();
+    return need;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 bool TaxHierarchical::CanAction(int action, const AutoVariant& params) {

@@ -100,6 +100,13 @@ class TaxHierarchical : public TaxMaster8Detail {
   TStaticSet& ControlResult() const { return *controlResult_; }
   TLinkedFieldInfoFactory* Factory() const { return factory_.get(); }
   TToolButton* CalcTotalButton() const { return calcTotal_; }
+  // The signature button: shown only for documents that are signed
+  // (NeedShowEDSButton).
+  TToolButton* SignButton() const { return signButton_; }
+  // Whether the form's documents are signed here: the workplace has a
+  // signing provider (context entry 28) and their document class asks for
+  // signatures (DocumentTypes.NeedEDS 1); any error answers false.
+  bool NeedShowEDSButton();
   // The limits of the interface (made at initialisation; nil before).
   TLimitInfo* Limits() const { return limits_.get(); }
   TPanel* ControlResultPanel() const { return controlPanel_; }
@@ -169,6 +176,7 @@ class TaxHierarchical : public TaxMaster8Detail {
 
  protected:
   void InitializeItf() override;
+  void ActivateInterface() override;
   void CloseConnections() override;
   void InitPK(TStaticSet& caption) override;
   void InitPKDetail(int number, TStaticSet& detail) override;
@@ -202,6 +210,7 @@ class TaxHierarchical : public TaxMaster8Detail {
   std::vector<bool> tabVisible_;
   TToolBar* toolBar_ = nullptr;
   TToolButton* calcTotal_ = nullptr;
+  TToolButton* signButton_ = nullptr;
   TPanel* controlPanel_ = nullptr;
   TCoolGrid* controlGrid_ = nullptr;
   std::unique_ptr<TPopupMenu> captionMenu_;

@@ -1,5 +1,7 @@
 #include "platform/host/BudgetHost.h"
 
+#include "platform/host/DataBaseConnect.h"
+
 #include <algorithm>
 #include <cctype>
 #include <tuple>
@@ -10,6 +12,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
+#include "platform/host/DataBaseConnect.h"
 #include "platform/host/DbProject.h"
 #include "platform/host/Dialogs.h"
 #include "platform/host/HandBookCollection.h"
@@ -436,6 +439,16 @@ int PrjFilteredHandbook(IProject* project, int number, const std::string& filter
   if (!ChooseRow("Бухгалтерские операции", *rows, {{"BuhOperationCls", "Код"}, {"Name", "Наименование"}})) return 0;
   value = rows->FieldByName("BuhOperationCls")->AsVariant();
   return 1;
+}
+
+Variant PrjContextValue(IProject* project, int entry) {
+  if (!project) return Variant::Null();
+  if (entry == kContextCurrentBudget) return Variant(static_cast<long long>(project->CurrentBudget()));
+  if (entry == kContextSignAlias) {
+    Ptr<IDBTools> tools = ProjectDBTools(project);
+    return Variant(tools ? tools->Setting(-1, kContextSignAlias) : std::string());
+  }
+  return Variant::Null();
 }
 
 bool PrjNeedStateWork(IProject* project, std::int64_t docClass) {

@@ -139,6 +139,13 @@ bool PrjNeedStateWork(IProject* project, std::int64_t docClass);
 // person (leading zeros kept); other texts as they are.
 std::string FormatINN(const std::string& inn);
 
+// The workplace's context entries: 3 the current budget (integer), 28 the
+// alias of the signing provider (text, the workplace's setting 28; empty
+// where this workplace signs no documents). Null for another entry.
+inline constexpr int kContextCurrentBudget = 3;
+inline constexpr int kContextSignAlias = 28;
+Variant PrjContextValue(IProject* project, int entry);
+
 // The classifier's table, "" for a number the workplace does not keep.
 std::string ClsTableOfNumber(int clsNumber);
 
