@@ -472,8 +472,22 @@ TEST_F(HierarchicalDbTest, DefaultsOfNewRecordsAndPastes) {
 // ---- rules, sums and control results -------------------------------------------
 
 TEST_F(HierarchicalDbTest, RulesOfTheForm) {
-  DescribeStandard("Правила", CaptionXml(kCaptionColumns));
+  DescribeStandard("Правила", CaptionXml(kCaptionColumns + "<Column FieldName=\"Вид\" CheckBox=\"True\"/>"));
   TaxHierarchical& f = Open("Правила");
+  // A check box over an integer: checked by 1 only, writes 1 or 0, no text.
+  TCoolGrid& captions = *f.GridNo(0);
+  TColumn* kind = captions.ColumnByFieldName("Вид");
+  ASSERT_TRUE(kind && (kind->Options & coCheckBox));
+  EXPECT_EQ(captions.CellCheckState(0, kind), 0);  // 7
+  ASSERT_TRUE(captions.SetCellCheckState(0, kind, 1));
+  EXPECT_EQ(f.CaptionSet()->FieldByName("Вид")->AsInteger(), 1);
+  EXPECT_EQ(captions.CellCheckState(0, kind), 1);
+  ASSERT_TRUE(captions.SetCellCheckState(0, kind, 0));
+  EXPECT_EQ(f.CaptionSet()->FieldByName("Вид")->AsInteger(), 0);
+  std::string cell = "x";
+  kind->OnGetText(kind, cell);
+  EXPECT_EQ(cell, "");
+  f.CaptionSet()->Cancel();
   TColumn* sum = f.GridNo(0)->ColumnByFieldName("Сумма");
   ASSERT_TRUE(sum);
   sum->Options |= coEditable;

@@ -416,6 +416,22 @@ void TaxHierarchical::prepareDataSet(TSingleViewInfo& level) {
     if (!f->OnChange) f->OnChange = [this](TField& field) { StdFieldChange(field); };
     if (!f->OnValidate) f->OnValidate = [this](TField& field) { StdValidate(field); };
   }
+  // A check box over an integer field is checked by 1 and writes 1 or 0;
+  // its cell shows no text.
+  for (int i = 0; i < grid.ColumnCount(); ++i) {
+    TColumn* c = grid.Columns(i);
+    TField* f = ds.FindField(c->FieldName);
+    if (!(c->Options & coCheckBox) || !f || !dynamic_cast<TIntegerField*>(f)) continue;
+    if (!c->OnGetCheckState)
+      c->OnGetCheckState = [f](TColumn*, int& state) { state = !f->IsNull() && f->AsInteger() == 1 ? 1 : 0; };
+    if (!c->OnSetCheckState)
+      c->OnSetCheckState = [f](TColumn*, int state) {
+        TStaticSet& set = *f->DataSet();
+        if (set.State() != TDataSetState::dsEdit && set.State() != TDataSetState::dsInsert) set.Edit();
+        f->SetValue(Variant(state == 1 ? 1 : 0));
+      };
+    if (!c->OnGetText) c->OnGetText = [](TColumn*, std::string& text) { text.clear(); };
+  }
   // The grid asks the form what it may change.
   grid.OnModifyQuery = [this](TCoolGrid* g, int kind, bool& allowed) { ModifyQuery(*g, kind, allowed); };
   // A number column shows its cells in the format of its footer.

@@ -129,6 +129,7 @@ std::vector<std::unique_ptr<TColumn>> XmlToGridColumns(TCoolGrid& grid, const Pt
     column->ReadOnly = XmlBoolAttr(*c, "ReadOnly", false);
     column->Fixed = XmlBoolAttr(*c, "Fixed", false);
     column->WordWrap = XmlBoolAttr(*c, "WordWrap", false);
+    if (XmlBoolAttr(*c, "CheckBox", false)) column->Options |= coCheckBox;
     if (c->HasAttribute("Summary")) column->Summary.Kind = SummaryByName(c->GetAttribute("Summary"), field);
     column->Summary.DisplayFormat = XmlStrAttr(*c, "DisplayFormat");
     if (c->HasAttribute("ButtonStyle")) column->ButtonStyle = ButtonStyleByName(c->GetAttribute("ButtonStyle"), field);

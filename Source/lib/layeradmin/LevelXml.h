@@ -39,7 +39,8 @@
 //             0 or absent: as the grid has them)
 //   Column    FieldName required; Caption (absent: none, the field's label
 //             shows); Width (default 80; a negative width is taken as the
-//             default); Visible (default True); ReadOnly, Fixed, WordWrap
+//             default); Visible (default True); ReadOnly, Fixed, WordWrap,
+//             CheckBox (the value as a check box; an integer checked by 1)
 //             (default False); Summary: Sum, Count, Max, Min, Average or
 //             None (ignoring case; anything else raises); DisplayFormat;
 //             ButtonStyle: Auto, Ellipsis, DropDown or None (ignoring
