@@ -612,6 +612,35 @@ TEST_F(HierarchicalDbTest, TheSignatureButtonFollowsTheSigningProvider) {
   EXPECT_EQ(PrjContextValue(project_.get(), kContextCurrentBudget).AsInt64(), project_->CurrentBudget());
 }
 
+// A link with the disagreement option draws its field blue while it
+// differs from the handbook's value for the main field.
+TEST_F(HierarchicalDbTest, DisagreeingLinkedFieldsAreBlue) {
+  Describe("Расхождение", "0\tG0\tДокумент\t0\tC\t0\t\\N\t\t\t0\n",
+           {{"C", "<Interface><DataSet><Field Name=\"ID\" Type=\"Integer\"/><Field Name=\"YS\" Type=\"Integer\"/>"
+                  "<Field Name=\"YSName\" Type=\"String\" Size=\"255\"/></DataSet><Grid Editing=\"True\">"
+                  "<Column FieldName=\"YS\"/><Column FieldName=\"YSName\"/></Grid><SQLScript><SelectRoot>[PumpData] "
+                  "{select 1 as ID, 8770801 as YS, cast('Численность учащихся' as varchar(255)) as YSName from rdb$database "
+                  "union all select 2, 8770801, 'численность УЧАЩИХСЯ' from rdb$database "
+                  "union all select 3, 8770801, 'Площадь зданий' from rdb$database "
+                  "union all select 4, 8770801, null from rdb$database}</SelectRoot></SQLScript>"
+                  "<LinkedFields><LinkedField Type=\"HandBook\" ParentName=\"YS\" HBTable=\"YardSticks\" HBID=\"1\" "
+                  "HBTitle=\"Показатели\"><Link Kind=\"NAME\" Name=\"YSName\" Options=\"loShowDifference, "
+                  "loChangeOnlyNull\"/></LinkedField></LinkedFields></Interface>"}});
+  TaxHierarchical& f = Open("Расхождение");
+  TStaticSet& rows = *f.CaptionSet();
+  TColumn* name = f.GridNo(0)->ColumnByFieldName("YSName");
+  ASSERT_TRUE(name && name->OnGetDrawInfo);
+  std::vector<bool> blue;
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    TCellDrawInfo cell;
+    name->OnGetDrawInfo(name, cell);
+    blue.push_back(cell.TextColor == clBlue);
+  }
+  // The empty name took the handbook's on reading.
+  EXPECT_EQ(blue, (std::vector<bool>{false, false, true, false}));
+  EXPECT_FALSE(f.GridNo(0)->ColumnByFieldName("YS")->OnGetDrawInfo);
+}
+
 TEST_F(HierarchicalDbTest, SumsAndControlResults) {
   // Summing on the caption page adds detail 1's "SUMMA" (elsewhere) or
   // detail 0's "AcceptSumma" (purchase requests).

@@ -416,6 +416,22 @@ void TaxHierarchical::prepareDataSet(TSingleViewInfo& level) {
     if (!f->OnChange) f->OnChange = [this](TField& field) { StdFieldChange(field); };
     if (!f->OnValidate) f->OnValidate = [this](TField& field) { StdValidate(field); };
   }
+  // A field whose link asks for the disagreement colour is drawn blue
+  // while it differs from what its linked field gives for the main value.
+  for (const auto& [parent, info] : level.LinkedFields()) {
+    (void)parent;
+    for (std::size_t k = 0; info && k < info->Links().size(); ++k) {
+      TFieldLinkInfo* link = info->Links()[k].get();
+      if ((link->Flags & 8) == 0) continue;
+      TColumn* c = grid.ColumnByFieldName(link->FieldName);
+      if (!c || c->OnGetDrawInfo) continue;
+      TLinkedFieldInfo* linked = info.get();
+      TStaticSet* set = &ds;
+      c->OnGetDrawInfo = [this, linked, link, set](TColumn* column, TCellDrawInfo& cell) {
+        if (FieldDisagrees(*linked, *link, *set, column->FieldName)) cell.TextColor = clBlue;
+      };
+    }
+  }
   // A check box over an integer field is checked by 1 and writes 1 or 0;
   // its cell shows no text.
   for (int i = 0; i < grid.ColumnCount(); ++i) {
@@ -819,6 +835,20 @@ void TaxHierarchical::StdValidate(TField& field) {
     if (info && !info->Synchronizing() && !info->ValidateValueChange(*field.DataSet(), field.FieldName(), message))
       throw Exception(message);
   }
+}
+
+bool TaxHierarchical::FieldDisagrees(TLinkedFieldInfo& linked, TFieldLinkInfo& link, TStaticSet& ds,
+                                     const std::string& fieldName) {
+  TField* field = ds.FindField(fieldName);
+  TField* main = ds.FindField(linked.ParentField());
+  if (!field || field->IsNull() || !main || main->IsNull()) return false;
+  std::string value;
+  try {
+    if (!linked.GetLinkedValue(link.LinkedName, main->AsString(), ds, value)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  return !value.empty() && !SameText(Trim(value), Trim(field->AsString()));
 }
 
 bool TaxHierarchical::CanDeleteRow(TStaticSet* dataSet) {

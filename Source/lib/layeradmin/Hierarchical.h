@@ -159,6 +159,10 @@ class TaxHierarchical : public TaxMaster8Detail {
   // handbook for the field shows it; an expanded column passes the request
   // to the column it stands for. False when nothing took it.
   bool StdGridHandBookByCol(TCoolGrid& grid, TColumn* column);
+  // Whether the field of the current record differs from what the linked
+  // field gives under the link for its main value (the disagreement colour
+  // of links with flag 8; texts compared ignoring case).
+  bool FieldDisagrees(TLinkedFieldInfo& linked, TFieldLinkInfo& link, TStaticSet& ds, const std::string& fieldName);
   bool CheckNamedClsCode(const std::string& clsName, const Variant& value);
   bool RecordLockDate(TStaticSet* dataSet);
   Variant GetObjProp(TStaticSet* dataSet, const std::string& name);
