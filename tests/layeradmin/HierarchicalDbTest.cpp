@@ -390,6 +390,20 @@ TEST_F(HierarchicalDbTest, SqlParametersComeFromTheCaption) {
     EXPECT_EQ(p.Handled, c.handled) << c.name << " " << c.detail;
     EXPECT_EQ(p.Value, c.value) << c.name << " " << c.detail;
   }
+  // In the audit mode a caption field stands for the document's "ID", and
+  // the "[$IsAudit ...]" sections are kept.
+  f.SetAuditMode(true);
+  TSQLParam p;
+  p.Name = "_Номер";
+  f.GetSQLParametr(p, 0);
+  EXPECT_EQ(p.Value, "8820001");
+  f.SetScript(1, "[PumpData] {select 1 as ID, 0 as REF, 3 as VID, cast('' [$IsAudit || 'история'] as varchar(40)) as NOTE, "
+                 "1.0 as SUMMA, 1.0 as \"AcceptSumma\" from rdb$database}");
+  f.OpenDetail(0);
+  EXPECT_EQ(f.DataSetNo(1)->FieldByName("NOTE")->AsString(), "история");
+  f.SetAuditMode(false);
+  f.OpenDetail(0);
+  EXPECT_EQ(f.DataSetNo(1)->FieldByName("NOTE")->AsString(), "");
 }
 
 TEST_F(HierarchicalDbTest, CaptionTextsAreBoundNeverPasted) {

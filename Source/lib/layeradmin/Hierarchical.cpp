@@ -593,7 +593,8 @@ void TaxHierarchical::OpenCaption() {
 void TaxHierarchical::OpenDetail(int index) {
   if (!initialised_ || !DetailTabVisible(index)) return;
   TaxMaster8Detail::OpenDetail(index);
-  details_[static_cast<std::size_t>(index)]->SynchronizeValuesLinkedFields(true);
+  // The history is shown as it was recorded.
+  if (!AuditMode()) details_[static_cast<std::size_t>(index)]->SynchronizeValuesLinkedFields(true);
   if (TLocksControl* locks = details_[static_cast<std::size_t>(index)]->Locks()) locks->RefreshCache();
 }
 
@@ -620,6 +621,9 @@ bool TaxHierarchical::GetParamValueFromCaption(const std::string& name, int deta
   TField* f = caption.Active() ? caption.FindField(fieldName) : nullptr;
   if (!f) return false;
   value = caption.IsEmpty() ? std::string() : f->AsString();
+  // The history of a document is read by the document's identifier.
+  if (AuditMode())
+    if (TField* id = caption.FindField("ID")) value = caption.IsEmpty() ? std::string() : id->AsString();
   return !(value.empty() && SameText(fieldName, "InnerNumber") && detailNumber == 3);
 }
 
@@ -650,6 +654,12 @@ void TaxHierarchical::GetSQLParametr(TSQLParam& param, int detailNumber) {
 }
 
 bool TaxHierarchical::ScriptParameter(int number, const std::string& name, int kind, Variant& value) {
+  // The audit mode's sections ("[$IsAudit ...]") and value.
+  if (SameText(name, "IsAudit")) {
+    if (!AuditMode()) return false;
+    value = Variant(1);
+    return true;
+  }
   TSQLParam p;
   p.Name = name;
   p.Kind = kind;
