@@ -24,6 +24,8 @@
 #include "platform/host/DataSetAdapter.h"
 #include "platform/host/DbProject.h"
 #include "platform/host/ModalForms.h"
+#include "platform/host/ParamsPanel.h"
+#include "platform/host/WorkPlaceNotif.h"
 #include "platform/host/Registry.h"
 #include "platform/host/ScriptExecutor.h"
 
@@ -653,6 +655,18 @@ TEST_F(HierarchicalDbTest, DisagreeingLinkedFieldsAreBlue) {
   // The empty name took the handbook's on reading.
   EXPECT_EQ(blue, (std::vector<bool>{false, false, true, false}));
   EXPECT_FALSE(f.GridNo(0)->ColumnByFieldName("YS")->OnGetDrawInfo);
+  // After the handbook of the field the workplace hears that the form is
+  // back in front.
+  Ptr<IParamsCollection> params = NewParamsPanel(false);
+  project_->SetService(kParamsCollectionService, Ptr<IInterface>(params));
+  Ptr<IWorkPlaceNotif> notif = Query<IWorkPlaceNotif>(params);
+  ASSERT_TRUE(notif);
+  std::vector<std::pair<int, int>> heard;
+  notif->SetWorkPlaceHandler([&](int kind, int value) { heard.emplace_back(kind, value); });
+  rows.First();
+  EXPECT_TRUE(f.StdGridHandBookByCol(*f.GridNo(0), f.GridNo(0)->ColumnByFieldName("YS")));
+  EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, wpnActivate}}));
+  project_->SetService(kParamsCollectionService, nullptr);
 }
 
 TEST_F(HierarchicalDbTest, SumsAndControlResults) {

@@ -18,6 +18,8 @@
 #include "platform/db/QueryManager.h"
 #include "platform/host/DataSetAdapter.h"
 #include "platform/host/DocStates.h"
+#include "platform/host/ParamsPanel.h"
+#include "platform/host/WorkPlaceNotif.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
 
@@ -812,6 +814,20 @@ bool TaxHierarchical::StdGridHandBookByCol(TCoolGrid& grid, TColumn* column) {
     if (!info || !info->CanShowHandbook(name)) continue;
     if (auto* modal = dynamic_cast<TLinkedFieldInfoModal*>(info.get())) modal->ShowHandbook(*ds, name, &grid);
     else info->ShowHandbook();
+    // The form takes the front again, and the workplace hears of it.
+    if (info->NeedActivateAfterHandbook()) {
+      ActivateInterface();
+      if (Ptr<IParamsCollection> params = ParamsCollection()) {
+        params->BeginUpdate();
+        try {
+          if (Ptr<IWorkPlaceNotif> notif = Query<IWorkPlaceNotif>(params)) notif->WorkPlaceNotify(0, wpnActivate);
+        } catch (...) {
+          params->EndUpdate();
+          throw;
+        }
+        params->EndUpdate();
+      }
+    }
     return true;
   }
   // 2. An expanded column sends the request to the column it stands for.
