@@ -529,6 +529,16 @@ TEST_F(HierarchicalDbTest, RulesOfTheForm) {
   EXPECT_TRUE(f.CheckNamedClsCode("tenderobjects", Variant("1")));
   EXPECT_TRUE(f.CheckNamedClsCode("НетТакого", Variant::Null()));
   EXPECT_FALSE(f.CheckNamedClsCode("НетТакого", Variant("1")));
+  // The workplace's classifiers check their codes; one it does not keep
+  // cannot be checked.
+  Ptr<TImplQueryManager> qm = Query<TImplQueryManager>(project_->QueryManager());
+  auto kesr = Make<TStaticSet>();
+  kesr->Open();
+  qm->LoadInto(*kesr, "select first 1 Code from KESR order by ID", nullptr);
+  ASSERT_GT(kesr->VisibleCount(), 0);
+  EXPECT_TRUE(f.CheckNamedClsCode("KESR", Variant(" " + kesr->Value(0, 0).AsString() + " ")));
+  EXPECT_FALSE(f.CheckNamedClsCode("KESR", Variant("нет такого кода")));
+  EXPECT_TRUE(f.CheckNamedClsCode("OKATO", Variant("45000000")));
   EXPECT_EQ(ErrorOf([&] { f.RecordLockDate(nullptr); }), "RecordLockDate. DataSet=nil");
   EXPECT_FALSE(f.RecordLockDate(f.CaptionSet()));
   // A hidden detail page ignores lock errors.

@@ -973,7 +973,12 @@ bool TaxHierarchical::CanInsertRow(TStaticSet* dataSet) {
 bool TaxHierarchical::CheckNamedClsCode(const std::string& clsName, const Variant& value) {
   if (value.IsNull() || value.IsEmpty()) return true;
   if (SameText(clsName, "OKDP") || SameText(clsName, "TenderObjects")) return true;
-  return NamedClsType(clsName) >= 0;
+  const int type = NamedClsType(clsName);
+  Ptr<IClsSelect> select = ProjectService<IClsSelect>(kClsSelectService);
+  if (type < 0 || !select) return false;
+  // A classifier the workplace does not keep cannot be checked here.
+  const int answer = select->CheckCode(type, value.AsString());
+  return answer == 0 || answer == -1;
 }
 
 bool TaxHierarchical::RecordLockDate(TStaticSet* dataSet) {

@@ -330,6 +330,17 @@ class TClsSelect : public TBaseObject, public virtual IClsSelect {
     id = rows->FieldByName("ID")->AsLargeInt();
     return 1;
   }
+  int CheckCode(int clsNumber, const std::string& code) override {
+    const std::string table = ClsTableOfNumber(clsNumber);
+    if (table.empty()) return -1;
+    Ptr<TStaticSet> rows = TableRecords(project_, table, "");
+    TField* f = rows->FindField("Code");
+    if (!f) return -1;
+    const std::string wanted = Trim(code);
+    for (rows->First(); !rows->Eof(); rows->Next())
+      if (Trim(f->AsString()) == wanted) return 0;
+    return 1;
+  }
   Ptr<IClsLocate> ClsLocate() override { return locate_; }
   Ptr<IBudgetTree> BudgetTree() override { return tree_; }
 

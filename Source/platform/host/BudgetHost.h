@@ -93,6 +93,10 @@ struct IClsSelect : virtual IInterface {
   // The selection of a classifier record (flags 256: one record); filter
   // in the dataset filter language, "" none. 1 when chosen, with its ID.
   virtual int Select(int clsNumber, int flags, const std::string& filter, std::int64_t& id) = 0;
+  // The check of a code: 0 when the classifier keeps a record of it (its
+  // "Code", blanks around ignored), 1 when it keeps none, -1 for a
+  // classifier the workplace does not keep.
+  virtual int CheckCode(int clsNumber, const std::string& code) = 0;
   virtual Ptr<IClsLocate> ClsLocate() = 0;
   virtual Ptr<IBudgetTree> BudgetTree() = 0;
 };
