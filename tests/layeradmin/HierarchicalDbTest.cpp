@@ -17,6 +17,7 @@
 #include "platform/automation/ProjectItem.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/text/Text.h"
 #include "platform/db/DbFixture.h"
 #include "platform/grid/Grid.h"
 #include "platform/db/QueryManager.h"
@@ -677,6 +678,46 @@ TEST_F(HierarchicalDbTest, DisagreeingLinkedFieldsAreBlue) {
   EXPECT_TRUE(f.StdGridHandBookByCol(*f.GridNo(0), f.GridNo(0)->ColumnByFieldName("YS")));
   EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, wpnActivate}}));
   project_->SetService(kParamsCollectionService, nullptr);
+}
+
+// A named-classifier field: its ellipsis chooses a record of the
+// classifier and writes its code; a code the classifier lacks is refused.
+TEST_F(HierarchicalDbTest, NamedClassifierFields) {
+  Describe("Классификатор", "0\tG0\tДокумент\t0\tC\t0\t\\N\t\t\t0\n",
+           {{"C", "<Interface><DataSet><Field Name=\"ID\" Type=\"Integer\"/>"
+                  "<Field Name=\"Статья\" Type=\"String\" Size=\"30\" ClsName=\"kesr\"/></DataSet>"
+                  "<Grid Editing=\"True\"><Column FieldName=\"Статья\"/></Grid><SQLScript><SelectRoot>[PumpData] "
+                  "{select 1 as ID, cast(null as varchar(30)) as \"Статья\" from rdb$database}</SelectRoot></SQLScript>"
+                  "</Interface>"}});
+  EXPECT_NE(ErrorOf([&] {
+              Describe("КлассификаторЧисло", "0\tG0\tДокумент\t0\tC\t0\t\\N\t\t\t0\n",
+                       {{"C", "<Interface><DataSet><Field Name=\"ID\" Type=\"Integer\" ClsName=\"KESR\"/></DataSet>"
+                              "<Grid/></Interface>"}});
+              Open("КлассификаторЧисло");
+            }).find("классификатор KESR у поля ID, которое не строка"),
+            std::string::npos);
+  Close();
+  TaxHierarchical& f = Open("Классификатор");
+  EXPECT_EQ(f.CaptionLevel()->NamedClsName("статья"), "kesr");
+  TCoolGrid& grid = *f.GridNo(0);
+  TColumn* column = grid.ColumnByFieldName("Статья");
+  ASSERT_TRUE(column);
+  EXPECT_EQ(column->ButtonStyle, cbsEllipsis);
+  Ptr<TImplQueryManager> qm = Query<TImplQueryManager>(project_->QueryManager());
+  auto kesr = Make<TStaticSet>();
+  kesr->Open();
+  qm->LoadInto(*kesr, "select first 1 ID, Code from KESR order by ID", nullptr);
+  ASSERT_GT(kesr->VisibleCount(), 0);
+  TStaticSet& caption = *f.CaptionSet();
+  DialogPicks::Clear();
+  DialogPicks::Push(kesr->Value(0, "ID").AsInt64());
+  EXPECT_TRUE(f.StdGridHandBookByCol(grid, column));
+  EXPECT_EQ(caption.FieldByName("Статья")->AsString(), Trim(kesr->Value(0, "CODE").AsString()));
+  EXPECT_EQ(ErrorOf([&] { caption.FieldByName("Статья")->SetAsString("нет такого"); }),
+            "Неверное значение классификатора.");
+  caption.FieldByName("Статья")->Clear();
+  caption.Cancel();
+  DialogPicks::Clear();
 }
 
 TEST_F(HierarchicalDbTest, SumsAndControlResults) {

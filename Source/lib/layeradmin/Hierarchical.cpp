@@ -434,6 +434,10 @@ void TaxHierarchical::prepareDataSet(TSingleViewInfo& level) {
       };
     }
   }
+  // The code of a named classifier is chosen by its ellipsis button.
+  for (int i = 0; i < grid.ColumnCount(); ++i)
+    if (TColumn* c = grid.Columns(i); !level.NamedClsName(c->FieldName).empty() && c->ButtonStyle == cbsAuto)
+      c->ButtonStyle = cbsEllipsis;
   // A check box over an integer field is checked by 1 and writes 1 or 0;
   // its cell shows no text.
   for (int i = 0; i < grid.ColumnCount(); ++i) {
@@ -834,6 +838,28 @@ bool TaxHierarchical::StdGridHandBookByCol(TCoolGrid& grid, TColumn* column) {
   if (TExpandedColumnInfo* e = level->ExpandedColumns().FindColumn(name); e && !e->InheritColumn().empty())
     if (TColumn* source = grid.ColumnByFieldName(e->InheritColumn()); source && source != column)
       return StdGridHandBookByCol(grid, source);
+  // 3. A named classifier: the workplace's choice of its record writes the
+  // chosen code.
+  const std::string cls = level->NamedClsName(name);
+  const int type = cls.empty() ? -1 : NamedClsType(cls);
+  if (type >= 0) {
+    Ptr<IClsSelect> select = ProjectService<IClsSelect>(kClsSelectService);
+    TField* field = ds->FindField(name);
+    if (!select || !field) return false;
+    // The keyboard focus comes back to where it was.
+    TControl* focused = Form()->ActiveControl();
+    std::int64_t id = 0;
+    const int chosen = select->Select(type, 256, "", id);
+    if (focused) Form()->SetActiveControl(focused);
+    if (chosen != 1) return true;
+    Ptr<IClsLocate> locate = select->ClsLocate();
+    Ptr<TStaticSet> record = locate ? locate->Locate(type, id) : nullptr;
+    TField* code = record ? record->FindField("Code") : nullptr;
+    if (!code) return true;
+    if (ds->State() != TDataSetState::dsEdit && ds->State() != TDataSetState::dsInsert) ds->Edit();
+    field->SetAsString(Trim(code->AsString()));
+    return true;
+  }
   return false;
 }
 
@@ -861,6 +887,8 @@ void TaxHierarchical::StdValidate(TField& field) {
     if (info && !info->Synchronizing() && !info->ValidateValueChange(*field.DataSet(), field.FieldName(), message))
       throw Exception(message);
   }
+  const std::string cls = level->NamedClsName(field.FieldName());
+  if (!cls.empty() && !CheckNamedClsCode(cls, field.AsVariant())) throw Exception("Неверное значение классификатора.");
 }
 
 bool TaxHierarchical::FieldDisagrees(TLinkedFieldInfo& linked, TFieldLinkInfo& link, TStaticSet& ds,
