@@ -1579,9 +1579,9 @@ INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, Float
 INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00, DocStateRef) VALUES (8160103, 8160000, 2, 10001, 2025, 120000.00, 8910011);
 INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00, DocStateRef) VALUES (8160104, 8160000, 2, 10003, 2025, 25000.00, 8910014);
 INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00) VALUES (8160105, 8160000, 2, 10004, 2025, 40000.00);
-INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, StrField00, FloatField00) VALUES (8160201, 8160010, 1, 8160101, 'Зарплата первого полугодия', 100000.00);
-INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, StrField00, FloatField00) VALUES (8160202, 8160010, 2, 8160103, 'Зарплата первого полугодия', 60000.00);
-INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, StrField00, FloatField00) VALUES (8160203, 8160010, 2, 8160103, 'Зарплата второго полугодия', 60000.00);
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, StrField00, FloatField00, StrField01) VALUES (8160201, 8160010, 1, 8160101, 'Зарплата первого полугодия', 100000.00, '211');
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, StrField00, FloatField00, StrField01) VALUES (8160202, 8160010, 2, 8160103, 'Зарплата первого полугодия', 60000.00, '211');
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, StrField00, FloatField00, StrField01) VALUES (8160203, 8160010, 2, 8160103, 'Зарплата второго полугодия', 60000.00, '211');
 INSERT INTO LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22, StrField22)
   VALUES (8160301, 99000112, 'Демо.ПланРасходов.Строки', 1, 'Версия 1', 0, 1001, NULL);
 INSERT INTO LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22, StrField22)
@@ -6007,9 +6007,9 @@ INSERT INTO State_DocStates (ID, DocTypeRef, Name) VALUES (8890203, 8770001, 'У
 INSERT INTO State_DocStates (ID, DocTypeRef, Name) VALUES (8890204, 8770001, 'Отклонён');
 /* The expense plans of the hierarchical form's demo description (its node's
    "КлассДокумента"): their limit settings are in the configuration
-   registry, under "...\Интерфейсы\Настройки\Настройки ограничений"; they
-   are signed (NeedEDS) where the workplace has a signing provider. */
-INSERT INTO DocumentTypes (ID, Name, StateWork, NeedEDS) VALUES (8910001, 'Планы расходов', 1, 1);
+   registry, under "...\Интерфейсы\Настройки\Настройки ограничений". The
+   plans are not signed (NeedEDS 0): the form shows no signature button. */
+INSERT INTO DocumentTypes (ID, Name, StateWork, NeedEDS) VALUES (8910001, 'Планы расходов', 1, 0);
 /* The plans' states: a draft takes every change, a plan on approval only
    its reporting kinds and its lines' measures, an approved plan only its
    state; a plan returned for changes takes every change again. */

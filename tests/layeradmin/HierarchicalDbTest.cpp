@@ -616,26 +616,27 @@ TEST_F(HierarchicalDbTest, EventsReachTheFormsScripts) {
     scripts->UnregisterRoutine(folder + name);
 }
 
-// The signature button: for the demo's plans (NeedEDS 1) where the
-// workplace has a signing provider (context entry 28).
+// The signature button: for a document class that is signed (NeedEDS 1)
+// where the workplace has a signing provider (context entry 28).
 TEST_F(HierarchicalDbTest, TheSignatureButtonFollowsTheSigningProvider) {
   Ptr<TImplQueryManager> qm = Query<TImplQueryManager>(project_->QueryManager());
   ASSERT_TRUE(qm);
   auto sql = [&](const std::string& text) { ASSERT_TRUE(qm->ProcessQuery(false, text)) << text; };
-  EXPECT_FALSE(Open("").SignButton()->Visible());
-  EXPECT_TRUE(PrjContextValue(project_.get(), kContextSignAlias).AsString().empty());
-  Close();
+  // The demo's plans are not signed.
   sql("insert into HostSettings (ObjectID, SettingNo, SettingValue) values (-1, 28, 'Демо-провайдер')");
-  EXPECT_TRUE(Open("").SignButton()->Visible());
-  Close();
-  sql("update DocumentTypes set NeedEDS = 0 where ID = 8910001");
+  EXPECT_EQ(PrjContextValue(project_.get(), kContextSignAlias).AsString(), "Демо-провайдер");
   EXPECT_FALSE(Open("").SignButton()->Visible());
+  Close();
+  sql("update DocumentTypes set NeedEDS = 1 where ID = 8910001");
+  EXPECT_TRUE(Open("").SignButton()->Visible());
   Close();
   // The test's descriptions have no document class.
   DescribeStandard("Подпись", CaptionXml(kCaptionColumns));
   EXPECT_FALSE(Open("Подпись").SignButton()->Visible());
-  sql("update DocumentTypes set NeedEDS = 1 where ID = 8910001");
+  Close();
   sql("delete from HostSettings where ObjectID = -1 and SettingNo = 28");
+  EXPECT_FALSE(Open("").SignButton()->Visible());
+  sql("update DocumentTypes set NeedEDS = 0 where ID = 8910001");
   EXPECT_EQ(PrjContextValue(project_.get(), kContextCurrentBudget).AsInt64(), project_->CurrentBudget());
 }
 
