@@ -714,6 +714,10 @@ TEST_F(HierarchicalDbTest, NamedClassifierFields) {
   DialogPicks::Push(kesr->Value(0, "ID").AsInt64());
   EXPECT_TRUE(f.StdGridHandBookByCol(grid, column));
   EXPECT_EQ(caption.FieldByName("Статья")->AsString(), Trim(kesr->Value(0, "CODE").AsString()));
+  // Its hint is the record's name.
+  std::string hint;
+  column->OnGetHint(column, hint);
+  EXPECT_EQ(hint, "Заработная плата");
   EXPECT_EQ(ErrorOf([&] { caption.FieldByName("Статья")->SetAsString("нет такого"); }),
             "Неверное значение классификатора.");
   caption.FieldByName("Статья")->Clear();

@@ -434,10 +434,22 @@ void TaxHierarchical::prepareDataSet(TSingleViewInfo& level) {
       };
     }
   }
-  // The code of a named classifier is chosen by its ellipsis button.
-  for (int i = 0; i < grid.ColumnCount(); ++i)
-    if (TColumn* c = grid.Columns(i); !level.NamedClsName(c->FieldName).empty() && c->ButtonStyle == cbsAuto)
-      c->ButtonStyle = cbsEllipsis;
+  // The code of a named classifier is chosen by its ellipsis button; its
+  // hint is the name of its record.
+  for (int i = 0; i < grid.ColumnCount(); ++i) {
+    TColumn* c = grid.Columns(i);
+    const std::string cls = level.NamedClsName(c->FieldName);
+    if (cls.empty()) continue;
+    if (c->ButtonStyle == cbsAuto) c->ButtonStyle = cbsEllipsis;
+    TField* f = ds.FindField(c->FieldName);
+    const int type = NamedClsType(cls);
+    if (c->OnGetHint || !f || type < 0) continue;
+    c->OnGetHint = [this, f, type](TColumn*, std::string& hint) {
+      if (f->IsNull()) return;
+      if (Ptr<IClsSelect> select = ProjectService<IClsSelect>(kClsSelectService))
+        hint = WrapHint(select->CodeHint(type, f->AsString()), 100);
+    };
+  }
   // A check box over an integer field is checked by 1 and writes 1 or 0;
   // its cell shows no text.
   for (int i = 0; i < grid.ColumnCount(); ++i) {

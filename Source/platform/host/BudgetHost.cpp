@@ -331,20 +331,35 @@ class TClsSelect : public TBaseObject, public virtual IClsSelect {
     return 1;
   }
   int CheckCode(int clsNumber, const std::string& code) override {
-    const std::string table = ClsTableOfNumber(clsNumber);
-    if (table.empty()) return -1;
-    Ptr<TStaticSet> rows = TableRecords(project_, table, "");
-    TField* f = rows->FindField("Code");
-    if (!f) return -1;
-    const std::string wanted = Trim(code);
-    for (rows->First(); !rows->Eof(); rows->Next())
-      if (Trim(f->AsString()) == wanted) return 0;
-    return 1;
+    Ptr<TStaticSet> rows;
+    if (!codeRecord(clsNumber, code, rows)) return rows ? 1 : -1;
+    return 0;
+  }
+  std::string CodeHint(int clsNumber, const std::string& code) override {
+    Ptr<TStaticSet> rows;
+    if (!codeRecord(clsNumber, code, rows)) return {};
+    TField* name = rows->FindField("Name");
+    return name ? Trim(name->AsString()) : std::string();
   }
   Ptr<IClsLocate> ClsLocate() override { return locate_; }
   Ptr<IBudgetTree> BudgetTree() override { return tree_; }
 
  private:
+  // The records of the classifier with the cursor on the code's (true);
+  // rows stays nil for a classifier the workplace does not keep.
+  bool codeRecord(int clsNumber, const std::string& code, Ptr<TStaticSet>& rows) {
+    const std::string table = ClsTableOfNumber(clsNumber);
+    if (table.empty()) return false;
+    Ptr<TStaticSet> all = TableRecords(project_, table, "");
+    TField* f = all->FindField("Code");
+    if (!f) return false;
+    rows = all;
+    const std::string wanted = Trim(code);
+    for (all->First(); !all->Eof(); all->Next())
+      if (Trim(f->AsString()) == wanted) return true;
+    return false;
+  }
+
   IProject* project_;
   Ptr<IClsLocate> locate_;
   Ptr<IBudgetTree> tree_;

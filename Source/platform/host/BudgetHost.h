@@ -97,6 +97,9 @@ struct IClsSelect : virtual IInterface {
   // "Code", blanks around ignored), 1 when it keeps none, -1 for a
   // classifier the workplace does not keep.
   virtual int CheckCode(int clsNumber, const std::string& code) = 0;
+  // The name of the classifier's record of that code, the hint of a code
+  // ("" when there is none or the classifier is not kept).
+  virtual std::string CodeHint(int clsNumber, const std::string& code) = 0;
   virtual Ptr<IClsLocate> ClsLocate() = 0;
   virtual Ptr<IBudgetTree> BudgetTree() = 0;
 };
