@@ -1574,14 +1574,14 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8160012, 8160010, 'Мероприятие', 'Мероприятие', 'StrField00', 3, 1, 255, 20, 40, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
   VALUES (8160013, 8160010, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 30, 15);
-INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00) VALUES (8160101, 8160000, 1, 10001, 2025, 100000.00);
-INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00) VALUES (8160102, 8160000, 1, 10003, 2025, 20000.00);
-INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00) VALUES (8160103, 8160000, 2, 10001, 2025, 120000.00);
-INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00) VALUES (8160104, 8160000, 2, 10003, 2025, 25000.00);
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00, DocStateRef) VALUES (8160101, 8160000, 1, 10001, 2025, 100000.00, 8910012);
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00, DocStateRef) VALUES (8160102, 8160000, 1, 10003, 2025, 20000.00, 8910013);
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00, DocStateRef) VALUES (8160103, 8160000, 2, 10001, 2025, 120000.00, 8910011);
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00, DocStateRef) VALUES (8160104, 8160000, 2, 10003, 2025, 25000.00, 8910014);
 INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00) VALUES (8160105, 8160000, 2, 10004, 2025, 40000.00);
-INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, StrField00, FloatField00) VALUES (8160201, 8160010, 1, 8160101, 'Зарплата первого полугодия', 100000.00);
-INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, StrField00, FloatField00) VALUES (8160202, 8160010, 2, 8160103, 'Зарплата первого полугодия', 60000.00);
-INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, StrField00, FloatField00) VALUES (8160203, 8160010, 2, 8160103, 'Зарплата второго полугодия', 60000.00);
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, StrField00, FloatField00, StrField01) VALUES (8160201, 8160010, 1, 8160101, 'Зарплата первого полугодия', 100000.00, '211');
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, StrField00, FloatField00, StrField01) VALUES (8160202, 8160010, 2, 8160103, 'Зарплата первого полугодия', 60000.00, '211');
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, StrField00, FloatField00, StrField01) VALUES (8160203, 8160010, 2, 8160103, 'Зарплата второго полугодия', 60000.00, '211');
 INSERT INTO LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22, StrField22)
   VALUES (8160301, 99000112, 'Демо.ПланРасходов.Строки', 1, 'Версия 1', 0, 1001, NULL);
 INSERT INTO LayerData (ID, LayerRef, StrField20, IntField20, StrField21, IntField21, IntField22, StrField22)
@@ -6005,6 +6005,28 @@ INSERT INTO State_DocStates (ID, DocTypeRef, Name) VALUES (8890201, 8770001, 'Ч
 INSERT INTO State_DocStates (ID, DocTypeRef, Name) VALUES (8890202, 8770001, 'На рассмотрении');
 INSERT INTO State_DocStates (ID, DocTypeRef, Name) VALUES (8890203, 8770001, 'Утверждён');
 INSERT INTO State_DocStates (ID, DocTypeRef, Name) VALUES (8890204, 8770001, 'Отклонён');
+/* The expense plans of the hierarchical form's demo description (its node's
+   "КлассДокумента"): their limit settings are in the configuration
+   registry, under "...\Интерфейсы\Настройки\Настройки ограничений". The
+   plans are not signed (NeedEDS 0): the form shows no signature button. */
+INSERT INTO DocumentTypes (ID, Name, StateWork, NeedEDS) VALUES (8910001, 'Планы расходов', 1, 0);
+/* The plans' states: a draft takes every change, a plan on approval only
+   its reporting kinds and its lines' measures, an approved plan only its
+   state; a plan returned for changes takes every change again. */
+INSERT INTO State_DocStates (ID, DocTypeRef, Name, StateKind, IsBegin) VALUES (8910011, 8910001, 'Черновик', 0, 1);
+INSERT INTO State_DocStates (ID, DocTypeRef, Name, StateKind, IsBegin) VALUES (8910012, 8910001, 'На утверждении', 1, 0);
+INSERT INTO State_DocStates (ID, DocTypeRef, Name, StateKind, IsBegin) VALUES (8910013, 8910001, 'Утверждён', 2, 0);
+INSERT INTO State_DocStates (ID, DocTypeRef, Name, StateKind, IsBegin) VALUES (8910014, 8910001, 'На доработке', 4, 0);
+INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (8910021, 8910012, 0, 'Отчетность');
+INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (8910022, 8910012, 0, 'DocStateRef');
+INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (8910023, 8910012, 1, 'Мероприятие');
+INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (8910024, 8910013, 0, 'DocStateRef');
+/* The states as the plan's grid chooses them. */
+INSERT INTO Enums (ID, Name) VALUES (8910100, 'СостоянияПлана');
+INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8910101, 8910100, 8910011, 'Черновик');
+INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8910102, 8910100, 8910012, 'На утверждении');
+INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8910103, 8910100, 8910013, 'Утверждён');
+INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8910104, 8910100, 8910014, 'На доработке');
 INSERT INTO BuhOperations (ID, BuhOperationCls, Name) VALUES (8770901, 10, 'Начисление заработной платы');
 INSERT INTO BuhOperations (ID, BuhOperationCls, Name) VALUES (8770902, 20, 'Перечисление налогов');
 INSERT INTO BuhOperations (ID, BuhOperationCls, Name) VALUES (8770903, 30, 'Возврат средств');
@@ -6027,6 +6049,10 @@ INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8770973, 878
 INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8770974, 8780201, 8770953, 8890202);
 INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8770975, 8780201, 8770954, 8780201);
 INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8770976, 8780201, 8770955, 8770101);
+INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8910031, 8780201, 8770953, 8910011);
+INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8910032, 8780201, 8770953, 8910012);
+INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8910033, 8780201, 8770953, 8910013);
+INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8910034, 8780201, 8770953, 8910014);
 
 /* The budget-classification tree: one record per combination of
    classifier codes; the structure list names the tree's key columns in

@@ -29,12 +29,19 @@ echo "$out"
 expect 'TForm axBaseForm "План расходов"'
 expect 'TCoolGrid cgCaptions'
 expect 'TToolButton tbCalcTotal "Итоги"'
+# The demo's plans are not signed: no signature button.
+expect 'TToolButton tbEDS "Подпись" .* hidden'
 # The caption's rows with the sums in their format and the authorship.
 expect 'grid cgCaptions: [0-9]+ columns, 5 rows'
-expect '\| 8160103 \| 10001 \| 2025 \|.*\| 120 000.00 \| 2 \|.*SYSDBA, SYSDBA'
+expect '\| 8160103 \| 10001 \| 2025 \|.*\| 120 000.00 \| 2 \| Черновик \| SYSDBA, SYSDBA'
+# The plans' states by name.
+expect '\| 8160102 \| 10003 \|.*\| 1 \| Утверждён \|'
 expect 'Результат бюджетного контроля'
 ! echo "$out" | grep -q '| ControlResult |' || fail "a field name as title"
 expect 'TTabSheet tsDetail1 "Строки плана"'
+# The lines' classifier codes.
+expect '\| Мероприятие \| КЭСР \| Сумма, руб\. \|'
+expect '\| Зарплата первого полугодия \| 211 \| 100 000.00 \|'
 expect 'TTabSheet tsDetail2 "Подвиды расходов"'
 c=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${c:-0}" -ge 16 ] || fail "the form looks blank ($c colours)"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,13 +13,22 @@
 #include <string>
 
 #include "lib/layeradmin/Hierarchical.h"
+#include "lib/layeradmin/LimitUtils.h"
 #include "platform/automation/ProjectItem.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/text/Text.h"
 #include "platform/db/DbFixture.h"
 #include "platform/grid/Grid.h"
+#include "platform/db/QueryManager.h"
+#include "platform/host/BudgetHost.h"
+#include "platform/host/DataSetAdapter.h"
 #include "platform/host/DbProject.h"
+#include "platform/host/ModalForms.h"
+#include "platform/host/ParamsPanel.h"
+#include "platform/host/WorkPlaceNotif.h"
 #include "platform/host/Registry.h"
+#include "platform/host/ScriptExecutor.h"
 
 #ifndef VANTOR_DEMO_CONFIG
 #error "VANTOR_DEMO_CONFIG must name db/demo-config.xml"
@@ -79,6 +89,13 @@ class HierarchicalDbTest : public ::testing::Test {
     config.Database = dbtest::SettingsFor(path_);
     config.RegistryFile = registryFile_;
     project_ = OpenDatabaseProject(config);
+    // The workplace's services, as the host offers them.
+    OfferModalForms(*project_);
+    // The descriptions of the test have no document class: their limits
+    // are those of class 0.
+    project_->Registry()->WriteData(kLimitSettingsPath, "0",
+                                    "VTDATASET 1\nParamTab:I\tFieldName:S\tRequired:I\tVisible:I\tDefaultVisible:I\t"
+                                    "ModifyType:I\n1\tНомер\t0\t1\t1\t0\n");
   }
   static void TearDownTestSuite() {
     project_ = nullptr;
@@ -125,6 +142,7 @@ class HierarchicalDbTest : public ::testing::Test {
     item_ = Ptr<IProjectItem>(static_cast<IProjectItem*>(form_.get()));
     item_->Set_Project(project_);
     item_->ExecAction(paInit, AutoVariant());
+    item_->ExecAction(paActivate, AutoVariant());
     if (read) item_->ExecAction(paDoPrimary, AutoVariant());
     return *form_;
   }
@@ -163,6 +181,13 @@ TEST_F(HierarchicalDbTest, TheDemoFormReadsItsLevelsAndData) {
   EXPECT_EQ(pages->Pages(0)->Caption(), "Строки плана");
   EXPECT_EQ(pages->Pages(1)->Caption(), "Подвиды расходов");
   for (int i = 0; i < kHierarchicalDetailCount; ++i) EXPECT_EQ(pages->Pages(i)->TabVisible(), i < 2) << i;
+  // The limits of the document class the description's node names.
+  EXPECT_EQ(f.DocClass(), 8910001);
+  ASSERT_TRUE(f.Limits());
+  EXPECT_EQ(f.Limits()->DocClass(), 8910001);
+  EXPECT_EQ(f.Limits()->Limits().VisibleCount(), 3);
+  EXPECT_EQ(f.Limits()->FirstFlag(), 0);
+  EXPECT_TRUE(f.Limits()->StateLimit());
   // The caption's rows, with the system fields and their columns.
   TStaticSet& caption = *f.CaptionSet();
   ASSERT_EQ(caption.RecordCount(), 5);
@@ -226,6 +251,55 @@ TEST_F(HierarchicalDbTest, TheDemoFormReadsItsLevelsAndData) {
   EXPECT_FALSE(grid.ModifyQuery(2));
 }
 
+// The plans' states: what a state lets change in the caption (detail
+// number 0) and in the lines (1), and whether lines may be added.
+TEST_F(HierarchicalDbTest, TheDocumentStateDecidesWhatMayChange) {
+  TaxHierarchical& f = Open("");
+  ASSERT_EQ(f.StateMode(), 3);
+  EXPECT_EQ(f.BeginState(), 8910011);
+  TStaticSet& caption = *f.CaptionSet();
+  TCoolGrid& grid = *f.GridNo(0);
+  TCoolGrid& lines = *f.GridNo(1);
+  ASSERT_TRUE(caption.LocateInt("ID", 8160103));
+  ASSERT_FALSE(f.DataSetNo(1)->IsEmpty());
+  auto may = [&](TCoolGrid& g, const char* field) {
+    g.SetSelectedColumn(g.ColumnByFieldName(field));
+    return g.ModifyQuery(2);
+  };
+  auto inState = [&](const Variant& state) {
+    caption.Edit();
+    caption.FieldByName("DocStateRef")->SetValue(state);
+  };
+  // A plan without a state is free.
+  ASSERT_TRUE(caption.LocateInt("ID", 8160105));
+  EXPECT_TRUE(caption.FieldByName("DocStateRef")->IsNull());
+  EXPECT_TRUE(may(grid, "Год"));
+  ASSERT_TRUE(caption.LocateInt("ID", 8160103));
+  const struct {
+    long long State;
+    bool Year, Reporting, Event, Quarter, NewLine;
+  } kCases[] = {{8910011, true, true, true, true, true},     {8910012, false, true, true, false, false},
+                {8910013, false, false, false, false, false}, {8910014, true, true, true, true, true}};
+  for (const auto& c : kCases) {
+    inState(Variant(c.State));
+    EXPECT_EQ(may(grid, "Год"), c.Year) << c.State;
+    EXPECT_EQ(may(grid, "Отчетность"), c.Reporting) << c.State;
+    EXPECT_TRUE(may(grid, "DocStateRef")) << c.State;
+    EXPECT_EQ(may(lines, "Мероприятие"), c.Event) << c.State;
+    EXPECT_EQ(may(lines, "Квартал1"), c.Quarter) << c.State;
+    EXPECT_EQ(lines.ModifyQuery(0), c.NewLine) << c.State;
+    caption.Cancel();
+  }
+  // Admin mode is above the states.
+  inState(Variant(8910013LL));
+  f.SetAdminMode(true);
+  EXPECT_TRUE(may(grid, "Год"));
+  f.SetAdminMode(false);
+  caption.Cancel();
+  // New plans start in the start state.
+  EXPECT_TRUE(grid.ModifyQuery(0));
+}
+
 TEST_F(HierarchicalDbTest, DescriptionsThatCannotBeRead) {
   EXPECT_EQ(OpenError("НетТакого"), "Невозможно получить описание интерфейса из удаленного реестра! " + kRoot +
                                         "\\НетТакого");
@@ -236,6 +310,12 @@ TEST_F(HierarchicalDbTest, DescriptionsThatCannotBeRead) {
   Close();
   Describe("БезУровня", "0\tG0\tДокумент\t0\tНетУровня\t0\t\\N\t\t\t0\n", {});
   EXPECT_EQ(OpenError("БезУровня"), "Невозможно получить описание интерфейса из удаленного реестра!");
+  Close();
+  // A document class without limit settings.
+  Describe("БезОграничений", "0\tG0\tДокумент\t0\tC\t0\t\\N\t\t\t0\n", {{"C", CaptionXml(kCaptionColumns)}});
+  project_->Registry()->WriteInteger(kRoot + "\\БезОграничений", kDocClassEntryName, 8770003);
+  EXPECT_EQ(OpenError("БезОграничений"),
+            "TLimitInfo: В реестре нет информации о параметрах ограничения интерфейса (8770003)");
   Close();
   // Something that is no project gives no registry.
   Ptr<TStaticSet> notAProject = Make<TStaticSet>();
@@ -313,6 +393,20 @@ TEST_F(HierarchicalDbTest, SqlParametersComeFromTheCaption) {
     EXPECT_EQ(p.Handled, c.handled) << c.name << " " << c.detail;
     EXPECT_EQ(p.Value, c.value) << c.name << " " << c.detail;
   }
+  // In the audit mode a caption field stands for the document's "ID", and
+  // the "[$IsAudit ...]" sections are kept.
+  f.SetAuditMode(true);
+  TSQLParam p;
+  p.Name = "_Номер";
+  f.GetSQLParametr(p, 0);
+  EXPECT_EQ(p.Value, "8820001");
+  f.SetScript(1, "[PumpData] {select 1 as ID, 0 as REF, 3 as VID, cast('' [$IsAudit || 'история'] as varchar(40)) as NOTE, "
+                 "1.0 as SUMMA, 1.0 as \"AcceptSumma\" from rdb$database}");
+  f.OpenDetail(0);
+  EXPECT_EQ(f.DataSetNo(1)->FieldByName("NOTE")->AsString(), "история");
+  f.SetAuditMode(false);
+  f.OpenDetail(0);
+  EXPECT_EQ(f.DataSetNo(1)->FieldByName("NOTE")->AsString(), "");
 }
 
 TEST_F(HierarchicalDbTest, CaptionTextsAreBoundNeverPasted) {
@@ -395,8 +489,22 @@ TEST_F(HierarchicalDbTest, DefaultsOfNewRecordsAndPastes) {
 // ---- rules, sums and control results -------------------------------------------
 
 TEST_F(HierarchicalDbTest, RulesOfTheForm) {
-  DescribeStandard("Правила", CaptionXml(kCaptionColumns));
+  DescribeStandard("Правила", CaptionXml(kCaptionColumns + "<Column FieldName=\"Вид\" CheckBox=\"True\"/>"));
   TaxHierarchical& f = Open("Правила");
+  // A check box over an integer: checked by 1 only, writes 1 or 0, no text.
+  TCoolGrid& captions = *f.GridNo(0);
+  TColumn* kind = captions.ColumnByFieldName("Вид");
+  ASSERT_TRUE(kind && (kind->Options & coCheckBox));
+  EXPECT_EQ(captions.CellCheckState(0, kind), 0);  // 7
+  ASSERT_TRUE(captions.SetCellCheckState(0, kind, 1));
+  EXPECT_EQ(f.CaptionSet()->FieldByName("Вид")->AsInteger(), 1);
+  EXPECT_EQ(captions.CellCheckState(0, kind), 1);
+  ASSERT_TRUE(captions.SetCellCheckState(0, kind, 0));
+  EXPECT_EQ(f.CaptionSet()->FieldByName("Вид")->AsInteger(), 0);
+  std::string cell = "x";
+  kind->OnGetText(kind, cell);
+  EXPECT_EQ(cell, "");
+  f.CaptionSet()->Cancel();
   TColumn* sum = f.GridNo(0)->ColumnByFieldName("Сумма");
   ASSERT_TRUE(sum);
   sum->Options |= coEditable;
@@ -422,6 +530,16 @@ TEST_F(HierarchicalDbTest, RulesOfTheForm) {
   EXPECT_TRUE(f.CheckNamedClsCode("tenderobjects", Variant("1")));
   EXPECT_TRUE(f.CheckNamedClsCode("НетТакого", Variant::Null()));
   EXPECT_FALSE(f.CheckNamedClsCode("НетТакого", Variant("1")));
+  // The workplace's classifiers check their codes; one it does not keep
+  // cannot be checked.
+  Ptr<TImplQueryManager> qm = Query<TImplQueryManager>(project_->QueryManager());
+  auto kesr = Make<TStaticSet>();
+  kesr->Open();
+  qm->LoadInto(*kesr, "select first 1 Code from KESR order by ID", nullptr);
+  ASSERT_GT(kesr->VisibleCount(), 0);
+  EXPECT_TRUE(f.CheckNamedClsCode("KESR", Variant(" " + kesr->Value(0, 0).AsString() + " ")));
+  EXPECT_FALSE(f.CheckNamedClsCode("KESR", Variant("нет такого кода")));
+  EXPECT_TRUE(f.CheckNamedClsCode("OKATO", Variant("45000000")));
   EXPECT_EQ(ErrorOf([&] { f.RecordLockDate(nullptr); }), "RecordLockDate. DataSet=nil");
   EXPECT_FALSE(f.RecordLockDate(f.CaptionSet()));
   // A hidden detail page ignores lock errors.
@@ -442,6 +560,169 @@ TEST_F(HierarchicalDbTest, RulesOfTheForm) {
   EXPECT_EQ(ErrorOf([&] { f.DataSetNo(1)->Append(); }), "Операция невыполнима в настоящий момент");
   f.CaptionSet()->CancelUpdates();
   EXPECT_EQ(f.CanAction(kActionMenuCommand, AutoVariant()), true);
+}
+
+// The form's scripts hear of its levels and of the operations on its
+// tables; a script's error before an operation refuses it.
+TEST_F(HierarchicalDbTest, EventsReachTheFormsScripts) {
+  DescribeStandard("События", CaptionXml(kCaptionColumns));
+  const std::string folder = kRoot + "\\События\\";
+  Ptr<IDravoScriptExecutor> scripts = project_->ScriptExecutor();
+  ASSERT_TRUE(scripts);
+  std::vector<std::string> heard;
+  auto text = [](const Variant& args) {
+    std::string out;
+    for (int i = args.ArrayLow(); i <= args.ArrayHigh() && i < args.ArrayLow() + 4; ++i)
+      out += (out.empty() ? "" : ",") + args.At(i).AsString();
+    return out;
+  };
+  bool refuse = false;
+  std::string captionNumber;
+  scripts->RegisterRoutine(folder + "НаИнициализациюПредставления", [&](Variant& args) {
+    heard.push_back("view " + text(args));
+    throw Exception("ошибка скрипта представления");
+    return Variant();
+  });
+  scripts->RegisterRoutine(folder + "НаОперациюСТаблицейПредставления", [&](Variant& args) {
+    heard.push_back("before " + text(args));
+    auto adapter = Query<TDataSetAdapter>(args.At(args.ArrayLow() + 4).AsInterface());
+    captionNumber = adapter && adapter->DataSet() ? adapter->DataSet()->FieldByName("Номер")->AsString() : "";
+    if (refuse) throw Exception("Удаление запрещено скриптом");
+    return Variant();
+  });
+  scripts->RegisterRoutine(folder + "НаОперациюСТаблицей", [&](Variant& args) {
+    heard.push_back("after " + text(args));
+    return Variant();
+  });
+  TaxHierarchical& f = Open("События");
+  // The errors of the level's event are the script's own business.
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "view -1,C,1"), heard.end());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "view 1,D2,1"), heard.end());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "after 2,-1,1"), heard.end());
+  heard.clear();
+  TStaticSet& lines = *f.DataSetNo(1);
+  lines.Append();
+  lines.FieldByName("NOTE")->SetAsString("строка");
+  lines.Post();
+  EXPECT_EQ(heard, (std::vector<std::string>{"before 1,0,7,D1"}));
+  EXPECT_EQ(captionNumber, "N-1");
+  heard.clear();
+  refuse = true;
+  TStaticSet& caption = *f.CaptionSet();
+  EXPECT_EQ(ErrorOf([&] { caption.Delete(); }), "Удаление запрещено скриптом");
+  EXPECT_EQ(caption.RecordCount(), 1);
+  EXPECT_EQ(heard, (std::vector<std::string>{"before 1,-1,5,C"}));
+  for (const char* name : {"НаИнициализациюПредставления", "НаОперациюСТаблицейПредставления", "НаОперациюСТаблицей"})
+    scripts->UnregisterRoutine(folder + name);
+}
+
+// The signature button: for a document class that is signed (NeedEDS 1)
+// where the workplace has a signing provider (context entry 28).
+TEST_F(HierarchicalDbTest, TheSignatureButtonFollowsTheSigningProvider) {
+  Ptr<TImplQueryManager> qm = Query<TImplQueryManager>(project_->QueryManager());
+  ASSERT_TRUE(qm);
+  auto sql = [&](const std::string& text) { ASSERT_TRUE(qm->ProcessQuery(false, text)) << text; };
+  // The demo's plans are not signed.
+  sql("insert into HostSettings (ObjectID, SettingNo, SettingValue) values (-1, 28, 'Демо-провайдер')");
+  EXPECT_EQ(PrjContextValue(project_.get(), kContextSignAlias).AsString(), "Демо-провайдер");
+  EXPECT_FALSE(Open("").SignButton()->Visible());
+  Close();
+  sql("update DocumentTypes set NeedEDS = 1 where ID = 8910001");
+  EXPECT_TRUE(Open("").SignButton()->Visible());
+  Close();
+  // The test's descriptions have no document class.
+  DescribeStandard("Подпись", CaptionXml(kCaptionColumns));
+  EXPECT_FALSE(Open("Подпись").SignButton()->Visible());
+  Close();
+  sql("delete from HostSettings where ObjectID = -1 and SettingNo = 28");
+  EXPECT_FALSE(Open("").SignButton()->Visible());
+  sql("update DocumentTypes set NeedEDS = 0 where ID = 8910001");
+  EXPECT_EQ(PrjContextValue(project_.get(), kContextCurrentBudget).AsInt64(), project_->CurrentBudget());
+}
+
+// A link with the disagreement option draws its field blue while it
+// differs from the handbook's value for the main field.
+TEST_F(HierarchicalDbTest, DisagreeingLinkedFieldsAreBlue) {
+  Describe("Расхождение", "0\tG0\tДокумент\t0\tC\t0\t\\N\t\t\t0\n",
+           {{"C", "<Interface><DataSet><Field Name=\"ID\" Type=\"Integer\"/><Field Name=\"YS\" Type=\"Integer\"/>"
+                  "<Field Name=\"YSName\" Type=\"String\" Size=\"255\"/></DataSet><Grid Editing=\"True\">"
+                  "<Column FieldName=\"YS\"/><Column FieldName=\"YSName\"/></Grid><SQLScript><SelectRoot>[PumpData] "
+                  "{select 1 as ID, 8770801 as YS, cast('Численность учащихся' as varchar(255)) as YSName from rdb$database "
+                  "union all select 2, 8770801, 'численность УЧАЩИХСЯ' from rdb$database "
+                  "union all select 3, 8770801, 'Площадь зданий' from rdb$database "
+                  "union all select 4, 8770801, null from rdb$database}</SelectRoot></SQLScript>"
+                  "<LinkedFields><LinkedField Type=\"HandBook\" ParentName=\"YS\" HBTable=\"YardSticks\" HBID=\"1\" "
+                  "HBTitle=\"Показатели\"><Link Kind=\"NAME\" Name=\"YSName\" Options=\"loShowDifference, "
+                  "loChangeOnlyNull\"/></LinkedField></LinkedFields></Interface>"}});
+  TaxHierarchical& f = Open("Расхождение");
+  TStaticSet& rows = *f.CaptionSet();
+  TColumn* name = f.GridNo(0)->ColumnByFieldName("YSName");
+  ASSERT_TRUE(name && name->OnGetDrawInfo);
+  std::vector<bool> blue;
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    TCellDrawInfo cell;
+    name->OnGetDrawInfo(name, cell);
+    blue.push_back(cell.TextColor == clBlue);
+  }
+  // The empty name took the handbook's on reading.
+  EXPECT_EQ(blue, (std::vector<bool>{false, false, true, false}));
+  EXPECT_FALSE(f.GridNo(0)->ColumnByFieldName("YS")->OnGetDrawInfo);
+  // After the handbook of the field the workplace hears that the form is
+  // back in front.
+  Ptr<IParamsCollection> params = NewParamsPanel(false);
+  project_->SetService(kParamsCollectionService, Ptr<IInterface>(params));
+  Ptr<IWorkPlaceNotif> notif = Query<IWorkPlaceNotif>(params);
+  ASSERT_TRUE(notif);
+  std::vector<std::pair<int, int>> heard;
+  notif->SetWorkPlaceHandler([&](int kind, int value) { heard.emplace_back(kind, value); });
+  rows.First();
+  EXPECT_TRUE(f.StdGridHandBookByCol(*f.GridNo(0), f.GridNo(0)->ColumnByFieldName("YS")));
+  EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, wpnActivate}}));
+  project_->SetService(kParamsCollectionService, nullptr);
+}
+
+// A named-classifier field: its ellipsis chooses a record of the
+// classifier and writes its code; a code the classifier lacks is refused.
+TEST_F(HierarchicalDbTest, NamedClassifierFields) {
+  Describe("Классификатор", "0\tG0\tДокумент\t0\tC\t0\t\\N\t\t\t0\n",
+           {{"C", "<Interface><DataSet><Field Name=\"ID\" Type=\"Integer\"/>"
+                  "<Field Name=\"Статья\" Type=\"String\" Size=\"30\" ClsName=\"kesr\"/></DataSet>"
+                  "<Grid Editing=\"True\"><Column FieldName=\"Статья\"/></Grid><SQLScript><SelectRoot>[PumpData] "
+                  "{select 1 as ID, cast(null as varchar(30)) as \"Статья\" from rdb$database}</SelectRoot></SQLScript>"
+                  "</Interface>"}});
+  EXPECT_NE(ErrorOf([&] {
+              Describe("КлассификаторЧисло", "0\tG0\tДокумент\t0\tC\t0\t\\N\t\t\t0\n",
+                       {{"C", "<Interface><DataSet><Field Name=\"ID\" Type=\"Integer\" ClsName=\"KESR\"/></DataSet>"
+                              "<Grid/></Interface>"}});
+              Open("КлассификаторЧисло");
+            }).find("классификатор KESR у поля ID, которое не строка"),
+            std::string::npos);
+  Close();
+  TaxHierarchical& f = Open("Классификатор");
+  EXPECT_EQ(f.CaptionLevel()->NamedClsName("статья"), "kesr");
+  TCoolGrid& grid = *f.GridNo(0);
+  TColumn* column = grid.ColumnByFieldName("Статья");
+  ASSERT_TRUE(column);
+  EXPECT_EQ(column->ButtonStyle, cbsEllipsis);
+  Ptr<TImplQueryManager> qm = Query<TImplQueryManager>(project_->QueryManager());
+  auto kesr = Make<TStaticSet>();
+  kesr->Open();
+  qm->LoadInto(*kesr, "select first 1 ID, Code from KESR order by ID", nullptr);
+  ASSERT_GT(kesr->VisibleCount(), 0);
+  TStaticSet& caption = *f.CaptionSet();
+  DialogPicks::Clear();
+  DialogPicks::Push(kesr->Value(0, "ID").AsInt64());
+  EXPECT_TRUE(f.StdGridHandBookByCol(grid, column));
+  EXPECT_EQ(caption.FieldByName("Статья")->AsString(), Trim(kesr->Value(0, "CODE").AsString()));
+  // Its hint is the record's name.
+  std::string hint;
+  column->OnGetHint(column, hint);
+  EXPECT_EQ(hint, "Заработная плата");
+  EXPECT_EQ(ErrorOf([&] { caption.FieldByName("Статья")->SetAsString("нет такого"); }),
+            "Неверное значение классификатора.");
+  caption.FieldByName("Статья")->Clear();
+  caption.Cancel();
+  DialogPicks::Clear();
 }
 
 TEST_F(HierarchicalDbTest, SumsAndControlResults) {
@@ -474,6 +755,26 @@ TEST_F(HierarchicalDbTest, SumsAndControlResults) {
   text = g.CalcTotal(true);
   EXPECT_NE(text.find("AcceptSumma: 4.00 p.\r\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("SUMMA: 5.00"), std::string::npos) << text;
+  Close();
+  // The demo's plans: the selected ones, else the current one; on the
+  // lines' page the lines.
+  TaxHierarchical& d = Open("");
+  TStaticSet& plans = *d.CaptionSet();
+  TCoolGrid& grid = *d.GridNo(0);
+  ASSERT_TRUE(plans.LocateInt("ID", 8160103));
+  EXPECT_NE(d.CalcTotal(true).find("Сумма, руб.: 120 000.00 p.\r\n"), std::string::npos);
+  EXPECT_NE(d.CalcTotal(false).find("Сумма, руб.: 60 000.00 p.\r\nI квартал: 0.00 p.\r\n"), std::string::npos)
+      << d.CalcTotal(false);
+  grid.SelectBookmark(plans.GetBookmark());
+  ASSERT_TRUE(plans.LocateInt("ID", 8160101));
+  grid.SelectBookmark(plans.GetBookmark());
+  text = d.CalcTotal(true);
+  EXPECT_NE(text.find("Сумма, руб.: 220 000.00 p.\r\n"), std::string::npos) << text;
+  // The cursor and the lines it shows come back.
+  EXPECT_EQ(plans.FieldByName("ID")->AsInteger(), 8160101);
+  EXPECT_EQ(d.DataSetNo(1)->RecordCount(), 1);
+  d.GridNo(1)->SelectAll();
+  EXPECT_NE(d.CalcTotal(false).find("Сумма, руб.: 100 000.00 p.\r\n"), std::string::npos);
 }
 
 }  // namespace

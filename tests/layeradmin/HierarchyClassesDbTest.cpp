@@ -151,7 +151,8 @@ TEST_F(HierarchyClassesDbTest, TheDemoLevelTableFromTheRegistry) {
   EXPECT_EQ(s.GetDetailField(1), "План");
   EXPECT_EQ(s.GetCaptionId(1), 0);
   EXPECT_EQ(s.GetGUID(1), "{8713002-5B1C-4E0A-9D6E-6C0A2F1B0002}");
-  EXPECT_EQ(s.GetStateDetNumber(1), 0);
+  EXPECT_EQ(s.GetStateDetNumber(0), 0);
+  EXPECT_EQ(s.GetStateDetNumber(1), 1);
   EXPECT_TRUE(s.GetDetailList(1).empty());
   EXPECT_EQ(ErrorOf([&] { s.GetName(9); }), "TInterfaceStruct.GotoId: Не удалось найти детализацию с Id = 9");
 }
@@ -548,7 +549,7 @@ TEST_F(HierarchyClassesDbTest, EveryDemoDescriptionLoads) {
   EXPECT_EQ(sets_[0]->RecordCount(), 5);
   ASSERT_TRUE(sets_[0]->LocateInt("ID", 8160103));
   EXPECT_EQ(grids_[0]->ColumnByFieldName("DocStateRef")->PickList,
-            (std::vector<std::string>{"Черновик", "Отправлена", "Утверждена"}));
+            (std::vector<std::string>{"Черновик", "На утверждении", "Утверждён", "На доработке"}));
   sets_[1]->GetSQLParams()->Set_Value("MasterID", Variant(8160103LL));
   sets_[1]->Open();
   EXPECT_EQ(sets_[1]->RecordCount(), 2);

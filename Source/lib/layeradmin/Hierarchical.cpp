@@ -7,10 +7,19 @@
 #include <cstdio>
 
 #include "lib/layeradmin/BudgetLinkedFields.h"
+#include "lib/layeradmin/LimitUtils.h"
 #include "lib/layeradmin/LinkedFieldsModal.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/grid/Grid.h"
+#include "platform/host/BudgetHost.h"
+#include "platform/host/CalcData.h"
+#include "platform/core/ParamValues.h"
+#include "platform/db/QueryManager.h"
+#include "platform/host/DataSetAdapter.h"
+#include "platform/host/DocStates.h"
+#include "platform/host/ParamsPanel.h"
+#include "platform/host/WorkPlaceNotif.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
 
@@ -100,11 +109,17 @@ std::string WrapHint(const std::string& text, int width) {
   return out.join('\n').toStdString();
 }
 
-std::string FormatSum(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  return buf;
-}
+// The accesses of a form as the limits ask them; the form lets it go when
+// it closes (the limits hold it, the form holds the limits).
+class TFormAccess : public TBaseObject, public virtual IAxAccess {
+ public:
+  explicit TFormAccess(TaxBaseForm* form) : form_(form) {}
+  bool HasAccess(const std::string& name) override { return form_ && form_->CanAccess(name); }
+  void Forget() { form_ = nullptr; }
+
+ private:
+  TaxBaseForm* form_;
+};
 
 }  // namespace
 
@@ -178,6 +193,14 @@ void TaxHierarchical::buildControls() {
     } catch (const std::exception& e) {
       ShowMessage(e.what());
     }
+  };
+  // The signature of the current document, where the documents are signed.
+  signButton_ = new TToolButton();
+  signButton_->SetName("tbEDS");
+  signButton_->SetParent(toolBar_);
+  signButton_->SetCaption("Подпись");
+  signButton_->OnClick = [this](TControl*) {
+    ShowMessage("Подпись документов этой формы не подключена к рабочему месту");
   };
   // The results of the document controls under the caption grid, hidden
   // until the host fills them.
@@ -297,6 +320,13 @@ void TaxHierarchical::InitializeItf() {
   const int control = ColumnIndexOf(grid, "ControlResult"), image = ColumnIndexOf(grid, "DocStateImage");
   if (control >= 0 && image >= 0 && control < image) caption_->ExchangeColums(control, image);
   if (firstVisibleDetail_ >= 0 && DetailPageControl()) DetailPageControl()->SetActivePageIndex(firstVisibleDetail_);
+  // The limits of the interface: its restriction parameters under the
+  // document class, keyed by the root's interface name.
+  if (DocClass() == 0 && p && p->Registry())
+    SetDocClass(static_cast<int>(p->Registry()->ReadInteger(GetRemoteRegPath(), kDocClassEntryName, 0)));
+  access_ = Ptr<IInterface>(Make<TFormAccess>(this));
+  limits_ = Make<TLimitInfo>(project, DocClass(), struct_->GetInterfaceName(root), access_);
+  limits_->SetFirstFlag(0);
 }
 
 void TaxHierarchical::OpenInterfaceStruct() {
@@ -387,6 +417,54 @@ void TaxHierarchical::prepareDataSet(TSingleViewInfo& level) {
     TField* f = ds.Fields(i);
     if (!f->OnChange) f->OnChange = [this](TField& field) { StdFieldChange(field); };
     if (!f->OnValidate) f->OnValidate = [this](TField& field) { StdValidate(field); };
+  }
+  // A field whose link asks for the disagreement colour is drawn blue
+  // while it differs from what its linked field gives for the main value.
+  for (const auto& [parent, info] : level.LinkedFields()) {
+    (void)parent;
+    for (std::size_t k = 0; info && k < info->Links().size(); ++k) {
+      TFieldLinkInfo* link = info->Links()[k].get();
+      if ((link->Flags & 8) == 0) continue;
+      TColumn* c = grid.ColumnByFieldName(link->FieldName);
+      if (!c || c->OnGetDrawInfo) continue;
+      TLinkedFieldInfo* linked = info.get();
+      TStaticSet* set = &ds;
+      c->OnGetDrawInfo = [this, linked, link, set](TColumn* column, TCellDrawInfo& cell) {
+        if (FieldDisagrees(*linked, *link, *set, column->FieldName)) cell.TextColor = clBlue;
+      };
+    }
+  }
+  // The code of a named classifier is chosen by its ellipsis button; its
+  // hint is the name of its record.
+  for (int i = 0; i < grid.ColumnCount(); ++i) {
+    TColumn* c = grid.Columns(i);
+    const std::string cls = level.NamedClsName(c->FieldName);
+    if (cls.empty()) continue;
+    if (c->ButtonStyle == cbsAuto) c->ButtonStyle = cbsEllipsis;
+    TField* f = ds.FindField(c->FieldName);
+    const int type = NamedClsType(cls);
+    if (c->OnGetHint || !f || type < 0) continue;
+    c->OnGetHint = [this, f, type](TColumn*, std::string& hint) {
+      if (f->IsNull()) return;
+      if (Ptr<IClsSelect> select = ProjectService<IClsSelect>(kClsSelectService))
+        hint = WrapHint(select->CodeHint(type, f->AsString()), 100);
+    };
+  }
+  // A check box over an integer field is checked by 1 and writes 1 or 0;
+  // its cell shows no text.
+  for (int i = 0; i < grid.ColumnCount(); ++i) {
+    TColumn* c = grid.Columns(i);
+    TField* f = ds.FindField(c->FieldName);
+    if (!(c->Options & coCheckBox) || !f || !dynamic_cast<TIntegerField*>(f)) continue;
+    if (!c->OnGetCheckState)
+      c->OnGetCheckState = [f](TColumn*, int& state) { state = !f->IsNull() && f->AsInteger() == 1 ? 1 : 0; };
+    if (!c->OnSetCheckState)
+      c->OnSetCheckState = [f](TColumn*, int state) {
+        TStaticSet& set = *f->DataSet();
+        if (set.State() != TDataSetState::dsEdit && set.State() != TDataSetState::dsInsert) set.Edit();
+        f->SetValue(Variant(state == 1 ? 1 : 0));
+      };
+    if (!c->OnGetText) c->OnGetText = [](TColumn*, std::string& text) { text.clear(); };
   }
   // The grid asks the form what it may change.
   grid.OnModifyQuery = [this](TCoolGrid* g, int kind, bool& allowed) { ModifyQuery(*g, kind, allowed); };
@@ -486,6 +564,12 @@ void TaxHierarchical::LoadDetails(int id) {
 }
 
 void TaxHierarchical::PrepareView(TSingleViewInfo& level) {
+  // The form's scripts hear of the level; their errors do not stop it.
+  try {
+    FireFormEvent("НаИнициализациюПредставления",
+                  {Variant(level.DetailNumber()), Variant(level.InterfaceName()), Variant(1)});
+  } catch (const std::exception&) {
+  }
   // Clearable links: their columns offer "Очистить".
   for (const auto& [parent, info] : level.LinkedFields()) {
     (void)parent;
@@ -519,6 +603,7 @@ void TaxHierarchical::OpenCaption() {
   controlResult_->Close();
   controlResult_->Open();
   TaxMaster8Detail::OpenCaption();
+  FireFormEvent("НаОперациюСТаблицей", {Variant(2), Variant(-1), Variant(dsoOpen)});
   caption_->SynchronizeValuesLinkedFields(true);
   if (TLocksControl* locks = caption_->Locks()) locks->RefreshCache();
 }
@@ -526,7 +611,8 @@ void TaxHierarchical::OpenCaption() {
 void TaxHierarchical::OpenDetail(int index) {
   if (!initialised_ || !DetailTabVisible(index)) return;
   TaxMaster8Detail::OpenDetail(index);
-  details_[static_cast<std::size_t>(index)]->SynchronizeValuesLinkedFields(true);
+  // The history is shown as it was recorded.
+  if (!AuditMode()) details_[static_cast<std::size_t>(index)]->SynchronizeValuesLinkedFields(true);
   if (TLocksControl* locks = details_[static_cast<std::size_t>(index)]->Locks()) locks->RefreshCache();
 }
 
@@ -553,6 +639,9 @@ bool TaxHierarchical::GetParamValueFromCaption(const std::string& name, int deta
   TField* f = caption.Active() ? caption.FindField(fieldName) : nullptr;
   if (!f) return false;
   value = caption.IsEmpty() ? std::string() : f->AsString();
+  // The history of a document is read by the document's identifier.
+  if (AuditMode())
+    if (TField* id = caption.FindField("ID")) value = caption.IsEmpty() ? std::string() : id->AsString();
   return !(value.empty() && SameText(fieldName, "InnerNumber") && detailNumber == 3);
 }
 
@@ -583,6 +672,12 @@ void TaxHierarchical::GetSQLParametr(TSQLParam& param, int detailNumber) {
 }
 
 bool TaxHierarchical::ScriptParameter(int number, const std::string& name, int kind, Variant& value) {
+  // The audit mode's sections ("[$IsAudit ...]") and value.
+  if (SameText(name, "IsAudit")) {
+    if (!AuditMode()) return false;
+    value = Variant(1);
+    return true;
+  }
   TSQLParam p;
   p.Name = name;
   p.Kind = kind;
@@ -681,7 +776,20 @@ void TaxHierarchical::DataSetOperation(int number, TStaticSet& ds, int operation
   TSingleViewInfo* level = ViewByDataset(&ds);
   if (!level || !initialised_) return;
   const bool caption = number == 0;
+  const int detail = caption ? -1 : number - 1;
+  auto tableEvent = [&] {
+    FireFormEvent("НаОперациюСТаблицейПредставления",
+                  {Variant(1), Variant(detail), Variant(operation), Variant(level->InterfaceName()),
+                   Variant(Ptr<IInterface>(GetDataSetAdapter(ProjectRef(), Ptr<TStaticSet>(CaptionSet()), false)))});
+  };
   if (!after) {
+    // The details of a deleted caption record take no changes.
+    if (!caption && captionDeleted() &&
+        (operation == dsoInsert || operation == dsoEdit || operation == dsoDelete))
+      throw Exception("Операция невыполнима в настоящий момент");
+    if (operation == dsoInsert && !CanInsertRow(&ds))
+      throw Exception("Операция невыполнима в настоящий момент");
+    if (operation == dsoDelete) tableEvent();
     if (operation == dsoPost) {
       if (ds.State() == TDataSetState::dsInsert) {
         if (PasteInProgress()) {
@@ -693,15 +801,12 @@ void TaxHierarchical::DataSetOperation(int number, TStaticSet& ds, int operation
       }
       FillDefaultValues(*level, dvtPost);
       FillLinkedDefaultValues(*level);
+      tableEvent();
     }
-    // The details of a deleted caption record take no changes.
-    if (!caption && captionDeleted() &&
-        (operation == dsoInsert || operation == dsoEdit || operation == dsoDelete))
-      throw Exception("Операция невыполнима в настоящий момент");
-    if (operation == dsoInsert && !CanInsertRow(&ds))
-      throw Exception("Операция невыполнима в настоящий момент");
     return;
   }
+  if (caption && (operation == dsoPost || operation == dsoRefresh))
+    FireFormEvent("НаОперациюСТаблицей", {Variant(2), Variant(-1), Variant(operation)});
   if (operation == dsoPost) {
     if (TLocksControl* locks = level->Locks()) locks->RefreshCacheRecord();
     if (caption)
@@ -725,12 +830,48 @@ bool TaxHierarchical::StdGridHandBookByCol(TCoolGrid& grid, TColumn* column) {
     if (!info || !info->CanShowHandbook(name)) continue;
     if (auto* modal = dynamic_cast<TLinkedFieldInfoModal*>(info.get())) modal->ShowHandbook(*ds, name, &grid);
     else info->ShowHandbook();
+    // The form takes the front again, and the workplace hears of it.
+    if (info->NeedActivateAfterHandbook()) {
+      ActivateInterface();
+      if (Ptr<IParamsCollection> params = ParamsCollection()) {
+        params->BeginUpdate();
+        try {
+          if (Ptr<IWorkPlaceNotif> notif = Query<IWorkPlaceNotif>(params)) notif->WorkPlaceNotify(0, wpnActivate);
+        } catch (...) {
+          params->EndUpdate();
+          throw;
+        }
+        params->EndUpdate();
+      }
+    }
     return true;
   }
   // 2. An expanded column sends the request to the column it stands for.
   if (TExpandedColumnInfo* e = level->ExpandedColumns().FindColumn(name); e && !e->InheritColumn().empty())
     if (TColumn* source = grid.ColumnByFieldName(e->InheritColumn()); source && source != column)
       return StdGridHandBookByCol(grid, source);
+  // 3. A named classifier: the workplace's choice of its record writes the
+  // chosen code.
+  const std::string cls = level->NamedClsName(name);
+  const int type = cls.empty() ? -1 : NamedClsType(cls);
+  if (type >= 0) {
+    Ptr<IClsSelect> select = ProjectService<IClsSelect>(kClsSelectService);
+    TField* field = ds->FindField(name);
+    if (!select || !field) return false;
+    // The keyboard focus comes back to where it was.
+    TControl* focused = Form()->ActiveControl();
+    std::int64_t id = 0;
+    const int chosen = select->Select(type, 256, "", id);
+    if (focused) Form()->SetActiveControl(focused);
+    if (chosen != 1) return true;
+    Ptr<IClsLocate> locate = select->ClsLocate();
+    Ptr<TStaticSet> record = locate ? locate->Locate(type, id) : nullptr;
+    TField* code = record ? record->FindField("Code") : nullptr;
+    if (!code) return true;
+    if (ds->State() != TDataSetState::dsEdit && ds->State() != TDataSetState::dsInsert) ds->Edit();
+    field->SetAsString(Trim(code->AsString()));
+    return true;
+  }
   return false;
 }
 
@@ -758,6 +899,22 @@ void TaxHierarchical::StdValidate(TField& field) {
     if (info && !info->Synchronizing() && !info->ValidateValueChange(*field.DataSet(), field.FieldName(), message))
       throw Exception(message);
   }
+  const std::string cls = level->NamedClsName(field.FieldName());
+  if (!cls.empty() && !CheckNamedClsCode(cls, field.AsVariant())) throw Exception("Неверное значение классификатора.");
+}
+
+bool TaxHierarchical::FieldDisagrees(TLinkedFieldInfo& linked, TFieldLinkInfo& link, TStaticSet& ds,
+                                     const std::string& fieldName) {
+  TField* field = ds.FindField(fieldName);
+  TField* main = ds.FindField(linked.ParentField());
+  if (!field || field->IsNull() || !main || main->IsNull()) return false;
+  std::string value;
+  try {
+    if (!linked.GetLinkedValue(link.LinkedName, main->AsString(), ds, value)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  return !value.empty() && !SameText(Trim(value), Trim(field->AsString()));
 }
 
 bool TaxHierarchical::CanDeleteRow(TStaticSet* dataSet) {
@@ -810,24 +967,58 @@ bool TaxHierarchical::CanModifyColumn(TColumn* column) {
   if (level != caption_.get() && captionDeleted()) return false;
   if (TLocksControl* locks = level->Locks(); locks && ds && ds->Active() && !ds->IsEmpty())
     if (locks->FieldLock(column->FieldName)) return false;
+  // In the documents' states the state decides what may still change.
+  if (StateMode() == 3) return !ColumnLockByState(column);
   return true;
+}
+
+bool TaxHierarchical::ColumnLockByState(TColumn* column) {
+  TStaticSet& caption = *CaptionSet();
+  TField* stateField = caption.FindField("DocStateRef");
+  TDocStateControl* states = StateControl();
+  if (!column || !stateField || !states) return false;
+  TStaticSet* ds = column->Grid() ? column->Grid()->DataSet() : nullptr;
+  TSingleViewInfo* level = ViewByDataset(ds);
+  if (!level) level = GetCurrentView();
+  if (!level) return false;
+  std::int64_t state = 0;
+  if (!caption.Active() || caption.IsEmpty() || stateField->IsNull()) {
+    // A record without a state is free; an empty level is in the start state.
+    if (ds && ds->Active() && !ds->IsEmpty()) return false;
+    state = BeginState();
+  } else {
+    state = stateField->AsVariant().AsInt64();
+  }
+  return !states->CanModify(state, level->StateDetNumber(), column->FieldName);
 }
 
 bool TaxHierarchical::CanInsertRow(TStaticSet* dataSet) {
   if (!dataSet) return false;
   TSingleViewInfo* level = ViewByDataset(dataSet);
   if (!level || !level->Locks()) return true;
-  if (level == caption_.get()) return true;
+  const bool states = StateMode() == 3;
+  // A new document starts in the start state: none, no new documents.
+  if (level == caption_.get()) return !states || BeginState() != -1;
   if (captionDeleted()) return false;
   TStaticSet& caption = *CaptionSet();
   if (!caption.Active() || caption.IsEmpty()) return true;
+  if (states)
+    if (TField* f = caption.FindField("DocStateRef"); f && !f->IsNull()) {
+      const int kind = StateControl()->StateKind(f->AsVariant().AsInt64());
+      if (kind != kStateKindInWork && kind != kStateKindReturned) return false;
+    }
   return !level->Locks()->InsertLock() && !level->Locks()->DetailsLock(2);
 }
 
 bool TaxHierarchical::CheckNamedClsCode(const std::string& clsName, const Variant& value) {
   if (value.IsNull() || value.IsEmpty()) return true;
   if (SameText(clsName, "OKDP") || SameText(clsName, "TenderObjects")) return true;
-  return NamedClsType(clsName) >= 0;
+  const int type = NamedClsType(clsName);
+  Ptr<IClsSelect> select = ProjectService<IClsSelect>(kClsSelectService);
+  if (type < 0 || !select) return false;
+  // A classifier the workplace does not keep cannot be checked here.
+  const int answer = select->CheckCode(type, value.AsString());
+  return answer == 0 || answer == -1;
 }
 
 bool TaxHierarchical::RecordLockDate(TStaticSet* dataSet) {
@@ -859,44 +1050,56 @@ void TaxHierarchical::HiddenColumnByField(TCoolGrid& grid, const std::string& fi
 
 std::string TaxHierarchical::CalcTotal(bool onCaption) {
   TSingleViewInfo* level = onCaption ? static_cast<TSingleViewInfo*>(caption_.get()) : GetCurrentView();
-  TStaticSet* ds = level ? level->DataSet() : nullptr;
+  if (!level) throw Exception("Операция невыполнима в настоящий момент");
+  onCaption = level == caption_.get();
+  TCoolGrid* grid = level->Grid();
+  TStaticSet* ds = grid ? grid->DataSet() : nullptr;
   if (!ds || !ds->Active() || ds->State() != TDataSetState::dsBrowse)
     throw Exception("Операция невыполнима в настоящий момент");
-  auto sums = [](TStaticSet& set, const std::vector<std::string>& names, std::vector<double>& into, bool all) {
-    into.resize(names.size(), 0.0);
-    auto add = [&] {
-      for (std::size_t k = 0; k < names.size(); ++k)
-        if (TField* f = set.FindField(names[k]); f && !f->IsNull()) into[k] += f->AsFloat();
-    };
-    if (!all) {
-      if (!set.IsEmpty()) add();
-      return;
-    }
-    for (set.First(); !set.Eof(); set.Next()) add();
+  TCalcData sums(*ds, level->CalcTotalFieldNames());
+  // On the caption page the documents' rows are summed too: the purchase
+  // requests' accepted sums of detail 0, elsewhere the sums of detail 1.
+  const bool purchase = GetRemoteRegPath().find("ЗаявкиНаЗакупку") != std::string::npos;
+  const int detailIndex = purchase ? 0 : 1;
+  TDetailViewInfo* detail = onCaption ? GetDetailInfo(detailIndex) : nullptr;
+  TStaticSet* rows = detail && DetailTabVisible(detailIndex) ? detail->DataSet() : nullptr;
+  std::unique_ptr<TCalcData> detailSums;
+  if (rows)
+    detailSums = std::make_unique<TCalcData>(
+        *rows, purchase ? std::vector<std::string>{"AcceptSumma", "SummaYear2", "SummaYear3", "SummaOtherYears"}
+                        : std::vector<std::string>{"SUMMA", "SummaYear2", "SummaYear3", "SummaYear4", "SummaOtherYears"});
+  // Rows not yet saved are summed as loaded, for their own document only.
+  const bool rowsPending = rows && rows->Active() && rows->UpdatesPending();
+  if (rowsPending && grid->HasSelection() &&
+      (grid->SelectionCount() > 1 || !grid->IsBookmarkSelected(ds->GetBookmark())))
+    throw Exception("Операция невыполнима в настоящий момент");
+  auto addDetail = [&] {
+    if (!detailSums) return;
+    if (!rowsPending) OpenDetail(detailIndex);
+    detailSums->AddAll();
   };
-  auto text = [](TStaticSet& set, const std::vector<std::string>& names, const std::vector<double>& values) {
-    std::string out;
-    for (std::size_t k = 0; k < names.size(); ++k) {
-      if (!set.FindField(names[k])) continue;
-      out += set.FindField(names[k])->DisplayLabel() + ": " + FormatSum(values[k]) + " p.\r\n";
-    }
-    return out;
-  };
-  std::vector<double> main;
-  sums(*ds, level->CalcTotalFieldNames(), main, false);
-  std::string message = text(*ds, level->CalcTotalFieldNames(), main);
-  if (onCaption) {
-    const bool purchase = GetRemoteRegPath().find("ЗаявкиНаЗакупку") != std::string::npos;
-    const std::vector<std::string> names =
-        purchase ? std::vector<std::string>{"AcceptSumma", "SummaYear2", "SummaYear3", "SummaOtherYears"}
-                 : std::vector<std::string>{"SUMMA", "SummaYear2", "SummaYear3", "SummaYear4", "SummaOtherYears"};
-    if (TDetailViewInfo* d = GetDetailInfo(purchase ? 0 : 1); d && d->DataSet()->Active()) {
-      std::vector<double> detail;
-      sums(*d->DataSet(), names, detail, true);
-      message += text(*d->DataSet(), names, detail);
-    }
+  if (!grid->HasSelection()) {
+    sums.Add();
+    addDetail();
+  } else {
+    grid->ForSelection([&](TStaticSet&) {
+      sums.Add();
+      addDetail();
+    });
+    if (detailSums && !rowsPending) OpenDetail(detailIndex);
   }
-  return "Сумма по выделенным документам:\n\r\n\r" + message;
+  std::string message = sums.SumText() + (detailSums ? detailSums->SumText() : std::string());
+  std::string out;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = message.find("\r\n", at);
+    if (end == std::string::npos) {
+      out += message.substr(at);
+      break;
+    }
+    out += message.substr(at, end - at) + " p.\r\n";
+    at = end + 2;
+  }
+  return "Сумма по выделенным документам:\n\r\n\r" + out;
 }
 
 void TaxHierarchical::FillControlResultNumbers() {
@@ -929,6 +1132,30 @@ bool TaxHierarchical::LocateControlResult() {
   return CaptionSet()->Locate("ID", results.FieldByName("ID")->AsVariant());
 }
 
+void TaxHierarchical::ActivateInterface() {
+  TaxMaster8Detail::ActivateInterface();
+  if (signButton_) signButton_->SetVisible(signButton_->Visible() && NeedShowEDSButton());
+}
+
+bool TaxHierarchical::NeedShowEDSButton() {
+  try {
+    IProject* project = HostProject();
+    if (!project || DocClass() == 0) return false;
+    if (Trim(PrjContextValue(project, kContextSignAlias).AsString()).empty()) return false;
+    Ptr<TImplQueryManager> qm = Query<TImplQueryManager>(project->QueryManager());
+    if (!qm) return false;
+    auto answer = Make<TStaticSet>();
+    answer->Open();
+    Ptr<IParamValues> params = NewParams({{"DocClass", Variant(DocClass())}});
+    qm->LoadInto(*answer, "select NeedEDS from DocumentTypes where ID = ~DocClass", params.get());
+    const bool need = answer->VisibleCount() > 0 && !answer->Value(0, 0).IsClear() && answer->Value(0, 0).AsInt() == 1;
+    answer->Finalize();
+    return need;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 bool TaxHierarchical::CanAction(int action, const AutoVariant& params) {
   if (action == kActionMenuCommand) return true;
   return TaxMaster8Detail::CanAction(action, params);
@@ -956,6 +1183,10 @@ void TaxHierarchical::CloseConnections() {
   factory_.reset();
   queryManager_ = nullptr;
   handBooks_ = nullptr;
+  if (limits_) limits_->Finalize();
+  limits_ = nullptr;
+  if (auto* a = dynamic_cast<TFormAccess*>(access_.get())) a->Forget();
+  access_ = nullptr;
 }
 
 }  // namespace vt::la

@@ -40,8 +40,13 @@ class TPanel;
 
 namespace vt::la {
 
+class TLimitInfo;
+
 inline constexpr const char* kHierarchicalRegPath = "Толвар\\Объекты\\Интерфейсы";
 inline constexpr const char* kStructureEntryName = "СтруктураИнтерфейса";
+// The entry of a description's node that gives the document class of its
+// documents (when the host set none on the form).
+inline constexpr const char* kDocClassEntryName = "КлассДокумента";
 inline constexpr int kHierarchicalDetailCount = 8;
 // The project-item action that carries a menu command.
 inline constexpr int kActionMenuCommand = 20;
@@ -95,6 +100,15 @@ class TaxHierarchical : public TaxMaster8Detail {
   TStaticSet& ControlResult() const { return *controlResult_; }
   TLinkedFieldInfoFactory* Factory() const { return factory_.get(); }
   TToolButton* CalcTotalButton() const { return calcTotal_; }
+  // The signature button: shown only for documents that are signed
+  // (NeedShowEDSButton).
+  TToolButton* SignButton() const { return signButton_; }
+  // Whether the form's documents are signed here: the workplace has a
+  // signing provider (context entry 28) and their document class asks for
+  // signatures (DocumentTypes.NeedEDS 1); any error answers false.
+  bool NeedShowEDSButton();
+  // The limits of the interface (made at initialisation; nil before).
+  TLimitInfo* Limits() const { return limits_.get(); }
   TPanel* ControlResultPanel() const { return controlPanel_; }
   TMenuItem* AdminModeItem() const { return adminItem_; }
   const std::string& RootGUID() const { return rootGuid_; }
@@ -128,6 +142,10 @@ class TaxHierarchical : public TaxMaster8Detail {
   bool AdminMode() const { return adminMode_; }
   void SetAdminMode(bool on);
   bool CanModifyColumn(TColumn* column);
+  // Whether the document's state keeps the column's field (the caption's
+  // "DocStateRef"; none: free, unless the level is empty, then the start
+  // state decides). False without states.
+  bool ColumnLockByState(TColumn* column);
   bool CanInsertRow(TStaticSet* dataSet);
   bool CanDeleteRow(TStaticSet* dataSet);
   // The grid's question (0 insert, 1 delete, 2 edit the selected column,
@@ -141,6 +159,10 @@ class TaxHierarchical : public TaxMaster8Detail {
   // handbook for the field shows it; an expanded column passes the request
   // to the column it stands for. False when nothing took it.
   bool StdGridHandBookByCol(TCoolGrid& grid, TColumn* column);
+  // Whether the field of the current record differs from what the linked
+  // field gives under the link for its main value (the disagreement colour
+  // of links with flag 8; texts compared ignoring case).
+  bool FieldDisagrees(TLinkedFieldInfo& linked, TFieldLinkInfo& link, TStaticSet& ds, const std::string& fieldName);
   bool CheckNamedClsCode(const std::string& clsName, const Variant& value);
   bool RecordLockDate(TStaticSet* dataSet);
   Variant GetObjProp(TStaticSet* dataSet, const std::string& name);
@@ -158,11 +180,14 @@ class TaxHierarchical : public TaxMaster8Detail {
 
  protected:
   void InitializeItf() override;
+  void ActivateInterface() override;
   void CloseConnections() override;
   void InitPK(TStaticSet& caption) override;
   void InitPKDetail(int number, TStaticSet& detail) override;
   void DataSetOperation(int number, TStaticSet& ds, int operation, bool after) override;
   bool ScriptParameter(int number, const std::string& name, int kind, Variant& value) override;
+  // The form's event scripts are macros of its description's node.
+  std::string EventScriptFolder() const override { return GetRemoteRegPath(); }
 
  private:
   void buildControls();
@@ -189,9 +214,12 @@ class TaxHierarchical : public TaxMaster8Detail {
   std::vector<bool> tabVisible_;
   TToolBar* toolBar_ = nullptr;
   TToolButton* calcTotal_ = nullptr;
+  TToolButton* signButton_ = nullptr;
   TPanel* controlPanel_ = nullptr;
   TCoolGrid* controlGrid_ = nullptr;
   std::unique_ptr<TPopupMenu> captionMenu_;
+  Ptr<TLimitInfo> limits_;
+  Ptr<IInterface> access_;  // the form's accesses as the limits ask them
   TMenuItem* adminItem_ = nullptr;
 };
 

@@ -83,7 +83,14 @@ void TSingleViewInfo::freeLinkedFields() {
   linked_.clear();
 }
 
+std::string TSingleViewInfo::NamedClsName(const std::string& fieldName) const {
+  for (const auto& [field, cls] : namedCls_)
+    if (SameText(field, fieldName)) return cls;
+  return {};
+}
+
 void TSingleViewInfo::ClearView() {
+  namedCls_.clear();
   enumColumns_.clear();
   locks_.reset();
   freeLinkedFields();
@@ -125,7 +132,7 @@ void TSingleViewInfo::LoadFromXML(const Ptr<IXmlElement>& root, const TLinkedFie
   if (!root) throw Exception("в описании уровня нет корневого элемента");
   queryManager_ = queryManager;
   // 1. Fields, grid, totals.
-  XmlToDataSetFields(*dataSet_, root->ChildElement("DataSet"));
+  XmlToDataSetFields(*dataSet_, root->ChildElement("DataSet"), namedCls_);
   columns_.clear();
   grid_->ClearColumns();
   const Ptr<IXmlElement> grid = root->ChildElement("Grid");

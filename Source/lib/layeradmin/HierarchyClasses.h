@@ -123,6 +123,8 @@ class TSingleViewInfo {
   const std::vector<std::string>& KeyFields() const { return keyFields_; }
   const std::vector<std::string>& RefFields() const { return refFields_; }
   const std::vector<std::string>& NotPasteFields() const { return notPasteFields_; }
+  // The classifier of a named-classifier field ("" for another field).
+  std::string NamedClsName(const std::string& fieldName) const;
   // The visible linked list of a parent field ("" when none).
   std::string VisibleLinkedList(const std::string& parentName) const;
   const std::vector<std::unique_ptr<TColumn>>& GridColumns() const { return columns_; }
@@ -159,6 +161,7 @@ class TSingleViewInfo {
   Ptr<TStaticSet> defaults_;
   std::vector<std::string> keyFields_, refFields_;
   std::vector<std::string> notPasteFields_;
+  std::vector<std::pair<std::string, std::string>> namedCls_;
   std::vector<std::pair<std::string, std::string>> visibleLinked_;
   std::vector<std::unique_ptr<TColumn>> columns_;
   std::string mainTableAlias_, plugIns_;

@@ -80,6 +80,13 @@ std::string XmlRequiredAttr(IXmlElement& e, const std::string& name) {
 }
 
 void XmlToDataSetFields(TStaticSet& dataSet, const Ptr<IXmlElement>& element) {
+  std::vector<std::pair<std::string, std::string>> namedCls;
+  XmlToDataSetFields(dataSet, element, namedCls);
+}
+
+void XmlToDataSetFields(TStaticSet& dataSet, const Ptr<IXmlElement>& element,
+                        std::vector<std::pair<std::string, std::string>>& namedCls) {
+  namedCls.clear();
   if (!element) Refuse("в описании уровня нет элемента DataSet");
   CheckChildren(*element, "DataSet", "Field");
   for (const Ptr<IXmlElement>& f : element->ChildElements("Field")) {
@@ -89,7 +96,13 @@ void XmlToDataSetFields(TStaticSet& dataSet, const Ptr<IXmlElement>& element) {
     const int size = XmlIntAttr(*f, "Size", 0);
     if (size < 0 || size > 65535) Refuse("DataSet: недопустимый размер " + f->GetAttribute("Size") + " поля " + name);
     if (dataSet.FindField(name)) Refuse("DataSet: поле " + name + " описано дважды");
-    TField* field = AddFieldToDataSet(dataSet, CreateFieldOfType(type), name, type == TFieldType::ftString ? size : 0);
+    const std::string clsName = Trim(XmlStrAttr(*f, "ClsName", ""));
+    if (!clsName.empty() && type != TFieldType::ftString)
+      Refuse("DataSet: классификатор " + clsName + " у поля " + name + ", которое не строка");
+    std::unique_ptr<TField> made =
+        clsName.empty() ? CreateFieldOfType(type) : std::unique_ptr<TField>(std::make_unique<TNamedClsField>());
+    TField* field = AddFieldToDataSet(dataSet, std::move(made), name, type == TFieldType::ftString ? size : 0);
+    if (!clsName.empty()) namedCls.emplace_back(name, clsName);
     if (f->HasAttribute("Label")) field->SetDisplayLabel(f->GetAttribute("Label"));
     field->SetVisible(XmlBoolAttr(*f, "Visible", true));
     field->SetReadOnly(XmlBoolAttr(*f, "ReadOnly", false));
@@ -129,6 +142,7 @@ std::vector<std::unique_ptr<TColumn>> XmlToGridColumns(TCoolGrid& grid, const Pt
     column->ReadOnly = XmlBoolAttr(*c, "ReadOnly", false);
     column->Fixed = XmlBoolAttr(*c, "Fixed", false);
     column->WordWrap = XmlBoolAttr(*c, "WordWrap", false);
+    if (XmlBoolAttr(*c, "CheckBox", false)) column->Options |= coCheckBox;
     if (c->HasAttribute("Summary")) column->Summary.Kind = SummaryByName(c->GetAttribute("Summary"), field);
     column->Summary.DisplayFormat = XmlStrAttr(*c, "DisplayFormat");
     if (c->HasAttribute("ButtonStyle")) column->ButtonStyle = ButtonStyleByName(c->GetAttribute("ButtonStyle"), field);

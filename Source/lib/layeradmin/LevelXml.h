@@ -24,6 +24,8 @@
 //             at most 65535)
 //   Label     the display label (absent: the name)
 //   Visible   default True; ReadOnly, Required default False
+//   ClsName   of a String field: the field holds a code of that named
+//             classifier (KESR, KFSR, OKDP ...)
 //
 // The Grid element: the grid's settings as attributes, one Column element
 // per column, in order.
@@ -39,7 +41,8 @@
 //             0 or absent: as the grid has them)
 //   Column    FieldName required; Caption (absent: none, the field's label
 //             shows); Width (default 80; a negative width is taken as the
-//             default); Visible (default True); ReadOnly, Fixed, WordWrap
+//             default); Visible (default True); ReadOnly, Fixed, WordWrap,
+//             CheckBox (the value as a check box; an integer checked by 1)
 //             (default False); Summary: Sum, Count, Max, Min, Average or
 //             None (ignoring case; anything else raises); DisplayFormat;
 //             ButtonStyle: Auto, Ellipsis, DropDown or None (ignoring
@@ -72,6 +75,11 @@ std::string XmlRequiredAttr(IXmlElement& e, const std::string& name);
 // Adds the fields the DataSet element describes to a closed dataset.
 // Raises for a missing element.
 void XmlToDataSetFields(TStaticSet& dataSet, const Ptr<IXmlElement>& element);
+// The same, with the classifier names of the named-classifier fields (a
+// String field with the attribute ClsName: its code of that classifier) by
+// field name.
+void XmlToDataSetFields(TStaticSet& dataSet, const Ptr<IXmlElement>& element,
+                        std::vector<std::pair<std::string, std::string>>& namedCls);
 // Applies the settings of the Grid element to the grid.
 void XmlToGridParams(TCoolGrid& grid, const Ptr<IXmlElement>& element);
 // The columns of the Grid element, made for the grid (not placed in it).

@@ -264,9 +264,15 @@ class TDataSetModel : public QAbstractTableModel {
       }
       case Qt::CheckStateRole: {
         if (!(col->Options & coCheckBox)) return {};
+        // The column's own say over its state first (as CellCheckState).
         TReadRecord read(*ds(), b);
-        TField* f = col->Field();
-        return f && !f->IsNull() && f->AsBoolean() ? Qt::Checked : Qt::Unchecked;
+        int state = 0;
+        if (col->OnGetCheckState) {
+          col->OnGetCheckState(col, state);
+        } else if (TField* f = col->Field()) {
+          state = !f->IsNull() && f->AsBoolean() ? 1 : 0;
+        }
+        return state == 1 ? Qt::Checked : state == 8 ? Qt::PartiallyChecked : Qt::Unchecked;
       }
       case Qt::DecorationRole: {
         if (index.column() == 0 && grid_.recordImages_ && grid_.OnGetImageIndex) {

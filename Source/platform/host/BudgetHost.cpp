@@ -1,5 +1,7 @@
 #include "platform/host/BudgetHost.h"
 
+#include "platform/host/DataBaseConnect.h"
+
 #include <algorithm>
 #include <cctype>
 #include <tuple>
@@ -10,6 +12,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
+#include "platform/host/DataBaseConnect.h"
 #include "platform/host/DbProject.h"
 #include "platform/host/Dialogs.h"
 #include "platform/host/HandBookCollection.h"
@@ -327,10 +330,36 @@ class TClsSelect : public TBaseObject, public virtual IClsSelect {
     id = rows->FieldByName("ID")->AsLargeInt();
     return 1;
   }
+  int CheckCode(int clsNumber, const std::string& code) override {
+    Ptr<TStaticSet> rows;
+    if (!codeRecord(clsNumber, code, rows)) return rows ? 1 : -1;
+    return 0;
+  }
+  std::string CodeHint(int clsNumber, const std::string& code) override {
+    Ptr<TStaticSet> rows;
+    if (!codeRecord(clsNumber, code, rows)) return {};
+    TField* name = rows->FindField("Name");
+    return name ? Trim(name->AsString()) : std::string();
+  }
   Ptr<IClsLocate> ClsLocate() override { return locate_; }
   Ptr<IBudgetTree> BudgetTree() override { return tree_; }
 
  private:
+  // The records of the classifier with the cursor on the code's (true);
+  // rows stays nil for a classifier the workplace does not keep.
+  bool codeRecord(int clsNumber, const std::string& code, Ptr<TStaticSet>& rows) {
+    const std::string table = ClsTableOfNumber(clsNumber);
+    if (table.empty()) return false;
+    Ptr<TStaticSet> all = TableRecords(project_, table, "");
+    TField* f = all->FindField("Code");
+    if (!f) return false;
+    rows = all;
+    const std::string wanted = Trim(code);
+    for (all->First(); !all->Eof(); all->Next())
+      if (Trim(f->AsString()) == wanted) return true;
+    return false;
+  }
+
   IProject* project_;
   Ptr<IClsLocate> locate_;
   Ptr<IBudgetTree> tree_;
@@ -436,6 +465,16 @@ int PrjFilteredHandbook(IProject* project, int number, const std::string& filter
   if (!ChooseRow("Бухгалтерские операции", *rows, {{"BuhOperationCls", "Код"}, {"Name", "Наименование"}})) return 0;
   value = rows->FieldByName("BuhOperationCls")->AsVariant();
   return 1;
+}
+
+Variant PrjContextValue(IProject* project, int entry) {
+  if (!project) return Variant::Null();
+  if (entry == kContextCurrentBudget) return Variant(static_cast<long long>(project->CurrentBudget()));
+  if (entry == kContextSignAlias) {
+    Ptr<IDBTools> tools = ProjectDBTools(project);
+    return Variant(tools ? tools->Setting(-1, kContextSignAlias) : std::string());
+  }
+  return Variant::Null();
 }
 
 bool PrjNeedStateWork(IProject* project, std::int64_t docClass) {

@@ -93,6 +93,13 @@ struct IClsSelect : virtual IInterface {
   // The selection of a classifier record (flags 256: one record); filter
   // in the dataset filter language, "" none. 1 when chosen, with its ID.
   virtual int Select(int clsNumber, int flags, const std::string& filter, std::int64_t& id) = 0;
+  // The check of a code: 0 when the classifier keeps a record of it (its
+  // "Code", blanks around ignored), 1 when it keeps none, -1 for a
+  // classifier the workplace does not keep.
+  virtual int CheckCode(int clsNumber, const std::string& code) = 0;
+  // The name of the classifier's record of that code, the hint of a code
+  // ("" when there is none or the classifier is not kept).
+  virtual std::string CodeHint(int clsNumber, const std::string& code) = 0;
   virtual Ptr<IClsLocate> ClsLocate() = 0;
   virtual Ptr<IBudgetTree> BudgetTree() = 0;
 };
@@ -138,6 +145,13 @@ bool PrjNeedStateWork(IProject* project, std::int64_t docClass);
 // A taxpayer number as written: 10 digits for an organisation, 12 for a
 // person (leading zeros kept); other texts as they are.
 std::string FormatINN(const std::string& inn);
+
+// The workplace's context entries: 3 the current budget (integer), 28 the
+// alias of the signing provider (text, the workplace's setting 28; empty
+// where this workplace signs no documents). Null for another entry.
+inline constexpr int kContextCurrentBudget = 3;
+inline constexpr int kContextSignAlias = 28;
+Variant PrjContextValue(IProject* project, int entry);
 
 // The classifier's table, "" for a number the workplace does not keep.
 std::string ClsTableOfNumber(int clsNumber);

@@ -7,9 +7,13 @@
 #include "platform/db/SqlText.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
+#include "platform/host/BudgetHost.h"
 #include "platform/host/Dialogs.h"
+#include "platform/host/DocStates.h"
 #include "platform/host/HostQueryManager.h"
 #include "platform/host/Project.h"
+#include "platform/host/Registry.h"
+#include "platform/host/ScriptExecutor.h"
 #include "platform/text/SqlScan.h"
 #include "platform/text/Text.h"
 
@@ -56,6 +60,49 @@ TaxMasterDetail::~TaxMasterDetail() {
   for (TDBNavigatorEx* n : navigators_) n->SetDataSet(nullptr);
   if (!sets_.empty()) sets_[0]->SetOnCursorMove(nullptr);
   for (auto& ds : sets_) ds->SetOnOperation(nullptr);
+}
+
+void TaxMasterDetail::SetDocClass(int docClass) {
+  if (docClass == docClass_) return;
+  docClass_ = docClass;
+  states_ = nullptr;
+  statesRead_ = false;
+}
+
+TDocStateControl* TaxMasterDetail::StateControl() {
+  if (!statesRead_) {
+    IProject* project = HostProject();
+    if (!project) return nullptr;
+    statesRead_ = true;
+    if (docClass_ != 0 && PrjNeedStateWork(project, docClass_)) states_ = Make<TDocStateControl>(*project, docClass_);
+  }
+  return states_.get();
+}
+
+int TaxMasterDetail::StateMode() { return StateControl() ? 3 : 0; }
+
+std::int64_t TaxMasterDetail::BeginState() { return StateControl() ? states_->BeginState() : -1; }
+
+bool TaxMasterDetail::FireFormEvent(const std::string& name, const std::vector<Variant>& args) {
+  const std::string folder = EventScriptFolder();
+  IProject* project = HostProject();
+  if (folder.empty() || !project) return false;
+  Ptr<IDravoScriptExecutor> executor = project->ScriptExecutor();
+  if (!executor) return false;
+  const std::string fullName = JoinRegistryPath(folder, name);
+  bool found = executor->HasRoutine(fullName);
+  if (!found)
+    if (Ptr<IRegistry> registry = project->Registry())
+      if (Ptr<IRegistryEntry> e = registry->GetEntry(folder, name)) found = e->Kind() == rkMacro;
+  if (!found) return false;
+  if (Ptr<IDravoScriptExecutor2> two = Query<IDravoScriptExecutor2>(executor)) {
+    two->Exec(fullName, Variant::ArrayOf(args), dravoRunNormal);
+  } else {
+    executor->Reset(Variant::ArrayOf(args));
+    executor->SelectScript(fullName);
+    executor->Run(dravoRunNormal);
+  }
+  return true;
 }
 
 void TaxMasterDetail::buildForm() {

@@ -44,6 +44,7 @@ class TTabSheet;
 class TPanel;
 class TButton;
 struct IQueryManager;
+class TDocStateControl;
 
 class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
  public:
@@ -69,6 +70,30 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   TPanel* BottomPanel() const { return bottom_; }
   // The buttons that save and drop the changes.
   TButton* ApplyButton() const { return apply_; }
+
+  // The document class (DocumentTypes.ID) of the documents the form shows;
+  // 0 when it shows none of a class.
+  int DocClass() const { return docClass_; }
+  void SetDocClass(int docClass);
+  // The document states of the class: nil without a class, or when its
+  // documents work without states (DocumentTypes.StateWork); read from the
+  // database on first use.
+  TDocStateControl* StateControl();
+  // 3 when the form's documents work with states (the state control
+  // decides what may be changed in a state), else 0.
+  int StateMode();
+  // The start state of new documents; -1 without one or without states.
+  std::int64_t BeginState();
+  // The audit mode: the form shows the history of its documents.
+  bool AuditMode() const { return auditMode_; }
+  void SetAuditMode(bool on) { auditMode_ = on; }
+
+  // The form's scripts: the macro named by the event in the registry
+  // folder EventScriptFolder() (or a routine of the project's script
+  // executor under that full name) runs with the argument array
+  // ("Аргументы"). False when the form has no script of the event; a
+  // script's error passes on (raised before an operation it refuses it).
+  bool FireFormEvent(const std::string& name, const std::vector<Variant>& args);
   TButton* CancelUpdatesButton() const { return cancelUpdates_; }
 
   void SetScript(int number, const std::string& script);
@@ -143,6 +168,8 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
     return false;
   }
   void TemplatePrimary(AutoVariant& result) override;
+  // The registry folder of the form's event scripts; none by default.
+  virtual std::string EventScriptFolder() const { return {}; }
   // The project the form works in (given as a modal form, else as a
   // section); nil without one.
   IProject* HostProject() const;
@@ -178,6 +205,10 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   TButton* apply_ = nullptr;
   TButton* cancelUpdates_ = nullptr;
   IProject* modalProject_ = nullptr;  // the project outlives its forms
+  int docClass_ = 0;
+  Ptr<TDocStateControl> states_;
+  bool statesRead_ = false;
+  bool auditMode_ = false;
 };
 
 // The bases by their host names.

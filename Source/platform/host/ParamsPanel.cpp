@@ -1,5 +1,7 @@
 #include "platform/host/ParamsPanel.h"
 
+#include "platform/host/WorkPlaceNotif.h"
+
 #include <algorithm>
 #include <map>
 
@@ -265,8 +267,20 @@ class TParamImpl : public TBaseObject,
   bool inHandler_ = false;
 };
 
-class TParamsPanelImpl : public TBaseObject, public virtual IParamsCollection, public virtual IParamsHandlers {
+class TParamsPanelImpl : public TBaseObject,
+                         public virtual IParamsCollection,
+                         public virtual IParamsHandlers,
+                         public virtual IWorkPlaceNotif {
  public:
+  void WorkPlaceNotify(int kind, int value) override {
+    ++notifications_;
+    if (workPlace_) workPlace_(kind, value);
+  }
+  void SetWorkPlaceHandler(std::function<void(int kind, int value)> handler) override {
+    workPlace_ = std::move(handler);
+  }
+  int NotificationCount() override { return notifications_; }
+
   TParamsPanelImpl() : inspector_(new TParamsObjectInspectorEx()) { inspector_->SetName("ParamsPanel"); }
   ~TParamsPanelImpl() override {
     for (auto& p : params_) p->Detach();
@@ -336,6 +350,8 @@ class TParamsPanelImpl : public TBaseObject, public virtual IParamsCollection, p
   }
   TParamsObjectInspectorEx* inspector_;
   std::vector<Ptr<TParamImpl>> params_;
+  std::function<void(int, int)> workPlace_;
+  int notifications_ = 0;
   std::vector<std::pair<std::string, Ptr<IDispatch>>> handlers_;
 };
 
