@@ -12302,10 +12302,10 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8850113, 8850110, 'Сумма', 'Сумма', 'FloatField01', 2, 2, 30, 14, '# ##0.00');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
   VALUES (8850114, 8850110, 'Остаток', 'Остаток', 'FloatField02', 2, 2, 40, 14, '# ##0.00');
-/* The parameters of the flip of a posted lower basis row into its upper
-   basis. The link of a lower basis with its upper basis does not run it yet:
-   a controller connected there holds the link, which holds the bases, and
-   nothing breaks that ring when the screen closes. Identifiers
+/* The link of a lower basis with its upper basis: a lower row being posted
+   moves the distributed parts and the counts of its upper row. (The
+   connection holds the link, which holds the bases: the manager that owns
+   the link disconnects it when its screen lets it go.) Identifiers
    8850200-8850299. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
   VALUES (8850200, 99000300, 8850200, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ОтразитьИзменияВПредыдущемБазисе', 0, 0, '8850200');
@@ -12317,6 +12317,16 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8850203, 99000301, 8850203, 8850200, 'МаппингКлючи', 'Object', 0, 1, '8850203');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
   VALUES (8850204, 99000301, 8850204, 8850200, 'МаппингПараметры', 'Object', 0, 1, '8850204');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8850210, 8150000, 8850210, 8671035, 'Базис', 'ДоПринятияИзменений', 8850200);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850211, 8240000, 8850211, 8850210, 8850201, 'Контейнер', 'Базис', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850212, 8240000, 8850212, 8850210, 8850202, 'Контейнер', 'ВерхнийБазис', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850213, 8240000, 8850213, 8850210, 8850203, 'Контейнер', 'МаппингКлючи', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850214, 8240000, 8850214, 8850210, 8850204, 'Контейнер', 'МаппингПараметры', 0);
 /* The balancing table screen, continued: recalculating an operation. The
    button "Пересчитать" of the operations panel first groups the basis rows
    selected in the grid into the current operation's data (keys only;

@@ -293,6 +293,29 @@ TEST_F(TruncBalanceBalancesDb, FlipsCarryAPostedRowIntoTheUpperBasisAndTheBalanc
   EXPECT_EQ(Rows(*general->GetData(), {"Доходы", "Источники", "Расходы", "Остаток"}), once);
 }
 
+// Through the screen's link of the two expenditure bases: a posted lower
+// row moves its upper row, and posting it unchanged moves nothing.
+TEST_F(TruncBalanceBalancesDb, APostedLowerRowMovesItsUpperRowThroughTheLink) {
+  Ptr<ILayer> upper = Basis(0);
+  Ptr<ILayer> lower = men_[0]->Get_PropValue("СледующийБазис").AsItf<ILayer>();
+  ASSERT_TRUE(lower && lower->GetData() && lower.get() != upper.get());
+  TStaticSet& l = *lower->GetData();
+  TStaticSet& u = *upper->GetData();
+  u.SetFiltered(false);
+  auto dist = [&](int section) {
+    return u.LocateInt("Раздел", section) ? u.FieldByName("СуммаDist")->AsFloat() : -1.0;
+  };
+  const double before = dist(1);
+  ASSERT_TRUE(l.LocateInt("Раздел", 1));
+  l.Edit();
+  SetStoredValue(*l.FieldByName("СуммаEnd"), Variant(l.FieldByName("СуммаEnd")->AsFloat() + 5));
+  l.Post();
+  EXPECT_DOUBLE_EQ(dist(1), before + 5);
+  l.Edit();
+  l.Post();
+  EXPECT_DOUBLE_EQ(dist(1), before + 5);
+}
+
 // The filter of the rows sharing a row's keys: a number without a value is
 // tested for null, a text is a constant whatever it holds.
 TEST(TruncBalanceFilterForRecords, KeysOfTheCurrentRowSelectTheRowsSharingThem) {
