@@ -293,6 +293,61 @@ TEST_F(TruncBalanceBalancesDb, FlipsCarryAPostedRowIntoTheUpperBasisAndTheBalanc
   EXPECT_EQ(Rows(*general->GetData(), {"Доходы", "Источники", "Расходы", "Остаток"}), once);
 }
 
+// The screen computes both balance tables on opening, shows them without
+// the system columns and keeps them current: a posted row of the chosen
+// tab's basis moves its year's balances at once.
+TEST_F(TruncBalanceBalancesDb, TheScreenShowsBothBalancesAndPostedRowsMoveThem) {
+  Ptr<ILayer> general = ui_->Get_PropertyValue("ОбщиеОстатки").AsItf<ILayer>();
+  Ptr<ILayer> limits = ui_->Get_PropertyValue("ОстаткиПоЛимитам").AsItf<ILayer>();
+  ASSERT_TRUE(general && general->GetData() && limits && limits->GetData());
+  TStaticSet& g = *general->GetData();
+  TStaticSet& r = *limits->GetData();
+  const std::vector<std::string> gFields = {"Доходы", "Источники", "Расходы", "Остаток"};
+  const std::vector<std::string> rFields = {"Лимит", "Сумма", "Остаток"};
+  EXPECT_EQ(Rows(g, gFields), "2025:1800/0/1800/0 2026:1950/0/1950/0 2027:2100/0/2100/0 ");
+  EXPECT_EQ(Rows(r, rFields), "2025:1800/1800/0 2026:1950/1950/0 2027:2100/2100/0 ");
+  auto panel = Query<ICompositeView>(Query<ICompositeView>(ui_->Get_View())->FindView("Остатки"));
+  ASSERT_TRUE(panel);
+  for (const auto& [name, data] : {std::pair<const char*, TStaticSet*>{"ОбщиеОстаткиГрид", &g},
+                                   std::pair<const char*, TStaticSet*>{"ОстаткиПоЛимитамГрид", &r}}) {
+    SCOPED_TRACE(name);
+    auto view = Query<IViewControl>(Ptr<IInterface>(panel->FindView(name)));
+    auto* grid = view ? dynamic_cast<TCoolGrid*>(view->Get_Control()) : nullptr;
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->DataSet(), data);
+    ASSERT_TRUE(grid->ColumnByFieldName("Остаток"));
+    EXPECT_TRUE(grid->ColumnByFieldName("Остаток")->OnGetDrawInfo);
+    for (const char* system : {"ControlMessage", "Author", "CreaterUser", "UpdateDate"})
+      if (TColumn* c = grid->ColumnByFieldName(system)) EXPECT_FALSE(c->Visible()) << system;
+  }
+  // Expenditures of section 2 grow by 100 in the first year.
+  TStaticSet& e = *Basis(0)->GetData();
+  ASSERT_TRUE(e.LocateInt("Раздел", 2));
+  e.Edit();
+  SetStoredValue(*e.FieldByName("СуммаEnd"), Variant(e.FieldByName("СуммаEnd")->AsFloat() + 100));
+  e.Post();
+  EXPECT_EQ(Rows(g, gFields), "2025:1800/0/1900/-100 2026:1950/0/1950/0 2027:2100/0/2100/0 ");
+  EXPECT_EQ(Rows(r, rFields), "2025:1800/1900/-100 2026:1950/1950/0 2027:2100/2100/0 ");
+  // On the revenues' tab their rows move the revenues and the limits; the
+  // expenditures no longer move anything.
+  auto* tabs = dynamic_cast<TTabControl*>(
+      Query<IViewControl>(Ptr<IInterface>(Query<ICompositeView>(ui_->Get_View())->FindView("ПанельЗакладок")))
+          ->Get_Control());
+  ASSERT_TRUE(tabs);
+  tabs->SetTabIndex(1);
+  TStaticSet& d = *Basis(1)->GetData();
+  d.First();
+  d.Edit();
+  SetStoredValue(*d.FieldByName("Сумма1End"), Variant(d.FieldByName("Сумма1End")->AsFloat() + 50));
+  d.Post();
+  ASSERT_TRUE(e.LocateInt("Раздел", 2));
+  e.Edit();
+  SetStoredValue(*e.FieldByName("СуммаEnd"), Variant(e.FieldByName("СуммаEnd")->AsFloat() - 100));
+  e.Post();
+  EXPECT_EQ(Rows(g, gFields), "2025:1800/0/1900/-100 2026:2000/0/1950/50 2027:2100/0/2100/0 ");
+  EXPECT_EQ(Rows(r, rFields), "2025:1800/1900/-100 2026:2000/1950/50 2027:2100/2100/0 ");
+}
+
 // Through the screen's link of the two expenditure bases: a posted lower
 // row moves its upper row, and posting it unchanged moves nothing.
 TEST_F(TruncBalanceBalancesDb, APostedLowerRowMovesItsUpperRowThroughTheLink) {

@@ -76,6 +76,16 @@ reject "UpdateGroupIndex"
 reject "CreaterUser"
 reject "Автор"
 reject "Count"
+# Beside the operations panel the two balance tables, one row per plan
+# year, computed on opening, without the system columns.
+out=$(printf '%s\n' "$all" | sed -n '/^grid ОбщиеОстаткиГрид:/,/widths:/p')
+expect "^grid ОбщиеОстаткиГрид: 5 columns, 3 rows$"
+expect "^  \| Год \| Доходы \| Источники \| Расходы \| Остаток$"
+expect "^  \| 2025 \| 1 800\.00 \| 0\.00 \| 1 800\.00 \| 0\.00$"
+out=$(printf '%s\n' "$all" | sed -n '/^grid ОстаткиПоЛимитамГрид:/,/widths:/p')
+expect "^grid ОстаткиПоЛимитамГрид: 4 columns, 3 rows$"
+expect "^  \| Год \| Лимит \| Сумма \| Остаток$"
+expect "^  \| 2027 \| 2 100\.00 \| 2 100\.00 \| 0\.00$"
 # The operation data: its columns by name, no authorship.
 out=$(printf '%s\n' "$all" | sed -n '/^grid ДанныеОпераций:/,/widths:/p')
 expect "^grid ДанныеОпераций: 6 columns, 0 rows$"

@@ -234,7 +234,17 @@ class TPrepareBalanceGridController : public TBaseObject, public virtual IContro
     if (!view)
       throw EIntfCastError("TPrepareBalanceGridController", "Perform", "параметр \"Грид\" не является представлением");
     auto* grid = dynamic_cast<TCoolGrid*>(view->Get_Control());
-    TColumn* column = grid ? grid->ColumnByFieldName(kRest) : nullptr;
+    if (!grid) return;
+    // A balance table is computed in memory: the authorship and the
+    // control result of its layer's rows mean nothing to the user.
+    bool hidden = false;
+    for (const char* system : {"ControlMessage", "Author", "CreaterUser", "CreateDate", "UpdaterUser", "UpdateDate"})
+      if (TColumn* c = grid->ColumnByFieldName(system); c && c->Visible()) {
+        c->Options |= coHidden;
+        hidden = true;
+      }
+    if (hidden) grid->ColumnsChanged();
+    TColumn* column = grid->ColumnByFieldName(kRest);
     if (!column) return;
     column->OnGetDrawInfo = [](TColumn* c, TCellDrawInfo& info) {
       info.Color = clBtnFace;
