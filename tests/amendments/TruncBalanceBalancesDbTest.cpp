@@ -82,6 +82,25 @@ class TruncBalanceBalancesDb : public balancetest::TBalancingScreenCase {
     CreateController(kBalPrefix + "СоздатьДатаСетОбщиеОстатки")->Perform(bag.get());
     return bag->Get_Value("ОбщиеОстатки").AsItf<ILayer>();
   }
+  // An in-memory layer whose rows hold only the given float columns.
+  Ptr<ILayer> Source(const std::vector<std::string>& columns, const std::vector<std::vector<double>>& rows) {
+    Ptr<ILayer> layer = Create("Демо.ТаблицаБалансировки.ОбщиеОстатки");
+    TStaticSet& data = *layer->GetData();
+    data.Close();
+    data.ClearFields();
+    for (const std::string& name : columns) {
+      auto f = CreateFieldOfType(TFieldType::ftFloat);
+      f->SetFieldName(name);
+      data.AddField(std::move(f));
+    }
+    data.Open();
+    for (const auto& row : rows) {
+      data.Append();
+      for (std::size_t i = 0; i < columns.size(); ++i) data.FieldByName(columns[i])->SetValue(Variant(row[i]));
+      data.Post();
+    }
+    return layer;
+  }
   // "year:field/field/..." of every row, in the order of the rows.
   static std::string Rows(TStaticSet& data, const std::vector<std::string>& fields) {
     std::string out;
@@ -151,6 +170,15 @@ TEST_F(TruncBalanceBalancesDb, GeneralBalancesSumTheThreeBasesByYear) {
   // Sources without the result columns: an empty table, again and again.
   EXPECT_EQ(calc(result, result, result), "");
   EXPECT_EQ(calc(result, result, result), "");
+  // Only the first year's column: one row, for the first plan year.
+  Ptr<ILayer> none = Source({}, {});
+  Ptr<ILayer> first = Source({"СуммаEndAfter"}, {{10}, {20}});
+  EXPECT_EQ(calc(none, first, none), "2025:-/-/30/-30 ");
+  // The revenues lack the second year: that year's row (made by the
+  // others) has Доходы empty and Остаток = Источники - Расходы.
+  Ptr<ILayer> both = Source({"СуммаEndAfter", "Сумма1EndAfter"}, {{5, 7}});
+  Ptr<ILayer> second = Source({"Сумма1EndAfter"}, {{2}});
+  EXPECT_EQ(calc(first, second, both), "2025:30/5/-/35 2026:-/7/2/5 ");
 }
 
 TEST_F(TruncBalanceBalancesDb, BalancesOnLimitsAtTheTopAndUnderAnUpperBasis) {
