@@ -12552,6 +12552,32 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8820332, 8240000, 8820332, 8820330, 8820162, 'Контейнер', 'ОстаткиПоЛимитам', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8820333, 8240000, 8820333, 8820330, 8820163, 'Контейнер', 'МенеджерТаблицы.ТипБазиса', 0);
+/* The balancing table screen, continued: once it is complete the screen
+   is dressed by the user's right "Изменение" on the current basis of each
+   type ("Платформа.Права.ПраваПользователейНаСлои"): the tabs of the types
+   he may not change go, the general balances hide when neither revenues
+   nor sources are his, and a user who may change no basis is refused the
+   screen. A basis that no right row names is open to everybody. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8820170, 99000300, 8820170, 'РеестрПоправок.ТаблицаБалансировкиПоправок.НастроитьОбъектыИнтерфейсаПоПравам', 0, 0, '8820170');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820171, 99000301, 8820171, 8820170, 'Представление', 'Object', 0, 1, '8820171');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820172, 99000301, 8820172, 8820170, 'Расходы', 'Object', 0, 1, '8820172');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820173, 99000301, 8820173, 8820170, 'Доходы', 'Object', 0, 1, '8820173');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820174, 99000301, 8820174, 8820170, 'Источники', 'Object', 0, 1, '8820174');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8820400, 99000302, 8820400, 8714100, 8820170, 'НастроитьПоПравам', 150, '8820400');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820401, 99000303, 8820401, 8820400, 8820171, 'Контейнер', 'Представление', 0, '8820401');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820402, 99000303, 8820402, 8820400, 8820172, 'Контейнер', 'Расходы', 0, '8820402');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820403, 99000303, 8820403, 8820400, 8820173, 'Контейнер', 'Доходы', 0, '8820403');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820404, 99000303, 8820404, 8820400, 8820174, 'Контейнер', 'Источники', 0, '8820404');
 
 /* The balancing table screen, continued: recalculating an operation. The
    button "Пересчитать" of the operations panel first groups the basis rows

@@ -26,6 +26,8 @@
 #include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
+#include "platform/itf/ObjectsBind.h"
+#include "lib/foundation/UserAndGroupsItf.h"
 #include "platform/host/Dialogs.h"
 #include "platform/host/Variables.h"
 #include "support/DemoManagerCase.h"
@@ -397,6 +399,139 @@ TEST_F(TruncBalanceBalancesDb, APostedLowerRowMovesItsUpperRowThroughTheLink) {
   l.Edit();
   l.Post();
   EXPECT_DOUBLE_EQ(dist(1), before + 5);
+}
+
+// The screen dressed by the user's right "Изменение" on the bases: the
+// demo screen opened for a user with right rows of the layers' rights.
+class TruncBalanceRightsDb : public balancetest::TBalancingScreenCase {
+ protected:
+  static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("trunc-balance-rights"); }
+  static void TearDownTestSuite() { std::filesystem::remove(template_); }
+  void SetUp() override { ASSERT_TRUE(kOffscreenBalances); }
+  // Opens the screen for the user with his rows (alias, may change); the
+  // error when the screen is refused, "" otherwise.
+  std::string Open(const std::string& user, const std::vector<std::pair<std::string, int>>& rows) {
+    user_ = user;
+    std::vector<std::string> sql;
+    int id = 8820900;
+    for (const auto& [alias, may] : rows)
+      sql.push_back("INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02) VALUES (" +
+                    std::to_string(id++) + ", 8239100, '" + alias + "', '" + user + "', " + std::to_string(may) +
+                    ", 1)");
+    std::vector<const char*> texts;
+    for (const std::string& text : sql) texts.push_back(text.c_str());
+    StartEngine(template_, texts);
+    try {
+      OpenScreen();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+  Ptr<ICompositeView> View() { return Query<ICompositeView>(ui_->Get_View()); }
+  // "tab,tab,...:current tab" of the tab panel.
+  std::string Tabs() {
+    auto* tabs = dynamic_cast<TTabControl*>(
+        Query<IViewControl>(Ptr<IInterface>(View()->FindView("ПанельЗакладок")))->Get_Control());
+    std::string out;
+    for (const std::string& t : tabs->Tabs()) out += (out.empty() ? "" : ",") + t;
+    return out + ":" + std::to_string(tabs->TabIndex());
+  }
+  bool GeneralShown() {
+    auto panel = Query<ICompositeView>(View()->FindView("Остатки"));
+    return Query<IViewControl>(Ptr<IInterface>(panel->FindView("ОбщиеОстаткиГрид")))->Get_Control()->Visible();
+  }
+  // The basis type of the manager the screen's link holds.
+  int Model() {
+    auto bind = ui_->Get_PropertyValue("Связь").AsItf<IObjectsBind>();
+    return Query<ITruncBalanceManItf>(bind->Get_Obj("Модель"))->Get_PropValue("ТипБазиса").AsInt();
+  }
+  static std::string template_;
+};
+std::string TruncBalanceRightsDb::template_;
+
+TEST_F(TruncBalanceRightsDb, TabsOfTheBasesTheUserMayNotChangeGo) {
+  struct Case {
+    const char* what;
+    const char* user;
+    std::vector<std::pair<std::string, int>> rows;
+    const char* tabs;
+    bool general;
+    int model;
+  };
+  const Case cases[] = {
+      {"no row names a basis", "petrov", {}, "Расходы,Доходы,Источники:0", true, 0},
+      {"all open", "ivanov", {{"Демо.Расходы.ГРБС", 1}, {"Демо.Доходы", 1}, {"Демо.Источники", 1}},
+       "Расходы,Доходы,Источники:0", true, 0},
+      {"revenues closed", "petrov", {{"Демо.Доходы", 0}}, "Расходы,Источники:0", true, 0},
+      {"expenditures closed above, open below", "petrov", {{"Демо.Расходы.ГРБС", 0}, {"Демо.Расходы", 1}},
+       "Расходы,Доходы,Источники:0", true, 0},
+      {"expenditures closed on both levels", "petrov", {{"Демо.Расходы.ГРБС", 0}, {"Демо.Расходы", 0}},
+       "Доходы,Источники:0", true, 1},
+      {"only sources", "petrov", {{"Демо.Расходы.ГРБС", 0}, {"Демо.Расходы", 0}, {"Демо.Доходы", 0}}, "Источники:0",
+       true, 2},
+      // Neither revenues nor sources: the general balances hide.
+      {"only expenditures", "petrov", {{"Демо.Доходы", 0}, {"Демо.Источники", 0}}, "Расходы:0", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Open(c.user, c.rows), "");
+    EXPECT_EQ(Tabs(), c.tabs);
+    EXPECT_EQ(GeneralShown(), c.general);
+    EXPECT_EQ(Model(), c.model);
+    TearDown();
+  }
+  // A user who may change no basis is refused the screen.
+  const std::string refused = Open("petrov", {{"Демо.Расходы.ГРБС", 0}, {"Демо.Расходы", 0}, {"Демо.Доходы", 0},
+                                              {"Демо.Источники", 0}});
+  EXPECT_NE(refused.find("Нельзя работать с таблицей балансировки. Нет прав ни на один базис!"), std::string::npos)
+      << refused;
+}
+
+// The same controller over a view of its own: the level buttons of a user
+// for whom only the lower expenditure basis is open, no tab panel, and the
+// services it needs.
+TEST_F(TruncBalanceRightsDb, LevelButtonsNoTabPanelAndTheServices) {
+  ASSERT_EQ(Open("petrov", {{"Демо.Расходы.ГРБС", 0}, {"Демо.Расходы", 1}, {"Демо.Доходы", 0},
+                            {"Демо.Источники", 0}}),
+            "");
+  TPanel panel;
+  auto* down = NewControl<TToolButton>(&panel, "Кнопка_УровеньВниз");
+  auto* up = NewControl<TToolButton>(&panel, "Кнопка_УровеньВверх");
+  int clicks = 0;
+  down->OnClick = [&](TControl*) { ++clicks; };
+  auto view = Query<ICompositeView>(Ptr<IInterface>(Query<IViewControl>(NewControlView(&panel, false))));
+  ASSERT_TRUE(view);
+  for (TControl* c : {static_cast<TControl*>(down), static_cast<TControl*>(up)}) {
+    Ptr<TControlView> child = NewControlView(c, false);
+    child->Set_Name(c->Name());
+    view->AddView(Ptr<IView>(static_cast<IView*>(child.get())));
+  }
+  Ptr<IParamValues> bag = NewParams({{"Представление", Variant(Ptr<IInterface>(view))}});
+  for (const char* type : {"Расходы", "Доходы", "Источники"}) bag->Set_Value(type, ui_->Get_PropertyValue(type));
+  const std::string name = kBalPrefix + "НастроитьОбъектыИнтерфейсаПоПравам";
+  CreateController(name)->Perform(bag.get());
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(up->Enabled());
+  // The cursor is back on the upper basis.
+  EXPECT_EQ(man_->Get_PropValue(kBasisesCursorName).AsItf<IBasisesCursor>()->HasPreviosBasis(), false);
+  // Without its services the controller refuses, changing nothing.
+  for (const auto& [service, message] :
+       {std::pair<const char*, const char*>{kUserAndGroupsManagerName,
+                                            "GenerateRestrictionsByRights: Менеджер пользователей и групп не "
+                                            "зарегистрирован в фабрике как сервис"},
+        std::pair<const char*, const char*>{kRightSystemInfoManagerName,
+                                            "TCustomizeObjectsItfByRightInfo.Perform: Не зарегестирован "
+                                            "классRightSystemInfoManager"}}) {
+    SCOPED_TRACE(service);
+    Ptr<IInterface> kept = ObjectFactory().GetObject(service);
+    ASSERT_TRUE(kept);
+    ObjectFactory().UnregisterObject(service);
+    const std::string error = ErrorOfBal([&] { CreateController(name)->Perform(bag.get()); });
+    ObjectFactory().RegisterObject(service, kept);
+    EXPECT_NE(error.find(message), std::string::npos) << error;
+    EXPECT_EQ(clicks, 1);
+  }
 }
 
 // The filter of the rows sharing a row's keys: a number without a value is
