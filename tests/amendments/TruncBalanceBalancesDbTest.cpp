@@ -91,7 +91,7 @@ class TruncBalanceBalancesDb : public balancetest::TBalancingScreenCase {
     data.Close();
     data.ClearFields();
     for (const std::string& name : columns) {
-      auto f = CreateFieldOfType(TFieldType::ftFloat);
+      auto f = CreateFieldOfType(name == "Год" ? TFieldType::ftInteger : TFieldType::ftFloat);
       f->SetFieldName(name);
       data.AddField(std::move(f));
     }
@@ -225,6 +225,30 @@ TEST_F(TruncBalanceBalancesDb, BalancesOnLimitsAtTheTopAndUnderAnUpperBasis) {
   EXPECT_EQ(calc("0"), "2025:1500/1500/0 2026:1650/1650/0 2027:1800/1800/0 ");
   EXPECT_EQ(cursor->GetCurrentBasis().get(), lower.get());
   EXPECT_EQ(r.UpdateCount(), 0);
+  // No upper row of the current row's keys: the rows keep their Сумма and
+  // get no Лимит (the limits of another row would be wrong).
+  TStaticSet& up = *Basis(0)->GetData();
+  const std::string upperFilter = up.Filter();
+  const bool upperFiltered = up.Filtered();
+  up.SetFilter("Раздел=1");
+  up.SetFiltered(true);
+  ASSERT_TRUE(lower->GetData()->LocateInt("Раздел", 2));
+  EXPECT_EQ(calc("0"), "2025:-/300/- 2026:-/300/- 2027:-/300/- ");
+  up.SetFilter(upperFilter);
+  up.SetFiltered(upperFiltered);
+  // An error on the way (a result without "Лимит"): the cursor and the
+  // current row are back where they were.
+  ASSERT_TRUE(lower->GetData()->LocateInt("Раздел", 1));
+  const TBookmark here = lower->GetData()->GetBookmark();
+  Ptr<ILayer> broken = Source({"Год", "Сумма"}, {});
+  Ptr<IParamValues> bag = NewParams({{"Доходы", V(Basis(1))}, {"Источники", V(Basis(2))}, {"Расходы", V(lower)},
+                                     {"результат", V(broken)}, {"МенеджерТаблицы", Variant(Ptr<IInterface>(men_[0]))},
+                                     {"Пересчитать", Variant(std::string("0"))}});
+  EXPECT_NE(ErrorOfBal([&] { CreateController(kBalPrefix + "ВычислитьОстаткиПоЛимитам")->Perform(bag.get()); }),
+            "<no error>");
+  EXPECT_EQ(cursor->GetCurrentBasis().get(), lower.get());
+  EXPECT_EQ(lower->GetData()->GetBookmark(), here);
+  EXPECT_EQ(lower->GetData()->FieldByName("Раздел")->AsInteger(), 1);
 }
 
 TEST_F(TruncBalanceBalancesDb, FlipsCarryAPostedRowIntoTheUpperBasisAndTheBalances) {

@@ -92,6 +92,27 @@ expect "^grid ДанныеОпераций: 6 columns, 0 rows$"
 expect "^  \| Раздел \| Сумма \| Сумма \(год 1\) \| Сумма \(год 2\) \| Примечание \| Результат контроля$"
 for system in Author CreaterUser CreateDate UpdaterUser UpdateDate UpdateGroupIndex; do reject "$system="; done
 
+# The screen follows the user's right to change each basis: petrov may
+# not change the revenues, so their tab goes, ivanov keeps the three; with
+# no basis open to him petrov is refused the screen in one line.
+rights=Платформа.Права.ПраваПользователейНаСлои
+grant() {
+  "$vantor" --db "$db" edit $rights --new --set АлиасСлоя="$1" --set ЛогинПользователя=petrov --set Изменение=0 \
+    --set Просмотр=1 >/dev/null || fail "no right row for $1"
+}
+grant Демо.Доходы
+out=$("$vantor" --db "$db" --user petrov --config "$config" show $screen --layer $requests --where ИД=8671150 --tree 2>&1) ||
+  fail "show for petrov exited $?: $out"
+expect "^tabs ПанельЗакладок: Расходы \| Источники \(current 0\)$"
+out=$("$vantor" --db "$db" --user ivanov --config "$config" show $screen --layer $requests --where ИД=8671150 --tree 2>&1) ||
+  fail "show for ivanov exited $?: $out"
+expect "^tabs ПанельЗакладок: Расходы \| Доходы \| Источники \(current 0\)$"
+for basis in Демо.Расходы.ГРБС Демо.Расходы Демо.Источники; do grant $basis; done
+out=$("$vantor" --db "$db" --user petrov --config "$config" show $screen --layer $requests --where ИД=8671150 --tree 2>&1) &&
+  fail "the screen was shown without a basis open"
+[ "$(echo "$out" | grep -c '^vantor:')" -eq 1 ] || fail "not one error line: $out"
+expect "Нет прав ни на один базис!"
+
 # A request that does not exist: one line, no screen.
 out=$("$vantor" --db "$db" --config "$config" show $screen --layer $requests --where ИД=999 --tree 2>&1) &&
   fail "a request that does not exist was shown"
