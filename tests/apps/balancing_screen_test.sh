@@ -53,10 +53,11 @@ expect "^toolbar ПанельОпераций: 8 images; button1=0, button2=1, b
 expect "^grid cgOpersProperties: 2 columns, 0 rows$"
 expect "^  \| Имя \| Значение$"
 # The window is as large as the screen asks: the basis grid (1250, wider
-# for its columns) and the operations panel (600) side by side, the tabs,
-# the basis (330) and the operation data (120) one above the other.
+# for its columns), the operations panel (600) and the balances (460) side
+# by side, the tabs, the basis (330) and the operation data (120) one above
+# the other.
 size=$(printf '%s\n' "$out" | sed -n 's/^TForm SectionFrame "[^"]*" alNone 0,0,\([0-9]*\)x\([0-9]*\)$/\1 \2/p')
-[ "${size% *}" -ge 1850 ] 2>/dev/null || fail "window width: $size"
+[ "${size% *}" -ge 2310 ] 2>/dev/null || fail "window width: $size"
 [ "${size#* }" -ge 476 ] 2>/dev/null || fail "window height: $size"
 all=$out
 tabs=$(printf '%s\n' "$out" | grep -c "TTabControl")
