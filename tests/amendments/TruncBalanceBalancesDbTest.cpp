@@ -348,8 +348,8 @@ TEST_F(TruncBalanceBalancesDb, FlipsCarryAPostedRowIntoTheUpperBasisAndTheBalanc
 }
 
 // The screen computes both balance tables on opening, shows them without
-// the system columns and keeps them current: a posted row of the chosen
-// tab's basis moves its year's balances at once.
+// the system columns and keeps them current while the user types: a
+// posted row of the chosen tab's basis moves its year's balances at once.
 TEST_F(TruncBalanceBalancesDb, TheScreenShowsBothBalancesAndPostedRowsMoveThem) {
   Ptr<ILayer> general = ui_->Get_PropertyValue("ОбщиеОстатки").AsItf<ILayer>();
   Ptr<ILayer> limits = ui_->Get_PropertyValue("ОстаткиПоЛимитам").AsItf<ILayer>();
@@ -374,12 +374,17 @@ TEST_F(TruncBalanceBalancesDb, TheScreenShowsBothBalancesAndPostedRowsMoveThem) 
     for (const char* system : {"ControlMessage", "Author", "CreaterUser", "UpdateDate"})
       if (TColumn* c = grid->ColumnByFieldName(system)) EXPECT_FALSE(c->Visible()) << system;
   }
-  // Expenditures of section 2 grow by 100 in the first year.
+  // The user types a change of 100 into the first year of section 2's
+  // expenditures: its result grows by as much, and posting it moves both.
   TStaticSet& e = *Basis(0)->GetData();
+  auto type = [](TStaticSet& data, const char* column, double change) {
+    data.Edit();
+    data.FieldByName(column)->SetValue(Variant(data.FieldByName(column)->AsFloat() + change));
+    data.Post();
+  };
   ASSERT_TRUE(e.LocateInt("Раздел", 2));
-  e.Edit();
-  SetStoredValue(*e.FieldByName("СуммаEnd"), Variant(e.FieldByName("СуммаEnd")->AsFloat() + 100));
-  e.Post();
+  type(e, "СуммаUpd", 100);
+  EXPECT_DOUBLE_EQ(e.FieldByName("СуммаEnd")->AsFloat(), 400);
   EXPECT_EQ(Rows(g, gFields), "2025:1800/0/1900/-100 2026:1950/0/1950/0 2027:2100/0/2100/0 ");
   EXPECT_EQ(Rows(r, rFields), "2025:1800/1900/-100 2026:1950/1950/0 2027:2100/2100/0 ");
   // On the revenues' tab their rows move the revenues and the limits; the
@@ -391,13 +396,9 @@ TEST_F(TruncBalanceBalancesDb, TheScreenShowsBothBalancesAndPostedRowsMoveThem) 
   tabs->SetTabIndex(1);
   TStaticSet& d = *Basis(1)->GetData();
   d.First();
-  d.Edit();
-  SetStoredValue(*d.FieldByName("Сумма1End"), Variant(d.FieldByName("Сумма1End")->AsFloat() + 50));
-  d.Post();
+  type(d, "Сумма1Upd", 50);
   ASSERT_TRUE(e.LocateInt("Раздел", 2));
-  e.Edit();
-  SetStoredValue(*e.FieldByName("СуммаEnd"), Variant(e.FieldByName("СуммаEnd")->AsFloat() - 100));
-  e.Post();
+  type(e, "СуммаUpd", -100);
   EXPECT_EQ(Rows(g, gFields), "2025:1800/0/1900/-100 2026:2000/0/1950/50 2027:2100/0/2100/0 ");
   EXPECT_EQ(Rows(r, rFields), "2025:1800/1900/-100 2026:2000/1950/50 2027:2100/2100/0 ");
 }
