@@ -12015,7 +12015,7 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
   VALUES (8750100, 37021, 8750100, 'Демо.ТаблицаБалансировки.Справа', 38001);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
-  VALUES (8750101, 37022, 8750101, 8714001, 'Справа', 1, 'TPanel', 'Фабрика', 8750100, 38007, 600, NULL, NULL);
+  VALUES (8750101, 37022, 8750101, 8714001, 'Справа', 1, 'TPanel', 'Фабрика', 8750100, 38007, 1060, NULL, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
   VALUES (8750102, 37022, 8750102, 8750100, 'ПанельОпераций', 0, '', 'Представление', NULL, 38005, NULL, 28, NULL);
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
@@ -12311,27 +12311,27 @@ INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
   VALUES (8850101, 8850100, 'Год', 'Год', 'IntField00', 1, 1, 10, 6);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
-  VALUES (8850102, 8850100, 'Доходы', 'Доходы', 'FloatField00', 2, 2, 20, 14, '# ##0.00');
+  VALUES (8850102, 8850100, 'Доходы', 'Доходы', 'FloatField00', 2, 2, 20, 10, '# ##0.00');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
-  VALUES (8850103, 8850100, 'Источники', 'Источники', 'FloatField01', 2, 2, 30, 14, '# ##0.00');
+  VALUES (8850103, 8850100, 'Источники', 'Источники', 'FloatField01', 2, 2, 30, 10, '# ##0.00');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
-  VALUES (8850104, 8850100, 'Расходы', 'Расходы', 'FloatField02', 2, 2, 40, 14, '# ##0.00');
+  VALUES (8850104, 8850100, 'Расходы', 'Расходы', 'FloatField02', 2, 2, 40, 10, '# ##0.00');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
-  VALUES (8850105, 8850100, 'Остаток', 'Остаток', 'FloatField03', 2, 2, 50, 14, '# ##0.00');
+  VALUES (8850105, 8850100, 'Остаток', 'Остаток', 'FloatField03', 2, 2, 50, 10, '# ##0.00');
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8850110, 'Остатки по лимитам', 99000000, 'LayerData', 0, 0, 'Демо.ТаблицаБалансировки.ОстаткиПоЛимитам', 0);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
   VALUES (8850111, 8850110, 'Год', 'Год', 'IntField00', 1, 1, 10, 6);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
-  VALUES (8850112, 8850110, 'Лимит', 'Лимит', 'FloatField00', 2, 2, 20, 14, '# ##0.00');
+  VALUES (8850112, 8850110, 'Лимит', 'Лимит', 'FloatField00', 2, 2, 20, 10, '# ##0.00');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
-  VALUES (8850113, 8850110, 'Сумма', 'Сумма', 'FloatField01', 2, 2, 30, 14, '# ##0.00');
+  VALUES (8850113, 8850110, 'Сумма', 'Сумма', 'FloatField01', 2, 2, 30, 10, '# ##0.00');
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Mask)
-  VALUES (8850114, 8850110, 'Остаток', 'Остаток', 'FloatField02', 2, 2, 40, 14, '# ##0.00');
-/* The parameters of the flip of a posted lower basis row into its upper
-   basis. The link of a lower basis with its upper basis does not run it yet:
-   a controller connected there holds the link, which holds the bases, and
-   nothing breaks that ring when the screen closes. Identifiers
+  VALUES (8850114, 8850110, 'Остаток', 'Остаток', 'FloatField02', 2, 2, 40, 10, '# ##0.00');
+/* The link of a lower basis with its upper basis: a lower row being posted
+   moves the distributed parts and the counts of its upper row. (The
+   connection holds the link, which holds the bases: the manager that owns
+   the link disconnects it when its screen lets it go.) Identifiers
    8850200-8850299. */
 INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
   VALUES (8850200, 99000300, 8850200, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ОтразитьИзменияВПредыдущемБазисе', 0, 0, '8850200');
@@ -12343,6 +12343,268 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrFiel
   VALUES (8850203, 99000301, 8850203, 8850200, 'МаппингКлючи', 'Object', 0, 1, '8850203');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
   VALUES (8850204, 99000301, 8850204, 8850200, 'МаппингПараметры', 'Object', 0, 1, '8850204');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8850210, 8150000, 8850210, 8671035, 'Базис', 'ДоПринятияИзменений', 8850200);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850211, 8240000, 8850211, 8850210, 8850201, 'Контейнер', 'Базис', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850212, 8240000, 8850212, 8850210, 8850202, 'Контейнер', 'ВерхнийБазис', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850213, 8240000, 8850213, 8850210, 8850203, 'Контейнер', 'МаппингКлючи', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8850214, 8240000, 8850214, 8850210, 8850204, 'Контейнер', 'МаппингПараметры', 0);
+/* The balancing table screen, continued: the two balance tables shown on
+   the right beside the operations panel ("Остатки": "ОбщиеОстаткиГрид" over
+   "ОстаткиПоЛимитамГрид", the balance drawn green at 0 or more and red
+   below). The init pipeline makes both tables, computes the general
+   balances over the current bases of the three managers and the balances
+   on limits over the expenditure manager. The bind
+   "Демо.ТаблицаБалансировки.СвязьОстаткиПоЛимитамСБазисом" holds both
+   tables and, once the screen's link "Связь" is connected (at start and on
+   every change of tab), the basis and the manager of the chosen tab: a
+   basis row being posted carries its change into both tables at once.
+   Identifiers 8820000-8820999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01)
+  VALUES (8820001, 37021, 8820001, 'Демо.ТаблицаБалансировки.Остатки.Раскладка', 38001);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8820002, 37001, 8820002, 'Демо.ТаблицаБалансировки.Остатки', 1, 8820001, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8820003, 37004, 8820003, 'ОбщиеОстаткиГрид', 8820002, 38017, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8820004, 37004, 8820004, 'ОстаткиПоЛимитамГрид', 8820002, 38017, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8820005, 37022, 8820005, 8820001, 'ОбщиеОстаткиГрид', 0, '', 'Представление', NULL, 38005, NULL, 125, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8820006, 37022, 8820006, 8820001, 'ОстаткиПоЛимитамГрид', 0, '', 'Представление', NULL, 38009, NULL, NULL, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, IntField03)
+  VALUES (8820007, 37004, 8820007, 'Остатки', 8714010, 8820002, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, IntField02, StrField01, StrField02, IntField03, IntField04, IntField09, IntField10, IntField11)
+  VALUES (8820008, 37022, 8820008, 8750100, 'Остатки', 0, '', 'Представление', NULL, 38007, 460, NULL, NULL);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00)
+  VALUES (8820010, 8150020, 8820010, 'Демо.ТаблицаБалансировки.ОстаткиИБазис');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8820011, 8150040, 8820011, 8820010, 'Доходы');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8820012, 8150040, 8820012, 8820010, 'Источники');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8820013, 8150040, 8820013, 8820010, 'Расходы');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8820014, 8150040, 8820014, 8820010, 'МенеджерТаблицы');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8820015, 8150040, 8820015, 8820010, 'Базис');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8820016, 8150040, 8820016, 8820010, 'ОстаткиПоЛимитам');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00)
+  VALUES (8820017, 8150040, 8820017, 8820010, 'ОбщиеОстатки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01)
+  VALUES (8820020, 37038, 8820020, 8820010, 'Демо.ТаблицаБалансировки.СвязьОстаткиПоЛимитамСБазисом', 'Остатки и базис выбранной закладки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8820021, 37032, 8820021, 8714100, 'СвязьОстаткиПоЛимитамСБазисом', '"System.ObjectBinds"."Демо.ТаблицаБалансировки.СвязьОстаткиПоЛимитамСБазисом"', 20, 1, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8820100, 99000300, 8820100, 'РеестрПоправок.ТаблицаБалансировкиПоправок.СоздатьДатаСетОбщиеОстатки', 0, 0, '8820100');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820101, 99000301, 8820101, 8820100, 'ИмяСлоя', 'String', 0, 1, '8820101');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820102, 99000301, 8820102, 8820100, 'ОбщиеОстатки', 'Object', 1, 0, '8820102');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8820110, 99000300, 8820110, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ВычислитьОбщиеОстатки', 0, 0, '8820110');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820111, 99000301, 8820111, 8820110, 'Доходы', 'Object', 0, 1, '8820111');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820112, 99000301, 8820112, 8820110, 'Расходы', 'Object', 0, 1, '8820112');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820113, 99000301, 8820113, 8820110, 'Источники', 'Object', 0, 1, '8820113');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820114, 99000301, 8820114, 8820110, 'Результат', 'Object', 0, 1, '8820114');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8820120, 99000300, 8820120, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ВычислитьОстаткиПоЛимитам', 0, 0, '8820120');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820121, 99000301, 8820121, 8820120, 'Доходы', 'Object', 0, 1, '8820121');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820122, 99000301, 8820122, 8820120, 'Источники', 'Object', 0, 1, '8820122');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820123, 99000301, 8820123, 8820120, 'Расходы', 'Object', 0, 1, '8820123');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820124, 99000301, 8820124, 8820120, 'результат', 'Object', 0, 1, '8820124');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820125, 99000301, 8820125, 8820120, 'МенеджерТаблицы', 'Object', 0, 1, '8820125');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820126, 99000301, 8820126, 8820120, 'Пересчитать', 'String', 0, 1, '8820126');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8820130, 99000300, 8820130, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ПодготовитьОстаткиГрид', 0, 0, '8820130');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820131, 99000301, 8820131, 8820130, 'Грид', 'Object', 0, 1, '8820131');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8820140, 99000300, 8820140, 'РеестрПоправок.ТаблицаБалансировкиПоправок.СвязатьОстаткиПоЛимитамСБазисом', 0, 0, '8820140');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820141, 99000301, 8820141, 8820140, 'Доходы', 'Object', 0, 1, '8820141');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820142, 99000301, 8820142, 8820140, 'Источники', 'Object', 0, 1, '8820142');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820143, 99000301, 8820143, 8820140, 'Расходы', 'Object', 0, 1, '8820143');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820144, 99000301, 8820144, 8820140, 'Связь', 'Object', 0, 1, '8820144');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820145, 99000301, 8820145, 8820140, 'МенеджерТаблицы', 'Object', 0, 1, '8820145');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820146, 99000301, 8820146, 8820140, 'Базис', 'Object', 0, 1, '8820146');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820147, 99000301, 8820147, 8820140, 'ОстаткиПоЛимитам', 'Object', 0, 1, '8820147');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8820150, 99000300, 8820150, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ОтразитьИзмененияБазисаВОбщихОстатках', 0, 0, '8820150');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820151, 99000301, 8820151, 8820150, 'Базис', 'Object', 0, 1, '8820151');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820152, 99000301, 8820152, 8820150, 'ОбщиеОстатки', 'Object', 0, 1, '8820152');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820153, 99000301, 8820153, 8820150, 'ТипБазиса', 'Integer', 0, 1, '8820153');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8820160, 99000300, 8820160, 'РеестрПоправок.ТаблицаБалансировкиПоправок.ОтразитьИзмененияБазисаВОстаткахПоЛимитам', 0, 0, '8820160');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820161, 99000301, 8820161, 8820160, 'Базис', 'Object', 0, 1, '8820161');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820162, 99000301, 8820162, 8820160, 'ОстаткиПоЛимитам', 'Object', 0, 1, '8820162');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820163, 99000301, 8820163, 8820160, 'ТипБазиса', 'Integer', 0, 1, '8820163');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8820200, 99000302, 8820200, 8714100, 8820100, 'СоздатьОбщиеОстатки', 257, '8820200');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820201, 99000303, 8820201, 8820200, 8820101, 'Константа', 'Демо.ТаблицаБалансировки.ОбщиеОстатки', 0, '8820201');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820202, 99000303, 8820202, 8820200, 8820102, 'Контейнер', 'ОбщиеОстатки', 1, '8820202');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8820205, 99000302, 8820205, 8714100, 8820100, 'СоздатьОстаткиПоЛимитам', 256, '8820205');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820206, 99000303, 8820206, 8820205, 8820101, 'Константа', 'Демо.ТаблицаБалансировки.ОстаткиПоЛимитам', 0, '8820206');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820207, 99000303, 8820207, 8820205, 8820102, 'Контейнер', 'ОстаткиПоЛимитам', 1, '8820207');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8820210, 99000302, 8820210, 8714100, 8250080, 'СвязьОстатков.ОбщиеОстатки', 255, '8820210');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820211, 99000303, 8820211, 8820210, 8250081, 'Контейнер', 'СвязьОстаткиПоЛимитамСБазисом', 0, '8820211');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820212, 99000303, 8820212, 8820210, 8250082, 'Константа', 'ОбщиеОстатки', 0, '8820212');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820213, 99000303, 8820213, 8820210, 8250083, 'Контейнер', 'ОбщиеОстатки', 0, '8820213');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8820215, 99000302, 8820215, 8714100, 8250080, 'СвязьОстатков.ОстаткиПоЛимитам', 254, '8820215');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820216, 99000303, 8820216, 8820215, 8250081, 'Контейнер', 'СвязьОстаткиПоЛимитамСБазисом', 0, '8820216');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820217, 99000303, 8820217, 8820215, 8250082, 'Константа', 'ОстаткиПоЛимитам', 0, '8820217');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820218, 99000303, 8820218, 8820215, 8250083, 'Контейнер', 'ОстаткиПоЛимитам', 0, '8820218');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8820220, 99000302, 8820220, 8714100, 8820110, 'ВычислитьОбщиеОстатки', 253, '8820220');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820221, 99000303, 8820221, 8820220, 8820111, 'Контейнер', 'Доходы.ТекущийБазис', 0, '8820221');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820222, 99000303, 8820222, 8820220, 8820112, 'Контейнер', 'Расходы.ТекущийБазис', 0, '8820222');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820223, 99000303, 8820223, 8820220, 8820113, 'Контейнер', 'Источники.ТекущийБазис', 0, '8820223');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820224, 99000303, 8820224, 8820220, 8820114, 'Контейнер', 'ОбщиеОстатки', 0, '8820224');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8820230, 99000302, 8820230, 8714100, 8820120, 'ВычислитьОстаткиПоЛимитам', 252, '8820230');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820231, 99000303, 8820231, 8820230, 8820121, 'Контейнер', 'Доходы.ТекущийБазис', 0, '8820231');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820232, 99000303, 8820232, 8820230, 8820122, 'Контейнер', 'Источники.ТекущийБазис', 0, '8820232');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820233, 99000303, 8820233, 8820230, 8820123, 'Контейнер', 'Расходы.ТекущийБазис', 0, '8820233');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820234, 99000303, 8820234, 8820230, 8820124, 'Контейнер', 'ОстаткиПоЛимитам', 0, '8820234');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820235, 99000303, 8820235, 8820230, 8820125, 'Контейнер', 'Расходы', 0, '8820235');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820236, 99000303, 8820236, 8820230, 8820126, 'Константа', '1', 0, '8820236');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8820240, 99000302, 8820240, 8714100, 8675005, 'ОбщиеОстаткиВГрид', 239, '8820240');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820241, 99000303, 8820241, 8820240, 8675006, 'Контейнер', 'Представление.Остатки.ОбщиеОстаткиГрид', 0, '8820241');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820242, 99000303, 8820242, 8820240, 8675007, 'Контейнер', 'ОбщиеОстатки', 0, '8820242');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8820245, 99000302, 8820245, 8714100, 8675005, 'ОстаткиПоЛимитамВГрид', 238, '8820245');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820246, 99000303, 8820246, 8820245, 8675006, 'Контейнер', 'Представление.Остатки.ОстаткиПоЛимитамГрид', 0, '8820246');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820247, 99000303, 8820247, 8820245, 8675007, 'Контейнер', 'ОстаткиПоЛимитам', 0, '8820247');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8820250, 99000302, 8820250, 8714100, 8820130, 'ОбщиеОстаткиГрид', 237, '8820250');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820251, 99000303, 8820251, 8820250, 8820131, 'Контейнер', 'Представление.Остатки.ОбщиеОстаткиГрид', 0, '8820251');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8820255, 99000302, 8820255, 8714100, 8820130, 'ОстаткиПоЛимитамГрид', 236, '8820255');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820256, 99000303, 8820256, 8820255, 8820131, 'Контейнер', 'Представление.Остатки.ОстаткиПоЛимитамГрид', 0, '8820256');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820260, 99000303, 8820260, 8714453, 8714227, 'Контейнер', 'СвязьОстаткиПоЛимитамСБазисом', 0, '8820260');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820261, 99000301, 8820261, 8729100, 'СвязьОстаткиПоЛимитамСБазисом', 'Object', 0, 0, '8820261');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8820262, 8240000, 8820262, 8729130, 8820261, 'Контейнер', 'СвязьОстаткиПоЛимитамСБазисом', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820263, 99000303, 8820263, 8729200, 8714227, 'Параметры', 'СвязьОстаткиПоЛимитамСБазисом', 0, '8820263');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8820300, 8150000, 8820300, 8714047, '', 'ПослеСоединения', 8820140);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8820301, 8240000, 8820301, 8820300, 8820141, 'Контейнер', 'Доходы.ТекущийБазис', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8820302, 8240000, 8820302, 8820300, 8820142, 'Контейнер', 'Источники.ТекущийБазис', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8820303, 8240000, 8820303, 8820300, 8820143, 'Контейнер', 'Расходы.ТекущийБазис', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8820304, 8240000, 8820304, 8820300, 8820144, 'Контейнер', 'СвязьОстаткиПоЛимитамСБазисом', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8820305, 8240000, 8820305, 8820300, 8820145, 'Контейнер', 'Модель', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8820306, 8240000, 8820306, 8820300, 8820146, 'Контейнер', 'Модель.ТекущийБазис', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8820307, 8240000, 8820307, 8820300, 8820147, 'Контейнер', 'СвязьОстаткиПоЛимитамСБазисом.ОстаткиПоЛимитам', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8820320, 8150000, 8820320, 8820020, 'Базис', 'ДоПринятияИзменений', 8820150);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8820321, 8240000, 8820321, 8820320, 8820151, 'Контейнер', 'Базис', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8820322, 8240000, 8820322, 8820320, 8820152, 'Контейнер', 'ОбщиеОстатки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8820323, 8240000, 8820323, 8820320, 8820153, 'Контейнер', 'МенеджерТаблицы.ТипБазиса', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8820330, 8150000, 8820330, 8820020, 'Базис', 'ДоПринятияИзменений', 8820160);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8820331, 8240000, 8820331, 8820330, 8820161, 'Контейнер', 'Базис', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8820332, 8240000, 8820332, 8820330, 8820162, 'Контейнер', 'ОстаткиПоЛимитам', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8820333, 8240000, 8820333, 8820330, 8820163, 'Контейнер', 'МенеджерТаблицы.ТипБазиса', 0);
+/* The balancing table screen, continued: once it is complete the screen
+   is dressed by the user's right "Изменение" on the current basis of each
+   type ("Платформа.Права.ПраваПользователейНаСлои"): the tabs of the types
+   he may not change go, the general balances hide when neither revenues
+   nor sources are his, and a user who may change no basis is refused the
+   screen. A basis that no right row names is open to everybody. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8820170, 99000300, 8820170, 'РеестрПоправок.ТаблицаБалансировкиПоправок.НастроитьОбъектыИнтерфейсаПоПравам', 0, 0, '8820170');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820171, 99000301, 8820171, 8820170, 'Представление', 'Object', 0, 1, '8820171');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820172, 99000301, 8820172, 8820170, 'Расходы', 'Object', 0, 1, '8820172');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820173, 99000301, 8820173, 8820170, 'Доходы', 'Object', 0, 1, '8820173');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8820174, 99000301, 8820174, 8820170, 'Источники', 'Object', 0, 1, '8820174');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8820400, 99000302, 8820400, 8714100, 8820170, 'НастроитьПоПравам', 150, '8820400');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820401, 99000303, 8820401, 8820400, 8820171, 'Контейнер', 'Представление', 0, '8820401');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820402, 99000303, 8820402, 8820400, 8820172, 'Контейнер', 'Расходы', 0, '8820402');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820403, 99000303, 8820403, 8820400, 8820173, 'Контейнер', 'Доходы', 0, '8820403');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8820404, 99000303, 8820404, 8820400, 8820174, 'Контейнер', 'Источники', 0, '8820404');
+
 /* The balancing table screen, continued: recalculating an operation. The
    button "Пересчитать" of the operations panel first groups the basis rows
    selected in the grid into the current operation's data (keys only;

@@ -357,7 +357,7 @@ Options:
   --png FILE        render offscreen into a PNG instead of a window
   --tree            print the control tree (class, name, caption, align,
                     bounds) and its grids (titles, column widths, rows),
-                    status-bar panels and tool-bar pictures
+                    status-bar panels, tab captions and tool-bar pictures
   --list [FILTER]   list the screens: built-in forms, user interfaces,
                     wizards and views, each once with its kind, the options
                     it needs and its caption; FILTER keeps the names or

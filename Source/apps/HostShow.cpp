@@ -275,6 +275,17 @@ void PrintStatusBars(TControl* c, std::ostream& out) {
     for (TControl* ch : w->ChildControls()) PrintStatusBars(ch, out);
 }
 
+// The captions of every tab control of the tree, and the current tab.
+void PrintTabs(TControl* c, std::ostream& out) {
+  if (auto* tabs = dynamic_cast<TTabControl*>(c)) {
+    std::vector<std::string> captions;
+    for (const std::string& t : tabs->Tabs()) captions.push_back(PrintableText(t));
+    out << "tabs " << tabs->Name() << ": " << Join(captions, " | ") << " (current " << tabs->TabIndex() << ")\n";
+  }
+  if (auto* w = dynamic_cast<TWinControl*>(c))
+    for (TControl* ch : w->ChildControls()) PrintTabs(ch, out);
+}
+
 // The pictures of every tool bar of the tree that has an image list: their
 // number and the picture index of each button that shows a picture.
 void PrintToolBarImages(TControl* c, std::ostream& out) {
@@ -322,6 +333,7 @@ int RenderForm(TCustomForm* form, const HostOptions& o) {
     if (TMainMenu* menu = form->Menu()) std::cout << "menu bar:\n" << MenuBarText(*menu, 1);
     PrintGrids(form, std::cout);
     PrintStatusBars(form, std::cout);
+    PrintTabs(form, std::cout);
     PrintToolBarImages(form, std::cout);
     PrintInspectors(form, std::cout);
   }

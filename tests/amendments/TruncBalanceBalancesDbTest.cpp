@@ -26,6 +26,8 @@
 #include "platform/dataset/FieldWrite.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/grid/Grid.h"
+#include "platform/itf/ObjectsBind.h"
+#include "lib/foundation/UserAndGroupsItf.h"
 #include "platform/host/Dialogs.h"
 #include "platform/host/Variables.h"
 #include "support/DemoManagerCase.h"
@@ -81,6 +83,25 @@ class TruncBalanceBalancesDb : public balancetest::TBalancingScreenCase {
     Ptr<IParamValues> bag = NewParams({{"ИмяСлоя", Variant(alias)}});
     CreateController(kBalPrefix + "СоздатьДатаСетОбщиеОстатки")->Perform(bag.get());
     return bag->Get_Value("ОбщиеОстатки").AsItf<ILayer>();
+  }
+  // An in-memory layer whose rows hold only the given float columns.
+  Ptr<ILayer> Source(const std::vector<std::string>& columns, const std::vector<std::vector<double>>& rows) {
+    Ptr<ILayer> layer = Create("Демо.ТаблицаБалансировки.ОбщиеОстатки");
+    TStaticSet& data = *layer->GetData();
+    data.Close();
+    data.ClearFields();
+    for (const std::string& name : columns) {
+      auto f = CreateFieldOfType(name == "Год" ? TFieldType::ftInteger : TFieldType::ftFloat);
+      f->SetFieldName(name);
+      data.AddField(std::move(f));
+    }
+    data.Open();
+    for (const auto& row : rows) {
+      data.Append();
+      for (std::size_t i = 0; i < columns.size(); ++i) data.FieldByName(columns[i])->SetValue(Variant(row[i]));
+      data.Post();
+    }
+    return layer;
   }
   // "year:field/field/..." of every row, in the order of the rows.
   static std::string Rows(TStaticSet& data, const std::vector<std::string>& fields) {
@@ -151,6 +172,15 @@ TEST_F(TruncBalanceBalancesDb, GeneralBalancesSumTheThreeBasesByYear) {
   // Sources without the result columns: an empty table, again and again.
   EXPECT_EQ(calc(result, result, result), "");
   EXPECT_EQ(calc(result, result, result), "");
+  // Only the first year's column: one row, for the first plan year.
+  Ptr<ILayer> none = Source({}, {});
+  Ptr<ILayer> first = Source({"СуммаEndAfter"}, {{10}, {20}});
+  EXPECT_EQ(calc(none, first, none), "2025:-/-/30/-30 ");
+  // The revenues lack the second year: that year's row (made by the
+  // others) has Доходы empty and Остаток = Источники - Расходы.
+  Ptr<ILayer> both = Source({"СуммаEndAfter", "Сумма1EndAfter"}, {{5, 7}});
+  Ptr<ILayer> second = Source({"Сумма1EndAfter"}, {{2}});
+  EXPECT_EQ(calc(first, second, both), "2025:30/5/-/35 2026:-/7/2/5 ");
 }
 
 TEST_F(TruncBalanceBalancesDb, BalancesOnLimitsAtTheTopAndUnderAnUpperBasis) {
@@ -195,6 +225,30 @@ TEST_F(TruncBalanceBalancesDb, BalancesOnLimitsAtTheTopAndUnderAnUpperBasis) {
   EXPECT_EQ(calc("0"), "2025:1500/1500/0 2026:1650/1650/0 2027:1800/1800/0 ");
   EXPECT_EQ(cursor->GetCurrentBasis().get(), lower.get());
   EXPECT_EQ(r.UpdateCount(), 0);
+  // No upper row of the current row's keys: the rows keep their Сумма and
+  // get no Лимит (the limits of another row would be wrong).
+  TStaticSet& up = *Basis(0)->GetData();
+  const std::string upperFilter = up.Filter();
+  const bool upperFiltered = up.Filtered();
+  up.SetFilter("Раздел=1");
+  up.SetFiltered(true);
+  ASSERT_TRUE(lower->GetData()->LocateInt("Раздел", 2));
+  EXPECT_EQ(calc("0"), "2025:-/300/- 2026:-/300/- 2027:-/300/- ");
+  up.SetFilter(upperFilter);
+  up.SetFiltered(upperFiltered);
+  // An error on the way (a result without "Лимит"): the cursor and the
+  // current row are back where they were.
+  ASSERT_TRUE(lower->GetData()->LocateInt("Раздел", 1));
+  const TBookmark here = lower->GetData()->GetBookmark();
+  Ptr<ILayer> broken = Source({"Год", "Сумма"}, {});
+  Ptr<IParamValues> bag = NewParams({{"Доходы", V(Basis(1))}, {"Источники", V(Basis(2))}, {"Расходы", V(lower)},
+                                     {"результат", V(broken)}, {"МенеджерТаблицы", Variant(Ptr<IInterface>(men_[0]))},
+                                     {"Пересчитать", Variant(std::string("0"))}});
+  EXPECT_NE(ErrorOfBal([&] { CreateController(kBalPrefix + "ВычислитьОстаткиПоЛимитам")->Perform(bag.get()); }),
+            "<no error>");
+  EXPECT_EQ(cursor->GetCurrentBasis().get(), lower.get());
+  EXPECT_EQ(lower->GetData()->GetBookmark(), here);
+  EXPECT_EQ(lower->GetData()->FieldByName("Раздел")->AsInteger(), 1);
 }
 
 TEST_F(TruncBalanceBalancesDb, FlipsCarryAPostedRowIntoTheUpperBasisAndTheBalances) {
@@ -291,6 +345,218 @@ TEST_F(TruncBalanceBalancesDb, FlipsCarryAPostedRowIntoTheUpperBasisAndTheBalanc
   b.SetOnFilterRecord(kept);
   b.Cancel();
   EXPECT_EQ(Rows(*general->GetData(), {"Доходы", "Источники", "Расходы", "Остаток"}), once);
+}
+
+// The screen computes both balance tables on opening, shows them without
+// the system columns and keeps them current while the user types: a
+// posted row of the chosen tab's basis moves its year's balances at once.
+TEST_F(TruncBalanceBalancesDb, TheScreenShowsBothBalancesAndPostedRowsMoveThem) {
+  Ptr<ILayer> general = ui_->Get_PropertyValue("ОбщиеОстатки").AsItf<ILayer>();
+  Ptr<ILayer> limits = ui_->Get_PropertyValue("ОстаткиПоЛимитам").AsItf<ILayer>();
+  ASSERT_TRUE(general && general->GetData() && limits && limits->GetData());
+  TStaticSet& g = *general->GetData();
+  TStaticSet& r = *limits->GetData();
+  const std::vector<std::string> gFields = {"Доходы", "Источники", "Расходы", "Остаток"};
+  const std::vector<std::string> rFields = {"Лимит", "Сумма", "Остаток"};
+  EXPECT_EQ(Rows(g, gFields), "2025:1800/0/1800/0 2026:1950/0/1950/0 2027:2100/0/2100/0 ");
+  EXPECT_EQ(Rows(r, rFields), "2025:1800/1800/0 2026:1950/1950/0 2027:2100/2100/0 ");
+  auto panel = Query<ICompositeView>(Query<ICompositeView>(ui_->Get_View())->FindView("Остатки"));
+  ASSERT_TRUE(panel);
+  for (const auto& [name, data] : {std::pair<const char*, TStaticSet*>{"ОбщиеОстаткиГрид", &g},
+                                   std::pair<const char*, TStaticSet*>{"ОстаткиПоЛимитамГрид", &r}}) {
+    SCOPED_TRACE(name);
+    auto view = Query<IViewControl>(Ptr<IInterface>(panel->FindView(name)));
+    auto* grid = view ? dynamic_cast<TCoolGrid*>(view->Get_Control()) : nullptr;
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->DataSet(), data);
+    ASSERT_TRUE(grid->ColumnByFieldName("Остаток"));
+    EXPECT_TRUE(grid->ColumnByFieldName("Остаток")->OnGetDrawInfo);
+    for (const char* system : {"ControlMessage", "Author", "CreaterUser", "UpdateDate"})
+      if (TColumn* c = grid->ColumnByFieldName(system)) EXPECT_FALSE(c->Visible()) << system;
+  }
+  // The user types a change of 100 into the first year of section 2's
+  // expenditures: its result grows by as much, and posting it moves both.
+  TStaticSet& e = *Basis(0)->GetData();
+  auto type = [](TStaticSet& data, const char* column, double change) {
+    data.Edit();
+    data.FieldByName(column)->SetValue(Variant(data.FieldByName(column)->AsFloat() + change));
+    data.Post();
+  };
+  ASSERT_TRUE(e.LocateInt("Раздел", 2));
+  type(e, "СуммаUpd", 100);
+  EXPECT_DOUBLE_EQ(e.FieldByName("СуммаEnd")->AsFloat(), 400);
+  EXPECT_EQ(Rows(g, gFields), "2025:1800/0/1900/-100 2026:1950/0/1950/0 2027:2100/0/2100/0 ");
+  EXPECT_EQ(Rows(r, rFields), "2025:1800/1900/-100 2026:1950/1950/0 2027:2100/2100/0 ");
+  // On the revenues' tab their rows move the revenues and the limits; the
+  // expenditures no longer move anything.
+  auto* tabs = dynamic_cast<TTabControl*>(
+      Query<IViewControl>(Ptr<IInterface>(Query<ICompositeView>(ui_->Get_View())->FindView("ПанельЗакладок")))
+          ->Get_Control());
+  ASSERT_TRUE(tabs);
+  tabs->SetTabIndex(1);
+  TStaticSet& d = *Basis(1)->GetData();
+  d.First();
+  type(d, "Сумма1Upd", 50);
+  ASSERT_TRUE(e.LocateInt("Раздел", 2));
+  type(e, "СуммаUpd", -100);
+  EXPECT_EQ(Rows(g, gFields), "2025:1800/0/1900/-100 2026:2000/0/1950/50 2027:2100/0/2100/0 ");
+  EXPECT_EQ(Rows(r, rFields), "2025:1800/1900/-100 2026:2000/1950/50 2027:2100/2100/0 ");
+}
+
+// Through the screen's link of the two expenditure bases: a posted lower
+// row moves its upper row, and posting it unchanged moves nothing.
+TEST_F(TruncBalanceBalancesDb, APostedLowerRowMovesItsUpperRowThroughTheLink) {
+  Ptr<ILayer> upper = Basis(0);
+  Ptr<ILayer> lower = men_[0]->Get_PropValue("СледующийБазис").AsItf<ILayer>();
+  ASSERT_TRUE(lower && lower->GetData() && lower.get() != upper.get());
+  TStaticSet& l = *lower->GetData();
+  TStaticSet& u = *upper->GetData();
+  u.SetFiltered(false);
+  auto dist = [&](int section) {
+    return u.LocateInt("Раздел", section) ? u.FieldByName("СуммаDist")->AsFloat() : -1.0;
+  };
+  const double before = dist(1);
+  ASSERT_TRUE(l.LocateInt("Раздел", 1));
+  l.Edit();
+  SetStoredValue(*l.FieldByName("СуммаEnd"), Variant(l.FieldByName("СуммаEnd")->AsFloat() + 5));
+  l.Post();
+  EXPECT_DOUBLE_EQ(dist(1), before + 5);
+  l.Edit();
+  l.Post();
+  EXPECT_DOUBLE_EQ(dist(1), before + 5);
+}
+
+// The screen dressed by the user's right "Изменение" on the bases: the
+// demo screen opened for a user with right rows of the layers' rights.
+class TruncBalanceRightsDb : public balancetest::TBalancingScreenCase {
+ protected:
+  static void SetUpTestSuite() { template_ = dbtest::CreateDemoDatabase("trunc-balance-rights"); }
+  static void TearDownTestSuite() { std::filesystem::remove(template_); }
+  void SetUp() override { ASSERT_TRUE(kOffscreenBalances); }
+  // Opens the screen for the user with his rows (alias, may change); the
+  // error when the screen is refused, "" otherwise.
+  std::string Open(const std::string& user, const std::vector<std::pair<std::string, int>>& rows) {
+    user_ = user;
+    std::vector<std::string> sql;
+    int id = 8820900;
+    for (const auto& [alias, may] : rows)
+      sql.push_back("INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, IntField01, IntField02) VALUES (" +
+                    std::to_string(id++) + ", 8239100, '" + alias + "', '" + user + "', " + std::to_string(may) +
+                    ", 1)");
+    std::vector<const char*> texts;
+    for (const std::string& text : sql) texts.push_back(text.c_str());
+    StartEngine(template_, texts);
+    try {
+      OpenScreen();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+  Ptr<ICompositeView> View() { return Query<ICompositeView>(ui_->Get_View()); }
+  // "tab,tab,...:current tab" of the tab panel.
+  std::string Tabs() {
+    auto* tabs = dynamic_cast<TTabControl*>(
+        Query<IViewControl>(Ptr<IInterface>(View()->FindView("ПанельЗакладок")))->Get_Control());
+    std::string out;
+    for (const std::string& t : tabs->Tabs()) out += (out.empty() ? "" : ",") + t;
+    return out + ":" + std::to_string(tabs->TabIndex());
+  }
+  bool GeneralShown() {
+    auto panel = Query<ICompositeView>(View()->FindView("Остатки"));
+    return Query<IViewControl>(Ptr<IInterface>(panel->FindView("ОбщиеОстаткиГрид")))->Get_Control()->Visible();
+  }
+  // The basis type of the manager the screen's link holds.
+  int Model() {
+    auto bind = ui_->Get_PropertyValue("Связь").AsItf<IObjectsBind>();
+    return Query<ITruncBalanceManItf>(bind->Get_Obj("Модель"))->Get_PropValue("ТипБазиса").AsInt();
+  }
+  static std::string template_;
+};
+std::string TruncBalanceRightsDb::template_;
+
+TEST_F(TruncBalanceRightsDb, TabsOfTheBasesTheUserMayNotChangeGo) {
+  struct Case {
+    const char* what;
+    const char* user;
+    std::vector<std::pair<std::string, int>> rows;
+    const char* tabs;
+    bool general;
+    int model;
+  };
+  const Case cases[] = {
+      {"no row names a basis", "petrov", {}, "Расходы,Доходы,Источники:0", true, 0},
+      {"all open", "ivanov", {{"Демо.Расходы.ГРБС", 1}, {"Демо.Доходы", 1}, {"Демо.Источники", 1}},
+       "Расходы,Доходы,Источники:0", true, 0},
+      {"revenues closed", "petrov", {{"Демо.Доходы", 0}}, "Расходы,Источники:0", true, 0},
+      {"expenditures closed above, open below", "petrov", {{"Демо.Расходы.ГРБС", 0}, {"Демо.Расходы", 1}},
+       "Расходы,Доходы,Источники:0", true, 0},
+      {"expenditures closed on both levels", "petrov", {{"Демо.Расходы.ГРБС", 0}, {"Демо.Расходы", 0}},
+       "Доходы,Источники:0", true, 1},
+      {"only sources", "petrov", {{"Демо.Расходы.ГРБС", 0}, {"Демо.Расходы", 0}, {"Демо.Доходы", 0}}, "Источники:0",
+       true, 2},
+      // Neither revenues nor sources: the general balances hide.
+      {"only expenditures", "petrov", {{"Демо.Доходы", 0}, {"Демо.Источники", 0}}, "Расходы:0", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Open(c.user, c.rows), "");
+    EXPECT_EQ(Tabs(), c.tabs);
+    EXPECT_EQ(GeneralShown(), c.general);
+    EXPECT_EQ(Model(), c.model);
+    TearDown();
+  }
+  // A user who may change no basis is refused the screen.
+  const std::string refused = Open("petrov", {{"Демо.Расходы.ГРБС", 0}, {"Демо.Расходы", 0}, {"Демо.Доходы", 0},
+                                              {"Демо.Источники", 0}});
+  EXPECT_NE(refused.find("Нельзя работать с таблицей балансировки. Нет прав ни на один базис!"), std::string::npos)
+      << refused;
+}
+
+// The same controller over a view of its own: the level buttons of a user
+// for whom only the lower expenditure basis is open, no tab panel, and the
+// services it needs.
+TEST_F(TruncBalanceRightsDb, LevelButtonsNoTabPanelAndTheServices) {
+  ASSERT_EQ(Open("petrov", {{"Демо.Расходы.ГРБС", 0}, {"Демо.Расходы", 1}, {"Демо.Доходы", 0},
+                            {"Демо.Источники", 0}}),
+            "");
+  TPanel panel;
+  auto* down = NewControl<TToolButton>(&panel, "Кнопка_УровеньВниз");
+  auto* up = NewControl<TToolButton>(&panel, "Кнопка_УровеньВверх");
+  int clicks = 0;
+  down->OnClick = [&](TControl*) { ++clicks; };
+  auto view = Query<ICompositeView>(Ptr<IInterface>(Query<IViewControl>(NewControlView(&panel, false))));
+  ASSERT_TRUE(view);
+  for (TControl* c : {static_cast<TControl*>(down), static_cast<TControl*>(up)}) {
+    Ptr<TControlView> child = NewControlView(c, false);
+    child->Set_Name(c->Name());
+    view->AddView(Ptr<IView>(static_cast<IView*>(child.get())));
+  }
+  Ptr<IParamValues> bag = NewParams({{"Представление", Variant(Ptr<IInterface>(view))}});
+  for (const char* type : {"Расходы", "Доходы", "Источники"}) bag->Set_Value(type, ui_->Get_PropertyValue(type));
+  const std::string name = kBalPrefix + "НастроитьОбъектыИнтерфейсаПоПравам";
+  CreateController(name)->Perform(bag.get());
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(up->Enabled());
+  // The cursor is back on the upper basis.
+  EXPECT_EQ(man_->Get_PropValue(kBasisesCursorName).AsItf<IBasisesCursor>()->HasPreviosBasis(), false);
+  // Without its services the controller refuses, changing nothing.
+  for (const auto& [service, message] :
+       {std::pair<const char*, const char*>{kUserAndGroupsManagerName,
+                                            "GenerateRestrictionsByRights: Менеджер пользователей и групп не "
+                                            "зарегистрирован в фабрике как сервис"},
+        std::pair<const char*, const char*>{kRightSystemInfoManagerName,
+                                            "TCustomizeObjectsItfByRightInfo.Perform: Не зарегестирован "
+                                            "классRightSystemInfoManager"}}) {
+    SCOPED_TRACE(service);
+    Ptr<IInterface> kept = ObjectFactory().GetObject(service);
+    ASSERT_TRUE(kept);
+    ObjectFactory().UnregisterObject(service);
+    const std::string error = ErrorOfBal([&] { CreateController(name)->Perform(bag.get()); });
+    ObjectFactory().RegisterObject(service, kept);
+    EXPECT_NE(error.find(message), std::string::npos) << error;
+    EXPECT_EQ(clicks, 1);
+  }
 }
 
 // The filter of the rows sharing a row's keys: a number without a value is

@@ -136,10 +136,9 @@ TEST_F(TruncBalanceDbTest, UnitListsItsControllersInOrderAndRegistersBothNamedOb
   std::vector<std::string> pending;
   for (const TPendingName& p : PendingNames())
     if (p.Unit == "uTruncBalanceTable") pending.push_back(p.Name + " " + p.ClassName);
-  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_TRUE(pending.empty()) << pending.front();
   const std::string prefix = kTruncBalancePrefix;
-  EXPECT_EQ(pending[0], prefix + "НастроитьОбъектыИнтерфейсаПоПравам TCustomizeObjectsItfByRightInfo");
-  for (const char* written : {"ПодготовитьСлой", "ГруппироватьДанныеОперацииКБазису"})
+  for (const char* written : {"ПодготовитьСлой", "ГруппироватьДанныеОперацииКБазису", "НастроитьОбъектыИнтерфейсаПоПравам"})
     EXPECT_TRUE(CreateController(prefix + written)) << written;
 
   for (const char* name : {kBasisesCursorName, kTruncBalanceManName}) {

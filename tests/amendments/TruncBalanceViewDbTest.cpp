@@ -184,18 +184,16 @@ class TruncBalanceViewDb : public layertest::TDemoManagerCase {
 };
 std::string TruncBalanceViewDb::template_;
 
-TEST_F(TruncBalanceViewDb, TheScreenNamesAreRegisteredAndTheRestStayPending) {
+TEST_F(TruncBalanceViewDb, TheScreenNamesAreRegistered) {
   for (const char* name : {"ПодготовитьГридБазиса", "ДетализироватьСумму", "ПодготовитьПредаствление",
                            "СвязатьПредставлениеСМенеджеромТаблицы", "СвязатьСписокОперацийСДаннымиОпераций",
                            "СвязатьДанныеОперацииСПредставлением", "БазисПолучитьИндексКартинки",
-                           "ПолучитьФильтрПоВыделеннымЗаписямБазиса", "ПолучитьСледующийБазис"}) {
+                           "ПолучитьФильтрПоВыделеннымЗаписямБазиса", "ПолучитьСледующийБазис",
+                           "НастроитьОбъектыИнтерфейсаПоПравам"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(CreateController(std::string(kViewPrefix) + name));
     for (const TPendingName& p : PendingNames()) EXPECT_NE(p.Name, std::string(kViewPrefix) + name);
   }
-  bool later = false;
-  for (const TPendingName& p : PendingNames()) later |= p.Name == std::string(kViewPrefix) + "НастроитьОбъектыИнтерфейсаПоПравам";
-  EXPECT_TRUE(later) << "the operations of later work stay pending";
   // Doing nothing with anything.
   EXPECT_NO_THROW(Run("ПолучитьСледующийБазис", {}));
 }

@@ -53,10 +53,11 @@ expect "^toolbar ПанельОпераций: 8 images; button1=0, button2=1, b
 expect "^grid cgOpersProperties: 2 columns, 0 rows$"
 expect "^  \| Имя \| Значение$"
 # The window is as large as the screen asks: the basis grid (1250, wider
-# for its columns) and the operations panel (600) side by side, the tabs,
-# the basis (330) and the operation data (120) one above the other.
+# for its columns), the operations panel (600) and the balances (460) side
+# by side, the tabs, the basis (330) and the operation data (120) one above
+# the other.
 size=$(printf '%s\n' "$out" | sed -n 's/^TForm SectionFrame "[^"]*" alNone 0,0,\([0-9]*\)x\([0-9]*\)$/\1 \2/p')
-[ "${size% *}" -ge 1850 ] 2>/dev/null || fail "window width: $size"
+[ "${size% *}" -ge 2310 ] 2>/dev/null || fail "window width: $size"
 [ "${size#* }" -ge 476 ] 2>/dev/null || fail "window height: $size"
 all=$out
 tabs=$(printf '%s\n' "$out" | grep -c "TTabControl")
@@ -76,11 +77,42 @@ reject "UpdateGroupIndex"
 reject "CreaterUser"
 reject "Автор"
 reject "Count"
+# Beside the operations panel the two balance tables, one row per plan
+# year, computed on opening, without the system columns.
+out=$(printf '%s\n' "$all" | sed -n '/^grid ОбщиеОстаткиГрид:/,/widths:/p')
+expect "^grid ОбщиеОстаткиГрид: 5 columns, 3 rows$"
+expect "^  \| Год \| Доходы \| Источники \| Расходы \| Остаток$"
+expect "^  \| 2025 \| 1 800\.00 \| 0\.00 \| 1 800\.00 \| 0\.00$"
+out=$(printf '%s\n' "$all" | sed -n '/^grid ОстаткиПоЛимитамГрид:/,/widths:/p')
+expect "^grid ОстаткиПоЛимитамГрид: 4 columns, 3 rows$"
+expect "^  \| Год \| Лимит \| Сумма \| Остаток$"
+expect "^  \| 2027 \| 2 100\.00 \| 2 100\.00 \| 0\.00$"
 # The operation data: its columns by name, no authorship.
 out=$(printf '%s\n' "$all" | sed -n '/^grid ДанныеОпераций:/,/widths:/p')
 expect "^grid ДанныеОпераций: 6 columns, 0 rows$"
 expect "^  \| Раздел \| Сумма \| Сумма \(год 1\) \| Сумма \(год 2\) \| Примечание \| Результат контроля$"
 for system in Author CreaterUser CreateDate UpdaterUser UpdateDate UpdateGroupIndex; do reject "$system="; done
+
+# The screen follows the user's right to change each basis: petrov may
+# not change the revenues, so their tab goes, ivanov keeps the three; with
+# no basis open to him petrov is refused the screen in one line.
+rights=Платформа.Права.ПраваПользователейНаСлои
+grant() {
+  "$vantor" --db "$db" edit $rights --new --set АлиасСлоя="$1" --set ЛогинПользователя=petrov --set Изменение=0 \
+    --set Просмотр=1 >/dev/null || fail "no right row for $1"
+}
+grant Демо.Доходы
+out=$("$vantor" --db "$db" --user petrov --config "$config" show $screen --layer $requests --where ИД=8671150 --tree 2>&1) ||
+  fail "show for petrov exited $?: $out"
+expect "^tabs ПанельЗакладок: Расходы \| Источники \(current 0\)$"
+out=$("$vantor" --db "$db" --user ivanov --config "$config" show $screen --layer $requests --where ИД=8671150 --tree 2>&1) ||
+  fail "show for ivanov exited $?: $out"
+expect "^tabs ПанельЗакладок: Расходы \| Доходы \| Источники \(current 0\)$"
+for basis in Демо.Расходы.ГРБС Демо.Расходы Демо.Источники; do grant $basis; done
+out=$("$vantor" --db "$db" --user petrov --config "$config" show $screen --layer $requests --where ИД=8671150 --tree 2>&1) &&
+  fail "the screen was shown without a basis open"
+[ "$(echo "$out" | grep -c '^vantor:')" -eq 1 ] || fail "not one error line: $out"
+expect "Нет прав ни на один базис!"
 
 # A request that does not exist: one line, no screen.
 out=$("$vantor" --db "$db" --config "$config" show $screen --layer $requests --where ИД=999 --tree 2>&1) &&

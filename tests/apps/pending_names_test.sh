@@ -63,7 +63,7 @@ done
 # calls comes after them.
 order=$(awk '{ print $1 }' "$tmp/rows.txt" | uniq | tr '\n' ' ')
 case "$order" in
-  "uLayerViews uTruncBalanceTable "*) ;;
+  "uLayerViews liblayers uLayerTasks "*) ;;
   *) fail "units out of order: $order" ;;
 esac
 echo "pending names: ok ($count)"

@@ -112,6 +112,10 @@ class TBasisesCursorFactory : public TBaseObject, public virtual IObjectFactory,
 
 class TTruncBalanceMan : public TEventedObject, public virtual ITruncBalanceManItf {
  public:
+  // Let go by its screen, the manager finalizes itself: its link's
+  // connection to the lower basis holds the link, which holds the bases,
+  // and only the disconnection breaks that ring.
+  ~TTruncBalanceMan() override;
   Ptr<ILayer> Get_Correction() override { return correction_; }
   Ptr<ILayer> Get_OpersList() override;
   Ptr<ILayer> Get_BasisCurrent() override { return basisCurrent_; }

@@ -9,10 +9,15 @@
 
 #include "lib/amendments/TruncBalance.h"
 #include "lib/amendments/TruncBalanceView.h"
+#include "lib/foundation/ObjectPaths.h"
+#include "lib/foundation/UserAndGroupsItf.h"
+#include "lib/workflow/RightSystemInfo.h"
 #include "lib/layer/LayersManager.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/ControlViews.h"
 #include "platform/controls/Controls.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/FieldWrite.h"
@@ -234,7 +239,17 @@ class TPrepareBalanceGridController : public TBaseObject, public virtual IContro
     if (!view)
       throw EIntfCastError("TPrepareBalanceGridController", "Perform", "параметр \"Грид\" не является представлением");
     auto* grid = dynamic_cast<TCoolGrid*>(view->Get_Control());
-    TColumn* column = grid ? grid->ColumnByFieldName(kRest) : nullptr;
+    if (!grid) return;
+    // A balance table is computed in memory: the authorship and the
+    // control result of its layer's rows mean nothing to the user.
+    bool hidden = false;
+    for (const char* system : {"ControlMessage", "Author", "CreaterUser", "CreateDate", "UpdaterUser", "UpdateDate"})
+      if (TColumn* c = grid->ColumnByFieldName(system); c && c->Visible()) {
+        c->Options |= coHidden;
+        hidden = true;
+      }
+    if (hidden) grid->ColumnsChanged();
+    TColumn* column = grid->ColumnByFieldName(kRest);
     if (!column) return;
     column->OnGetDrawInfo = [](TColumn* c, TCellDrawInfo& info) {
       info.Color = clBtnFace;
@@ -405,6 +420,90 @@ class FlipChangeBasisToBalanceForLimits : public TBaseObject, public virtual ICo
   }
 };
 
+// ---- The screen dressed by the user's rights on the bases ------------------------
+
+// The control of the view's element at the path; nil when there is none or
+// it is no view control.
+TControl* elementOf(const Ptr<IInterface>& view, const std::string& path) {
+  try {
+    const Variant v = FindValueInObjects(Variant(view), path);
+    auto control = Query<IViewControl>(v.IsInterface() ? v.AsInterface() : nullptr);
+    return control ? control->Get_Control() : nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+class TCustomizeObjectsItfByRightInfo : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    CheckRequiredParams("TCustomizeObjectsItfByRightInfo", params, {"Представление", "Расходы", "Доходы", "Источники"});
+    Ptr<IRightSystemInfoManager> rights =
+        ObjectFactory().GetObjectAs<IRightSystemInfoManager>(kRightSystemInfoManagerName);
+    if (!rights) throw EBaseException(this, "Perform", "Не зарегестирован классRightSystemInfoManager");
+    Ptr<IUserAndGroupsManager> users = ObjectFactory().GetObjectAs<IUserAndGroupsManager>(kUserAndGroupsManagerName);
+    if (!users) throw EBaseException("", "GenerateRestrictionsByRights", kNoUserAndGroupsManagerMessage);
+    // As the saving of a layer decides: a layer that no right row names,
+    // or a run for a login the users layer does not know, restricts nothing.
+    std::string login;
+    const bool known = CurrentRightsUser("GenerateRestrictionsByRights", login) && users->UserExists(login);
+    auto mayChange = [&](const Ptr<ILayer>& layer) {
+      if (!layer) return false;
+      const Variant object(static_cast<IInterface*>(layer.get()));
+      if (!known || !rights->Supports("Слой", object)) return true;
+      return rights->CheckRights("Слой", object, login, "Изменение");
+    };
+    auto manager = [&](const char* name) {
+      return ItfCast<ITruncBalanceManItf>(params->Get_Value(name), "ITruncBalanceManItf");
+    };
+    auto current = [](const Ptr<ITruncBalanceManItf>& m) { return m->Get_PropValue("ТекущийБазис").AsItf<ILayer>(); };
+    const Variant viewValue = params->Get_Value("Представление");
+    const Ptr<IInterface> view = viewValue.IsInterface() ? viewValue.AsInterface() : nullptr;
+    auto* tabs = dynamic_cast<TTabControl*>(elementOf(view, "Элемент[ПанельЗакладок]"));
+    auto removeTab = [&](int fromEnd) {
+      if (tabs) tabs->DeleteTab(static_cast<int>(tabs->Tabs().size()) - fromEnd);
+    };
+
+    // Expenditures: closed above, the level below may still be open.
+    Ptr<ITruncBalanceManItf> expenses = manager("Расходы");
+    bool e = mayChange(current(expenses));
+    if (!e) {
+      Ptr<IBasisesCursor> cursor;
+      try {
+        cursor = expenses->Get_PropValue(kBasisesCursorName).AsItf<IBasisesCursor>();
+      } catch (const std::exception&) {
+        cursor = nullptr;
+      }
+      if (!cursor) throw EBaseException(this, "Perform", "Не могу получить курсор по базисам");
+      if (Ptr<ILayer> lower = cursor->GetNextBasis(true)) {
+        TFinally back{[&] { cursor->GetPreviousBasis(); }};
+        e = mayChange(lower);
+      }
+      if (e) {
+        if (TControl* down = elementOf(view, "Элемент[Кнопка_УровеньВниз]")) down->Click();
+        if (TControl* up = elementOf(view, "Элемент[Кнопка_УровеньВверх]")) up->SetEnabled(false);
+      } else {
+        removeTab(3);
+      }
+    }
+    const bool r = mayChange(current(manager("Доходы")));
+    if (!r) removeTab(2);
+    const bool s = mayChange(current(manager("Источники")));
+    if (!s) removeTab(1);
+    if (!r && !s)
+      if (TControl* grid = elementOf(view, "Элемент[Остатки].Элемент[ОбщиеОстаткиГрид]")) grid->SetVisible(false);
+    if (tabs && !e && (r || s)) {
+      // The first tab left is chosen, and the screen follows it.
+      if (tabs->TabIndex() != 0)
+        tabs->SetTabIndex(0);
+      else if (tabs->OnChange)
+        tabs->OnChange(tabs);
+    }
+    if (!e && !r && !s)
+      throw EBaseException(this, "Perform", "Нельзя работать с таблицей балансировки. Нет прав ни на один базис!");
+  }
+};
+
 }  // namespace
 
 void GroupSums(TStaticSet& target, TStaticSet& source, const std::string& keyField, const std::string& item) {
@@ -449,6 +548,7 @@ Ptr<IController> MakeTruncBalanceBalancesController(const std::string& className
   if (className == "FlipChangeToPrevBasisController") return Make<FlipChangeToPrevBasisController>();
   if (className == "FlipChangeBasisToGeneralBalance") return Make<FlipChangeBasisToGeneralBalance>();
   if (className == "FlipChangeBasisToBalanceForLimits") return Make<FlipChangeBasisToBalanceForLimits>();
+  if (className == "TCustomizeObjectsItfByRightInfo") return Make<TCustomizeObjectsItfByRightInfo>();
   return nullptr;
 }
 

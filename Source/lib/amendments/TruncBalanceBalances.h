@@ -24,7 +24,13 @@
 //   "ОтразитьИзмененияБазисаВОбщихОстатках" and
 //       "ОтразитьИзмененияБазисаВОстаткахПоЛимитам" ("Базис", the balance
 //       layer, "ТипБазиса" 0..2) carry its change of each year's end column
-//       into the balance row of the year.
+//       into the balance row of the year;
+//   "НастроитьОбъектыИнтерфейсаПоПравам" ("Представление", "Расходы",
+//       "Доходы", "Источники") dresses the screen by the user's right to
+//       change each type's current basis: the tabs of closed types go, the
+//       expenditures go one level down when only the lower basis is open,
+//       the general balances hide when neither revenues nor sources are
+//       open, and a screen with no type open is refused.
 
 #include <string>
 

@@ -8,6 +8,7 @@
 #include "lib/foundation/ObjectsBindDef.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Log.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/Delegates.h"
@@ -328,6 +329,14 @@ Ptr<IControllerDelegate> TTruncBalanceMan::CreateDelegateForEvent(const std::str
   for (const char* n : {kManNextEvent, kManPreviousEvent})
     if (SameText(eventName, n)) return Make<TControllerDelegate>(n, dkPlain);
   return TEventedObject::CreateDelegateForEvent(eventName);
+}
+
+TTruncBalanceMan::~TTruncBalanceMan() {
+  try {
+    Finalize();
+  } catch (const std::exception& e) {
+    LogEvent(std::string("TTruncBalanceMan.Destroy: ") + e.what(), llWarning);
+  }
 }
 
 void TTruncBalanceMan::DoFinalize() {

@@ -82,7 +82,7 @@ const std::vector<TTruncBalanceControllerRow>& truncBalanceControllers() {
       {"РазорватьСоединениеСвязиПриУдаленииОперации", "TDisconnectBindByDeleteOper", [] { return MakeTruncBalanceOperController("TDisconnectBindByDeleteOper"); }},
       {"ОтменитьИзмененияЗаписиДанныхОперацииВБазисе", "TCancelRecordInsModDel", [] { return MakeTruncBalanceIncrementalController("TCancelRecordInsModDel"); }},
       {"АктивизироватьЛинкедПоляСумм", "TSetLinkActiveFldSumsController", [] { return MakeTruncBalanceGridController("TSetLinkActiveFldSumsController"); }},
-      {"НастроитьОбъектыИнтерфейсаПоПравам", "TCustomizeObjectsItfByRightInfo", nullptr},
+      {"НастроитьОбъектыИнтерфейсаПоПравам", "TCustomizeObjectsItfByRightInfo", [] { return MakeTruncBalanceBalancesController("TCustomizeObjectsItfByRightInfo"); }},
       {"ОбновитьПолеПримечаниеВБазисе", "TRefreshNoteFieldController", [] { return MakeTruncBalanceIncrementalController("TRefreshNoteFieldController"); }},
       {"ПодключитьОбработчикиГруппировки", "TConnectGroupHandlersForTruncTable", [] { return MakeTruncBalanceGridController("TConnectGroupHandlersForTruncTable"); }},
       {"ПринятьИзмененияБазиса", "TDoPostForBasis", [] { return MakeTruncBalanceGridController("TDoPostForBasis"); }},

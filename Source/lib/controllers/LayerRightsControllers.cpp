@@ -44,7 +44,7 @@ constexpr const char* kConditionEntry = "Condition";
 constexpr const char* kResultEntry = "Результат";
 constexpr const char* kChangeRight = "Изменение";
 constexpr const char* kViewRight = "Просмотр";
-constexpr const char* kNoUsersService = "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис";
+constexpr const char* kNoUsersService = kNoUserAndGroupsManagerMessage;
 // A field naming the document (the header record) its record belongs to.
 constexpr int kDocumentPartFieldType = 13;
 // A field of a document naming one of its details.

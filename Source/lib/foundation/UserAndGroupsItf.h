@@ -17,6 +17,9 @@
 namespace vt {
 
 inline constexpr const char* kUserAndGroupsManagerName = "UserAndGroupsManager";
+// The one message of every caller that finds no such service.
+inline constexpr const char* kNoUserAndGroupsManagerMessage =
+    "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис";
 inline constexpr const char* kRightSystemInfoManagerName = "RightSystemInfoManager";
 inline constexpr const char* kRightSchemaFactoryName = "System.RightSchema";
 inline constexpr const char* kUsersAlias = "Платформа.Права.Пользователи";

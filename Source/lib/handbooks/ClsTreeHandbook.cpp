@@ -276,7 +276,7 @@ std::string TClsTreeHandbookObject::GetFilterByRights() {
     const std::string alias = source->GetAlias();
     Ptr<IUserAndGroupsManager> users = ObjectFactory().GetObjectAs<IUserAndGroupsManager>(kUserAndGroupsManagerName);
     if (!users)
-      throw EBaseException(this, "GetFilterByRights", "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис");
+      throw EBaseException(this, "GetFilterByRights", kNoUserAndGroupsManagerMessage);
     Ptr<ILayersEntityManager> entities = ObjectFactory().GetObjectAs<ILayersEntityManager>(kLayersEntityManagerName);
     if (!entities) throw EBaseException("", "GetFilterByRights", "Не могу получить EntityManager");
     const std::string login = users->GetCurrentUserLogin();

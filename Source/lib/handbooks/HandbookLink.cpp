@@ -1329,7 +1329,7 @@ std::string TLayerHandbookObject::GetFilterByRights() {
     const std::string alias = alias_;
     Ptr<IUserAndGroupsManager> users = ObjectFactory().GetObjectAs<IUserAndGroupsManager>(kUserAndGroupsManagerName);
     if (!users)
-      throw EBaseException(this, "GetFilterByRights", "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис");
+      throw EBaseException(this, "GetFilterByRights", kNoUserAndGroupsManagerMessage);
     const std::string login = users->GetCurrentUserLogin();
     Ptr<ILayersEntityManager> entities = ObjectFactory().GetObjectAs<ILayersEntityManager>(kLayersEntityManagerName);
     if (!entities) throw EBaseException("", "GetFilterByRights", "Не могу получить EntityManager");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lib/foundation/LockItf.h"
+#include "lib/foundation/UserAndGroupsItf.h"
 #include "platform/core/BaseObject.h"
 #include "platform/itf/Controller.h"
 
@@ -72,7 +73,7 @@ inline constexpr const char* kNciUndoCascadeItem = "Отменить измен�
 inline constexpr const char* kNciRollBackSilencedEvents =
     "ВыборЗаписиИзСправочника, ПроверкаЗначенияВПоле, ИзменениеЗначенияВПоле";
 
-inline constexpr const char* kNciNoUserServiceMessage = "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис";
+inline constexpr const char* kNciNoUserServiceMessage = kNoUserAndGroupsManagerMessage;
 inline constexpr const char* kNciNoBindMessage = "Не могу получить объект связи для детализации";
 inline constexpr const char* kNciNoLayerMessage = "Слой не задан. Укажите слой на панели параметров";
 

@@ -28,7 +28,7 @@ namespace vt::attach {
 namespace {
 
 constexpr const char* kNoRightsManager = "Не зарегестирован классRightSystemInfoManager";
-constexpr const char* kNoUsersManager = "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис";
+constexpr const char* kNoUsersManager = kNoUserAndGroupsManagerMessage;
 constexpr const char* kConnectErrorPrefix = "Ошибка подключения к БД ЭЦП :";
 
 Ptr<IParamValues> NewBag() { return Ptr<IParamValues>(Make<TParamValues>()); }

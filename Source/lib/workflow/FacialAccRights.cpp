@@ -27,7 +27,7 @@ constexpr const char* kLoginColumn = "ЛогинПользователя";
 constexpr const char* kAccountColumn = "ЛицевойСчет";
 constexpr const char* kLayerAliasColumn = "АлиасСлоя";
 constexpr const char* kAccountField = "FacialAccCls";
-constexpr const char* kNoUsersService = "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис";
+constexpr const char* kNoUsersService = kNoUserAndGroupsManagerMessage;
 
 Variant Boxed(std::int64_t value) { return Variant(Ptr<IInterface>(Make<TIntegerValue>(value))); }
 

@@ -23,7 +23,7 @@ constexpr const char* kUserNameColumn = "ИмяПользователя";
 constexpr const char* kGroupNameColumn = "ИмяГруппы";
 constexpr const char* kUserLinkColumn = "СсылкаНаПользователя";
 constexpr const char* kGroupLinkColumn = "СсылкаНаГруппу";
-constexpr const char* kNoUsersServiceRightSystemInfo = "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис";
+constexpr const char* kNoUsersServiceRightSystemInfo = kNoUserAndGroupsManagerMessage;
 
 Variant Boxed(const std::string& text) { return Variant(Ptr<IInterface>(Make<TStringValue>(text))); }
 
@@ -519,7 +519,7 @@ bool ProjectLogin(IUserAndGroupsManager& users, std::string& login) {
 
 std::string CurrentRightsLogin(const char* method) {
   Ptr<IUserAndGroupsManager> users = ObjectFactory().GetObjectAs<IUserAndGroupsManager>(kUserAndGroupsManagerName);
-  if (!users) throw EBaseException("uLayerControllers", method, "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис");
+  if (!users) throw EBaseException("uLayerControllers", method, kNoUserAndGroupsManagerMessage);
   // The service keeps the first login it read; the project's rights
   // information names the user of this moment.
   std::string login;
@@ -529,7 +529,7 @@ std::string CurrentRightsLogin(const char* method) {
 
 bool CurrentRightsUser(const char* method, std::string& login) {
   Ptr<IUserAndGroupsManager> users = ObjectFactory().GetObjectAs<IUserAndGroupsManager>(kUserAndGroupsManagerName);
-  if (!users) throw EBaseException("uLayerControllers", method, "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис");
+  if (!users) throw EBaseException("uLayerControllers", method, kNoUserAndGroupsManagerMessage);
   return ProjectLogin(*users, login);
 }
 

@@ -42,7 +42,7 @@ constexpr const char* kScAliasEntry = "АлиасСлоя";
 constexpr const char* kScResultEntry = "Результат";
 constexpr const char* kScShowHandbookModal = "Платформа.ПоказатьСправочникМодально";
 constexpr const char* kScConnectControllerByName = "Платформа.ПодключитьКонтроллер";
-constexpr const char* kScNoUsersService = "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис";
+constexpr const char* kScNoUsersService = kNoUserAndGroupsManagerMessage;
 
 template <class T>
 Ptr<T> ScItfOf(IParamValues* params, const char* name, const char* itf) {

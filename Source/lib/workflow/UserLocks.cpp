@@ -40,7 +40,7 @@ namespace {
 
 constexpr const char* kStatusField = "LockStatus";
 constexpr const char* kInfoField = "LockInfo";
-constexpr const char* kNoUsersServiceUserLocks = "Менеджер пользователей и групп не зарегистрирован в фабрике как сервис";
+constexpr const char* kNoUsersServiceUserLocks = kNoUserAndGroupsManagerMessage;
 // Header chains are short; a longer one is a loop.
 constexpr int kMaxHeaderDepth = 64;
 
