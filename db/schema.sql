@@ -151,6 +151,7 @@ CREATE TABLE LayerBlobs (
 CREATE TABLE LayerFieldTypes (
   ID INTEGER NOT NULL,
   Alias VARCHAR(255),
+  RecommendedField VARCHAR(63),
   CONSTRAINT PK_LayerFieldTypes PRIMARY KEY (ID)
 );
 
