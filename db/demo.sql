@@ -429,8 +429,8 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8900007, 8900002, 'Контекст', 'Контекст', 'Context', 3, 0, 255, 50, 20);
 INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
   VALUES (8900010, 'Коды бюджетной классификации', 1, 'LayerData', 0, 0, 'Демо.КодыБК', 0);
-INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldTypeRef, FieldRole, FieldSize, FieldPosition, Width)
-  VALUES (8900011, 8900010, 'Код', 'Код', 'IntField05', 21, 8733001, 1, 20, 10, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldTypeRef, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8900011, 8900010, 'Код', 'Код', 'IntField05', 21, 8733001, 1, 20, 10, 20, 1, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
   VALUES (8900012, 8900010, 'Наименование', 'Наименование', 'StrField00', 3, 2, 255, 20, 40);
 INSERT INTO LayerData (ID, LayerRef, IntField05, StrField00, NaturalKey) VALUES (8900020, 8900010, 1001, 'Общегосударственные вопросы', '1001');

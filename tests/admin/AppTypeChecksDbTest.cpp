@@ -21,6 +21,7 @@
 #include "platform/controls/ObjectRefs.h"
 #include "platform/grid/Grid.h"
 #include "platform/host/Variables.h"
+#include "lib/dataaccess/VersionsHelper.h"
 #include "lib/foundation/LayerItf.h"
 #include "platform/db/DbFixture.h"
 #include "platform/itf/Controller.h"
@@ -349,6 +350,144 @@ TEST_F(AppTypeCheckRunDb, TheTypesOfTheGridsSelectedRows) {
     EXPECT_EQ(std::string(e.what()), "Найдены не все прикладные типы из: \"ИНН\",\"КодБК\"");
   }
   if (Ptr<IObject> o = Query<IObject>(types)) o->Finalize();
+}
+
+
+TEST(AppTypeStorage, TheColumnAFieldMovesTo) {
+  const std::vector<TDbColumn> cols = {{"IntField00", TDbFieldType::Integer, 4},
+                                       {"StrField01", TDbFieldType::String, 255},
+                                       {"StrField02", TDbFieldType::String, 255},
+                                       {"StrField10", TDbFieldType::String, 20},
+                                       {"Note", TDbFieldType::Memo, 0}};
+  struct TCase {
+    std::vector<std::string> used;
+    int size;
+    std::string recommended, expected;
+  };
+  const std::string percents(300, '%');
+  const std::vector<TCase> cases = {
+      {{}, 20, "StrField02", "StrField02"},             // the recommended one
+      {{"STRFIELD02"}, 20, "strfield02", "StrField01"}, // used: the first free one
+      {{}, 20, "StrField1%", "StrField10"},             // no such name: the first LIKE it
+      {{}, 30, "StrField1%", "StrField01"},             // LIKE it but too small
+      {{}, 20, "IntField00", "StrField01"},             // named, does not fit
+      {{}, 300, "", "Note"},                            // only the text blob is big enough
+      {{"StrField01", "StrField02", "StrField10", "Note"}, 1, "", ""},
+      {{}, 20, percents + "x", "StrField01"},           // hostile: a long pattern matches nothing
+      {{}, 20, std::string("Str\0Field01", 12), "StrField01"},
+      {{}, 20, "Str_ield02", "StrField02"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(FindStorageColumn(cols, c.used, 3, c.size, c.recommended), c.expected) << c.recommended;
+  EXPECT_TRUE(ColumnNameLike("StrField05", "%field0_"));
+  EXPECT_FALSE(ColumnNameLike("StrField05", std::string(5000, '%') + "Z"));
+  EXPECT_FALSE(ColumnNameLike(std::string(200, 'a'), std::string(100, '%') + "b"));
+}
+
+class AppTypeCheckMoreDb : public AppTypeCheckRunDb {
+ protected:
+  std::vector<std::string> Codes(const char* column) {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->ProcessQuery(true, std::string("SELECT ") + column + " FROM LayerData WHERE LayerRef = 8900010 ORDER BY ID");
+    return Column(*qm->GetSource(), column);
+  }
+  std::string Value(const std::string& sql) {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->ProcessQuery(true, sql);
+    TStaticSet& r = *qm->GetSource();
+    r.First();
+    return r.Eof() ? std::string("<none>") : r.Fields(0)->AsString();
+  }
+};
+
+TEST_F(AppTypeCheckMoreDb, AnUnsuitableColumnMovesWithItsData) {
+  Check({{"АлиасПриклТипа", "КодБК"}, {"ВнестиИсправления", "true"}});
+  EXPECT_EQ(out_->text,
+            "<begin><show>Начало проверки прикладного типа КодБК\r\n\r\n"
+            "\r\nПроверка слоя Демо.КодыБК\r\n"
+            "Поле IntField05 не подходит для хранения значений прикладного типа КодБК\r\n"
+            "Данные из поля слоя Код переносятся в поле БД StrField05\r\n"
+            "Обновлено описание слоя Демо.КодыБК\r\n"
+            "\r\n\r\nПроверка прикладных типов завершена.\r\n");
+  EXPECT_EQ(Value("SELECT DBName FROM LayerFields WHERE ID = 8900011"), "StrField05");
+  EXPECT_EQ(Codes("StrField05"), (std::vector<std::string>{"1001", "20202", "709"}));
+  EXPECT_EQ(Codes("IntField05"), (std::vector<std::string>{"", "", ""}));
+  // The layer reads its codes from the new column.
+  Ptr<ILayer> layer;
+  manager_->CreateLayer(Variant("Демо.КодыБК"), layer);
+  ASSERT_TRUE(layer);
+  layer->Open(CoVariables::Create(), true);
+  EXPECT_EQ(Column(*layer->GetData(), "Код"), (std::vector<std::string>{"1001", "20202", "709"}));
+  if (Ptr<IObject> o = Query<IObject>(layer)) o->Finalize();
+  // Moved once: the next run finds nothing to move.
+  out_->text.clear();
+  Check({{"АлиасПриклТипа", "КодБК"}, {"ВнестиИсправления", "true"}});
+  EXPECT_EQ(out_->text.find("не подходит"), std::string::npos) << out_->text;
+}
+
+TEST_F(AppTypeCheckMoreDb, NoFreeColumnStopsTheRunAndMovesNothing) {
+  Sql("UPDATE LayerFields SET FieldSize = 300 WHERE ID = 8900011");
+  try {
+    Check({{"АлиасПриклТипа", "КодБК"}, {"ВнестиИсправления", "true"}});
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Нет свободных полей для переноса поля Код в слое Демо.КодыБК");
+  }
+  EXPECT_EQ(Value("SELECT DBName FROM LayerFields WHERE ID = 8900011"), "IntField05");
+  EXPECT_EQ(Codes("IntField05"), (std::vector<std::string>{"1001", "20202", "709"}));
+}
+
+TEST_F(AppTypeCheckMoreDb, NaturalKeysThatWouldChange) {
+  Sql("INSERT INTO LayerData (ID, LayerRef, StrField00, StrField01, NaturalKey) VALUES (8900090, 1010, "
+      "'7701000009', 'Проверочная', 'старый')");
+  // Counted, the record left as it was.
+  Ptr<ILayer> layer;
+  manager_->CreateLayer(Variant("НСИ.Организации"), layer);
+  ASSERT_TRUE(layer);
+  layer->Open(CoVariables::Create(), true);
+  TStaticSet& ds = *layer->GetData();
+  TNaturalKeyCheck check;
+  std::vector<std::string> errors;
+  int changed = 0;
+  for (ds.First(); !ds.Eof(); ds.Next())
+    if (CheckNaturalKeyInRecord(*layer, check, [&](const std::string& e) { errors.push_back(e); })) ++changed;
+  EXPECT_EQ(changed, 1);
+  EXPECT_TRUE(errors.empty());
+  ASSERT_TRUE(ds.Locate("ID", Variant(8900090), {}));
+  EXPECT_EQ(ds.FieldByName("NaturalKey")->AsString(), "старый");
+  EXPECT_FALSE(ds.Modified());
+  if (Ptr<IObject> o = Query<IObject>(layer)) o->Finalize();
+
+  // The run counts it and, fixing, recalculates it.
+  Check({{"АлиасПриклТипа", "ИНН"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "10"}, {"ПроверитьНК", "true"}});
+  EXPECT_EQ(out_->text,
+            "<begin><show>Начало проверки прикладного типа ИНН\r\n\r\n"
+            "\r\nПроверка слоя НСИ.Организации\r\n"
+            "Натуральный ключ требуется обновить в 1 записях слоя\r\n"
+            "Запуск обновления натуральных ключей в слое НСИ.Организации\r\n"
+            "Обновление натуральных ключей завершено\r\n"
+            "\r\n\r\nПроверка прикладных типов завершена.\r\n");
+  EXPECT_EQ(Value("SELECT NaturalKey FROM LayerData WHERE ID = 8900090"), "7701000009");
+}
+
+TEST_F(AppTypeCheckMoreDb, AssembliesOfTheDemo) {
+  Ptr<IVersionsHelper> helper;
+  const std::string plan = "Демо.ПланРасходов";
+  EXPECT_FALSE(LayerNotInAssembly(plan, true, 1001, false, helper));
+  EXPECT_FALSE(LayerNotInAssembly("демо.планрасходов", true, 2001, true, helper));
+  EXPECT_TRUE(LayerNotInAssembly("НСИ.Организации", true, 1001, true, helper));
+  EXPECT_TRUE(LayerNotInAssembly(plan, false, 1001, false, helper));
+  for (int a : {0, -1, -2, 999999}) EXPECT_TRUE(LayerNotInAssembly(plan, true, a, true, helper)) << a;
+  EXPECT_EQ(GetLayerVersionFromAssembly(plan, true, 1001, helper), 1);
+  EXPECT_EQ(GetLayerVersionFromAssembly(plan, true, 2001, helper), 1);
+  EXPECT_EQ(GetLayerVersionFromAssembly(plan, false, 1001, helper), -1);
+  for (int a : {0, -1, -2}) EXPECT_EQ(GetLayerVersionFromAssembly(plan, true, a, helper), a);
+  // A run over an assembly names the version only for layers in it.
+  Check({{"АлиасПриклТипа", "ИНН"}, {"ВнестиИсправления", "true"}, {"Сборка", "1001"}});
+  EXPECT_NE(out_->text.find("\r\nПроверка слоя НСИ.Организации\r\n(текущая версия)\r\n"), std::string::npos)
+      << out_->text;
 }
 
 }  // namespace

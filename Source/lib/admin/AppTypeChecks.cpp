@@ -730,6 +730,7 @@ struct TLayerToCheck {
     int Size = 0;
   };
   std::vector<TField> Fields;  // the fields of the chosen types
+  Ptr<ILayer> Made;            // the layer made for its description
 };
 
 // What one run holds for all its layers.
@@ -779,6 +780,9 @@ bool CheckStorage(TCheckRun& run, TLayerToCheck& layer, std::vector<TLayerToChec
     if (!row[0].IsClear())
       for (const std::string& c : CommaTextToStrings(row[0].AsString()))
         if (!Trim(c).empty()) used.push_back(Trim(c));
+  // The bookkeeping columns of the table are never free.
+  for (const TSystemFieldSpec& f : SystemFieldsFor(IsTableOfLayerDataClass(Trim(layer.Table)), false, true))
+    used.push_back(f.Name);
   std::string mapping;
   for (TLayerToCheck::TField* f : fields) {
     const std::string column = Trim(f->Column);
@@ -835,7 +839,9 @@ void CheckAppTypeInLayer(TCheckRun& run, TLayerToCheck& layer, std::vector<TLaye
 
   std::optional<TRefIntegrityOff> integrityOff;
   if (s.IntegrityOff) integrityOff.emplace();
-  const bool naturalKeys = (s.Flags & 4) != 0;
+  // Natural keys only of a layer that defines one.
+  Ptr<ILayerDescription> description = layer.Made ? layer.Made->GetDescription() : nullptr;
+  const bool naturalKeys = (s.Flags & 4) != 0 && description && description->IsDefineNaturalKey();
   if (!((s.Flags & 1) && (b.MinLen > 0 || b.MaxLen > 0 || s.ConversionType == 2)) && !naturalKeys) return;
 
   std::vector<std::string> names, columns;
@@ -1090,9 +1096,13 @@ void TCheckAppTypeFieldController::Perform(IParamValues* params) {
         continue;
       }
       struct TFinalizeAtEnd {
-        Ptr<ILayer> own;
-        ~TFinalizeAtEnd() { FinalizeCheckLayer(own); }
-      } finalizeAtEnd{made};
+        TLayerToCheck& layer;
+        ~TFinalizeAtEnd() {
+          FinalizeCheckLayer(layer.Made);
+          layer.Made = nullptr;
+        }
+      } finalizeAtEnd{layer};
+      layer.Made = made;
       if ((assemblyFlags & 2) &&
           LayerNotInAssembly(layer.Alias, layer.Versions, assembly, (assemblyFlags & 1) != 0, run.Helper))
         continue;
