@@ -2,6 +2,7 @@
 // embedded demo database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/controls/ObjectRefs.h"
 #include "platform/grid/Grid.h"
 #include "platform/host/Variables.h"
+#include "platform/text/Text.h"
 #include "lib/dataaccess/VersionsHelper.h"
 #include "lib/foundation/LayerItf.h"
 #include "platform/db/DbFixture.h"
@@ -425,6 +427,19 @@ TEST_F(AppTypeCheckMoreDb, AnUnsuitableColumnMovesWithItsData) {
   out_->text.clear();
   Check({{"АлиасПриклТипа", "КодБК"}, {"ВнестиИсправления", "true"}});
   EXPECT_EQ(out_->text.find("не подходит"), std::string::npos) << out_->text;
+}
+
+TEST_F(AppTypeCheckMoreDb, TheTableColumnsCache) {
+  TTableColumnsCache cache;
+  TImplQueryManager& qm = *manager_->GetQueryManager();
+  const std::vector<TDbColumn>* cols = cache.Columns(qm, "LayerData");
+  ASSERT_TRUE(cols);
+  EXPECT_TRUE(std::any_of(cols->begin(), cols->end(), [](const TDbColumn& c) { return SameText(c.Name, "StrField05"); }));
+  EXPECT_EQ(cache.Columns(qm, " layerdata "), cols);  // read once
+  // Names the database lacks (or that would change the statement) give no table.
+  for (const std::string& bad : {std::string("LayerData WHERE 1=1; --"), std::string("Нет"), std::string("Layer\0Data", 10),
+                                 std::string(5000, 'x'), std::string()})
+    EXPECT_EQ(cache.Columns(qm, bad), nullptr) << bad.size();
 }
 
 TEST_F(AppTypeCheckMoreDb, NoFreeColumnStopsTheRunAndMovesNothing) {
