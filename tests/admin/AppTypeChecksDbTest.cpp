@@ -313,10 +313,20 @@ TEST_F(AppTypeCheckRunDb, UnknownTypesAndAssemblies) {
   EXPECT_EQ(out_->text,
             "<begin><show>Начало проверки прикладного типа ИНН\r\n\r\n\r\n\r\nПроверка прикладных типов завершена.\r\n");
   EXPECT_EQ(Inns(), (std::vector<std::string>{"7701000001", "7701000002", "7701000003"}));
-  // Layers named: one without the type gives no layer.
-  EXPECT_THROW(Check({{"АлиасПриклТипа", "ИНН"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "11"},
-                      {"АлиасСлоя", "НСИ.Нет"}}),
-               Exception);
+  // Layers named: none described is an error; a described one without the
+  // type is not checked.
+  try {
+    Check({{"АлиасПриклТипа", "ИНН"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "11"},
+           {"АлиасСлоя", "НСИ.Нет,'; DELETE FROM Vozadi"}});
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Не найдено описание слоя НСИ.Нет,';,DELETE,FROM,Vozadi");
+  }
+  out_->text.clear();
+  Check({{"АлиасПриклТипа", "ИНН"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "11"},
+         {"АлиасСлоя", "Демо.КодыБК"}});
+  EXPECT_EQ(out_->text,
+            "<begin><show>Начало проверки прикладного типа ИНН\r\n\r\n\r\n\r\nПроверка прикладных типов завершена.\r\n");
 }
 
 TEST_F(AppTypeCheckRunDb, TheTypesOfTheGridsSelectedRows) {

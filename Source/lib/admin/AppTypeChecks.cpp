@@ -1059,7 +1059,10 @@ void TCheckAppTypeFieldController::Perform(IParamValues* params) {
   for (std::int64_t id : typeIds) bound.push_back(std::to_string(id));
   for (const std::string& a : layerAliases) bound.push_back(a);
   const TRows rows = Select(qm, sql, bound);
-  if (!layerAliases.empty() && rows.empty())
+  // Named layers: none of them described is an error; described layers
+  // without the types are simply not checked.
+  if (!layerAliases.empty() && rows.empty() &&
+      Select(qm, "SELECT ID FROM Vozadi WHERE Alias IN (" + Marks(layerAliases.size()) + ")", layerAliases).empty())
     throw Exception("Не найдено описание слоя " + StringsToCommaText(layerAliases));
   std::vector<TLayerToCheck> layers;
   for (const auto& row : rows) {
