@@ -495,6 +495,16 @@ TEST_F(AppTypeCheckMoreDb, NaturalKeysThatWouldChange) {
             "Обновление натуральных ключей завершено\r\n"
             "\r\n\r\nПроверка прикладных типов завершена.\r\n");
   EXPECT_EQ(Value("SELECT NaturalKey FROM LayerData WHERE ID = 8900090"), "7701000009");
+
+  // Values repaired in the table: their keys follow them.
+  out_->text.clear();
+  Check({{"АлиасПриклТипа", "ИНН"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "11"}, {"ПроверитьНК", "true"}});
+  EXPECT_NE(out_->text.find("Значения не соответствуют маске в 4 записях слоя (поля ИНН)\r\n"
+                            "Натуральный ключ требуется обновить в 4 записях слоя\r\n"),
+            std::string::npos)
+      << out_->text;
+  EXPECT_EQ(Value("SELECT NaturalKey FROM LayerData WHERE ID = 8900090"), "07701000009");
+  EXPECT_EQ(Value("SELECT NaturalKey FROM LayerData WHERE ID = 10101"), "07701000001");
 }
 
 TEST_F(AppTypeCheckMoreDb, AssembliesOfTheDemo) {

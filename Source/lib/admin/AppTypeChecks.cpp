@@ -865,17 +865,19 @@ void CheckAppTypeInLayer(TCheckRun& run, TLayerToCheck& layer, std::vector<TLaye
   } finalizeAtEnd{data};
   TStaticSet& ds = *data->GetData();
   const TMaskDataResult r = CheckMaskInDataSet(ds, names, s, b, s.Fix && !s.IntegrityOff);
-  int keysToChange = 0;
-  if (naturalKeys) {
+  auto countKeys = [&] {
+    int n = 0;
     TNaturalKeyCheck check;
     std::vector<TField*> fs;
-    for (const std::string& n : names) fs.push_back(ds.FieldByName(n));
+    for (const std::string& name : names) fs.push_back(ds.FieldByName(name));
     for (ds.First(); !ds.Eof(); ds.Next()) {
       const bool hasValue =
           std::any_of(fs.begin(), fs.end(), [](TField* f) { return !f->IsNull() && !f->AsString().empty(); });
-      if (hasValue && CheckNaturalKeyInRecord(*data, check, run.Log)) ++keysToChange;
+      if (hasValue && CheckNaturalKeyInRecord(*data, check, run.Log)) ++n;
     }
-  }
+    return n;
+  };
+  int keysToChange = naturalKeys ? countKeys() : 0;
   if (r.BadValues > 0) {
     std::string fieldList;
     for (const std::string& f : r.Fields) fieldList += (fieldList.empty() ? "" : ", ") + f;
@@ -900,6 +902,12 @@ void CheckAppTypeInLayer(TCheckRun& run, TLayerToCheck& layer, std::vector<TLaye
       }
       // The repair's own bracket cleared the switch; it holds to the end of this check.
       SystemProperties::Set(kDisableRefIntegrityProperty, "1");
+      // The keys are made of the values as the table now holds them: the
+      // records read before the repair would hide the keys it made stale.
+      if (naturalKeys) {
+        data->Open(DataContext(version), true);
+        keysToChange = countKeys();
+      }
     }
   }
   if (r.RepairedRecords > 0 && s.Fix) data->Commit(true);
