@@ -25,6 +25,7 @@
 #include "platform/text/Text.h"
 #include "lib/dataaccess/VersionsHelper.h"
 #include "lib/foundation/LayerItf.h"
+#include "lib/foundation/LayerDescriptionItf.h"
 #include "platform/db/DbFixture.h"
 #include "platform/itf/Controller.h"
 #include "support/DemoManagerCase.h"
@@ -505,6 +506,22 @@ TEST_F(AppTypeCheckMoreDb, NaturalKeysThatWouldChange) {
       << out_->text;
   EXPECT_EQ(Value("SELECT NaturalKey FROM LayerData WHERE ID = 8900090"), "07701000009");
   EXPECT_EQ(Value("SELECT NaturalKey FROM LayerData WHERE ID = 10101"), "07701000001");
+}
+
+TEST_F(AppTypeCheckMoreDb, CustomizingPutsTheAppliedTypesIntoTheDescription) {
+  Ptr<ILayer> layer;
+  manager_->CreateLayer(Variant("Демо.КодыБК"), 65, layer);
+  ASSERT_TRUE(layer);
+  // Put back to the applied type (as a description read anew holds it).
+  ASSERT_EQ(manager_->RevertAppliedTypes(*layer->GetDescription(), 8900010), 1);
+  Ptr<ILayerFieldsDescription> fields = layer->GetDescription()->GetFieldsDescription();
+  ASSERT_TRUE(fields->Find("Код"));
+  ASSERT_EQ(fields->GetFieldType(), 21);
+  PerformCustomizeLayer(*layer);
+  ASSERT_TRUE(fields->Find("Код"));
+  EXPECT_EQ(fields->GetFieldType(), 3);  // the type's text of twenty characters
+  EXPECT_EQ(fields->GetFieldSize(), 20);
+  if (Ptr<IObject> o = Query<IObject>(layer)) o->Finalize();
 }
 
 TEST_F(AppTypeCheckMoreDb, AssembliesOfTheDemo) {
