@@ -508,6 +508,26 @@ TEST_F(AppTypeCheckMoreDb, NaturalKeysThatWouldChange) {
   EXPECT_EQ(Value("SELECT NaturalKey FROM LayerData WHERE ID = 10101"), "07701000001");
 }
 
+TEST_F(AppTypeCheckMoreDb, ARepairByPatternIsOneTransaction) {
+  // A second layer of the type whose column cannot take the pattern's text:
+  // its repair fails after the organizations' one ran.
+  Sql("INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
+      "VALUES (8900095, 'Проверка', 1, 'LayerData', 0, 0, 'Проверка.ИННЧислом', 0)");
+  Sql("INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldTypeRef, FieldRole, "
+      "FieldSize, FieldPosition, Width) VALUES (8900096, 8900095, 'ИНН', 'ИНН', 'IntField06', 21, 4000, 1, 12, 10, 12)");
+  Sql("INSERT INTO LayerData (ID, LayerRef, IntField06) VALUES (8900097, 8900095, 12345)");
+  manager_->RefreshCache();
+  EXPECT_THROW(Check({{"АлиасПриклТипа", "ИНН"}, {"ВнестиИсправления", "true"}, {"Проверять", "1"},
+                      {"ТипПреобразованияМаски", "2"}, {"ФорматПреобразованияМаски", "3 2 '-' 1"}}),
+               Exception);
+  EXPECT_NE(out_->text.find("Значения не соответствуют маске в 3 записях слоя (поля ИНН)"), std::string::npos)
+      << out_->text;
+  EXPECT_EQ(Inns(), (std::vector<std::string>{"7701000001", "7701000002", "7701000003"}));
+  EXPECT_EQ(Value("SELECT IntField06 FROM LayerData WHERE ID = 8900097"), "12345");
+  EXPECT_EQ(SystemProperties::Get(kDisableRefIntegrityProperty), "");
+  EXPECT_EQ(manager_->GetQueryManager()->UpdatesLevel(), 0);
+}
+
 TEST_F(AppTypeCheckMoreDb, CustomizingPutsTheAppliedTypesIntoTheDescription) {
   Ptr<ILayer> layer;
   manager_->CreateLayer(Variant("Демо.КодыБК"), 65, layer);
