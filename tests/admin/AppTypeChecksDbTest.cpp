@@ -528,6 +528,48 @@ TEST_F(AppTypeCheckMoreDb, ARepairByPatternIsOneTransaction) {
   EXPECT_EQ(manager_->GetQueryManager()->UpdatesLevel(), 0);
 }
 
+TEST_F(AppTypeCheckMoreDb, TheVersionOfAnAssembly) {
+  Sql("INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldTypeRef, FieldRole, "
+      "FieldSize, FieldPosition, Width) VALUES (8900098, 8160000, 'КодБК', 'КодБК', 'StrField05', 21, 8733001, 2, 20, "
+      "50, 20)");
+  Sql("UPDATE LayerData SET StrField05 = '12' WHERE LayerRef = 8160000");
+  manager_->RefreshCache();
+  auto codes = [&] {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->ProcessQuery(true, "SELECT StrField05 FROM LayerData WHERE LayerRef = 8160000 ORDER BY ID");
+    return Column(*qm->GetSource(), "StrField05");
+  };
+  // Only layers in assembly 1001: the plan's first version, its rows alone.
+  Check({{"АлиасПриклТипа", "КодБК"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "5"}, {"Сборка", "1001"},
+         {"ТолькоИзСборки", "1"}});
+  EXPECT_EQ(out_->text,
+            "<begin><show>Начало проверки прикладного типа КодБК\r\n\r\n"
+            "\r\nПроверка слоя Демо.ПланРасходов\r\n(версия 1)\r\n"
+            "Значения не соответствуют маске в 2 записях слоя (поля КодБК)\r\n"
+            "\r\n\r\nПроверка прикладных типов завершена.\r\n");
+  EXPECT_EQ(codes(), (std::vector<std::string>{"00012", "00012", "12", "12", "12"}));
+  // The current version (2): its rows alone, by the version of the first one read.
+  out_->text.clear();
+  Check({{"АлиасПриклТипа", "КодБК"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "5"}, {"Сборка", "-2"},
+         {"АлиасСлоя", "Демо.ПланРасходов"}});
+  EXPECT_NE(out_->text.find("\r\nПроверка слоя Демо.ПланРасходов\r\n(текущая версия)\r\n"
+                            "Значения не соответствуют маске в 3 записях слоя (поля КодБК)"),
+            std::string::npos)
+      << out_->text;
+  EXPECT_EQ(codes(), (std::vector<std::string>{"00012", "00012", "00012", "00012", "00012"}));
+}
+
+TEST_F(AppTypeCheckMoreDb, ATableThatCannotBeRead) {
+  Sql("INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget) "
+      "VALUES (8900099, 'Проверка', 1, 'LayerData7', 0, 0, 'Проверка.БезТаблицы', 0)");
+  Sql("INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldTypeRef, FieldRole, "
+      "FieldSize, FieldPosition, Width) VALUES (8900100, 8900099, 'Код', 'Код', 'StrField00', 21, 8733001, 1, 20, 10, 20)");
+  manager_->RefreshCache();
+  Check({{"АлиасПриклТипа", "КодБК"}, {"ВнестиИсправления", "true"}, {"АлиасСлоя", "Проверка.БезТаблицы"}});
+  EXPECT_NE(out_->text.find("Не удалось открыть таблицу LayerData7!"), std::string::npos) << out_->text;
+}
+
 TEST_F(AppTypeCheckMoreDb, CustomizingPutsTheAppliedTypesIntoTheDescription) {
   Ptr<ILayer> layer;
   manager_->CreateLayer(Variant("Демо.КодыБК"), 65, layer);

@@ -854,7 +854,8 @@ void CheckAppTypeInLayer(TCheckRun& run, TLayerToCheck& layer, std::vector<TLaye
     run.Manager->CreateLayer(Variant(layer.Alias), kDataLayerOptions, data);
     if (!data) throw Exception("нет слоя");
     data->Open(DataContext(version), true);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogEvent(std::string(kCheckWho) + ": " + layer.Alias + ": " + e.what(), llError);
     run.Log("Ошибка при открытии данных слоя " + layer.Alias + "!");
     FinalizeCheckLayer(data);
     return;
