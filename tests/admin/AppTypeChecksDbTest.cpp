@@ -558,6 +558,17 @@ TEST_F(AppTypeCheckMoreDb, TheVersionOfAnAssembly) {
             std::string::npos)
       << out_->text;
   EXPECT_EQ(codes(), (std::vector<std::string>{"00012", "00012", "00012", "00012", "00012"}));
+  // Every version: the stored rows as they are (assembly 1002 holds two
+  // versions of the plan through its subordinate one).
+  Sql("UPDATE LayerData SET StrField05 = '7' WHERE LayerRef = 8160000");
+  out_->text.clear();
+  Check({{"АлиасПриклТипа", "КодБК"}, {"ВнестиИсправления", "true"}, {"МинДлинаМаски", "5"}, {"Сборка", "-1"},
+         {"АлиасСлоя", "Демо.ПланРасходов"}});
+  EXPECT_NE(out_->text.find("\r\nПроверка слоя Демо.ПланРасходов\r\n(все версии)\r\n"
+                            "Значения не соответствуют маске в 5 записях слоя (поля КодБК)"),
+            std::string::npos)
+      << out_->text;
+  EXPECT_EQ(codes(), (std::vector<std::string>{"00007", "00007", "00007", "00007", "00007"}));
 }
 
 TEST_F(AppTypeCheckMoreDb, ATableThatCannotBeRead) {

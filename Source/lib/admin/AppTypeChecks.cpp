@@ -19,6 +19,7 @@
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/UpdateQueryItf.h"
 #include "lib/foundation/VersionsDef.h"
+#include "lib/layer/LayerOpenEntry.h"
 #include "lib/layer/SystemFields.h"
 #include "platform/core/Collections.h"
 #include "platform/controls/Forms.h"
@@ -853,7 +854,7 @@ void CheckAppTypeInLayer(TCheckRun& run, TLayerToCheck& layer, std::vector<TLaye
   try {
     run.Manager->CreateLayer(Variant(layer.Alias), kDataLayerOptions, data);
     if (!data) throw Exception("нет слоя");
-    data->Open(DataContext(version), true);
+    OpenFormed(*data, DataContext(version));
   } catch (const std::exception& e) {
     LogEvent(std::string(kCheckWho) + ": " + layer.Alias + ": " + e.what(), llError);
     run.Log("Ошибка при открытии данных слоя " + layer.Alias + "!");
@@ -906,7 +907,7 @@ void CheckAppTypeInLayer(TCheckRun& run, TLayerToCheck& layer, std::vector<TLaye
       // The keys are made of the values as the table now holds them: the
       // records read before the repair would hide the keys it made stale.
       if (naturalKeys) {
-        data->Open(DataContext(version), true);
+        OpenFormed(*data, DataContext(version));
         keysToChange = countKeys();
       }
     }
@@ -916,7 +917,7 @@ void CheckAppTypeInLayer(TCheckRun& run, TLayerToCheck& layer, std::vector<TLaye
     run.Log("Натуральный ключ требуется обновить в " + std::to_string(keysToChange) + " записях слоя");
     if (s.Fix) {
       run.Log("Запуск обновления натуральных ключей в слое " + layer.Alias);
-      data->Open(DataContext(version), true);
+      OpenFormed(*data, DataContext(version));
       auto bag = NewParams({{"Слой", Variant(Ptr<IInterface>(data))},
                             {"ОстановитьсяНаОшибке", Variant(false)},
                             {"ОкноЛога", run.LogWindow}});
