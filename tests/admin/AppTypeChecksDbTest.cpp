@@ -440,6 +440,22 @@ TEST_F(AppTypeCheckMoreDb, AnUnsuitableColumnMovesWithItsData) {
   EXPECT_EQ(out_->text.find("не подходит"), std::string::npos) << out_->text;
 }
 
+TEST_F(AppTypeCheckMoreDb, IntegerSettingsThatAreNone) {
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"Проверять", "abc"}, {"МинДлинаМаски", "1e3"}, {"Сборка", "99999999999"}, {"МаксДлинаМаски", "5; --"},
+           {"ВнестиИсправления", "да"}, {"ТолькоИзСборки", std::string("1\0", 2)}}) {
+    try {
+      Check({{"АлиасПриклТипа", "ИНН"}, {"ВнестиИсправления", "true"}, {name, value}});
+      ADD_FAILURE() << name;
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "TCheckAppTypeFieldController: значение \"" + name + "\" не является целым числом");
+    }
+  }
+  EXPECT_EQ(out_->text, "");
+  EXPECT_EQ(Inns(), (std::vector<std::string>{"7701000001", "7701000002", "7701000003"}));
+}
+
 TEST_F(AppTypeCheckMoreDb, TheTableColumnsCache) {
   TTableColumnsCache cache;
   TImplQueryManager& qm = *manager_->GetQueryManager();
