@@ -974,13 +974,13 @@ bool TCheckAppTypeFieldController::ReadDialogSettings(TAppTypeCheckSettings& s, 
   if (get("МаскаМаксДлина") != 0) s.Maximum = get("МаскаМаксДлина");
   if (vars->Has("МаскаПреобразование") && !vars->Value("МаскаПреобразование").IsClear())
     s.Pattern = Trim(vars->Value("МаскаПреобразование").AsString());
-  if (s.ConversionType == 2 && s.Pattern.empty())
-    throw Exception(std::string(kCheckWho) + ": Не задан шаблон для преобразования маски");
   if (s.Fix && (s.Flags & 1) &&
       MessageDlg("При неправильно заданной маске или настройке прикладных типов данная операция может привести к "
                  "потере данных. Продолжить?",
                  TMsgDlgType::Confirmation, mbYesNo, "Предупреждение") != mrYes)
     return false;
+  if (s.ConversionType == 2 && s.Pattern.empty())
+    throw Exception(std::string(kCheckWho) + ": Не задан шаблон для преобразования маски");
   return true;
 }
 
