@@ -406,11 +406,36 @@ INSERT INTO LayerFieldTypesDetail (ID, RecordIndex, Alias, Mask, FieldSize, RegE
   VALUES (4002, 4000, 'ИНН', NULL, 10, 'Символы[[0..9]]', 3, 'ИНН в контексте казначейства', 'Казна');
 UPDATE LayerFields SET FieldType = 21, FieldTypeRef = 4000, FieldSize = NULL WHERE ID = 2011;
 /* Applied type "КодБК": a code of the budget classification of twenty
-   characters; no demo field takes it yet (the applied-type check finds no
-   layer for it). */
-INSERT INTO LayerFieldTypes (ID, Alias) VALUES (8733001, 'КодБК');
+   characters, best kept in the column StrField05. The codes of
+   "Демо.КодыБК" were stored in an integer column before the type was
+   made: the storage check of the type moves them to StrField05
+   (identifiers 8900000-8900099). */
+INSERT INTO LayerFieldTypes (ID, Alias, RecommendedField) VALUES (8733001, 'КодБК', 'StrField05');
 INSERT INTO LayerFieldTypesDetail (ID, RecordIndex, Alias, Mask, FieldSize, RegExp, MasterFieldType, Note, Context)
   VALUES (8733002, 8733001, 'КодБК', NULL, 20, NULL, 3, 'Код бюджетной классификации', NULL);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8900001, 99000102, 'РекомендуемоеПоле', 'Рекомендуемое поле', 'RecommendedField', 3, 0, 63, 20, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8900002, 'Описания прикладных типов', 99000000, 'LayerFieldTypesDetail', 0, 0, 'Платформа.ПрикладныеТипы.ОписанияПрикладныхТипов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8900003, 8900002, 'ParentId', 'Тип', 'RecordIndex', 1, 1, NULL, 10, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8900004, 8900002, 'БазовыйТип', 'Базовый тип', 'MasterFieldType', 1, 0, NULL, 20, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8900005, 8900002, 'Маска', 'Маска', 'Mask', 3, 0, 255, 30, 20);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8900006, 8900002, 'Размер', 'Размер', 'FieldSize', 1, 0, NULL, 40, 8);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8900007, 8900002, 'Контекст', 'Контекст', 'Context', 3, 0, 255, 50, 20);
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8900010, 'Коды бюджетной классификации', 1, 'LayerData', 0, 0, 'Демо.КодыБК', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldTypeRef, FieldRole, FieldSize, FieldPosition, Width, Required, NaturalKey)
+  VALUES (8900011, 8900010, 'Код', 'Код', 'IntField05', 21, 8733001, 1, 20, 10, 20, 1, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8900012, 8900010, 'Наименование', 'Наименование', 'StrField00', 3, 2, 255, 20, 40);
+INSERT INTO LayerData (ID, LayerRef, IntField05, StrField00, NaturalKey) VALUES (8900020, 8900010, 1001, 'Общегосударственные вопросы', '1001');
+INSERT INTO LayerData (ID, LayerRef, IntField05, StrField00, NaturalKey) VALUES (8900021, 8900010, 20202, 'Дотации', '20202');
+INSERT INTO LayerData (ID, LayerRef, IntField05, StrField00, NaturalKey) VALUES (8900022, 8900010, 709, 'Образование', '709');
 /* A code of the kind of expenses on the request lines, referring to the
    handbook by its key "Код": changing a code in the handbook updates the
    lines (field flags 16), deleting a kind clears them (256). */

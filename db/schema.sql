@@ -151,6 +151,11 @@ CREATE TABLE LayerBlobs (
 CREATE TABLE LayerFieldTypes (
   ID INTEGER NOT NULL,
   Alias VARCHAR(255),
+  RecommendedField VARCHAR(63),
+  ControlResult INTEGER,
+  ControlMessage VARCHAR(255),
+  LayerRef INTEGER,
+  NaturalKey VARCHAR(1024),
   CONSTRAINT PK_LayerFieldTypes PRIMARY KEY (ID)
 );
 
@@ -165,6 +170,10 @@ CREATE TABLE LayerFieldTypesDetail (
   Note VARCHAR(1024),
   Context VARCHAR(255),
   ErrorMessage VARCHAR(1024),
+  ControlResult INTEGER,
+  ControlMessage VARCHAR(255),
+  LayerRef INTEGER,
+  NaturalKey VARCHAR(1024),
   CONSTRAINT PK_LayerFieldTypesDetail PRIMARY KEY (ID)
 );
 CREATE INDEX IX_LayerFieldTypesDetail_RecIdx ON LayerFieldTypesDetail (RecordIndex);

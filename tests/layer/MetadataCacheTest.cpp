@@ -28,12 +28,12 @@ TEST_F(MetadataCacheDb, LoadsEveryColumnOnceAndIgnoresCase) {
   Ptr<TMetadataCache> cache = Make<TMetadataCache>();
   EXPECT_FALSE(cache->FieldExists("ID", "LAYERFIELDTYPES"));  // not loaded yet
   cache->LoadTable("layerfieldtypes", NewManager());
-  EXPECT_EQ(cache->Data().RecordCount(), 2);
+  EXPECT_EQ(cache->Data().RecordCount(), 7);  // ID, Alias, RecommendedField and the layer columns
   EXPECT_TRUE(cache->FieldExists("id", "LAYERFIELDTYPES"));
   EXPECT_TRUE(cache->FieldExists("Alias", "LayerFieldTypes"));
   EXPECT_FALSE(cache->FieldExists("A", "LAYERFIELDTYPES"));
   cache->LoadTable("LAYERFIELDTYPES", NewManager());
-  EXPECT_EQ(cache->Data().RecordCount(), 2);
+  EXPECT_EQ(cache->Data().RecordCount(), 7);  // ID, Alias, RecommendedField and the layer columns
   cache->Data().First();
   EXPECT_EQ(cache->Data().FieldByName("Table")->AsString(), "layerfieldtypes");  // as the caller wrote it
   EXPECT_EQ(cache->Data().FieldByName("Field")->AsString(), "ALIAS");  // ordered by Table;Field

@@ -3,10 +3,27 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "platform/automation/HostAdapters.h"
 #include "platform/core/Exceptions.h"
+#include "lib/admin/DescriptorColumns.h"
+#include "lib/admin/LayerDataTransfer.h"
 #include "lib/dataaccess/LayerDataAccess.h"
+#include "lib/dataaccess/LayerVersions.h"
+#include "lib/dataaccess/NaturalKeyOnSave.h"
+#include "lib/dataaccess/NaturalKeyQueries.h"
+#include "lib/dataaccess/NaturalKeyRecalc.h"
+#include "lib/dataaccess/SaveBuilders.h"
+#include "lib/foundation/LayerDescriptionItf.h"
+#include "lib/foundation/ProjectUtils.h"
+#include "lib/foundation/UpdateQueryItf.h"
+#include "lib/foundation/VersionsDef.h"
+#include "lib/layer/LayerOpenEntry.h"
+#include "lib/layer/SystemFields.h"
+#include "platform/core/Collections.h"
+#include "platform/controls/Forms.h"
+#include "platform/host/Dialogs.h"
 #include "lib/dataaccess/SaveChecks.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/layer/LayersManager.h"
@@ -437,12 +454,213 @@ void RepairMaskInTable(TImplQueryManager& qm, const TAppTypeCheckSettings& s, co
   if (!qm.EndUpdates()) throw Exception("Исправления в таблице " + table + " не сохранены");
 }
 
+// ---- natural keys, assemblies, customizing ----------------------------------------
+
+namespace {
+// The options of the layers the check makes for a layer's description.
+constexpr TLayerOptions kCheckLayerOptions = 65;
+// The storage kind of a text column.
+constexpr int kStringStorage = 3;
+}  // namespace
+
+bool CheckNaturalKeyInRecord(ILayer& layer, TNaturalKeyCheck& check,
+                             const std::function<void(const std::string&)>& log) {
+  TStaticSet& data = *layer.GetData();
+  TField* key = data.FindField(kNaturalKeyField);
+  TField* version = data.FindField("LayerVersion");
+  try {
+    if (check.Layer != &layer || !check.Query) {
+      check.Layer = &layer;
+      check.Query = nullptr;
+      auto queries = NewParams();
+      auto bag = NewParams({{kSaveLayerEntry, Variant(Ptr<IInterface>(&layer))},
+                            {kSaveQueriesEntry, Variant(queries)},
+                            {kSaveRecordStatusEntry, Variant(kSaveStatusInsert)},
+                            {kCreateQueryEntry, Variant(1)}});
+      Make<TCreateInsertQueryCreateNaturalKeyForLayer>()->Perform(bag.get());
+      check.Query = queries->AsItf<IUpdateQuery>(kNaturalKeyQueryName);
+    }
+    if (!check.Query || !check.Query->Get_Processor())
+      throw Exception("у слоя " + layer.GetAlias() + " нет запроса натурального ключа");
+    if (!key) return false;
+    const std::string before = key->IsNull() ? std::string() : key->AsString();
+    // The key is computed into the edit buffer and the edit cancelled: the
+    // record and its saved copy stay as they were.
+    data.Edit();
+    std::string after;
+    try {
+      const TRecordBuffer buffer = data.ActiveBuffer();
+      check.Query->Get_Processor()->ProcessQuery(check.Query.get(), buffer, buffer);
+      after = key->IsNull() ? std::string() : key->AsString();
+    } catch (...) {
+      data.Cancel();
+      throw;
+    }
+    data.Cancel();
+    return after != before;
+  } catch (const std::exception& e) {
+    if (log)
+      log("Ошибка при обновлении натурального ключа в слое " + layer.GetAlias() + "(вер." +
+          (version && !version->IsNull() ? version->AsString() : std::string()) + "):" + "\r\n" + e.what());
+    return false;
+  }
+}
+
+namespace {
+
+Ptr<IVersionsHelper> VersionsHelperOf(Ptr<IVersionsHelper>& helper) {
+  if (!helper) {
+    try {
+      helper = Ptr<IVersionsHelper>(Make<TVersionsHelper>());
+    } catch (const std::exception&) {
+      helper = nullptr;
+    }
+  }
+  return helper;
+}
+
+}  // namespace
+
+bool LayerNotInAssembly(const std::string& alias, bool versions, int assembly, bool subordinate,
+                        Ptr<IVersionsHelper>& helper) {
+  if (!versions || assembly == 0 || assembly == -1 || assembly == -2) return true;
+  Ptr<IVersionsHelper> h = VersionsHelperOf(helper);
+  if (!h) return true;
+  Ptr<IAssemblyDef> def;
+  h->GetAssemblyDef(assembly, def);
+  if (!def) return true;
+  Ptr<IList> entries = subordinate ? def->Get_Versions() : def->Get_SelfVersions();
+  if (!entries) return true;
+  for (Ptr<IIterator> it = entries->Iterator(); it->HasNext();) {
+    const Variant item = it->Next();
+    Ptr<IVersionDef> v;
+    if (Ptr<IVersionInAssemblyDef> e = item.AsItf<IVersionInAssemblyDef>())
+      v = e->Get_Version();
+    else
+      v = item.AsItf<IVersionDef>();
+    if (v && SameText(v->Get_ObjName(), alias)) return false;
+  }
+  return true;
+}
+
+int GetLayerVersionFromAssembly(const std::string& alias, bool versions, int assembly,
+                                Ptr<IVersionsHelper>& helper) {
+  if (!versions) return -1;
+  if (assembly == 0 || assembly == -1 || assembly == -2) return assembly;
+  Ptr<IVersionsHelper> h = VersionsHelperOf(helper);
+  if (!h) return -2;
+  return h->GetVersionForAssembly(alias, assembly);
+}
+
+void PerformCustomizeLayer(ILayer& layer) {
+  try {
+    Ptr<TLayersManager> manager = FindLayersManager();
+    Ptr<ILayerDescription> description = layer.GetDescription();
+    if (!manager || !description) throw Exception("нет описания слоя");
+    manager->ChangeAppliedTypesInDescriptor(*description, "-1");
+    layer.Customize(kCheckLayerOptions);
+  } catch (const std::exception& e) {
+    ShowWarning("PerformCustomizeLayer: ошибка при настройке слоя " + layer.GetAlias() + "\r\n" + e.what());
+  }
+}
+
+// ---- storage --------------------------------------------------------------------
+
+bool IsStringFieldType(int fieldType) {
+  switch (fieldType) {
+    case 3:
+    case 10:
+    case 12:
+    case 18:
+    case 20:
+    case 22:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+// SQL's LIKE over a column name, without regard to case ("%" any run, "_"
+// one character); in memory, nothing reaches a statement.
+bool NameLike(const std::vector<std::string>& name, std::size_t i, const std::vector<std::string>& pattern,
+              std::size_t j, int depth) {
+  if (depth > 256) return false;
+  while (j < pattern.size()) {
+    if (pattern[j] == "%") {
+      while (j < pattern.size() && pattern[j] == "%") ++j;
+      if (j == pattern.size()) return true;
+      for (std::size_t k = i; k <= name.size(); ++k)
+        if (NameLike(name, k, pattern, j, depth + 1)) return true;
+      return false;
+    }
+    if (i >= name.size()) return false;
+    if (pattern[j] != "_" && UpperCase(pattern[j]) != UpperCase(name[i])) return false;
+    ++i;
+    ++j;
+  }
+  return i == name.size();
+}
+
+}  // namespace
+
+bool ColumnNameLike(const std::string& name, const std::string& pattern) {
+  if (pattern.size() > 255) return false;
+  return NameLike(Chars(name), 0, Chars(pattern), 0, 0);
+}
+
+std::string FindStorageColumn(const std::vector<TDbColumn>& columns, const std::vector<std::string>& used,
+                              int storageKind, int fieldSize, const std::string& recommended) {
+  auto free = [&](const TDbColumn& c) {
+    return std::none_of(used.begin(), used.end(), [&](const std::string& u) { return SameText(u, c.Name); }) &&
+           DBFieldFitsForLayerField(c.Name, static_cast<int>(c.FieldType), c.Size, storageKind, fieldSize);
+  };
+  const std::string wanted = Trim(recommended);
+  if (!wanted.empty()) {
+    bool named = false;
+    for (const TDbColumn& c : columns)
+      if (SameText(c.Name, wanted)) {
+        named = true;
+        if (free(c)) return wanted;  // as the type spells it
+      }
+    if (!named)
+      for (const TDbColumn& c : columns)
+        if (free(c) && ColumnNameLike(c.Name, wanted)) return c.Name;
+  }
+  for (const TDbColumn& c : columns)
+    if (free(c)) return c.Name;
+  return {};
+}
+
+const std::vector<TDbColumn>* TTableColumnsCache::Columns(TImplQueryManager& qm, const std::string& table) {
+  const std::string key = UpperCase(Trim(table));
+  auto it = tables_.find(key);
+  if (it == tables_.end()) {
+    std::optional<std::vector<TDbColumn>> shape;
+    try {
+      // Only a table the database has is named in the select.
+      Ptr<TImplQueryManager> own(&qm);
+      const std::string sqlName = DatabaseSqlNamer(own)(Trim(table), "");
+      qm.ResetParams();
+      qm.ProcessQuery(true, "SELECT * FROM " + sqlName + " WHERE 2=1");
+      shape = qm.GetSourceColumns();
+    } catch (const std::exception&) {
+      shape.reset();
+    }
+    qm.ResetParams();
+    it = tables_.emplace(key, std::move(shape)).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
 // ---- the controllers ------------------------------------------------------------
 
 namespace {
 
 constexpr const char* kCheckWho = "TCheckAppTypeFieldController";
 constexpr const char* kCheckName = "Платформа.ПрикладныеТипы.ПроверитьПоляВДанных";
+constexpr int kDataLayerOptions = 225;
 
 using TRows = std::vector<std::vector<Variant>>;
 
@@ -476,8 +694,30 @@ std::vector<std::string> AliasList(const std::string& text) {
   return out;
 }
 
+// An integer setting: a whole number (blanks around it allowed) or a
+// boolean; anything else is refused with the setting's name.
+int IntOf(const Variant& v, const std::string& name) {
+  if (v.IsClear()) return 0;
+  if (v.type() == VarType::Boolean) return v.AsBool() ? 1 : 0;
+  if (v.IsNumeric()) {
+    const double d = v.AsDouble();
+    if (d != static_cast<double>(static_cast<long long>(d)) || d > 2147483647.0 || d < -2147483648.0)
+      throw Exception(std::string(kCheckWho) + ": значение \"" + name + "\" не является целым числом");
+    return static_cast<int>(d);
+  }
+  const std::string t = Trim(v.AsString());
+  if (t.empty()) return 0;
+  if (SameText(t, "true")) return 1;
+  if (SameText(t, "false")) return 0;
+  int out = 0;
+  auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
+  if (ec != std::errc() || ptr != t.data() + t.size())
+    throw Exception(std::string(kCheckWho) + ": значение \"" + name + "\" не является целым числом");
+  return out;
+}
+
 int IntParam(IParamValues* params, const char* name, int otherwise) {
-  return ParamPresent(params, name) && !Trim(params->AsString(name)).empty() ? params->Get_Value(name).AsInt()
+  return ParamPresent(params, name) && !Trim(params->AsString(name)).empty() ? IntOf(params->Get_Value(name), name)
                                                                              : otherwise;
 }
 
@@ -485,13 +725,207 @@ struct TLayerToCheck {
   std::int64_t Id = 0;
   std::string Alias, Table;
   bool Versions = false;
-  // per field: name, column, type
   struct TField {
     std::string Name, Column;
     std::int64_t Type = 0;
+    int Size = 0;
   };
-  std::vector<TField> Fields;
+  std::vector<TField> Fields;  // the fields of the chosen types
+  Ptr<ILayer> Made;            // the layer made for its description
 };
+
+// What one run holds for all its layers.
+struct TCheckRun {
+  TLayersManager* Manager = nullptr;
+  TImplQueryManager* Qm = nullptr;
+  TAppTypeCheckSettings S;
+  int Assembly = 0;
+  int AssemblyFlags = 0;
+  TTableColumnsCache Columns;
+  Ptr<IVersionsHelper> Helper;
+  std::function<void(const std::string&)> Log;
+  Variant LogWindow;
+};
+
+void FinalizeCheckLayer(const Ptr<ILayer>& layer) {
+  try {
+    if (Ptr<IObject> o = Query<IObject>(Ptr<IInterface>(layer))) o->Finalize();
+  } catch (...) {
+  }
+}
+
+Ptr<IVariables> DataContext(int version) {
+  Ptr<IVariables> context = CoVariables::Create();
+  if (version == -1 || version == 0)
+    context->SetValue(kVersionNoRestrictionsVar, Variant(1));
+  else if (version != -2)
+    context->SetValue(kVerDataVersion, Variant(version));
+  context->SetValue("$Modification.ВыбратьПоправкиСОсновнымиДанными", Variant(1));
+  context->SetValue("$BudgetRef", Variant(-1));
+  return context;
+}
+
+// The storage check of the type's fields; false when the layer's check ends
+// here (its table cannot be read).
+bool CheckStorage(TCheckRun& run, TLayerToCheck& layer, std::vector<TLayerToCheck::TField*>& fields,
+                  const std::string& typeAlias, const std::string& recommended) {
+  TImplQueryManager& qm = *run.Qm;
+  const std::vector<TDbColumn>* columns = run.Columns.Columns(qm, layer.Table);
+  if (!columns) {
+    run.Log("Не удалось открыть таблицу " + layer.Table + "!");
+    return false;
+  }
+  std::vector<std::string> used;
+  for (const auto& row :
+       Select(qm, "SELECT DBName FROM LayerFields WHERE RecordIndex = ? AND FieldRole IN (1,2,0)", {}, {layer.Id}))
+    if (!row[0].IsClear())
+      for (const std::string& c : CommaTextToStrings(row[0].AsString()))
+        if (!Trim(c).empty()) used.push_back(Trim(c));
+  // The bookkeeping columns of the table are never free.
+  for (const TSystemFieldSpec& f : SystemFieldsFor(IsTableOfLayerDataClass(Trim(layer.Table)), false, true))
+    used.push_back(f.Name);
+  std::string mapping;
+  for (TLayerToCheck::TField* f : fields) {
+    const std::string column = Trim(f->Column);
+    if (column.empty() || column.find(',') != std::string::npos || IsBlobSlotColumn(column)) continue;
+    const TDbColumn* found = nullptr;
+    for (const TDbColumn& c : *columns)
+      if (SameText(c.Name, column)) found = &c;
+    if (!found) {
+      run.Log("Поле " + column + " не найдено в таблице " + layer.Table);
+      continue;
+    }
+    if (DBFieldFitsForLayerField(found->Name, static_cast<int>(found->FieldType), found->Size, kStringStorage, f->Size))
+      continue;
+    run.Log("Поле " + column + " не подходит для хранения значений прикладного типа " + typeAlias);
+    if (!run.S.Fix) continue;
+    const std::string target = FindStorageColumn(*columns, used, kStringStorage, f->Size, recommended);
+    if (target.empty())
+      throw Exception("Нет свободных полей для переноса поля " + f->Name + " в слое " + layer.Alias);
+    used.push_back(target);
+    mapping += (mapping.empty() ? "" : ",") + f->Name + "=" + target;
+    run.Log("Данные из поля слоя " + f->Name + " переносятся в поле БД " + target);
+    f->Column = target;
+  }
+  if (mapping.empty()) return true;
+  TTransferStatements statements;
+  qm.BeginUpdates();
+  try {
+    std::string result;
+    UpdateDBFieldsInLayerDescription(layer.Alias, mapping, (run.S.Flags & 8) != 0, result, statements);
+    if (!result.empty()) run.Log(result);
+    PerformInternalLayerDataTransfer(layer.Alias, "", layer.Table, mapping, "", true, true, nullptr, statements);
+  } catch (...) {
+    qm.SetUpdateError(true);
+    qm.EndUpdates();
+    throw;
+  }
+  if (!qm.EndUpdates()) throw Exception("Перенос данных слоя " + layer.Alias + " не сохранён");
+  run.Manager->RefreshCache();
+  return true;
+}
+
+// The check of one layer for one type.
+void CheckAppTypeInLayer(TCheckRun& run, TLayerToCheck& layer, std::vector<TLayerToCheck::TField*>& fields,
+                         const std::vector<TAppTypeDescription>& descriptions, const std::string& typeAlias,
+                         const std::string& recommended, int version) {
+  const TAppTypeCheckSettings& s = run.S;
+  TMaskBounds b;
+  if (s.Flags & 1) b = MaskBoundsFor(s, descriptions);
+  int storageKind = 0;
+  if (s.Flags & 2)
+    for (const TAppTypeDescription& d : descriptions)
+      if (IsStringFieldType(d.BaseType)) storageKind = kStringStorage;
+  if (storageKind && !CheckStorage(run, layer, fields, typeAlias, recommended)) return;
+
+  std::optional<TRefIntegrityOff> integrityOff;
+  if (s.IntegrityOff) integrityOff.emplace();
+  // Natural keys only of a layer that defines one.
+  Ptr<ILayerDescription> description = layer.Made ? layer.Made->GetDescription() : nullptr;
+  const bool naturalKeys = (s.Flags & 4) != 0 && description && description->IsDefineNaturalKey();
+  if (!((s.Flags & 1) && (b.MinLen > 0 || b.MaxLen > 0 || s.ConversionType == 2)) && !naturalKeys) return;
+
+  std::vector<std::string> names, columns;
+  for (const TLayerToCheck::TField* f : fields) {
+    names.push_back(f->Name);
+    columns.push_back(f->Column);
+  }
+  Ptr<ILayer> data;
+  try {
+    run.Manager->CreateLayer(Variant(layer.Alias), kDataLayerOptions, data);
+    if (!data) throw Exception("нет слоя");
+    OpenFormed(*data, DataContext(version));
+  } catch (const std::exception& e) {
+    LogEvent(std::string(kCheckWho) + ": " + layer.Alias + ": " + e.what(), llError);
+    run.Log("Ошибка при открытии данных слоя " + layer.Alias + "!");
+    FinalizeCheckLayer(data);
+    return;
+  }
+  struct TFinalizeAtEnd {
+    Ptr<ILayer> own;
+    ~TFinalizeAtEnd() { FinalizeCheckLayer(own); }
+  } finalizeAtEnd{data};
+  TStaticSet& ds = *data->GetData();
+  const TMaskDataResult r = CheckMaskInDataSet(ds, names, s, b, s.Fix && !s.IntegrityOff);
+  auto countKeys = [&] {
+    int n = 0;
+    TNaturalKeyCheck check;
+    std::vector<TField*> fs;
+    for (const std::string& name : names) fs.push_back(ds.FieldByName(name));
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+      const bool hasValue =
+          std::any_of(fs.begin(), fs.end(), [](TField* f) { return !f->IsNull() && !f->AsString().empty(); });
+      if (hasValue && CheckNaturalKeyInRecord(*data, check, run.Log)) ++n;
+    }
+    return n;
+  };
+  int keysToChange = naturalKeys ? countKeys() : 0;
+  if (r.BadValues > 0) {
+    std::string fieldList;
+    for (const std::string& f : r.Fields) fieldList += (fieldList.empty() ? "" : ", ") + f;
+    run.Log("Значения не соответствуют маске в " + std::to_string(r.BadValues) + " записях слоя (поля " + fieldList +
+            ")");
+    if (s.Fix && s.IntegrityOff) {
+      std::vector<std::string> bad;
+      for (const std::string& f : r.Fields)
+        for (std::size_t i = 0; i < names.size(); ++i)
+          if (names[i] == f) bad.push_back(columns[i]);
+      std::int64_t tableVersion = -1;
+      if (version != -1 && version != 0) {
+        TField* v = ds.FindField("LayerVersion");
+        ds.First();
+        if (v && !ds.Eof() && !v->IsNull()) tableVersion = v->AsVariant().AsInt64();
+      }
+      try {
+        RepairMaskInTable(*run.Qm, s, b, layer.Table, bad, layer.Id, tableVersion);
+      } catch (const std::exception& e) {
+        run.Log(e.what());
+        throw;
+      }
+      // The repair's own bracket cleared the switch; it holds to the end of this check.
+      SystemProperties::Set(kDisableRefIntegrityProperty, "1");
+      // The keys are made of the values as the table now holds them: the
+      // records read before the repair would hide the keys it made stale.
+      if (naturalKeys) {
+        OpenFormed(*data, DataContext(version));
+        keysToChange = countKeys();
+      }
+    }
+  }
+  if (r.RepairedRecords > 0 && s.Fix) data->Commit(true);
+  if (keysToChange > 0) {
+    run.Log("Натуральный ключ требуется обновить в " + std::to_string(keysToChange) + " записях слоя");
+    if (s.Fix) {
+      run.Log("Запуск обновления натуральных ключей в слое " + layer.Alias);
+      OpenFormed(*data, DataContext(version));
+      auto bag = NewParams({{"Слой", Variant(Ptr<IInterface>(data))},
+                            {"ОстановитьсяНаОшибке", Variant(false)},
+                            {"ОкноЛога", run.LogWindow}});
+      CreateController(kReCalculateNaturalKeyInOpenedName)->Perform(bag.get());
+      run.Log("Обновление натуральных ключей завершено");
+    }
+  }
+}
 
 }  // namespace
 
@@ -513,6 +947,41 @@ void TCheckAppTypeFieldController::LogOutput(const std::string& text) {
   if (!output_) return;
   std::vector<AutoVariant> args{AutoVariant(text + "\r\n")};
   DispInvoke(output_.get(), 1, dispMethod, args);
+}
+
+bool TCheckAppTypeFieldController::ReadDialogSettings(TAppTypeCheckSettings& s, int& assembly, int& assemblyFlags) {
+  Ptr<IVariables> vars = CoVariables::Create();
+  ExecDravo(kAppTypeCheckDialogFolder, kAppTypeCheckDialogName, Variant::ArrayOf({Variant(vars)}), false);
+  if (!vars->Has("ПровМаска")) return false;
+  auto get = [&](const char* name) { return vars->Has(name) ? IntOf(vars->Value(name), name) : 0; };
+  s.Flags = 0;
+  if (get("ПровМаска") > 0) s.Flags |= 1;
+  if (get("ПровПоля") > 0) s.Flags |= 2;
+  if (get("ПровПоляДескр") != 0) s.Flags |= 8;
+  if (get("ПроверитьНК") != 0) s.Flags |= 4;
+  assemblyFlags = 0;
+  if (vars->Has("Сборка")) {
+    assembly = get("Сборка");
+    if (get("ВклПодчиненные") > 0) assemblyFlags |= 1;
+    if (get("ТолькоИзСборки") > 0) assemblyFlags |= 2;
+  } else if (vars->Has("ВсеВерсии")) {
+    assembly = get("ВсеВерсии") > 0 ? -1 : -2;
+  }
+  s.IntegrityOff = get("ОтклКонтр") > 0;
+  s.Fix = get("Исправить") > 0;
+  if (get("МаскаТип") > 0) s.ConversionType = get("МаскаТип");
+  if (get("МаскаМинДлина") > 0) s.Minimum = get("МаскаМинДлина");
+  if (get("МаскаМаксДлина") != 0) s.Maximum = get("МаскаМаксДлина");
+  if (vars->Has("МаскаПреобразование") && !vars->Value("МаскаПреобразование").IsClear())
+    s.Pattern = Trim(vars->Value("МаскаПреобразование").AsString());
+  if (s.Fix && (s.Flags & 1) &&
+      MessageDlg("При неправильно заданной маске или настройке прикладных типов данная операция может привести к "
+                 "потере данных. Продолжить?",
+                 TMsgDlgType::Confirmation, mbYesNo, "Предупреждение") != mrYes)
+    return false;
+  if (s.ConversionType == 2 && s.Pattern.empty())
+    throw Exception(std::string(kCheckWho) + ": Не задан шаблон для преобразования маски");
+  return true;
 }
 
 void TCheckAppTypeFieldController::Perform(IParamValues* params) {
@@ -543,9 +1012,9 @@ void TCheckAppTypeFieldController::Perform(IParamValues* params) {
   Ptr<TLayersManager> manager = FindLayersManager();
   if (!manager || !manager->GetQueryManager()) throw Exception(std::string(kCheckWho) + ": нет соединения с базой данных");
   TImplQueryManager& qm = *manager->GetQueryManager();
-  const TRows types =
-      Select(qm, "SELECT ID, Alias FROM LayerFieldTypes WHERE Alias IN (" + Marks(aliases.size()) + ") ORDER BY ID",
-             aliases);
+  const TRows types = Select(
+      qm, "SELECT ID, Alias, RecommendedField FROM LayerFieldTypes WHERE Alias IN (" + Marks(aliases.size()) + ") ORDER BY ID",
+      aliases);
   if (types.size() != count || aliases.size() != count)
     throw Exception("Найдены не все прикладные типы из: " + list);
   std::vector<std::int64_t> typeIds;
@@ -557,26 +1026,38 @@ void TCheckAppTypeFieldController::Perform(IParamValues* params) {
       {}, typeIds);
   if (descriptions.empty()) return;
 
-  // 2. The settings (parameter mode).
-  if (!(ParamPresent(params, "ВнестиИсправления") && params->Get_Value("ВнестиИсправления").AsBool()))
-    throw ENotImplemented(kCheckWho, "Perform", "настройки проверки задаются параметром \"ВнестиИсправления\"");
-  TAppTypeCheckSettings s;
-  s.Fix = true;
-  s.IntegrityOff = true;
-  s.Flags = IntParam(params, "Проверять", 3);
-  if (ParamPresent(params, "ПроверитьНК") && params->Get_Value("ПроверитьНК").AsBool()) s.Flags |= 4;
-  s.ConversionType = IntParam(params, "ТипПреобразованияМаски", 0);
-  s.Minimum = IntParam(params, "МинДлинаМаски", 0);
-  s.Maximum = IntParam(params, "МаксДлинаМаски", 0);
-  if (ParamPresent(params, "ФорматПреобразованияМаски")) s.Pattern = Trim(params->AsString("ФорматПреобразованияМаски"));
-  const int assembly = IntParam(params, "Сборка", 0);
-  const bool onlyInAssembly = assembly != -1 && assembly != -2 && IntParam(params, "ТолькоИзСборки", 0) > 0;
+  // 2. The settings: from the bag with fixing on, or from the dialog.
+  TCheckRun run;
+  run.Manager = manager.get();
+  run.Qm = &qm;
+  TAppTypeCheckSettings& s = run.S;
+  int assembly = 0, assemblyFlags = 0;
+  if (ParamPresent(params, "ВнестиИсправления") && IntOf(params->Get_Value("ВнестиИсправления"), "ВнестиИсправления")) {
+    s.Fix = true;
+    s.IntegrityOff = true;
+    s.Flags = IntParam(params, "Проверять", 3);
+    if (ParamPresent(params, "ПроверитьНК") && IntOf(params->Get_Value("ПроверитьНК"), "ПроверитьНК")) s.Flags |= 4;
+    s.ConversionType = IntParam(params, "ТипПреобразованияМаски", 0);
+    s.Minimum = IntParam(params, "МинДлинаМаски", 0);
+    s.Maximum = IntParam(params, "МаксДлинаМаски", 0);
+    if (ParamPresent(params, "ФорматПреобразованияМаски"))
+      s.Pattern = Trim(params->AsString("ФорматПреобразованияМаски"));
+    assembly = IntParam(params, "Сборка", 0);
+    if (IntParam(params, "ВклПодчиненные", 0) > 0) assemblyFlags |= 1;
+    if (IntParam(params, "ТолькоИзСборки", 0) > 0) assemblyFlags |= 2;
+  } else {
+    s.Flags = 0;
+    if (!ReadDialogSettings(s, assembly, assemblyFlags)) return;
+  }
+  if (assembly == -1 || assembly == -2) assemblyFlags = 0;
+  run.Assembly = assembly;
+  run.AssemblyFlags = assemblyFlags;
 
   // 3. The layers whose stored fields use the types.
   const std::vector<std::string> layerAliases =
       ParamPresent(params, "АлиасСлоя") ? AliasList(params->AsString("АлиасСлоя")) : std::vector<std::string>();
   std::string sql =
-      "SELECT v.ID, v.Alias, v.TableName, v.UseVersions, f.FieldName, f.DBName, f.FieldTypeRef "
+      "SELECT v.ID, v.Alias, v.TableName, v.UseVersions, f.FieldName, f.DBName, f.FieldTypeRef, f.FieldSize "
       "FROM LayerFields f JOIN Vozadi v ON v.ID = f.RecordIndex "
       "WHERE f.FieldRole IN (1,2,0) AND f.FieldTypeRef IN (" +
       Marks(typeIds.size()) + ") AND ";
@@ -588,7 +1069,10 @@ void TCheckAppTypeFieldController::Perform(IParamValues* params) {
   for (std::int64_t id : typeIds) bound.push_back(std::to_string(id));
   for (const std::string& a : layerAliases) bound.push_back(a);
   const TRows rows = Select(qm, sql, bound);
-  if (!layerAliases.empty() && rows.empty())
+  // Named layers: none of them described is an error; described layers
+  // without the types are simply not checked.
+  if (!layerAliases.empty() && rows.empty() &&
+      Select(qm, "SELECT ID FROM Vozadi WHERE Alias IN (" + Marks(layerAliases.size()) + ")", layerAliases).empty())
     throw Exception("Не найдено описание слоя " + StringsToCommaText(layerAliases));
   std::vector<TLayerToCheck> layers;
   for (const auto& row : rows) {
@@ -597,83 +1081,92 @@ void TCheckAppTypeFieldController::Perform(IParamValues* params) {
       layers.push_back({});
       layers.back().Id = id;
       layers.back().Alias = row[1].AsString();
-      layers.back().Table = row[2].AsString();
+      layers.back().Table = row[2].IsClear() ? std::string() : row[2].AsString();
       layers.back().Versions = !row[3].IsClear() && row[3].AsInt64() != 0;
     }
-    layers.back().Fields.push_back({row[4].AsString(), row[5].AsString(), row[6].AsInt64()});
+    layers.back().Fields.push_back({row[4].AsString(), row[5].IsClear() ? std::string() : row[5].AsString(),
+                                    row[6].AsInt64(), row[7].IsClear() ? 0 : static_cast<int>(row[7].AsInt64())});
   }
 
-  // 4. The report.
-  StartOutput();
-  LogOutput("Начало проверки прикладного типа " + list + "\r\n");
-  for (const TLayerToCheck& layer : layers) {
-    // Only layers of the shared layer-data table; none is in assembly 0.
-    if (Trim(layer.Table).empty() || UpperCase(Trim(layer.Table)) != "LAYERDATA") continue;
-    if (onlyInAssembly && (assembly == 0 || !layer.Versions)) continue;
-    std::string version;
-    if (assembly == -2 || (assembly > 0))
-      version = "\r\n(текущая версия)";
-    else if (layer.Versions)
-      version = "\r\n(все версии)";
-    LogOutput("\r\nПроверка слоя " + layer.Alias + version);
-    for (const auto& type : types) {
-      const std::int64_t typeId = type[0].AsInt64();
-      std::vector<std::string> names, columns;
-      for (const TLayerToCheck::TField& f : layer.Fields)
-        if (f.Type == typeId) {
-          names.push_back(f.Name);
-          columns.push_back(f.Column);
-        }
-      std::vector<TAppTypeDescription> descr;
-      for (const auto& d : descriptions)
-        if (d[0].AsInt64() == typeId)
-          descr.push_back({d[1].IsClear() ? 0 : static_cast<int>(d[1].AsInt64()), d[2].IsClear() ? "" : d[2].AsString()});
-      if (names.empty() || descr.empty()) continue;
-      const TMaskBounds b = MaskBoundsFor(s, descr);
-      if (!(b.MinLen > 0 || b.MaxLen > 0 || s.ConversionType == 2) || !(s.Flags & 1)) continue;
-      // The layer's records of every version.
-      Ptr<ILayer> data;
+  // 4. A repair by pattern is one transaction for the whole run.
+  const bool wholeRun = s.Fix && (s.Flags & 1) && s.ConversionType == 2;
+  if (wholeRun) qm.BeginUpdates();
+  try {
+    StartOutput();
+    run.Log = [this](const std::string& line) { LogOutput(line); };
+    run.LogWindow = output_ ? Variant(Ptr<IInterface>(output_)) : Variant();
+    LogOutput("Начало проверки прикладного типа " + list + "\r\n");
+    for (TLayerToCheck& layer : layers) {
+      // Only layers of the shared layer-data table.
+      if (!IsTableOfLayerDataClass(Trim(layer.Table))) continue;
+      Ptr<ILayer> made;
       try {
-        manager->CreateLayer(Variant(layer.Alias), 225, data);
-        if (!data) throw Exception("нет слоя");
-        Ptr<IVariables> context = CoVariables::Create();
-        context->SetValue("$Version.ВыбратьБезОграничений", Variant(1));
-        context->SetValue("$Modification.ВыбратьПоправкиСОсновнымиДанными", Variant(1));
-        context->SetValue("$BudgetRef", Variant(-1));
-        data->Open(context, true);
+        manager->CreateLayer(Variant(layer.Alias), kCheckLayerOptions, made);
+        if (!made) throw Exception("нет слоя");
       } catch (const std::exception&) {
-        LogOutput("Ошибка при открытии данных слоя " + layer.Alias + "!");
-        if (Ptr<IObject> o = Query<IObject>(Ptr<IInterface>(data))) o->Finalize();
+        LogOutput("Ошибка при создании слоя " + layer.Alias);
+        FinalizeCheckLayer(made);
         continue;
       }
-      TMaskDataResult r;
-      try {
-        r = CheckMaskInDataSet(*data->GetData(), names, s, b, s.Fix && !s.IntegrityOff);
-      } catch (...) {
-        if (Ptr<IObject> o = Query<IObject>(Ptr<IInterface>(data))) o->Finalize();
-        throw;
-      }
-      if (Ptr<IObject> o = Query<IObject>(Ptr<IInterface>(data))) o->Finalize();
-      if (r.BadValues == 0) continue;
-      std::string fieldList;
-      for (const std::string& f : r.Fields) fieldList += (fieldList.empty() ? "" : ", ") + f;
-      LogOutput("Значения не соответствуют маске в " + std::to_string(r.BadValues) + " записях слоя (поля " +
-                fieldList + ")");
-      if (s.Fix && s.IntegrityOff) {
-        std::vector<std::string> bad;
-        for (const std::string& f : r.Fields)
-          for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i] == f) bad.push_back(columns[i]);
-        try {
-          RepairMaskInTable(qm, s, b, layer.Table, bad, layer.Id, -1);
-        } catch (const std::exception& e) {
-          LogOutput(e.what());
-          throw;
+      struct TFinalizeAtEnd {
+        TLayerToCheck& layer;
+        ~TFinalizeAtEnd() {
+          FinalizeCheckLayer(layer.Made);
+          layer.Made = nullptr;
         }
+      } finalizeAtEnd{layer};
+      layer.Made = made;
+      if ((assemblyFlags & 2) &&
+          LayerNotInAssembly(layer.Alias, layer.Versions, assembly, (assemblyFlags & 1) != 0, run.Helper))
+        continue;
+      const int version = GetLayerVersionFromAssembly(layer.Alias, layer.Versions, assembly, run.Helper);
+      std::string versionText;
+      if (assembly == -2) {
+        versionText = "\r\n(текущая версия)";
+      } else if (assembly > 0) {
+        versionText = layer.Versions && !LayerNotInAssembly(layer.Alias, true, assembly, (assemblyFlags & 1) != 0,
+                                                            run.Helper)
+                          ? "\r\n(версия " + std::to_string(version) + ")"
+                          : "\r\n(текущая версия)";
+      } else if (layer.Versions) {
+        versionText = "\r\n(все версии)";
+      }
+      LogOutput("\r\nПроверка слоя " + layer.Alias + versionText);
+      PerformCustomizeLayer(*made);
+      for (const auto& type : types) {
+        const std::int64_t typeId = type[0].AsInt64();
+        std::vector<TLayerToCheck::TField*> fields;
+        for (TLayerToCheck::TField& f : layer.Fields)
+          if (f.Type == typeId) fields.push_back(&f);
+        std::vector<TAppTypeDescription> descr;
+        for (const auto& d : descriptions)
+          if (d[0].AsInt64() == typeId)
+            descr.push_back(
+                {d[1].IsClear() ? 0 : static_cast<int>(d[1].AsInt64()), d[2].IsClear() ? "" : d[2].AsString()});
+        if (fields.empty() || descr.empty()) continue;
+        CheckAppTypeInLayer(run, layer, fields, descr, type[1].AsString(),
+                            type[2].IsClear() ? std::string() : type[2].AsString(), version);
       }
     }
+    LogOutput("\r\n\r\nПроверка прикладных типов завершена.");
+  } catch (...) {
+    if (wholeRun) {
+      qm.Rollback();
+      if (qm.UpdatesLevel() > 0) qm.EndUpdates();
+    }
+    throw;
   }
-  LogOutput("\r\n\r\nПроверка прикладных типов завершена.");
+  if (wholeRun && !qm.EndUpdates()) throw Exception(std::string(kCheckWho) + ": исправления не сохранены");
+}
+
+void TAskAppTypeCheckSettingsController::Perform(IParamValues* params) {
+  auto text = [&](const char* name) {
+    return ParamPresent(params, name) && !params->Get_Value(name).IsClear() ? params->AsString(name) : std::string();
+  };
+  std::string value = text("Значение");
+  const bool ok = InputQuery(text("Заголовок"), text("Текст"), value);
+  if (ok) params->Set_Value("Значение", Variant(value));
+  params->Set_Value("Результат", Variant(ok ? 1 : 0));
 }
 
 void TCheckFieldMaskInDataController::Perform(IParamValues* params) {

@@ -10,6 +10,9 @@
 // padding item "LPAD n 'c'" / "RPAD n 'c'" whose n is also a position.
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,7 @@ std::string FillChar(int count, const std::string& ch);
 
 #include "platform/automation/Dispatch.h"
 #include "platform/core/BaseObject.h"
+#include "platform/db/QueryManager.h"
 #include "platform/itf/Controller.h"
 
 namespace vt {
@@ -124,6 +128,69 @@ void RepairMaskInTable(TImplQueryManager& qm, const TAppTypeCheckSettings& s, co
                        const std::string& table, const std::vector<std::string>& columns, std::int64_t layerRef,
                        std::int64_t version);
 
+struct ILayer;
+struct IUpdateQuery;
+struct IVersionsHelper;
+
+// The natural-key query of one layer, made on first use.
+struct TNaturalKeyCheck {
+  ILayer* Layer = nullptr;
+  Ptr<IUpdateQuery> Query;
+};
+
+// Whether the natural key of the layer's current record would change: the
+// key is computed into the edit buffer and the edit cancelled, so the
+// record stays as it was. An error goes to log and gives false.
+bool CheckNaturalKeyInRecord(ILayer& layer, TNaturalKeyCheck& check,
+                             const std::function<void(const std::string&)>& log);
+
+// Assemblies: 0 none given, -1 all versions, -2 the current one. A layer
+// without versions is in no assembly; with subordinate the assembly's
+// subordinate assemblies count too. The helper is made on first use.
+bool LayerNotInAssembly(const std::string& alias, bool versions, int assembly, bool subordinate,
+                        Ptr<IVersionsHelper>& helper);
+// -1 for a layer without versions, the assembly for 0, -1 and -2, else the
+// layer's version in the assembly (its current one when it has none there).
+int GetLayerVersionFromAssembly(const std::string& alias, bool versions, int assembly,
+                                Ptr<IVersionsHelper>& helper);
+// The layer's applied types put in its description and the layer
+// customized again; an error is shown as a warning and the work goes on.
+void PerformCustomizeLayer(ILayer& layer);
+
+// Field types stored as texts (storage kind 3).
+bool IsStringFieldType(int fieldType);
+// LIKE of a column name (case ignored), in memory.
+bool ColumnNameLike(const std::string& name, const std::string& pattern);
+// A free column that fits the storage kind: the recommended one when the
+// table has it and it is free and fits; when the table has no column of
+// that name, the first free fitting one LIKE it; otherwise the first free
+// fitting one in column order. "" when none.
+std::string FindStorageColumn(const std::vector<TDbColumn>& columns, const std::vector<std::string>& used,
+                              int storageKind, int fieldSize, const std::string& recommended);
+
+// The columns of tables, read once per run ("SELECT * ... WHERE 2=1"; only
+// tables the database has are named). Nil for a table that cannot be read.
+class TTableColumnsCache {
+ public:
+  const std::vector<TDbColumn>* Columns(TImplQueryManager& qm, const std::string& table);
+
+ private:
+  std::map<std::string, std::optional<std::vector<TDbColumn>>> tables_;
+};
+
+// The dialog script of the check's settings.
+inline constexpr const char* kAppTypeCheckDialogFolder = "%root%\\Объекты\\Контроллеры\\Платформа\\Интерфейсы";
+inline constexpr const char* kAppTypeCheckDialogName = "ПроверкаПрикладныхТипов_Диалог";
+
+// The question of the settings dialog script: "Заголовок", "Текст" and the
+// line "Значение" (given as the default, given back as typed); "Результат"
+// 1 when confirmed, 0 when cancelled.
+inline constexpr const char* kAppTypeCheckAskName = "Платформа.ПрикладныеТипы.ВвестиНастройкиПроверки";
+class TAskAppTypeCheckSettingsController : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override;
+};
+
 // "Платформа.ПрикладныеТипы.ПроверитьПоляВДанных".
 // The report goes to the script language's output window (the component of
 // that class, kept between runs); without one nothing is written.
@@ -134,6 +201,8 @@ class TCheckAppTypeFieldController : public TBaseObject, public virtual IControl
  protected:
   void StartOutput();
   void LogOutput(const std::string& text);
+  // The settings of the dialog script; false when the user cancelled.
+  bool ReadDialogSettings(TAppTypeCheckSettings& s, int& assembly, int& assemblyFlags);
 
  private:
   Ptr<IDispatch> output_;

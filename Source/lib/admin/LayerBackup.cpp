@@ -1984,6 +1984,8 @@ const std::vector<BkTBackupRow>& BkDeveloperInterfaceTable() {
        [] { return Ptr<IController>(Make<TCheckFieldMaskInDataController>()); }},
       {"Платформа.ПрикладныеТипы.ПроверитьПоляВДанных", "TCheckAppTypeFieldController", false,
        [] { return Ptr<IController>(Make<TCheckAppTypeFieldController>()); }},
+      {kAppTypeCheckAskName, "TAskAppTypeCheckSettingsController", false,
+       [] { return Ptr<IController>(Make<TAskAppTypeCheckSettingsController>()); }},
       {kBackupLayersController, "TBackupLayersController", false, [] { return Ptr<IController>(Make<TBackupLayersController>()); }},
       {kBackupLayerDataController, "TBackupLayerDataController", false,
        [] { return Ptr<IController>(Make<TBackupLayerDataController>()); }},

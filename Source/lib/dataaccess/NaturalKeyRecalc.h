@@ -34,11 +34,6 @@ inline constexpr const char* kNsiUpdateKeysController = "НСИ.Обновить
 inline constexpr const char* kNsiRequestsCaptionAlias = "НСИ.Заявки.Заголовок";
 inline constexpr const char* kNoNsiKeyRecalcProperty = "Квилл.НеПересчитыватьНатуральныйКлючНСИ";
 
-// The output of a log window: one operation taking a line.
-struct ILogLineOutput : virtual IInterface {
-  virtual void AddLine(const std::string& line) = 0;
-};
-
 // The lines of a log written to an output window (one line each).
 Ptr<ILogLineOutput> LogLinesToOutput(Ptr<IOutputWindow> output);
 

@@ -8,12 +8,14 @@ namespace vt {
 
 namespace {
 
-class TDravoOutPut : public TBaseObject, public TDispatchImpl, public virtual IDravoOutPut {
+class TDravoOutPut : public TBaseObject, public TDispatchImpl, public virtual IDravoOutPut,
+                     public virtual ILogLineOutput {
  public:
   explicit TDravoOutPut(Ptr<IOutputWindow> output) : TDispatchImpl(DravoOutPutItf()), output_(std::move(output)) {}
   void AddText(const std::string& text) override {
     if (output_) output_->AppendText(text);
   }
+  void AddLine(const std::string& line) override { AddText(line + "\r\n"); }
   void ShowOutput() override {
     if (output_) output_->ShowOutput();
   }

@@ -1,9 +1,9 @@
 #pragma once
 // The output window of the script language as a component: scripts and
 // controllers create it by its class and write their report lines through
-// it. It is a face of the project's one output window (the service
-// "Output": a window in a screen run, standard output in a batch run), not
-// a second window.
+// it (or, as a log window, through ILogLineOutput). It is a face of the
+// project's one output window (the service "Output": a window in a screen
+// run, standard output in a batch run), not a second window.
 //
 //   Ptr<IDispatch> w = ClassRegistry().CreateDispatch("Vantor.DravoOutPut");
 //   DispInvoke(w, 4, ...); DispInvoke(w, 2, ...);   // a new report

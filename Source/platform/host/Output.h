@@ -25,6 +25,12 @@ struct IOutputWindow : virtual IInterface {
   virtual void AppendText(const std::string& text) = 0;
 };
 
+// The output of a log window: one operation taking a line (written with
+// its line break).
+struct ILogLineOutput : virtual IInterface {
+  virtual void AddLine(const std::string& line) = 0;
+};
+
 struct IProject;
 // The project's output service; null when it offers none.
 Ptr<IOutputWindow> ProjectOutput(IProject* project);

@@ -32,13 +32,18 @@ TEST(OutputComponentTest, DispIdsReachTheOutputOfTheClass) {
   std::vector<AutoVariant> args{AutoVariant(std::string("Проверка слоя А\r\n"))};
   DispInvoke(w.get(), 1, dispMethod, args);
   EXPECT_EQ(out->calls, (std::vector<std::string>{"begin", "show", "text:Проверка слоя А\r\n"}));
+  // As a log window the same component writes whole lines.
+  Ptr<ILogLineOutput> log = Query<ILogLineOutput>(w);
+  ASSERT_TRUE(log);
+  log->AddLine("Обновление натуральных ключей завершено");
+  EXPECT_EQ(out->calls.back(), "text:Обновление натуральных ключей завершено\r\n");
   EXPECT_EQ(OutputOfDravoOutPut(w.get()).get(), current.get());
 
   // Without an output window the calls do nothing.
   current = nullptr;
   Ptr<IDispatch> none = ClassRegistry().CreateDispatch(kDravoOutPutProgId);
   DispCall(none.get(), "AddText", {AutoVariant(std::string("x"))});
-  EXPECT_EQ(out->calls.size(), 3u);
+  EXPECT_EQ(out->calls.size(), 4u);
   ClassRegistry().Unregister(kDravoOutPutProgId);
 }
 
