@@ -13015,6 +13015,8 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8920101, 8920100, 'Показатель', 'Показатель', 'StrField00', 3, 1, 255, 10, 30);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, FieldPosition, Width)
   VALUES (8920102, 8920100, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', 20, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8920103, 8920100, 'FacialAccCls', 'Лицевой счёт', 'FacialAccCls', 1, 2, 30, 12);
 INSERT INTO LayerData (ID, LayerRef, TaskRef, FacialAccCls, StrField00, FloatField00)
   VALUES (8920111, 8920100, 8920001, 1010000, 'Численность сотрудников', 12);
 INSERT INTO LayerData (ID, LayerRef, TaskRef, FacialAccCls, StrField00, FloatField00)

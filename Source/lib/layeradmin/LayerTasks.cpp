@@ -7,6 +7,7 @@
 #include "lib/com/VozadiTypeLib.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerFormServicesItf.h"
+#include "lib/layer/AppliedTypes.h"
 #include "lib/layer/LayerServicesItf.h"
 #include "lib/layeradmin/ComServer.h"
 #include "lib/layeradmin/LayersLinear.h"
@@ -185,22 +186,9 @@ void TLayerNewRecordController::Perform(IParamValues* params) {
 
 void TLayerValidateController::Perform(IParamValues* params) {
   if (!form_ || !params) return;
-  const Variant v = params->Get_Value("Поле");
-  TField* field = nullptr;
-  if (v.IsInterface()) {
-    Ptr<ILayer> layer = params->Get_Value("Слой").AsItf<ILayer>();
-    (void)layer;
-  }
-  // The field comes as its name or as the field object of the layer.
-  std::string name = v.IsString() ? v.AsString() : std::string();
-  if (name.empty())
-    if (Ptr<ILayer> layer = params->Get_Value("Слой").AsItf<ILayer>(); layer && layer->GetData())
-      if (TField* f = layer->GetData()->FindField("FacialAccCls")) field = f;
-  if (!name.empty() && !SameText(name, "FacialAccCls")) return;
-  if (!field)
-    if (const Ptr<ILayer>& layer = form_->CurrentLayer(); layer && layer->GetData())
-      field = layer->GetData()->FindField("FacialAccCls");
-  if (!field || field->IsNull()) return;
+  Ptr<IDataSetFieldRef> ref = params->AsItf<IDataSetFieldRef>("Поле");
+  TField* field = ref ? ref->GetField() : nullptr;
+  if (!field || !SameText(field->FieldName(), "FacialAccCls") || field->IsNull()) return;
   const Variant task = form_->TaskValue("FacialAccCls");
   if (IsNullish(task)) return;
   const std::int64_t code = IntOf(task), value = field->AsVariant().AsInt64();
@@ -534,6 +522,26 @@ void TaxLayerTasks::ActivateInterface() {
 
 // ---- the caption's statement ------------------------------------------------------
 
+Variant TaxLayerTasks::PanelLayerID() {
+  if (!panel_) return Variant::Null();
+  Variant id;
+  try {
+    id = FromAutoVariant(panel_->Get_LayerId());
+  } catch (const std::exception&) {
+    return Variant::Null();
+  }
+  if (!(IsNullish(id) || (id.IsString() && Trim(id.AsString()).empty()))) return id;
+  // The panel's layer parameter shows the layer's name; its identifier is
+  // the parameter's tag.
+  Ptr<IParamsCollection> coll = ParamsCollection();
+  Ptr<IParam> layer = coll ? coll->ParamByName("$Layer") : nullptr;
+  const std::string value = layer ? Trim(layer->Get_Value()) : std::string();
+  if (value.empty()) return Variant::Null();
+  std::int64_t n = 0;
+  if (!AsInteger(value, n)) n = layer->Get_Tag();
+  return n > 0 ? Variant(static_cast<long long>(n)) : Variant::Null();
+}
+
 std::string TaxLayerTasks::panelText(int number, bool* exact) {
   if (exact) *exact = false;
   Ptr<IParamsCollection> coll = ParamsCollection();
@@ -601,8 +609,9 @@ std::string TaxLayerTasks::buildParams() {
     if (!marks.empty()) filter += " and (lt.DocStateRef in (" + marks + "))";
   });
   piece([&] {
-    if (IsNullish(panelLayerID_)) return;
-    filter += " and (lt.LayerRef = " + mark(Variant(static_cast<long long>(IntOf(panelLayerID_)))) + ")";
+    const Variant layer = PanelLayerID();
+    if (IsNullish(layer)) return;
+    filter += " and (lt.LayerRef = " + mark(Variant(static_cast<long long>(IntOf(layer)))) + ")";
   });
   const bool admin = rights()->IsAdmin();
   if (CanAccess(kRejectRightName) || admin) {
@@ -628,7 +637,8 @@ void TaxLayerTasks::GetSQLParametr(TSQLParam& param, int detailNumber) {
       param.Handled = true;
       param.Value = buildParams();
     } else if (SameText(name, "DetailParams")) {
-      if (IsNullish(panelLayerID_) || !man_ || !panel_) return;
+      const Variant panelLayer = PanelLayerID();
+      if (IsNullish(panelLayer) || !man_) return;
       Ptr<IVariables> conditions;
       try {
         conditions = Query<IVariables>(panel_->Get_Condition());
@@ -637,7 +647,7 @@ void TaxLayerTasks::GetSQLParametr(TSQLParam& param, int detailNumber) {
       }
       if (!conditions) conditions = CoVariables::Create();
       conditions->SetValue("$Version.ВыбратьБезОграничений", Variant(1));
-      const std::string alias = AliasOfPrototype(*man_, panelLayerID_);
+      const std::string alias = AliasOfPrototype(*man_, panelLayer);
       Ptr<ILayer> layer;
       if (alias.empty() || !ObjectFactory().CreateObjectGetItf<ILayer>(alias, layer) || !layer) return;
       auto builder = ObjectFactory().GetObjectAs<ILayerQueryFilterBuilder>(kLayerQueryFilterBuilderName);
@@ -907,24 +917,17 @@ void TaxLayerTasks::ApplyTaskAndLayer() {
   TStaticSet* data = layer_ ? layer_->GetData() : nullptr;
   if (data && data->Active() && (data->State() == TDataSetState::dsEdit || data->State() == TDataSetState::dsInsert))
     data->Post();
-  Ptr<IQueryManager> qm = HostQueryManager();
-  qm->QM_BeginUpdates();
-  try {
-    if (layer_) {
-      layer_->Commit(false);
-      if (data && data->Active() && !data->IsEmpty())
-        if (TField* id = data->FindField("ID"); id && !id->IsNull()) {
-          savedRecordID_ = id->AsVariant().AsInt64();
-          haveSavedRecord_ = true;
-        }
-    }
-    if (UpdatesPending()) ApplyUpdates();
-  } catch (...) {
-    qm->QM_SetUpdateError(true);
-    qm->QM_EndUpdates();
-    throw;
+  // The layer first: a layer that cannot be saved keeps its changes and
+  // the task's, and nothing is written.
+  if (layer_) {
+    layer_->Commit(false);
+    if (data && data->Active() && !data->IsEmpty())
+      if (TField* id = data->FindField("ID"); id && !id->IsNull()) {
+        savedRecordID_ = id->AsVariant().AsInt64();
+        haveSavedRecord_ = true;
+      }
   }
-  if (!qm->QM_EndUpdates()) throw Exception(Form()->Caption() + ": изменения не сохранены");
+  if (UpdatesPending()) ApplyUpdates();
 }
 
 void TaxLayerTasks::CancelTaskAndLayer() {

@@ -50,7 +50,7 @@ inline constexpr const char* kTaskStatesEntry = "СостоянияЗадач";
 // The masks of task numbers, layer types and personal accounts.
 inline constexpr const char* kTaskNumberMask = "999.999.999.99.9";
 inline constexpr const char* kLayerTypeMask = "99.99.99.99";
-inline constexpr const char* kFacialAccMask = "99.99.99.99";
+inline constexpr const char* kFacialAccMask = "999.99.999.9";  // the engine's mask of accounts
 // The detail page of the layer.
 inline constexpr int kLayerDetailPage = 1;
 // The panel's parameters by number.
@@ -171,15 +171,17 @@ class TaxLayerTasks : public TaxHierarchical {
   const Ptr<ILayer>& VersionsLayer() const { return versions_; }
   ILayerViewFrame* LayerView() const { return view_.get(); }
   Variant GetCurrentLayerIdent() const { return panelLayerID_; }
+  // The layer the panel has chosen now (Null without a panel or a layer).
+  Variant PanelLayerID();
   std::int64_t SavedRecordID() const { return savedRecordID_; }
   const std::string& CurrentLayerAlias() const { return currentAlias_; }
   // The task's field of the caption's current record (Null without one).
   Variant TaskValue(const std::string& field) const;
 
   // ---- saving ----
-  // The task's changes and its layer's in one update bracket of the host:
-  // the layer first (its current record remembered), then the task; a
-  // failure keeps both pending and saves nothing.
+  // The task's changes and its layer's: the layer first (its current
+  // record remembered), then the task. A layer that cannot be saved keeps
+  // both pending and nothing is written; each is saved whole or not at all.
   void ApplyTaskAndLayer();
   void CancelTaskAndLayer();
 
