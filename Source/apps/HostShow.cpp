@@ -549,7 +549,7 @@ constexpr BuiltInForm kBuiltInForms[] = {
     {"link-editor", "Редактор ссылок", "--layer ALIAS"},
     {"layer-descriptions", "Редактор описаний слоёв (--where АлиасСлоя=ALIAS)", "--layer Платформа.Слои.ОписанияСлоев"},
     {"class-tree", "Зарегистрированные классы", ""},
-    {"hierarchical", "Иерархическая форма документа", "--interface PATH"}};
+    {"hierarchical", "Иерархическая форма документа", "--interface PATH or --tasks"}};
 
 // The kinds of names that are no screen of their own, listed only with
 // --all: an element view and a layer.
@@ -746,6 +746,9 @@ int ShowSection(const HostOptions& o, const Ptr<IProject>& project, TProjectSect
     // Without --layer a batch run has no panel to choose the layer on.
     if (o.layer.empty() && message.find("Слой не задан") != std::string::npos) {
       rc = NeedsOption(o, name, "--layer ALIAS", message);
+    } else if (const std::string missing = MissingOption(o, message); missing == "--config FILE") {
+      // A form that reads its description from the configuration registry.
+      rc = NeedsOption(o, name, missing, message);
     } else {
       std::cerr << "vantor: " << message << "\n";
       rc = 1;
