@@ -22,6 +22,7 @@
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/HostAdapters.h"
 #include "platform/automation/ProjectItem.h"
+#include "platform/controls/Forms.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
@@ -395,6 +396,35 @@ TEST_F(LayerTasksDbTest, TasksArePostedAndDeletedByRight6AndTheirState) {
   form_->SetStateNames(2, {"ControlName"});
   EXPECT_TRUE(form_->CanInsertRow(form_->DataSetNo(1)));
 
+  EXPECT_EQ(form_->GetCurrentUserGroups(), "-1,8780201,8780202");
+
+  // The executer's handbook lists the users with right 7 on the task's
+  // layer; the chosen one becomes the executer, shown by name.
+  GoTo(kTask1);
+  Caption().Edit();
+  TColumn* executer = form_->GridNo(0)->ColumnByFieldName("ExecuterUserName");
+  ASSERT_TRUE(executer);
+  DialogPicks::Push(kSidorova);
+  EXPECT_TRUE(form_->StdGridHandBookByCol(*form_->GridNo(0), executer));
+  EXPECT_EQ(Caption().FieldByName("ExecuterUser")->AsVariant().AsInt64(), kSidorova);
+  EXPECT_EQ(Caption().FieldByName("ExecuterUserName")->AsString(), "Сидорова Анна Павловна");
+  Caption().Cancel();
+  // Nobody holds right 7 on the plan: nobody to choose.
+  GoTo(kTask4);
+  Caption().Edit();
+  DialogPicks::Push(kSidorova);
+  EXPECT_NE(ErrorOf([&] { form_->StdGridHandBookByCol(*form_->GridNo(0), executer); }), "(no error)");
+  EXPECT_EQ(Caption().FieldByName("ExecuterUser")->AsVariant().AsInt64(), kIvanov);
+  Caption().Cancel();
+  DialogPicks::Clear();
+
+  // Control and approval of the task's layer by its control record.
+  GoTo(kTask1);
+  ASSERT_TRUE(form_->DataSetNo(1)->Active());
+  EXPECT_EQ(form_->DataSetNo(1)->RecordCount(), 1);
+  const std::string control = ErrorOf([&] { form_->btnControlClick(); });
+  EXPECT_TRUE(control == "(no error)" || !control.empty()) << control;
+
   // An administrator sees the rejected tasks too.
   Show("ivanov", true);
   EXPECT_EQ(TaskIDs(), (std::vector<std::int64_t>{kTask1, kTask2, kTask3, kTask4}));
@@ -406,7 +436,7 @@ TEST_F(LayerTasksDbTest, ThePanelFiltersWithBoundValues) {
   EXPECT_EQ(form_->GetUserIDByName("PETROV"), kPetrov);
   EXPECT_EQ(form_->GetUserIDByName("nobody"), -1);
   EXPECT_EQ(form_->GetUserIDByName("pe'trov\""), -1);
-  EXPECT_EQ(form_->GetCurrentUserGroups(), "-1");
+  EXPECT_EQ(form_->GetCurrentUserGroups(), "-1");  // sidorova is in no group
   struct Case {
     int number;
     const char* value;

@@ -340,7 +340,37 @@ std::int64_t TaxLayerTasks::CurrentUserID() { return rights()->UserID(); }
 
 std::string TaxLayerTasks::GetCurrentUserGroups() {
   std::string out = "-1";
-  for (const std::string& g : rights()->Groups()) {
+  std::vector<std::string> groups = rights()->Groups();
+  // A rights object that names no groups: the memberships of the users'
+  // groups layer.
+  if (groups.empty())
+    if (Ptr<IQueryManager> qm = HostQM(ProjectRef())) {
+      Ptr<TStaticSet> layer = Select(*qm, "select ID, TableName from Vozadi where upper(Alias) = ?",
+                                     {Variant(UpperCase("Платформа.Права.ГруппыПользователей"))});
+      if (layer->RecordCount() > 0) {
+        const std::int64_t id = layer->Value(0, "ID").AsInt64();
+        const TLayerStore store = LayerStoreOf(layer->Value(0, "TableName").AsString(), id);
+        Ptr<TStaticSet> fields = Select(*qm, "select FieldName, DBName from LayerFields where RecordIndex = ?",
+                                        {Variant(static_cast<long long>(id))});
+        std::string user, group;
+        for (int i = 0; i < fields->RecordCount(); ++i) {
+          const std::string column = Trim(fields->Value(i, "DBName").AsString());
+          if (!IsPlainSqlIdentifier(column)) continue;
+          const std::string field = Trim(fields->Value(i, "FieldName").AsString());
+          if (field == "СсылкаНаПользователя") user = column;
+          if (field == "СсылкаНаГруппу") group = column;
+        }
+        if (store.Valid && !user.empty() && !group.empty()) {
+          Ptr<TStaticSet> rows = Select(*qm,
+                                        "select " + group + " from " + store.Table + " where LayerRef = ? and " + user +
+                                            " = ? order by ID",
+                                        {Variant(static_cast<long long>(store.Criterion)),
+                                         Variant(static_cast<long long>(CurrentUserID()))});
+          for (int i = 0; i < rows->RecordCount(); ++i) groups.push_back(rows->Value(i, 0).AsString());
+        }
+      }
+    }
+  for (const std::string& g : groups) {
     std::int64_t id = 0;
     // Only identifiers go into the list.
     if (AsInteger(g, id)) out += "," + std::to_string(id);
