@@ -17,6 +17,7 @@
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/foundation/LayerFormServicesItf.h"
+#include "lib/handbooks/LayerRemoteReg.h"
 #include "lib/layeradmin/LayerTasks.h"
 #include "lib/params/SpLayer.h"
 #include "platform/automation/ClassRegistry.h"
@@ -525,6 +526,15 @@ TEST_F(LayerTasksDbTest, ScriptObjectsAndTheUserHandbookByRight) {
   EXPECT_TRUE(grid->Columns(0)->Fixed);
   form_->miUnFixedColumnClick();
   EXPECT_FALSE(grid->Columns(0)->Fixed);
+  // The grid's look is kept for the user in the host's registry.
+  TLayerRemoteReg reg;
+  reg.SetLayer(form_->CurrentLayer());
+  const std::string node = reg.GetRemouteRegUserOptPath();
+  ASSERT_FALSE(node.empty());
+  form_->SaveLayerSettings();
+  EXPECT_TRUE(project_->Registry()->GetEntry(node, "cgLayerView_State")) << node;
+  form_->DeleteLayerSettings();
+  EXPECT_FALSE(project_->Registry()->GetEntry(node, "cgLayerView_State")) << node;
 
   // The user handbook lists only the users holding the right asked for.
   auto users = [&](const std::vector<std::pair<std::string, std::string>>& params) {

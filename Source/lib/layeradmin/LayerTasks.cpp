@@ -491,6 +491,24 @@ void TaxLayerTasks::InitializeItf() {
       fixItem_->OnClick = [this](TControl*) { miFixedColumnClick(); };
       unfixItem_ = menu->Items().Add("Разблокировать колонку");
       unfixItem_->OnClick = [this](TControl*) { miUnFixedColumnClick(); };
+      // The user's settings of the layer grid in the host's registry (the
+      // form's own saving of settings, on the page of the layer).
+      saveItem_ = menu->Items().Add("Сохранить настройки");
+      saveItem_->OnClick = [this](TControl*) {
+        try {
+          SaveLayerSettings();
+        } catch (const std::exception& e) {
+          ShowMessage(e.what());
+        }
+      };
+      deleteItem_ = menu->Items().Add("Удалить настройки");
+      deleteItem_->OnClick = [this](TControl*) {
+        try {
+          DeleteLayerSettings();
+        } catch (const std::exception& e) {
+          ShowMessage(e.what());
+        }
+      };
     }
   } catch (const std::exception& e) {
     versions_ = nullptr;
@@ -1098,7 +1116,7 @@ TLayerTasksDravoForm* TaxLayerTasks::GetDravoForm() {
 void TaxLayerTasks::CloseConnections() {
   if (TCoolGrid* grid = view_ ? view_->Grid() : nullptr)
     if (layerMenu_ && grid->PopupMenu() == layerMenu_.get()) grid->SetPopupMenu(nullptr);
-  fixItem_ = unfixItem_ = nullptr;
+  fixItem_ = unfixItem_ = saveItem_ = deleteItem_ = nullptr;
   layerMenu_.reset();
   panel_ = nullptr;
   detachLayer();

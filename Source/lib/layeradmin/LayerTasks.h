@@ -254,6 +254,8 @@ class TaxLayerTasks : public TaxHierarchical {
   std::unique_ptr<TPopupMenu> layerMenu_;
   TMenuItem* fixItem_ = nullptr;
   TMenuItem* unfixItem_ = nullptr;
+  TMenuItem* saveItem_ = nullptr;
+  TMenuItem* deleteItem_ = nullptr;
   int paramCounter_ = 0;
 };
 
