@@ -495,11 +495,9 @@ TEST_F(LayerTasksDbTest, DetailParamsCarryThePanelLayersFilter) {
   la::TSQLParam detail;
   detail.Name = "DetailParams";
   form_->GetSQLParametr(detail, -1);
-  if (detail.Handled) {
-    EXPECT_EQ(detail.Value.rfind(" and (", 0), 0u) << detail.Value;
-    EXPECT_EQ(detail.Value.back(), ')');
-    EXPECT_EQ(detail.Value.find(':'), std::string::npos) << detail.Value;
-  }
+  // The layer's own filter of its rows, its values as marks of the form.
+  ASSERT_TRUE(detail.Handled);
+  EXPECT_EQ(detail.Value, " and (ld.UpdateGroupIndex IS NULL)");
   // The panel's layer is a piece of the task filter.
   la::TSQLParam params;
   params.Name = "Params";

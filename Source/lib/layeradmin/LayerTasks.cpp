@@ -305,6 +305,7 @@ TaxLayerTasks::TaxLayerTasks(TComServerObject* server) : TaxHierarchical(server)
 }
 
 TaxLayerTasks::~TaxLayerTasks() {
+  QObject::disconnect(pageChanged_);
   if (newRecord_) newRecord_->Forget();
   if (validate_) validate_->Forget();
   if (dravo_) dravo_->Forget();
@@ -475,8 +476,16 @@ void TaxLayerTasks::InitializeItf() {
       Ptr<ILayer> v;
       if (ObjectFactory().CreateObjectGetItf<ILayer>(kVersionsLayerAlias, v)) versions_ = v;
     }
-    // The layer's page is the one the form is for.
-    if (page && view_) pages->SetActivePageIndex(kLayerDetailPage);
+    // The layer's page is the one the form is for; its grid takes the
+    // focus whenever the page is shown.
+    if (page && view_) {
+      pages->SetActivePageIndex(kLayerDetailPage);
+      QObject::disconnect(pageChanged_);
+      pageChanged_ = QObject::connect(pages, &QTabWidget::currentChanged, pages, [this](int index) {
+        if (index != kLayerDetailPage || !view_) return;
+        if (TCoolGrid* grid = view_->Grid(); grid && grid->CanFocus()) grid->SetFocus();
+      });
+    }
     // The page's navigator gives way to the frame's own.
     if (TDBNavigatorEx* nav = NavigatorNo(kLayerDetailPage + 1)) static_cast<TControl*>(nav)->SetVisible(false);
     // The column menu of the layer grid.
@@ -1114,6 +1123,7 @@ TLayerTasksDravoForm* TaxLayerTasks::GetDravoForm() {
 // ---- closing -----------------------------------------------------------------------
 
 void TaxLayerTasks::CloseConnections() {
+  QObject::disconnect(pageChanged_);
   if (TCoolGrid* grid = view_ ? view_->Grid() : nullptr)
     if (layerMenu_ && grid->PopupMenu() == layerMenu_.get()) grid->SetPopupMenu(nullptr);
   fixItem_ = unfixItem_ = saveItem_ = deleteItem_ = nullptr;

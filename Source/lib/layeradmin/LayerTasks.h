@@ -17,6 +17,8 @@
 // holds the marks "@Params", "@DetailParams" and "@CurrentUserGroups".
 
 #include <map>
+
+#include <QMetaObject>
 #include <set>
 #include <string>
 #include <vector>
@@ -257,6 +259,7 @@ class TaxLayerTasks : public TaxHierarchical {
   TMenuItem* saveItem_ = nullptr;
   TMenuItem* deleteItem_ = nullptr;
   int paramCounter_ = 0;
+  QMetaObject::Connection pageChanged_;
 };
 
 }  // namespace vt::la
