@@ -815,6 +815,15 @@ void TaxLayerTasks::PrepareView(TSingleViewInfo& level) {
       } catch (const EClsMaskError&) {
       }
     };
+  if (TColumn* c = grid.ColumnByFieldName("FacialAccCls"))
+    c->OnGetText = [this](TColumn*, std::string& text) {
+      const Variant v = TaskValue("FacialAccCls");
+      if (IsNullish(v)) return;
+      try {
+        text = FormatCLS(IntOf(v), kFacialAccMask);
+      } catch (const EClsMaskError&) {
+      }
+    };
   if (TColumn* c = grid.ColumnByFieldName("LayerType"))
     c->OnGetText = [this](TColumn*, std::string& text) {
       const Variant v = TaskValue("LayerType");
