@@ -377,6 +377,11 @@ TEST_F(LayerTasksDbTest, TasksArePostedAndDeletedByRight6AndTheirState) {
   form_->NavigatorNo(0)->BtnClick(nbInsert);
   Caption().FieldByName("TaskNumber")->SetValue(Variant(1006));
   Caption().FieldByName("LayerRef")->SetValue(Variant(8920100));
+  // The layer kind fills the layer's name, alias and versions from the
+  // description query of layers.
+  EXPECT_EQ(Caption().FieldByName("LayerName")->AsString(), "Сведения по задачам");
+  EXPECT_EQ(Caption().FieldByName("LayerAlias")->AsString(), "Демо.Задачи.Сведения");
+  EXPECT_EQ(Caption().FieldByName("UseVersions")->AsVariant().AsInt64(), 0);
   Caption().Post();
   EXPECT_EQ(Caption().FieldByName("ExecuterUser")->AsVariant().AsInt64(), kIvanov);
   EXPECT_EQ(Caption().FieldByName("StrTaskNumber")->AsString(), "000.000.001.00.6");

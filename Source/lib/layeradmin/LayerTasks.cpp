@@ -210,7 +210,7 @@ std::string TLayerLinkedInfo::GetSQL(TStaticSet& data, const std::string& values
   params->Set_Value("Данные", Variant(Ptr<IInterface>(NewDataSetAdapter(Ptr<TStaticSet>(&data), nullptr))));
   build->Perform(params.get());
   // The identifiers are bound, one mark each.
-  return ReplaceMark(Join(data.GetSQLScript(), "\n"), "@pID", SetBatchParams(data, values));
+  return ReplaceMark(data.GetSQL(), "@pID", SetBatchParams(data, values));
 }
 
 void TLayerLinkedInfo::ShowHandbook(TStaticSet& data, const std::string& fieldName, TCoolGrid* grid) {
