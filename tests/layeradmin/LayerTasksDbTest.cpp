@@ -112,7 +112,7 @@ class LayerTasksDbTest : public ::testing::Test {
     ScriptedDialogs()->Reset();
   }
 
-  void Open(const std::string& login, bool admin = false) {
+  void Open(const std::string& login, bool admin = false, bool withLayersMan = true) {
     Close();
     TProjectConfig config;
     config.Database = dbtest::SettingsFor(path_);
@@ -134,7 +134,7 @@ class LayerTasksDbTest : public ::testing::Test {
     lm_ = Query<IProjectItem>(ClassRegistry().CreateObject("Vozadi.LayersMan"));
     lm_->Set_Project(project_);
     lm_->ExecAction(paInit, AutoVariant());
-    project_->SetService("ILayersMan", lm_);
+    if (withLayersMan) project_->SetService("ILayersMan", lm_);
     sp_ = Query<IProjectItem>(ClassRegistry().CreateObject("Vozadi.spLayer"));
     sp_->Set_Project(project_);
     sp_->ExecAction(paInit, AutoVariant());
@@ -428,8 +428,12 @@ TEST_F(LayerTasksDbTest, TasksArePostedAndDeletedByRight6AndTheirState) {
   GoTo(kTask1);
   ASSERT_TRUE(form_->DataSetNo(1)->Active());
   EXPECT_EQ(form_->DataSetNo(1)->RecordCount(), 1);
-  const std::string control = ErrorOf([&] { form_->btnControlClick(); });
-  EXPECT_TRUE(control == "(no error)" || !control.empty()) << control;
+  bool passed = false;
+  const std::string control = ErrorOf([&] { passed = form_->btnControlClick(); });
+  EXPECT_EQ(control, "(no error)");
+  EXPECT_TRUE(passed);
+  // The checker carried its result back into the task's layer.
+  EXPECT_EQ(LayerData().FieldByName("ControlResult")->AsString(), "1");
 
   // An administrator sees the rejected tasks too.
   Show("ivanov", true);
@@ -562,6 +566,31 @@ TEST_F(LayerTasksDbTest, ScriptObjectsAndTheUserHandbookByRight) {
   EXPECT_EQ(users({{"FilterByRight", "6"}, {"FilterByRightObj", "8920100"}, {"FilterByRightObjKind", "14000000"}}),
             (std::vector<std::int64_t>{kIvanov}));
   EXPECT_TRUE(ClassRegistry().CreateObject(Class_fUserHandbook_Kelv));
+}
+
+// Without the data engine's LayersMan (after its message) and without a
+// panel the form still lists the tasks: no versions, an empty layer page,
+// no panel layer, control doing nothing.
+TEST_F(LayerTasksDbTest, WithoutLayersManOrPanelTheTasksStillShow) {
+  Open("petrov", false, false);
+  project_->SetService("IspLayer", nullptr);
+  form_->ExecAction(paInit, AutoVariant());
+  form_->ExecAction(paActivate, AutoVariant());
+  form_->ExecAction(paDoPrimary, AutoVariant());
+  bool shown = false;
+  for (const TDialogRecord& r : ScriptedDialogs()->Journal())
+    shown = shown || r.text.find("TaxLayersLinear.axTemplateDBInitializeItf: Не могу получить интерфейс ILayersMan") !=
+                         std::string::npos;
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(TaskIDs(), (std::vector<std::int64_t>{kTask1, kTask2, kTask4}));
+  EXPECT_FALSE(form_->VersionsLayer());
+  EXPECT_FALSE(form_->CurrentLayer());
+  EXPECT_TRUE(form_->PanelLayerID().IsNull());
+  EXPECT_FALSE(form_->btnControlClick());
+  la::TSQLParam detail;
+  detail.Name = "DetailParams";
+  form_->GetSQLParametr(detail, -1);
+  EXPECT_FALSE(detail.Handled);
 }
 
 }  // namespace
