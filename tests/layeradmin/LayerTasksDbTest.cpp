@@ -435,9 +435,15 @@ TEST_F(LayerTasksDbTest, TasksArePostedAndDeletedByRight6AndTheirState) {
   // The checker carried its result back into the task's layer.
   EXPECT_EQ(LayerData().FieldByName("ControlResult")->AsString(), "1");
 
-  // An administrator sees the rejected tasks too.
+  // An administrator sees the rejected tasks too; a task number read
+  // without its text shows it in the mask, and reading changes nothing.
+  project_->GetServiceAs<IQueryManager>(kHostQueryManagerService)
+      ->QM_Execute("update LayerTasks set StrTaskNumber = null where ID = 8920004", {}, nullptr);
   Show("ivanov", true);
   EXPECT_EQ(TaskIDs(), (std::vector<std::int64_t>{kTask1, kTask2, kTask3, kTask4}));
+  GoTo(kTask4);
+  EXPECT_EQ(Caption().FieldByName("StrTaskNumber")->AsString(), "000.000.001.00.4");
+  EXPECT_FALSE(form_->UpdatesPending());
 }
 
 TEST_F(LayerTasksDbTest, ThePanelFiltersWithBoundValues) {

@@ -775,6 +775,39 @@ void TaxLayerTasks::OpenCaption() {
       (void)parent;
       if (dynamic_cast<TUserLinkedFieldInfo*>(info.get())) info->FullSynchronizeValues(*caption);
     }
+    // Each record read shows its task number in the mask ("StrTaskNumber").
+    TField* number = caption->FindField("TaskNumber");
+    TField* text = caption->FindField("StrTaskNumber");
+    if (number && text && !caption->IsEmpty()) {
+      // The form's own rewriting of what it read: no rules, no details.
+      const bool wasReading = reading_;
+      reading_ = true;
+      caption->DisableControls();
+      const TBookmark bm = caption->GetBookmark();
+      struct TRestore {
+        TaxLayerTasks* form;
+        TStaticSet* caption;
+        bool reading;
+        ~TRestore() {
+          caption->EnableControls();
+          form->reading_ = reading;
+        }
+      } restore{this, caption, wasReading};
+      for (caption->First(); !caption->Eof(); caption->Next()) {
+        if (number->IsNull()) continue;
+        std::string masked;
+        try {
+          masked = FormatCLS(number->AsVariant().AsInt64(), kTaskNumberMask);
+        } catch (const EClsMaskError&) {
+          continue;
+        }
+        if (text->AsString() == masked) continue;
+        caption->Edit();
+        text->SetAsString(masked);
+        caption->Post();
+      }
+      if (caption->BookmarkValid(bm)) caption->GotoBookmark(bm);
+    }
     if (!pending && caption->UpdatesPending()) caption->CommitUpdates();
   }
   if (versions_) {
