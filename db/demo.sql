@@ -13358,3 +13358,38 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8760002, 1110, 'КодЕдиницыУчета', 'Код единицы учёта', 'IntField06', 1, 0, 8760001, 'Код', 44, 8, 1);
 UPDATE LayerData SET IntField06 = 383 WHERE ID IN (11101, 11103);
 UPDATE LayerData SET IntField06 = 796 WHERE ID = 11102;
+
+/* Tasks on layers (LayerTasks) for the layer tasks form: the layer
+   "Демо.Задачи.Сведения" with rows of two tasks (TaskRef, the personal
+   account of the first), a task on the versioned plan, one rejected. ivanov
+   manages the tasks of every layer (his group); petrov and sidorova may
+   change the data of the layer, ivanov too. Task 8920001 (state 1) is
+   petrov's to fill, 8920002 (state 2, accepted) sidorova's, owned by
+   ivanov; the first task needs the control of expenses by kinds.
+   Identifiers 8920000-8920999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8920100, 'Сведения по задачам', 2, 'LayerData', 0, 0, 'Демо.Задачи.Сведения', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8920101, 8920100, 'Показатель', 'Показатель', 'StrField00', 3, 1, 255, 10, 30);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, FieldPosition, Width)
+  VALUES (8920102, 8920100, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', 20, 15);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width)
+  VALUES (8920103, 8920100, 'FacialAccCls', 'Лицевой счёт', 'FacialAccCls', 1, 2, 30, 12);
+INSERT INTO LayerData (ID, LayerRef, TaskRef, FacialAccCls, StrField00, FloatField00)
+  VALUES (8920111, 8920100, 8920001, 1010000, 'Численность сотрудников', 12);
+INSERT INTO LayerData (ID, LayerRef, TaskRef, FacialAccCls, StrField00, FloatField00)
+  VALUES (8920112, 8920100, 8920001, 1010000, 'Фонд оплаты труда', 3400.5);
+INSERT INTO LayerData (ID, LayerRef, TaskRef, StrField00, FloatField00)
+  VALUES (8920113, 8920100, 8920002, 'Площадь помещений', 820);
+INSERT INTO LayerTasks (ID, LayerRef, LayerVersion, TaskNumber, StrTaskNumber, OwnerUser, ExecuterUser, FacialAccCls, DocStateRef, DateOpen)
+  VALUES (8920001, 8920100, NULL, 1001, '000.000.001.00.1', 8780101, 8780102, 1010000, 1, '2026-11-02');
+INSERT INTO LayerTasks (ID, LayerRef, LayerVersion, TaskNumber, StrTaskNumber, OwnerUser, ExecuterUser, DocStateRef, AcceptDate, DateOpen)
+  VALUES (8920002, 8920100, NULL, 1002, '000.000.001.00.2', 8780101, 8780103, 2, '2026-11-20', '2026-11-03');
+INSERT INTO LayerTasks (ID, LayerRef, LayerVersion, TaskNumber, StrTaskNumber, OwnerUser, ExecuterUser, DocStateRef, RejectDate, RejectCls, RejectCause, DateOpen)
+  VALUES (8920003, 8920100, NULL, 1003, '000.000.001.00.3', 8780101, 8780102, 1, '2026-11-21', 5, 'Не те сведения', '2026-11-04');
+INSERT INTO LayerTasks (ID, LayerRef, LayerVersion, TaskNumber, StrTaskNumber, OwnerUser, ExecuterUser, DocStateRef, DateOpen)
+  VALUES (8920004, 8160000, 2, 1004, '000.000.001.00.4', 8780101, 8780101, 1, '2026-11-05');
+INSERT INTO LayerNeedControl (ID, LayerRef, ControlRef, TaskRef) VALUES (8920021, 8920100, 8630100, 8920001);
+INSERT INTO UsersRights (ID, UserRef, RightRef, ObjectID) VALUES (8920031, 8780102, 8674002, 8920100);
+INSERT INTO UsersRights (ID, UserRef, RightRef, ObjectID) VALUES (8920032, 8780103, 8674002, 8920100);
+INSERT INTO UsersRights (ID, UserRef, RightRef, ObjectID) VALUES (8920033, 8780101, 8674002, 8920100);

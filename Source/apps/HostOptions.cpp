@@ -450,6 +450,14 @@ Built-in screens over a layer:
                     the node below it, or the whole path; "." the node
                     itself): the caption grid with a page per detail
                     level; --tree prints its grids and their rows
+  show hierarchical --tasks
+                    the layer tasks form over its description under
+                    "...\КвиллТолвара\Задачи" of --config, for the
+                    signed-in user (--user): the tasks, the controls of
+                    the current task and the page "Наполнение" with the
+                    task's layer, editable by the task's owner, executer,
+                    state and the user's right 7 on the layer (the same
+                    form as "show mirvel.TaxLayerTasks")
   show record-links --layer ALIAS [--where F=V ...]
                     the record-links window: the chosen records and the
                     records linked to them, level by level, as a tree
@@ -1001,6 +1009,8 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.multi = true;
     } else if (a == "--interface") {
       o.interfacePath = value(i, a);
+    } else if (a == "--tasks") {
+      o.tasks = true;
     } else if (a == "--structure") {
       o.structure = true;
     } else if (a == "--properties") {

@@ -30,6 +30,8 @@ struct HostOptions {
   bool multi = false;  // --multi: show handbook offers a multiple choice
   // --interface PATH: show hierarchical reads the description there.
   std::string interfacePath;
+  // --tasks: show hierarchical opens the layer tasks form instead.
+  bool tasks = false;
   bool structure = false;   // --structure: show opens "Структура интерфейса" over the screen
   bool properties = false;  // --properties: show opens "Свойства объекта" with the screen
   // --context C (fields: the applied-type context).

@@ -561,7 +561,7 @@ constexpr BuiltInForm kBuiltInForms[] = {
     {"link-editor", "Редактор ссылок", "--layer ALIAS"},
     {"layer-descriptions", "Редактор описаний слоёв (--where АлиасСлоя=ALIAS)", "--layer Платформа.Слои.ОписанияСлоев"},
     {"class-tree", "Зарегистрированные классы", ""},
-    {"hierarchical", "Иерархическая форма документа", "--interface PATH"}};
+    {"hierarchical", "Иерархическая форма документа", "--interface PATH or --tasks"}};
 
 // The kinds of names that are no screen of their own, listed only with
 // --all: an element view and a layer.
@@ -758,6 +758,9 @@ int ShowSection(const HostOptions& o, const Ptr<IProject>& project, TProjectSect
     // Without --layer a batch run has no panel to choose the layer on.
     if (o.layer.empty() && message.find("Слой не задан") != std::string::npos) {
       rc = NeedsOption(o, name, "--layer ALIAS", message);
+    } else if (const std::string missing = MissingOption(o, message); missing == "--config FILE") {
+      // A form that reads its description from the configuration registry.
+      rc = NeedsOption(o, name, missing, message);
     } else {
       std::cerr << "vantor: " << message << "\n";
       rc = 1;
@@ -992,10 +995,19 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   }
   // The hierarchical form of a description in the configuration registry.
   const bool hierarchical = SameText(name, "hierarchical");
-  if (hierarchical != !o.interfacePath.empty()) {
+  if (!hierarchical && o.tasks) {
+    std::cerr << "vantor: show takes --tasks only for hierarchical\nTry 'vantor --help'.\n";
+    return 2;
+  }
+  if (hierarchical && o.tasks && !o.interfacePath.empty()) {
+    std::cerr << "vantor: show hierarchical --tasks reads its own description and takes no --interface\n"
+                 "Try 'vantor --help'.\n";
+    return 2;
+  }
+  if (hierarchical != (!o.interfacePath.empty() || o.tasks)) {
     if (hierarchical)
       std::cerr << "vantor: show hierarchical needs --interface PATH (the description's node under "
-                   "\"Толвар\\Объекты\\Интерфейсы\" of --config)\nTry 'vantor --help'.\n";
+                   "\"Толвар\\Объекты\\Интерфейсы\" of --config) or --tasks\nTry 'vantor --help'.\n";
     else
       std::cerr << "vantor: show takes --interface only for hierarchical\nTry 'vantor --help'.\n";
     return 2;
@@ -1092,6 +1104,21 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   ShowContext ctx{&o, name, {}};
   char error[1024] = {0};
   if (userHandbook) return ShowUserHandbook(o, project);
+  // The layer tasks form is a form of the component server: it shows as
+  // the workplace shows it, with the data engine's LayersMan and panel.
+  if (hierarchical && o.tasks) {
+    Ptr<IInterface> object =
+        ClassRegistry().IsRegistered("mirvel.TaxLayerTasks") ? ClassRegistry().CreateObject("mirvel.TaxLayerTasks") : nullptr;
+    auto* section = dynamic_cast<TProjectSection*>(object.get());
+    if (!section) {
+      std::cerr << "vantor: the layers library has no layer tasks form\n";
+      return 1;
+    }
+    const int rc = ShowSection(o, project, *section, "mirvel.TaxLayerTasks", offscreen);
+    object = nullptr;
+    project = nullptr;
+    return rc;
+  }
   if (hierarchical) {
     using ShowHierarchicalFn = int (*)(void*, const char*, int (*)(void*, void*), void*, char*, int);
     auto showForm = reinterpret_cast<ShowHierarchicalFn>(dlsym(RTLD_DEFAULT, "VtShowHierarchical"));

@@ -1200,6 +1200,7 @@ const char* UnusedOption(const vt::host::HostOptions& o, const std::string& comm
       {"--tree", o.tree, "show params"},
       {"--multi", o.multi, "show"},
       {"--interface", !o.interfacePath.empty(), "show"},
+      {"--tasks", o.tasks, "show"},
       {"--structure", o.structure, "show"},
       {"--properties", o.properties, "show"},
       {"--need", !o.need.empty(), "calc"},

@@ -21,7 +21,7 @@ awk 'seen && !/^rows: / { print $1, $2, $3 } /^-+$/ { seen = 1 }' "$tmp/pending.
 count=$(sed -n 's/^pending names: \([0-9]*\)$/\1/p' "$tmp/pending.txt")
 [ -n "$count" ] || fail "no count line"
 [ "$count" -eq "$(wc -l <"$tmp/rows.txt")" ] || fail "the count $count is not the number of rows"
-[ "$count" -ge 5 ] || fail "only $count names pending"
+[ "$count" -ge 2 ] || fail "only $count names pending"
 awk 'NF != 3 { print "FAIL: a row without unit, name or class: " $0 }' "$tmp/rows.txt"
 dups=$(awk '{ print $2 }' "$tmp/rows.txt" | sort | uniq -d)
 [ -z "$dups" ] || fail "listed twice: $dups"
@@ -45,16 +45,15 @@ while IFS='|' read -r unit name class; do
   grep -qx "$unit $name $class" "$tmp/rows.txt" || fail "not pending: $unit $name $class"
 done <<'EOF'
 uLayerViews|Платформа.Представления.ПарсерСтрокиИсточника|TViewSourceStringParser
-liblayers|mirvel.TaxLayerTasks|TaxLayerTasks
-uLayerTasks|Layer|TLayerLinkedInfo
-uLayerTasks|ExecuterUser|TTaskExecuterUserLinkedFieldInfo
 EOF
 # The layer-administration library answers for its own classes: the ones
 # it serves are not pending.
 ! grep -q "^liblayers mirvel.TaxLayersLinear " "$tmp/rows.txt" || fail "the linear form is listed as pending"
-for served in TaxLayers TaxLayerHandBook TaxEnums; do
+for served in TaxLayers TaxLayerHandBook TaxEnums TaxLayerTasks; do
   ! grep -q "^liblayers mirvel.$served " "$tmp/rows.txt" || fail "$served is listed as pending"
 done
+# The layer tasks form's factory takes its three kinds.
+! grep -q "^uLayerTasks " "$tmp/rows.txt" || fail "the layer tasks form's kinds are listed as pending"
 # The hierarchical form's factory takes its six kinds.
 ! grep -q "^uHierarchical " "$tmp/rows.txt" || fail "the hierarchical form's kinds are listed as pending"
 ! grep -q "^uModificationsConstraintParamsControllers " "$tmp/rows.txt" || fail "the amendment-parameter unit still pending"

@@ -25,8 +25,8 @@ namespace {
 const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 const TGuid kLinear = TGuid::Parse("{DC47848F-48F9-439E-BE91-1A1C0A612630}");
-// The forms that come with later work of the library.
-const TGuid kNotYet[] = {TGuid::Parse("{9470AC61-80BE-4ADF-A98E-F3251D44F957}")};
+// The layer tasks form, the last of the library's forms to come.
+const TGuid kTasks = TGuid::Parse("{9470AC61-80BE-4ADF-A98E-F3251D44F957}");
 
 // ---- The server object ------------------------------------------------------
 
@@ -193,12 +193,18 @@ TEST_F(LayersLibrary, ClassObjectsByIdentifier) {
   out = reinterpret_cast<void*>(1);
   EXPECT_EQ(lib.getClassObject(&kLinear, &IidOf<IDispatch>(), &out), static_cast<int>(0x80004002u));
   EXPECT_EQ(out, nullptr);
-  // Classes the library does not (yet) serve, and a class of the other server.
-  for (const TGuid& id : kNotYet) {
-    out = reinterpret_cast<void*>(1);
-    EXPECT_EQ(lib.getClassObject(&id, &IidOf<IClassFactory>(), &out), static_cast<int>(0x80040111u)) << id.ToString();
-    EXPECT_EQ(out, nullptr);
+  // The layer tasks form is served too.
+  out = nullptr;
+  ASSERT_EQ(lib.getClassObject(&kTasks, &IidOf<IClassFactory>(), &out), 0);
+  ASSERT_NE(out, nullptr);
+  {
+    Ptr<IInterface> owned(static_cast<IInterface*>(out));
+    static_cast<IInterface*>(out)->Release();
+    Ptr<IClassFactory> f = Query<IClassFactory>(owned);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->ClassInfo().ProgId(), "mirvel.TaxLayerTasks");
   }
+  // A class the library does not serve, and a class of the other server.
   const TGuid unknown = TGuid::Parse("{00000000-1111-2222-3333-444444444444}");
   out = reinterpret_cast<void*>(1);
   EXPECT_EQ(lib.getClassObject(&unknown, &IidOf<IClassFactory>(), &out), static_cast<int>(0x80040111u));
@@ -236,7 +242,7 @@ TEST_F(LayersLibrary, RegisterWritesTheClassesAndUnregisterRemovesThem) {
   for (const auto& [key, v] : ClassKeys::List()) {
     EXPECT_EQ(key.find("TypeLib"), std::string::npos) << key;
   }
-  for (const TGuid& id : kNotYet) EXPECT_TRUE(ClassKeys::List("CLSID\\" + id.ToString()).empty());
+  EXPECT_FALSE(ClassKeys::List("CLSID\\" + kTasks.ToString()).empty());
   ASSERT_EQ(lib.unregisterServer(), 0);
   EXPECT_TRUE(ClassKeys::List(classKey).empty());
   EXPECT_TRUE(ClassKeys::List("mirvel.TaxLayersLinear").empty());

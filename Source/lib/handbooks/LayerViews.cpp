@@ -13,6 +13,7 @@
 #include "lib/handbooks/LayerModalForm.h"
 #include "lib/handbooks/LayerCalculator.h"
 #include "lib/handbooks/LayerHandbookForm.h"
+#include "lib/handbooks/LayerViewFrame.h"
 #include "lib/handbooks/ParamsPanelControllers.h"
 #include "lib/screens/FormView.h"
 #include "lib/handbooks/LayerDataControllers.h"
@@ -383,6 +384,8 @@ void InitModule_uLayerViews() {
   RegisterControlForm();
   RegisterLayerCalculator();
   RegisterLayerHandbookForm();
+  // The layer view frame the forms of the layers library embed.
+  RegisterLayerViewFrame();
   SetGridSysKeyActions(
       {[](TCoolGrid* grid) { KeyEvent_ToggleDetailOpen(grid); }, [](TCoolGrid* grid) { KeyEvent_ShowProperties(grid); },
        [](TCoolGrid* grid, int direction) { KeyEvent_SwitchToLevel(grid, direction); },

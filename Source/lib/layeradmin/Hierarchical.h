@@ -141,13 +141,13 @@ class TaxHierarchical : public TaxMaster8Detail {
   // ---- rules ----
   bool AdminMode() const { return adminMode_; }
   void SetAdminMode(bool on);
-  bool CanModifyColumn(TColumn* column);
+  virtual bool CanModifyColumn(TColumn* column);
   // Whether the document's state keeps the column's field (the caption's
   // "DocStateRef"; none: free, unless the level is empty, then the start
   // state decides). False without states.
   bool ColumnLockByState(TColumn* column);
-  bool CanInsertRow(TStaticSet* dataSet);
-  bool CanDeleteRow(TStaticSet* dataSet);
+  virtual bool CanInsertRow(TStaticSet* dataSet);
+  virtual bool CanDeleteRow(TStaticSet* dataSet);
   // The grid's question (0 insert, 1 delete, 2 edit the selected column,
   // 3 its own).
   void ModifyQuery(TCoolGrid& grid, int kind, bool& allowed);

@@ -9,6 +9,7 @@
 #include "lib/layeradmin/ComServer.h"
 #include "lib/layeradmin/Hierarchical.h"
 #include "lib/layeradmin/LayerHandBook.h"
+#include "lib/layeradmin/LayerTasks.h"
 #include "lib/layeradmin/Layers.h"
 #include "lib/layeradmin/LayersLinear.h"
 #include "platform/text/Text.h"
@@ -21,10 +22,10 @@ bool g_started = false;
 
 bool SameServer(const std::string& name) { return vt::SameText(name, kServerName); }
 
-// The form classes of the library in their order. The layer tasks come
-// with their own form; until then its class identifier is not available.
-// The layer handbook also serves the host's modal forms.
+// The form classes of the library in their order. The layer handbook also
+// serves the host's modal forms.
 void RegisterComClasses(vt::la::TComServer& server) {
+  vt::la::TaxLayerTasks::Register(server);
   vt::la::TaxLayers::Register(server);
   vt::la::TaxLayerHandBook::Register(server);
   vt::la::TaxEnums::Register(server);
@@ -37,25 +38,11 @@ void RegisterComClasses(vt::la::TComServer& server) {
 
 VT_EXPORT const char* VtLibraryServerName() { return kServerName; }
 
-// The names the library's own tables still leave out: the linked-field
-// kinds the layer tasks form adds to the factory its interface descriptions
-// name kinds in. The hierarchical form's factory has its six
-// (TaxHierarchical::CreateLinkedFieldInfoFactory).
-VT_EXPORT int VtPendingNames(VtPendingNameSink sink, void* context) {
-  static const struct {
-    const char* unit;
-    const char* name;
-    const char* className;
-  } kRows[] = {{"uLayerTasks", "Layer", "TLayerLinkedInfo"},
-               {"uLayerTasks", "User", "TUserLinkedFieldInfo"},
-               {"uLayerTasks", "ExecuterUser", "TTaskExecuterUserLinkedFieldInfo"}};
-  int n = 0;
-  for (const auto& r : kRows) {
-    if (sink) sink(r.unit, r.name, r.className, context);
-    ++n;
-  }
-  return n;
-}
+// The names the library's own tables still leave out: none. The layer
+// tasks form adds "Layer", "User" and "ExecuterUser" to the factory of its
+// descriptions (RegisterLayerTaskLinkedFields); the hierarchical form's
+// factory has its six (TaxHierarchical::CreateLinkedFieldInfoFactory).
+VT_EXPORT int VtPendingNames(VtPendingNameSink /*sink*/, void* /*context*/) { return 0; }
 
 // The hierarchical form over the description at the registry path (a
 // node below "Толвар\Объекты\Интерфейсы", the whole path, or "." for the

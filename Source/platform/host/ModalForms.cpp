@@ -42,7 +42,17 @@ void AddOkCancel(TForm* form) {
 // in "ssCaption" ("ID" the user's record, "FullName" his name, "OrgName"
 // his organisation, which that layer does not keep: empty; "Login").
 // Identifiers pushed to the pickers choose a user when no window is shown.
-class TUserHandbookHostForm : public TBaseObject, public virtual IModalForm {
+//
+// The parameters "FilterByRight", "FilterByRightObj" and
+// "FilterByRightObjKind" keep only the users who hold that right on that
+// object (the rights the database keeps for each user and his groups, as
+// the signed-in user's are answered); "KelvDefault" is kept for the form's
+// callers and changes nothing here. The chosen user is the selection.
+class TUserHandbookHostForm : public TBaseObject,
+                              public virtual IModalForm,
+                              public virtual IModalFormParams,
+                              public virtual IModalFormSelection,
+                              public virtual IAxObject {
  public:
   TUserHandbookHostForm() : form_(new TForm()) {
     form_->SetName("fUserHandbook_Tolvar");
@@ -84,18 +94,88 @@ class TUserHandbookHostForm : public TBaseObject, public virtual IModalForm {
     const char* labels[][2] = {{"FullName", "Пользователь"}, {"OrgName", "Организация"}, {"Login", "Логин"}};
     for (const auto& [field, label] : labels) users_->FieldByName(field)->SetDisplayLabel(label);
     ReadUsers(*qm);
+    FilterByRight();
     users_->First();
     grid_->SetDataSet(users_.get());
   }
   int State() override { return 0; }
   int ShowModal() override {
-    TakePick();
-    return form_->ShowModal();
+    if (!users_->Active()) Refresh();
+    chosen_ = nullptr;
+    if (TakePick()) {
+      chosen_ = current();
+      return mrOk;
+    }
+    const int answer = form_->ShowModal();
+    if (answer == mrOk) chosen_ = current();
+    return answer;
   }
   TCustomForm* Form() override { return form_; }
   void SetProject(IProject* project) override { project_ = project; }
+  // ---- IModalFormParams ----
+  void Clear() override { params_.clear(); }
+  void SetParam(const std::string& name, const Variant& value) override {
+    for (auto& p : params_)
+      if (SameText(p.first, name)) {
+        p.second = value;
+        return;
+      }
+    params_.emplace_back(name, value);
+  }
+  Variant Param(const std::string& name) override {
+    for (const auto& p : params_)
+      if (SameText(p.first, name)) return p.second;
+    return Variant::Null();
+  }
+  // ---- IModalFormSelection ----
+  int SelectionCount() override { return chosen_ ? 1 : 0; }
+  Ptr<TStaticSet> SelectionItem(int index) override { return index == 0 ? chosen_ : nullptr; }
+  // ---- IAxObject ----
+  void DoAction(int action) override {
+    if (action == 1) Refresh();
+  }
 
  private:
+  std::string ParamText(const char* name) {
+    const Variant v = Param(name);
+    return v.IsNull() || v.IsEmpty() ? std::string() : Trim(v.AsString());
+  }
+  // Only the users holding the right of "FilterByRight" on the object.
+  void FilterByRight() {
+    std::int64_t right = 0, object = 0, kind = 0;
+    if (!TryTextToInt64(ParamText("FilterByRight"), right) || right <= 0) return;
+    if (!TryTextToInt64(ParamText("FilterByRightObj"), object)) object = 0;
+    if (!TryTextToInt64(ParamText("FilterByRightObjKind"), kind)) kind = 0;
+    Ptr<TQueryManager> qm = ProjectQueryManager(project_);
+    if (!qm || !users_->FindField("Login")) {
+      users_->Close();
+      users_->Open();
+      return;
+    }
+    TField* login = users_->FieldByName("Login");
+    users_->First();
+    while (!users_->Eof()) {
+      const std::vector<TRightGrant> grants = DatabaseRightGrants(*qm, login->AsString());
+      if (GrantsHold(grants, static_cast<int>(right), object, kind))
+        users_->Next();
+      else
+        users_->Delete();
+    }
+  }
+  Ptr<TStaticSet> current() {
+    if (!users_->Active() || users_->IsEmpty() || users_->Eof()) return nullptr;
+    auto one = Make<TStaticSet>();
+    for (int i = 0; i < users_->FieldCount(); ++i) {
+      TField* f = users_->Fields(i);
+      one->AddFieldDef(f->FieldName(), f->DataType(), f->Size());
+    }
+    one->Open();
+    one->Append();
+    for (int i = 0; i < users_->FieldCount(); ++i)
+      if (!users_->Fields(i)->IsNull()) one->Fields(i)->SetValue(users_->Fields(i)->AsVariant());
+    one->Post();
+    return one;
+  }
   // A database without the users' layer (or with a store that is no plain
   // table) has no users to choose from.
   void ReadUsers(IQueryManager& qm) {
@@ -135,17 +215,20 @@ class TUserHandbookHostForm : public TBaseObject, public virtual IModalForm {
   }
   // The next identifier pushed for pickers chooses the user (only when no
   // window is shown).
-  void TakePick() {
-    if (Query<IModalRunner>(Dialogs()) || DialogPicks::Pending() == 0) return;
+  bool TakePick() {
+    if (Query<IModalRunner>(Dialogs()) || DialogPicks::Pending() == 0) return false;
     std::int64_t id = 0;
     DialogPicks::Pop(id);
     if (!users_->Active() || !users_->Locate("ID", Variant(static_cast<long long>(id))))
       throw EModalFormError("", "ShowModal", Caption() + ": нет пользователя с ID=" + std::to_string(id));
+    return true;
   }
 
   TForm* form_;
   TCoolGrid* grid_;
   Ptr<TStaticSet> users_;
+  Ptr<TStaticSet> chosen_;
+  std::vector<std::pair<std::string, Variant>> params_;
   IProject* project_ = nullptr;  // the project outlives its forms
 };
 
@@ -400,6 +483,8 @@ void RegisterHostModalForms() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterModalForm("fUserHandbook_Tolvar", Class_fUserHandbook_Tolvar,
+                      [] { return Ptr<IModalForm>(Make<TUserHandbookHostForm>()); });
+    RegisterModalForm("fUserHandbook_Kelv", Class_fUserHandbook_Kelv,
                       [] { return Ptr<IModalForm>(Make<TUserHandbookHostForm>()); });
     RegisterModalForm("fHostHandbook", Class_HostHandbookForm,
                       [] { return Ptr<IModalForm>(Make<THostHandbookForm>()); });

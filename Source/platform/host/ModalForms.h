@@ -46,6 +46,11 @@ inline constexpr TGuid Class_fLayerHandbook_Tolvar = TGuid::Parse("{F8CD2CB1-42F
 inline constexpr TGuid Class_fLayerHandbook_Kelv = TGuid::Parse("{8E2F4C62-3B7A-4D59-A1E8-6C0D2F9B4A17}");
 // The user handbook: "ssCaption" with "ID", "FullName", "OrgName".
 inline constexpr TGuid Class_fUserHandbook_Tolvar = TGuid::Parse("{8E2F4C63-3B7A-4D59-A1E8-6C0D2F9B4A17}");
+// The same handbook in the remote-workplace edition. Both take the
+// parameters "FilterByRight" (a right number), "FilterByRightObj" (the
+// object's identifier), "FilterByRightObjKind" (its kind) and "KelvDefault":
+// with a right only the users holding it on the object are listed.
+inline constexpr TGuid Class_fUserHandbook_Kelv = TGuid::Parse("{8E2F4C64-3B7A-4D59-A1E8-6C0D2F9B4A17}");
 
 VT_DECLARE_EXCEPTION(EModalFormError, EBaseException)
 
