@@ -1053,12 +1053,25 @@ class TScriptEngine {
     return proxy;
   }
 
+  struct TMemberRef {
+    int Module = -1;
+    int Type = 0;  // the code to call the module with
+    const TDravoTypeDecl* TypeDecl = nullptr;
+    const TDravoMemberDecl* Member = nullptr;
+  };
+  struct TGlobal {
+    bool Found = false;
+    TMemberRef Ref;
+    const Variant* Constant = nullptr;
+    int ModuleObject = -1;
+  };
   // What the engine keeps of the modules of the set it ran last: the
   // modules that type objects, and which names they answer before a bag.
   struct TModuleFacts {
     std::uint64_t Generation = 0;
     std::vector<std::pair<std::size_t, IDravoObjectTypes*>> Typers;
     std::unordered_map<std::string, bool> Shadowing;
+    std::unordered_map<std::string, TGlobal> Globals;  // what FindGlobal found for each name
   };
   TModuleFacts& Facts(const TScriptModuleSet& set) {
     if (facts_.Generation != set.Generation) {
@@ -1137,12 +1150,6 @@ class TScriptEngine {
     return false;
   }
 
-  struct TMemberRef {
-    int Module = -1;
-    int Type = 0;  // the code to call the module with
-    const TDravoTypeDecl* TypeDecl = nullptr;
-    const TDravoMemberDecl* Member = nullptr;
-  };
 
   // A member of a typed object, looked up through its parents.
   bool FindTypedMember(const THandle& h, const std::string& name, TMemberRef& out) const {
@@ -1171,8 +1178,30 @@ class TScriptEngine {
     return false;
   }
 
-  // A global function or constant of the modules.
-  bool FindGlobal(const std::string& name, TMemberRef& out, const Variant** constant, int& moduleObject) const {
+  // A global function or constant of the modules, as found before for the
+  // same name while the modules are the same (a script calls the same
+  // functions over and over; finding one compares the name with every
+  // declaration, ignoring case).
+  bool FindGlobal(const std::string& name, TMemberRef& out, const Variant** constant, int& moduleObject) {
+    const TScriptModuleSet* set = Modules();
+    if (!set) return false;
+    auto& known = Facts(*set).Globals;
+    auto it = known.find(name);
+    if (it == known.end()) {
+      TGlobal g;
+      g.Found = LookUpGlobal(name, g.Ref, &g.Constant, g.ModuleObject);
+      if (known.size() >= 4096) known.clear();
+      it = known.emplace(name, g).first;
+    }
+    const TGlobal& g = it->second;
+    if (!g.Found) return false;
+    out = g.Ref;
+    if (g.Constant) *constant = g.Constant;
+    if (g.ModuleObject >= 0) moduleObject = g.ModuleObject;
+    return true;
+  }
+
+  bool LookUpGlobal(const std::string& name, TMemberRef& out, const Variant** constant, int& moduleObject) const {
     const TScriptModuleSet* set = Modules();
     if (!set) return false;
     for (std::size_t i = 0; i < set->Modules.size(); ++i) {
