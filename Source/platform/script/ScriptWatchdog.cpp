@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -27,11 +28,16 @@ std::size_t ResidentBytes() {
     const long p = sysconf(_SC_PAGESIZE);
     return p > 0 ? p : 4096L;
   }();
-  std::FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0;
+  // Opened once and read from its start each time: every run reads it, and
+  // opening and closing the file cost more than the run of a short script.
+  static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[128];
+  const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+  if (got <= 0) return 0;
+  text[got] = '\0';
   unsigned long size = 0, resident = 0;
-  const int read = std::fscanf(f, "%lu %lu", &size, &resident);
-  std::fclose(f);
+  const int read = std::sscanf(text, "%lu %lu", &size, &resident);
   return read == 2 ? static_cast<std::size_t>(resident) * static_cast<std::size_t>(page) : 0;
 }
 
