@@ -41,6 +41,27 @@ std::size_t ResidentBytes() {
   return read == 2 ? static_cast<std::size_t>(resident) * static_cast<std::size_t>(page) : 0;
 }
 
+// The resident memory at the start of a run: read again when the last
+// reading is older than a millisecond (scripts called in a loop start
+// thousands of runs a second, and the kernel counts the pages at every
+// reading; a millisecond's allocations are nothing beside a limit in
+// megabytes).
+std::size_t ResidentBytesAtStart() {
+  static std::mutex mutex;
+  static Clock::time_point readAt;
+  static std::size_t bytes = 0;
+  const Clock::time_point now = Clock::now();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (bytes != 0 && now - readAt < std::chrono::milliseconds(1)) return bytes;
+  }
+  const std::size_t read = ResidentBytes();
+  std::lock_guard<std::mutex> lock(mutex);
+  readAt = now;
+  bytes = read;
+  return read;
+}
+
 }  // namespace
 
 std::optional<std::size_t> ParseScriptMemoryLimit(const std::string& text) {
@@ -170,7 +191,7 @@ int TScriptWatchdog::End(std::uint64_t token) {
 }
 
 void TScriptWatchdog::CountMemoryFromNow(std::uint64_t token) {
-  const std::size_t now = ResidentBytes();
+  const std::size_t now = ResidentBytesAtStart();
   Impl* d = impl();
   std::lock_guard<std::mutex> lock(d->mutex);
   for (auto& r : d->runs)
