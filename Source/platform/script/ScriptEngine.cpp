@@ -39,7 +39,7 @@ std::string us(const QString& s) { return s.toStdString(); }
 // The glue every engine evaluates once: proxies over host objects and the
 // scope of a run.
 constexpr const char* kGlue = R"JS(
-(function (G, B, METHOD, MISSING, HKEY, BOX) {
+(function (G, B, METHOD, MISSING, HKEY, BOX, GLOBAL) {
   var reserved = { "Аргументы": 1, "Параметры": 1, "__vt_scope": 1, "__vt_tail": 1, "__vt_tick": 1 };
   var slice = Array.prototype.slice;
   var own = Object.prototype.hasOwnProperty;
@@ -222,6 +222,19 @@ constexpr const char* kGlue = R"JS(
       var h = s.h;
       var r = Bget(h, n);
       if (r === METHOD) return method(h, n);
+      if (r === GLOBAL) {
+        // A function of the modules: the modules answer the name before
+        // the bag for the whole run, so the scope holds it itself (the
+        // script's own function of that name, and what it assigns to the
+        // name, stay as they were).
+        var f = method(h, n), st = s;
+        defineProperty(s.P, n, {
+          get: function () { return own.call(st.t, n) ? st.t[n] : f; },
+          set: function (v) { scopes.set(t, n, v, st.P); },
+          enumerable: false, configurable: true
+        });
+        return f;
+      }
       // (What every object has, such as its text, stays the object's.)
       if (r === MISSING) return t[n];
       return r;
@@ -926,11 +939,13 @@ class TScriptEngine {
     QJSEngine::setObjectOwnership(&bridge_, QJSEngine::CppOwnership);
     method_ = js_.newObject();
     missing_ = js_.newObject();
+    globalMethod_ = js_.newObject();
     QJSValue glue = js_.evaluate(QString::fromUtf8(kGlue), QStringLiteral("vt-glue"), 1);
     if (glue.isError()) throw Exception("Скриптовая машина: " + us(glue.toString()));
     box_ = js_.newArray();
     QJSValue api = glue.call(
-        {js_.globalObject(), js_.newQObject(&bridge_), method_, missing_, QString::fromUtf8(kHandleKey), box_});
+        {js_.globalObject(), js_.newQObject(&bridge_), method_, missing_, QString::fromUtf8(kHandleKey), box_,
+         globalMethod_});
     if (api.isError()) throw Exception("Скриптовая машина: " + us(api.toString()));
     wrap_ = api.property(QStringLiteral("wrap"));
     bagOf_ = api.property(QStringLiteral("bagOf"));
@@ -1270,7 +1285,7 @@ class TScriptEngine {
       int moduleObject = -1;
       if (FindGlobal(name, ref, &constant, moduleObject)) {
         pure_ = true;
-        if (ref.Member) return method_;
+        if (ref.Member) return globalMethod_;  // the scope's proxy keeps it
         if (constant) return ToJs(*constant);
         return MakeProxy({0, THandleKind::Module, nullptr, moduleObject, 0});
       }
@@ -1855,6 +1870,7 @@ class TScriptEngine {
   QJSEngine js_;
   TScriptBridge bridge_;
   QJSValue method_, missing_, wrap_, bagOf_, run_, forgetShapes_, stack_, functionCtor_;
+  QJSValue globalMethod_;  // what the scope's get answers for a function of the modules
   QJSValue failed_;  // what a failed run answers
   std::unordered_map<std::string, int> shapes_;  // lists of names handed to scopes, numbered
   int nextShape_ = 0;
