@@ -10,6 +10,9 @@
 #           of the value with the record-version check;
 #   export  `export Бюджет.Заявки` beside a select of the same rows (isql
 #           writes them as its table);
+#   params  `params panel Демо.ПараметрыЗаявок` with "$Layer.Сумма" < 100000
+#           `--open Бюджет.Заявки` (the rows' numbers printed) beside the
+#           same filtered select;
 #   save    `run-script Платформа.Слои.СохранитьДанныеПоДаннымДругогоСлоя`
 #           of N rows of "Демо.ЛимитыПроект" (all of them) into
 #           "Демо.ЛимитыУтвержденные" (holding every second key) beside the
@@ -18,7 +21,7 @@
 # (the copy is not timed).
 # Usage: tests/benchmarks/host_roads_benchmark.sh [build-dir] [RUNS] [N...]
 #   (N defaults to 10000; VANTOR_BENCH_LARGE=1 adds 100000)
-#   ROADS="jump edit export" picks the roads.
+#   ROADS="jump edit export" picks the roads (all: jump edit export save params).
 set -euo pipefail
 BIN=$(realpath "${1:-build}")/bin/vantor
 RUNS=${2:-3}
@@ -28,7 +31,7 @@ if [ ${#SIZES[@]} -eq 0 ]; then
   SIZES=(10000)
   [ "${VANTOR_BENCH_LARGE:-0}" = 1 ] && SIZES+=(100000)
 fi
-ROADS=${ROADS:-"jump edit export save"}
+ROADS=${ROADS:-"jump edit export save params"}
 ISQL=$(command -v isql-fb || command -v isql)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -140,6 +143,12 @@ SQL
         >"$work/plain.sql"
       "$BIN" --db "$db" export Бюджет.Заявки --out "$work/out.xml" >/dev/null 2>&1 || true
       read -r ours ours_cpu <<<"$(median_us "$BIN" --db "$db" export Бюджет.Заявки --out "$work/out.xml")"
+      read -r plain plain_cpu <<<"$(median_us sh -c "$(printf '%q ' "${ISQL_CMD[@]}" -i "$work/plain.sql" "$db") >'$work/out.txt'")"
+      ;;
+    params)
+      echo 'select StrField00 from LayerData where LayerRef = 1100 and FloatField00 < 100000;' >"$work/plain.sql"
+      read -r ours ours_cpu <<<"$(median_us "$BIN" --db "$db" params panel Демо.ПараметрыЗаявок \
+        --set '$Layer.Сумма=100000' --op '$Layer.Сумма=<' --open Бюджет.Заявки)"
       read -r plain plain_cpu <<<"$(median_us sh -c "$(printf '%q ' "${ISQL_CMD[@]}" -i "$work/plain.sql" "$db") >'$work/out.txt'")"
       ;;
     save)

@@ -24,6 +24,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "lib/com/CoreBaseModule.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/ScriptControllers.h"
 #include "platform/core/BaseObject.h"
@@ -71,6 +72,8 @@ struct TPlainJs {
   QJSValue fn;
   std::vector<std::pair<std::string, QString>> names;  // the bag's and the script's
   QString result = QString::fromUtf8("Результат");
+  bool message = false;  // the function's "Сообщение" goes back too
+  QString messageName = QString::fromUtf8("Сообщение");
 
   explicit TPlainJs(const char* source) {
     fn = js.evaluate(QString::fromUtf8(source));
@@ -83,6 +86,7 @@ struct TPlainJs {
       if (bag->CheckValue(name)) object.setProperty(qname, bag->AsFloat(name));
     fn.call({object});
     bag->Set_Value("Результат", Variant(object.property(result).toNumber()));
+    if (message) bag->Set_Value("Сообщение", Variant(object.property(messageName).toString().toStdString()));
   }
 
   // Nanoseconds per call over n calls: the median of five passes.
@@ -181,6 +185,53 @@ void BM_ScriptHostCalls(benchmark::State& state) {
   reportBaseline(state, ours, plain.nsPerCall(state.iterations(), plainBag.get()));
 }
 BENCHMARK(BM_ScriptHostCalls)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// A macro calling a script controller N times through the script module's
+// "ВызватьКонтроллер" with its own bag (the demo's "Демо.Удвоить": the
+// same text under another name), beside a plain function of a plain
+// object doing the controller's work, called N times by a plain loop.
+constexpr const char* kDoubleText =
+    "if (typeof Число !== \"number\")\n  throw new Error(\"Число не задано\");\n"
+    "Результат = Число * 2;\nСообщение = \"Удвоено: \" + Число + \" → \" + Результат;\n";
+
+void BM_ScriptCallsController(benchmark::State& state) {
+  const int rounds = static_cast<int>(state.range(0));
+  Ptr<IProject> project = MakeProject();
+  RegisterCoreBaseModule();
+  project->Registry()->WriteMacro("Толвар\\Объекты\\Контроллеры\\Бенч", "Удвоить", kDoubleText);
+  project->Registry()->WriteMacro("Толвар\\Объекты\\Контроллеры\\Бенч", "Вызовы",
+                                  "for (var i = 0; i < Круги; ++i) ВызватьКонтроллер(\"Бенч.Удвоить\", Параметры);");
+  RegisterController("Бенч.Удвоить", CreateDravoController("Бенч.Удвоить", {"Результат", "Сообщение"}, false));
+  Ptr<IController> c = CreateDravoController("Бенч.Вызовы", {"Результат", "Сообщение"}, false);
+  Ptr<IParamValues> bag = NewParams({{"Число", 21}, {"Круги", rounds}});
+  c->Perform(bag.get());
+  const auto t0 = Clock::now();
+  for (auto _ : state) {
+    c->Perform(bag.get());
+    benchmark::DoNotOptimize(bag->Get_Value("Результат"));
+  }
+  const double ours = nsSince(t0) / static_cast<double>(state.iterations());
+  if (bag->AsInteger("Результат") != 42 || bag->AsString("Сообщение") != "Удвоено: 21 → 42")
+    state.SkipWithError("wrong result");
+  c = nullptr;
+  project = nullptr;
+  FreeGlobalVars();
+  TPlainJs plain(
+      "(function () {\n"
+      "  function удвоить(o) {\n"
+      "    if (typeof o.Число !== \"number\") throw new Error(\"Число не задано\");\n"
+      "    o.Результат = o.Число * 2;\n"
+      "    o.Сообщение = \"Удвоено: \" + o.Число + \" → \" + o.Результат;\n"
+      "  }\n"
+      "  return function (o) { for (var i = 0; i < o.Круги; ++i) удвоить(o); };\n"
+      "})()");
+  plain.names.emplace_back("Число", QString::fromUtf8("Число"));
+  plain.message = true;
+  Ptr<IParamValues> plainBag = NewParams({{"Число", 21}, {"Круги", rounds}});
+  reportBaseline(state, ours, plain.nsPerCall(state.iterations(), plainBag.get()));
+  if (plainBag->AsInteger("Результат") != 42) state.SkipWithError("wrong plain result");
+}
+BENCHMARK(BM_ScriptCallsController)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 // A controller found by its name among N registered ones (the name asked
 // in another case than it was registered), then performed; beside a plain

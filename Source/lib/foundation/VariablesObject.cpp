@@ -1,7 +1,9 @@
 #include "lib/foundation/VariablesObject.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <typeinfo>
 
 #include "lib/foundation/Implementator.h"
 #include "platform/core/Collections.h"
@@ -116,9 +118,42 @@ std::string TVariablesObject::ToString() {
 
 Variant NativeTypeToDispatch(const Variant& value) { return NativeTypeToDispatchEx(value, Variant::Null()); }
 
+namespace {
+
+// Whether objects of the class of raw convert at all, kept per class for the
+// classes a thread met last (values cross these conversions at every call
+// of a controller from a script; most objects, such as the controller
+// itself, stay as they are, which took a cast per kind every time).
+// side: 0 towards the scripts, 1 back.
+bool StaysAsItIs(IInterface* raw, int side, bool (*converts)(IInterface*)) {
+  struct TKnown {
+    const std::type_info* type = nullptr;
+    bool converts = false;
+  };
+  constexpr std::size_t kKnown = 8;
+  thread_local std::array<std::array<TKnown, kKnown>, 2> known;
+  thread_local std::array<std::size_t, 2> next{};
+  const std::type_info* type = &typeid(*raw);
+  for (const TKnown& k : known[static_cast<std::size_t>(side)])
+    if (k.type == type) return !k.converts;
+  const bool c = converts(raw);
+  known[static_cast<std::size_t>(side)][next[static_cast<std::size_t>(side)]++ % kKnown] = {type, c};
+  return !c;
+}
+
+bool ConvertsTowardsScripts(IInterface* raw) {
+  return dynamic_cast<IImplementator*>(raw) || dynamic_cast<IParamValues*>(raw) ||
+         dynamic_cast<TInterfaceMap*>(raw) || dynamic_cast<TStringValue*>(raw) || dynamic_cast<TIntegerValue*>(raw);
+}
+
+bool ConvertsBack(IInterface* raw) { return dynamic_cast<IImplementator*>(raw) || dynamic_cast<IVariables*>(raw); }
+
+}  // namespace
+
 Variant NativeTypeToDispatchEx(const Variant& value, const Variant& existing) {
   IInterface* raw = value.InterfaceRaw();
   if (!raw) return value;
+  if (StaysAsItIs(raw, 0, &ConvertsTowardsScripts)) return value;
   if (auto impl = Query<IImplementator>(raw)) return impl->GetImplementator();
   if (auto bag = Query<IParamValues>(raw)) {
     Ptr<IVariables> target = existing.IsInterface() ? Query<IVariables>(existing.InterfaceRaw()) : nullptr;
@@ -135,6 +170,7 @@ Variant DispatchTypeToNative(const Variant& value) { return DispatchTypeToNative
 Variant DispatchTypeToNativeEx(const Variant& value, const Variant& existing) {
   IInterface* raw = value.InterfaceRaw();
   if (!raw) return value;  // texts are UTF-8 on both sides
+  if (StaysAsItIs(raw, 1, &ConvertsBack)) return value;
   if (auto impl = Query<IImplementator>(raw)) return impl->GetObject();
   if (auto vars = Query<IVariables>(raw)) {
     Ptr<IParamValues> target = existing.IsInterface() ? Query<IParamValues>(existing.InterfaceRaw()) : nullptr;

@@ -1,5 +1,6 @@
 #include "platform/core/ObjectFactory.h"
 
+#include <array>
 #include <atomic>
 #include <exception>
 #include <map>
@@ -25,15 +26,46 @@ void FinalizeObject(const Ptr<IInterface>& obj) {
 
 // ---- TDynamicObjectFactory -------------------------------------------------
 
+namespace {
+
+// Counts every change of the entries of any name factory: a name found
+// before is found again without folding it while nothing changed.
+std::atomic<std::uint64_t> g_entryChanges{1};
+
+// The names each thread found last, as they were asked (the same
+// controllers and classes are asked for by name over and over).
+struct TFoundName {
+  const void* factory = nullptr;
+  std::uint64_t changes = 0;
+  std::string asked;
+  std::size_t at = 0;
+};
+constexpr std::size_t kFoundNames = 8;
+thread_local std::array<TFoundName, kFoundNames> t_found;
+thread_local std::size_t t_nextFound = 0;
+
+}  // namespace
+
 TDynamicObjectFactory::Entry* TDynamicObjectFactory::find(const std::string& className) {
   if (className.empty()) return nullptr;
+  const std::uint64_t changes = g_entryChanges.load(std::memory_order_acquire);
+  for (const TFoundName& f : t_found)
+    if (f.factory == this && f.changes == changes && f.asked == className)
+      return f.at < entries_.size() ? &entries_[f.at] : nullptr;
   thread_local std::string key;  // no allocation a lookup
   FoldCaseInto(className, key);
   auto it = byFolded_.find(key);
-  return it == byFolded_.end() ? nullptr : &entries_[it->second];
+  if (it == byFolded_.end()) return nullptr;
+  TFoundName& f = t_found[t_nextFound++ % kFoundNames];
+  f.factory = this;
+  f.changes = changes;
+  f.asked = className;
+  f.at = it->second;
+  return &entries_[it->second];
 }
 
 void TDynamicObjectFactory::put(Entry e) {
+  g_entryChanges.fetch_add(1, std::memory_order_acq_rel);
   auto [it, added] = byFolded_.try_emplace(FoldCase(e.name), entries_.size());
   if (added)
     entries_.push_back(std::move(e));
@@ -63,6 +95,7 @@ bool TDynamicObjectFactory::Unregister(const std::string& className) {
   if (className.empty()) return false;
   auto it = byFolded_.find(FoldCase(className));
   if (it == byFolded_.end()) return false;
+  g_entryChanges.fetch_add(1, std::memory_order_acq_rel);
   const std::size_t at = it->second;
   byFolded_.erase(it);
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
@@ -151,6 +184,7 @@ Ptr<IInterface> TDynamicObjectFactory::FindChild(const std::string& name) {
 }
 
 void TDynamicObjectFactory::DoFinalize() {
+  g_entryChanges.fetch_add(1, std::memory_order_acq_rel);
   entries_.clear();
   byFolded_.clear();
   kinds_.clear();

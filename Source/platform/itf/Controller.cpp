@@ -1,6 +1,8 @@
 #include "platform/itf/Controller.h"
 
+#include <array>
 #include <mutex>
+#include <typeinfo>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/GlobalState.h"
@@ -39,6 +41,35 @@ Ptr<TDynamicObjectFactory> RequireFactory(const char* method) {
     throw EBaseException("ControllerFactory", method,
                          std::string("фабрика \"") + kControllersFactoryName + "\" не поддерживает регистрацию контроллеров");
   return f;
+}
+
+// The registry's name as a string made once (each lookup would make one).
+const std::string& ControllersFactoryName() {
+  static const std::string* name = new std::string(kControllersFactoryName);
+  return *name;
+}
+
+// The object as a controller. The cast across the classes of an object
+// costs more than finding it by name; for objects of one class it always
+// lands at the same distance from the object, kept per class for the
+// classes a thread met last.
+Ptr<IController> AsController(IInterface* object) {
+  if (!object) return nullptr;
+  struct TCast {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t offset = 0;
+    bool controller = false;
+  };
+  constexpr std::size_t kCasts = 8;
+  thread_local std::array<TCast, kCasts> casts;
+  thread_local std::size_t next = 0;
+  const std::type_info* type = &typeid(*object);
+  char* at = reinterpret_cast<char*>(object);
+  for (const TCast& c : casts)
+    if (c.type == type) return c.controller ? Ptr<IController>(reinterpret_cast<IController*>(at + c.offset)) : nullptr;
+  IController* controller = dynamic_cast<IController*>(object);
+  casts[next++ % kCasts] = {type, controller ? reinterpret_cast<char*>(controller) - at : 0, controller != nullptr};
+  return Ptr<IController>(controller);
 }
 
 }  // namespace
@@ -82,13 +113,12 @@ void SetControllerResolver(TControllerResolver resolver) {
 
 Ptr<IController> CreateController(const std::string& name) {
   State();
-  if (auto f = ObjectFactory().GetFactory(kControllersFactoryName)) {
-    // Each object is asked for its controller once: the query is a cast
-    // across the classes of the object, dearer than the lookup of the name.
+  if (auto f = ObjectFactory().GetFactory(ControllersFactoryName())) {
+    // Each object is asked for its controller once.
     Ptr<IController> c;
     try {
       Ptr<IInterface> obj = f->CreateObject(name, nullptr);
-      c = Query<IController>(obj);
+      c = AsController(obj.get());
       // Names the factory does not register itself (built from
       // descriptions): the object itself or a child factory making it.
       if (!c) {

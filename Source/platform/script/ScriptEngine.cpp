@@ -39,7 +39,7 @@ std::string us(const QString& s) { return s.toStdString(); }
 // The glue every engine evaluates once: proxies over host objects and the
 // scope of a run.
 constexpr const char* kGlue = R"JS(
-(function (G, B, METHOD, MISSING, HKEY, BOX) {
+(function (G, B, METHOD, MISSING, HKEY, BOX, GLOBAL) {
   var reserved = { "Аргументы": 1, "Параметры": 1, "__vt_scope": 1, "__vt_tail": 1, "__vt_tick": 1 };
   var slice = Array.prototype.slice;
   var own = Object.prototype.hasOwnProperty;
@@ -99,11 +99,15 @@ constexpr const char* kGlue = R"JS(
     if (cn === null) return;
     var names = [];
     for (var k = 0; k < cn.length; ++k) names.push(e[cn[k]]);
-    Bstore(s.h, names, cv);
+    var back = Bstore(s.h, names, cv);
     for (k = 0; k < cn.length; ++k) {
       var at = cn[k], w = cv[k];
-      // An object becomes the bag's own value: read from the bag from now on.
-      if (w !== null && typeof w === "object") { if ((at >> 1) >= s.nv) delete P[e[at]]; e[at] = null; }
+      // An object becomes the bag's own value: read from the bag from now on
+      // (a variable of the text holds the bag's object for it).
+      if (w !== null && typeof w === "object") {
+        if ((at >> 1) >= s.nv) { delete P[e[at]]; e[at] = null; }
+        else { w = back[k]; s.a(at >> 1, w, true); e[at + 1] = w; }
+      }
       else e[at + 1] = w;
     }
   }
@@ -196,6 +200,9 @@ constexpr const char* kGlue = R"JS(
   }
   // Marks the proxy p as the bag of the scope over the handle h.
   function bagOf(p, h) { p[OF] = h; }
+  // The object o over the bag's object b (a text made over names reads the
+  // members it holds from them).
+  function over(b, o) { setPrototypeOf(o, b); return o; }
   // tag: the name the object's text shows ("[object Views]"), when it has one.
   function wrap(h, tag) {
     var t = {};
@@ -215,6 +222,19 @@ constexpr const char* kGlue = R"JS(
       var h = s.h;
       var r = Bget(h, n);
       if (r === METHOD) return method(h, n);
+      if (r === GLOBAL) {
+        // A function of the modules: the modules answer the name before
+        // the bag for the whole run, so the scope holds it itself (the
+        // script's own function of that name, and what it assigns to the
+        // name, stay as they were).
+        var f = method(h, n), st = s;
+        defineProperty(s.P, n, {
+          get: function () { return own.call(st.t, n) ? st.t[n] : f; },
+          set: function (v) { scopes.set(t, n, v, st.P); },
+          enumerable: false, configurable: true
+        });
+        return f;
+      }
       // (What every object has, such as its text, stays the object's.)
       if (r === MISSING) return t[n];
       return r;
@@ -282,7 +302,7 @@ constexpr const char* kGlue = R"JS(
       // The entries are the variables of the script's own function, which
       // reaches no scope: called as a method of the run's state, it sets
       // the state's accessor of its variables (s.a) and runs the script.
-      s = { h: h, t: NO_T, P: null, e: e, done: false, nv: e.length >> 1, a: null, f: fn };
+      s = { h: h, t: NO_T, P: null, e: e, done: false, nv: e.length >> 1, a: null, f: fn, b: args, q: over };
     } else {
       s = open(h, shape, e);
     }
@@ -728,7 +748,9 @@ class TScriptBridge : public QObject {
   Q_INVOKABLE QJSValue call(double h, const QString& name, const QJSValue& args);
   // Writes the entries the script assigned (names[i] = values[i]) to the
   // run's bag.
-  Q_INVOKABLE void store(double h, const QJSValue& names, const QJSValue& values);
+  // Answers the objects among them as the bag now holds them (undefined
+  // for the other values).
+  Q_INVOKABLE QJSValue store(double h, const QJSValue& names, const QJSValue& values);
   // Code made at run time (eval, the function constructors): the text with
   // the handlers' marks; params: a constructor's parameter list, which may
   // hold no handler.
@@ -857,6 +879,12 @@ class EDravoScriptTooDeep : public EDravoScriptError {
 // bag's entries as variables of their own (TScriptEngine::UseNames).
 struct TTextNames {
   std::unordered_set<std::string> Free;  // neither keywords nor the engine's globals
+  // The text names "Параметры" only to read, assign or call its members
+  // ("Параметры.Имя"): the run's bag is then an object of its own whose
+  // members of these names, when the bag holds them, read and assign the
+  // variables (the rest go to the bag's own object behind it).
+  bool Params = false;
+  std::unordered_set<std::string> ParamMembers;
   QString Body;                          // the function's body as compiled
   // By the list of names (each after its length): the text's function made
   // over them as variables (undefined: it cannot be).
@@ -911,11 +939,13 @@ class TScriptEngine {
     QJSEngine::setObjectOwnership(&bridge_, QJSEngine::CppOwnership);
     method_ = js_.newObject();
     missing_ = js_.newObject();
+    globalMethod_ = js_.newObject();
     QJSValue glue = js_.evaluate(QString::fromUtf8(kGlue), QStringLiteral("vt-glue"), 1);
     if (glue.isError()) throw Exception("Скриптовая машина: " + us(glue.toString()));
     box_ = js_.newArray();
     QJSValue api = glue.call(
-        {js_.globalObject(), js_.newQObject(&bridge_), method_, missing_, QString::fromUtf8(kHandleKey), box_});
+        {js_.globalObject(), js_.newQObject(&bridge_), method_, missing_, QString::fromUtf8(kHandleKey), box_,
+         globalMethod_});
     if (api.isError()) throw Exception("Скриптовая машина: " + us(api.toString()));
     wrap_ = api.property(QStringLiteral("wrap"));
     bagOf_ = api.property(QStringLiteral("bagOf"));
@@ -1038,12 +1068,25 @@ class TScriptEngine {
     return proxy;
   }
 
+  struct TMemberRef {
+    int Module = -1;
+    int Type = 0;  // the code to call the module with
+    const TDravoTypeDecl* TypeDecl = nullptr;
+    const TDravoMemberDecl* Member = nullptr;
+  };
+  struct TGlobal {
+    bool Found = false;
+    TMemberRef Ref;
+    const Variant* Constant = nullptr;
+    int ModuleObject = -1;
+  };
   // What the engine keeps of the modules of the set it ran last: the
   // modules that type objects, and which names they answer before a bag.
   struct TModuleFacts {
     std::uint64_t Generation = 0;
     std::vector<std::pair<std::size_t, IDravoObjectTypes*>> Typers;
     std::unordered_map<std::string, bool> Shadowing;
+    std::unordered_map<std::string, TGlobal> Globals;  // what FindGlobal found for each name
   };
   TModuleFacts& Facts(const TScriptModuleSet& set) {
     if (facts_.Generation != set.Generation) {
@@ -1122,12 +1165,6 @@ class TScriptEngine {
     return false;
   }
 
-  struct TMemberRef {
-    int Module = -1;
-    int Type = 0;  // the code to call the module with
-    const TDravoTypeDecl* TypeDecl = nullptr;
-    const TDravoMemberDecl* Member = nullptr;
-  };
 
   // A member of a typed object, looked up through its parents.
   bool FindTypedMember(const THandle& h, const std::string& name, TMemberRef& out) const {
@@ -1156,8 +1193,30 @@ class TScriptEngine {
     return false;
   }
 
-  // A global function or constant of the modules.
-  bool FindGlobal(const std::string& name, TMemberRef& out, const Variant** constant, int& moduleObject) const {
+  // A global function or constant of the modules, as found before for the
+  // same name while the modules are the same (a script calls the same
+  // functions over and over; finding one compares the name with every
+  // declaration, ignoring case).
+  bool FindGlobal(const std::string& name, TMemberRef& out, const Variant** constant, int& moduleObject) {
+    const TScriptModuleSet* set = Modules();
+    if (!set) return false;
+    auto& known = Facts(*set).Globals;
+    auto it = known.find(name);
+    if (it == known.end()) {
+      TGlobal g;
+      g.Found = LookUpGlobal(name, g.Ref, &g.Constant, g.ModuleObject);
+      if (known.size() >= 4096) known.clear();
+      it = known.emplace(name, g).first;
+    }
+    const TGlobal& g = it->second;
+    if (!g.Found) return false;
+    out = g.Ref;
+    if (g.Constant) *constant = g.Constant;
+    if (g.ModuleObject >= 0) moduleObject = g.ModuleObject;
+    return true;
+  }
+
+  bool LookUpGlobal(const std::string& name, TMemberRef& out, const Variant** constant, int& moduleObject) const {
     const TScriptModuleSet* set = Modules();
     if (!set) return false;
     for (std::size_t i = 0; i < set->Modules.size(); ++i) {
@@ -1226,7 +1285,7 @@ class TScriptEngine {
       int moduleObject = -1;
       if (FindGlobal(name, ref, &constant, moduleObject)) {
         pure_ = true;
-        if (ref.Member) return method_;
+        if (ref.Member) return globalMethod_;  // the scope's proxy keeps it
         if (constant) return ToJs(*constant);
         return MakeProxy({0, THandleKind::Module, nullptr, moduleObject, 0});
       }
@@ -1425,10 +1484,13 @@ class TScriptEngine {
   // only those entries (the list's number -1); what is assigned goes to the
   // bag as from the scope.
   // True when the run is to call that function.
-  bool UseNames(const TCompiled& c, TFrame& f, QJSValueList& list) {
+  // paramsIsBag: the argument "Параметры" is the scope's bag (a text that
+  // reads its members through it is made over names only then).
+  bool UseNames(const TCompiled& c, TFrame& f, QJSValueList& list, bool paramsIsBag) {
     constexpr qsizetype kFirst = 5;  // fn, arguments, depth, handle, number of the list
     if (!c.Names || list.size() != kFirst + 2 * static_cast<qsizetype>(f.Cached.size())) return false;
     TTextNames& names = *c.Names;
+    if (names.Params && !paramsIsBag) return false;
     const std::size_t want = names.Free.size();
     if (f.Cached.size() < want) return false;
     bool same = names.LastNames.size() == f.Cached.size();
@@ -1439,22 +1501,32 @@ class TScriptEngine {
       names.LastAt.clear();
       names.LastMade = QJSValue();
       std::string key;
+      std::vector<char> members;  // per variable: a member of "Параметры" too
+      std::size_t free = 0, held = 0;
       int i = kFirst;
       for (const auto& item : f.Cached) {
         names.LastNames.push_back(item.first);
-        if (names.Free.count(item.first)) {
+        const bool isFree = names.Free.count(item.first) > 0;
+        const bool member = names.ParamMembers.count(item.first) > 0;
+        if (isFree || member) {
           const std::uint32_t n = static_cast<std::uint32_t>(item.first.size());
           key.append(reinterpret_cast<const char*>(&n), sizeof n);
           key += item.first;
+          key += member ? '\1' : '\0';
           names.LastAt.push_back(i);
+          members.push_back(member);
+          free += isFree;
+          held += member;
         }
         i += 2;
       }
-      if (names.LastAt.size() == want) {
+      // Every member the text reads of "Параметры" is an entry the scope
+      // holds (a plain value): reading them calls nothing of the host.
+      if (free == want && held == names.ParamMembers.size()) {
         auto made = names.Made.find(key);
         if (made == names.Made.end()) {
           if (names.Made.size() >= 64) names.Made.clear();
-          made = names.Made.emplace(key, MakeOverNames(c, f, names.LastAt)).first;
+          made = names.Made.emplace(key, MakeOverNames(c, f, names.LastAt, members)).first;
         }
         names.LastMade = made->second;
       }
@@ -1484,7 +1556,13 @@ class TScriptEngine {
   // scope would not answer either.
   // Undefined when a name is no plain identifier or the text opens with a
   // directive (which only counts at the start of a function's body).
-  QJSValue MakeOverNames(const TCompiled& c, TFrame& f, const std::vector<int>& at) {
+  // A text that reads members of "Параметры" gets an object of its own
+  // for it, over the bag's object (the state's b): each member the bag
+  // holds as a variable (members[k]) reads the variable while the scope
+  // holds the entry with a value the bag would answer the same (as the
+  // bag's object answers from the scope), else the bag's object; assigning
+  // one assigns through the bag's object, as before.
+  QJSValue MakeOverNames(const TCompiled& c, TFrame& f, const std::vector<int>& at, const std::vector<char>& members) {
     std::vector<QString> names;
     names.reserve(at.size());
     auto item = f.Cached.begin();
@@ -1512,7 +1590,24 @@ class TScriptEngine {
     src += u';';
     for (std::size_t k = 0; k < names.size(); ++k)
       src += QStringLiteral(" __vt_k[") + QString::number(k) + QStringLiteral("] = ") + names[k] + QStringLiteral(";");
-    src += QStringLiteral(" }; this.a = __vt_a; ") + c.Names->Body + QStringLiteral("\n})");
+    src += QStringLiteral(" }; this.a = __vt_a;");
+    if (c.Names->Params) {
+      src += QStringLiteral(" var __vt_b = this.b; Параметры = this.q(__vt_b, {");
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        if (!members[k]) continue;
+        const QString& v = names[k];
+        src += QStringLiteral(" get ") + v + QStringLiteral("() { return __vt_e[") + QString::number(2 * k) +
+               QStringLiteral("] !== null && (") + v + QStringLiteral(" === null || typeof ") + v +
+               QStringLiteral(" !== \"object\" && typeof ") + v + QStringLiteral(" !== \"function\" && ") + v +
+               QStringLiteral(" !== undefined) ? ") + v + QStringLiteral(" : __vt_b.") + v + QStringLiteral("; }, set ") +
+               v + QStringLiteral("(__vt_v) { if (__vt_e[") + QString::number(2 * k) +
+               QStringLiteral("] !== null && (__vt_v === null || typeof __vt_v !== \"object\" && typeof __vt_v !== "
+                              "\"function\" && __vt_v !== undefined)) ") +
+               v + QStringLiteral(" = __vt_v; else __vt_b.") + v + QStringLiteral(" = __vt_v; },");
+      }
+      src += QStringLiteral(" });");
+    }
+    src += u' ' + c.Names->Body + QStringLiteral("\n})");
     QJSValue fn = js_.evaluate(src, qs(c.Token), 1);
     return fn.isCallable() ? fn : QJSValue();
   }
@@ -1698,19 +1793,26 @@ class TScriptEngine {
     }
   }
 
-  void Store(double id, const QJSValue& names, const QJSValue& values) {
+  QJSValue Store(double id, const QJSValue& names, const QJSValue& values) {
     THandle& h = Lookup(id);
     TFrame& f = frames_.back();
     const int n = names.property(QStringLiteral("length")).toInt();
+    QJSValue back;  // made for the first object
     for (int i = 0; i < n; ++i) {
       const std::string name = us(names.property(static_cast<quint32>(i)).toString());
-      Variant value = FromJs(values.property(static_cast<quint32>(i)));
+      const QJSValue js = values.property(static_cast<quint32>(i));
+      Variant value = FromJs(js);
       ScriptPutMember(h.TargetObject(), name, value);
+      if (js.isObject()) {
+        if (!back.isArray()) back = js_.newArray(static_cast<uint>(n));
+        back.setProperty(static_cast<quint32>(i), ToJs(value));
+      }
       auto it = f.Cached.find(name);
       if (it == f.Cached.end()) continue;
       if (CacheableValue(value)) it->second = std::move(value);
       else f.Cached.erase(it);
     }
+    return back;
   }
 
   // The scope's assignments not yet in the bag, when the run could not hand
@@ -1768,6 +1870,7 @@ class TScriptEngine {
   QJSEngine js_;
   TScriptBridge bridge_;
   QJSValue method_, missing_, wrap_, bagOf_, run_, forgetShapes_, stack_, functionCtor_;
+  QJSValue globalMethod_;  // what the scope's get answers for a function of the modules
   QJSValue failed_;  // what a failed run answers
   std::unordered_map<std::string, int> shapes_;  // lists of names handed to scopes, numbered
   int nextShape_ = 0;
@@ -1800,7 +1903,7 @@ class TScriptEngine {
   QString MarkRunTimeCode(const QString& text, bool params);
 
  private:
-  std::shared_ptr<TTextNames> TextNames(const TMarkedText& marked, const QString& body) const;
+  std::shared_ptr<TTextNames> TextNames(const std::string& text, const TMarkedText& marked, const QString& body) const;
   EDravoScriptInterrupted Interrupted(const TScriptRunRequest& r, int stop) const;
   std::uint64_t watch_ = 0;  // the watchdog's token of the outermost run
   int watchLimitMs_ = 0;     // and its time limit
@@ -1901,7 +2004,7 @@ const TCompiled& TScriptEngine::Compile(const TScriptRunRequest& r) {
     const int line = c.Function.property(QStringLiteral("lineNumber")).toInt();
     throw EDravoScriptError(r.Path, line, us(c.Function.toString()));
   }
-  c.Names = TextNames(marked, body);
+  c.Names = TextNames(r.Text, marked, body);
   if (r.TextId != 0 && r.Procedure.empty()) compiledById_.emplace(r.TextId, c);
   return compiled_.emplace(std::move(key), std::move(c)).first->second;
 }
@@ -1911,7 +2014,8 @@ const TCompiled& TScriptEngine::Compile(const TScriptRunRequest& r) {
 // aside. None when the text could reach its scope in another way (this,
 // eval, delete, arguments, the run's own names) or spells a name with an
 // escape.
-std::shared_ptr<TTextNames> TScriptEngine::TextNames(const TMarkedText& marked, const QString& body) const {
+std::shared_ptr<TTextNames> TScriptEngine::TextNames(const std::string& text, const TMarkedText& marked,
+                                                    const QString& body) const {
   static const std::unordered_set<std::string_view> kKeywords = {
       "break", "case",     "catch",  "class",      "const",  "continue", "debugger", "default", "do",
       "else",  "export",   "extends", "false",     "finally", "for",     "function", "if",      "import",
@@ -1920,15 +2024,47 @@ std::shared_ptr<TTextNames> TScriptEngine::TextNames(const TMarkedText& marked, 
       "await", "async",    "of",     "get",        "set"};
   const std::unordered_set<std::string_view> declared(marked.Declared.begin(), marked.Declared.end());
   auto names = std::make_shared<TTextNames>();
+  // The member named right after "Параметры" and a point (blanks around it
+  // allowed); empty when something else follows.
+  auto memberAfter = [&](std::string_view w) -> std::string_view {
+    if (w.data() < text.data() || w.data() + w.size() > text.data() + text.size()) return {};
+    std::size_t i = static_cast<std::size_t>(w.data() - text.data()) + w.size();
+    auto blanks = [&] {
+      while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    };
+    blanks();
+    if (i >= text.size() || text[i] != '.') return {};
+    ++i;
+    blanks();
+    const std::size_t start = i;
+    if (i >= text.size() || (text[i] >= '0' && text[i] <= '9')) return {};
+    while (i < text.size() && IsWordByte(static_cast<unsigned char>(text[i]))) ++i;
+    const std::string_view m(text.data() + start, i - start);
+    return m.find('\\') == std::string_view::npos ? m : std::string_view();
+  };
   for (std::string_view w : marked.Names) {
     if (w == "this" || w == "delete" || w == "eval" || w == "arguments" || w.substr(0, 5) == "__vt_" ||
         w.find('\\') != std::string_view::npos)
       return nullptr;
     if (kKeywords.count(w) || declared.count(w)) continue;
+    if (w == "Параметры") {
+      const std::string_view m = memberAfter(w);
+      if (m.empty()) return nullptr;
+      names->Params = true;
+      if (!kKeywords.count(m) && !declared.count(m) && m != "Параметры" && m != "Аргументы" &&
+          m.substr(0, 5) != "__vt_")
+        names->ParamMembers.emplace(m);
+      continue;
+    }
     std::string name(w);
     if (!globalNames_.count(name)) names->Free.insert(std::move(name));
   }
-  if (names->Free.empty() || names->Free.size() > 64) return nullptr;
+  if ((names->Free.empty() && !names->Params) || names->Free.size() > 64 || names->ParamMembers.size() > 64)
+    return nullptr;
+  // A name the text uses both on its own and as a member of "Параметры"
+  // would be one variable read two ways: such a text keeps its scope.
+  for (const std::string& m : names->ParamMembers)
+    if (names->Free.count(m)) return nullptr;
   names->Body = body;
   return names;
 }
@@ -2170,7 +2306,15 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
     // A text that has the bag's entries as its variables names neither its
     // arguments nor "this": it gets no argument array (nor proxies for the
     // objects among the arguments).
-    const bool sealed = UseNames(compiled, frames_.back(), call);
+    // "Параметры" as the scope's bag: the text may read its members through
+    // an object made over the names.
+    const bool paramsIsBag = argCount > 1 && target && bag && args.At(args.ArrayLow() + 1).InterfaceRaw() == bag.get();
+    const bool sealed = UseNames(compiled, frames_.back(), call, paramsIsBag);
+    if (sealed && compiled.Names->Params) {
+      QJSValue js = ToJs(args.At(args.ArrayLow() + 1));
+      bagOf_.call({js, QJSValue(scopeId)});
+      call[1] = js;
+    }
     QJSValue jsArgs;
     std::vector<QJSValue> proxies;
     if (!sealed) {
@@ -2331,8 +2475,8 @@ QJSValue TScriptBridge::mark(const QJSValue& text, bool params) {
   return QJSValue();
 }
 
-void TScriptBridge::store(double h, const QJSValue& names, const QJSValue& values) {
-  Guard(engine_, [&] { engine_.Store(h, names, values); });
+QJSValue TScriptBridge::store(double h, const QJSValue& names, const QJSValue& values) {
+  return Guard(engine_, [&] { return engine_.Store(h, names, values); });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -27,12 +28,38 @@ std::size_t ResidentBytes() {
     const long p = sysconf(_SC_PAGESIZE);
     return p > 0 ? p : 4096L;
   }();
-  std::FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0;
+  // Opened once and read from its start each time: every run reads it, and
+  // opening and closing the file cost more than the run of a short script.
+  static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[128];
+  const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+  if (got <= 0) return 0;
+  text[got] = '\0';
   unsigned long size = 0, resident = 0;
-  const int read = std::fscanf(f, "%lu %lu", &size, &resident);
-  std::fclose(f);
+  const int read = std::sscanf(text, "%lu %lu", &size, &resident);
   return read == 2 ? static_cast<std::size_t>(resident) * static_cast<std::size_t>(page) : 0;
+}
+
+// The resident memory at the start of a run: read again when the last
+// reading is older than a millisecond (scripts called in a loop start
+// thousands of runs a second, and the kernel counts the pages at every
+// reading; a millisecond's allocations are nothing beside a limit in
+// megabytes).
+std::size_t ResidentBytesAtStart() {
+  static std::mutex mutex;
+  static Clock::time_point readAt;
+  static std::size_t bytes = 0;
+  const Clock::time_point now = Clock::now();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (bytes != 0 && now - readAt < std::chrono::milliseconds(1)) return bytes;
+  }
+  const std::size_t read = ResidentBytes();
+  std::lock_guard<std::mutex> lock(mutex);
+  readAt = now;
+  bytes = read;
+  return read;
 }
 
 }  // namespace
@@ -164,7 +191,7 @@ int TScriptWatchdog::End(std::uint64_t token) {
 }
 
 void TScriptWatchdog::CountMemoryFromNow(std::uint64_t token) {
-  const std::size_t now = ResidentBytes();
+  const std::size_t now = ResidentBytesAtStart();
   Impl* d = impl();
   std::lock_guard<std::mutex> lock(d->mutex);
   for (auto& r : d->runs)

@@ -185,6 +185,18 @@ TEST_F(DravoModules, ScriptsCallFunctionsAndMembersByTheirNames) {
   EXPECT_EQ(vars->Value("Итог").AsString(), "Иванов|150|8");
   EXPECT_TRUE(vars->Value("Нет").IsNull());
   EXPECT_EQ(vars->Value("Члены").AsString(), "Процент");
+
+  // A function of the modules called in a loop, under another case of its
+  // name, assigned a value (the bag's entry; the name still calls the
+  // module) and then a function of the script (its own from then on).
+  Ptr<IVariables> again = CoVariables::Create();
+  Run("var с = 0; for (var i = 0; i < 3; ++i) с += Сложить(i, 1) + сложить(1, 1);\n"
+      "Сложить = 5; var т = [Сложить(1, 2), typeof Сложить, typeof сложить];\n"
+      "Сложить = function () { return 'своя'; }; т.push(Сложить(1, 2), с);\n"
+      "for (var к in this) т.push(к); Итог = т.join(',');",
+      again);
+  EXPECT_EQ(again->Value("Итог").AsString(), "3,function,function,своя,12");
+  EXPECT_EQ(again->Value("Сложить").AsInt(), 5);
 }
 
 TEST_F(DravoModules, BadCallsBecomeScriptErrors) {

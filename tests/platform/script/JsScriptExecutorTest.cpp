@@ -863,6 +863,50 @@ TEST_F(JsExecutor, ATextNamingOnlyItsEntriesWorksOnThemAsOnAnyScope) {
   EXPECT_GT(vars->Value("А").AsInt(), 8);
 }
 
+// A text that reads and assigns the bag's entries through "Параметры" as
+// well as by their names gives what the same text gives when it reaches
+// them through its scope ("this" named keeps the text on its scope):
+// values assigned either way, objects and functions assigned through the
+// bag's object, entries of another case and entries the bag lacks, a call
+// of the host in between that changes the bag.
+TEST_F(JsExecutor, MembersOfParametersReadTheSameWithAndWithoutTheScope) {
+  const std::vector<std::string> texts = {
+      "for (var i = 0; i < Круги; ++i) Итог = Параметры.А + Б + i;",
+      "Параметры.А = Параметры.А * 2; Итог = Параметры.А + Б; Б = 'б' + Параметры.А;",
+      "Параметры.А = { к: 5 }; Итог = typeof Параметры.А + Параметры.А.к; Параметры.А.к = 7; Б = Параметры.А.к;",
+      "Параметры.А = function () { return 1; }; Итог = typeof Параметры.А; Б = Параметры.Нет;",
+      "Итог = [Параметры.а, Параметры.Нет, Б].join(',');",
+      "Б = { м: 1 }; Параметры.А = { к: 2 }; Б.м = 3; Итог = Б.м + Параметры.А.к; Б = 4; Параметры.А = 'т';",
+      "Параметры.Контроллер.Выполнить(); Итог = [Параметры.А, Параметры.Б, Параметры.В, Параметры.Г].join(',');",
+      "Параметры.А = null; Итог = [Параметры.А === null, Б].join(','); Параметры.Б = undefined;",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    std::vector<std::string> seen;
+    for (const std::string& form : {text, text + "\nvoid this;"}) {
+      Ptr<IVariables> vars = CoVariables::Create();
+      auto touch = Make<TTouchVariables>(vars.get());
+      vars->SetValue("Контроллер", Variant(Ptr<IController>(touch)));
+      vars->SetValue("А", 3);
+      vars->SetValue("Б", 2.5);
+      vars->SetValue("В", 1);
+      vars->SetValue("Круги", 4);
+      vars->SetValue("Итог", "");
+      Macro("Члены", form);
+      for (int round = 0; round < 2; ++round) RunWith("Члены", vars);
+      std::string shown;
+      for (const char* name : {"А", "Б", "В", "Г", "Итог"}) {
+        const Variant v = vars->Value(name);
+        shown += std::string(name) + "=" + (v.IsInterface() ? "объект" : v.AsString()) + ";";
+        if (auto bag = v.IsInterface() ? v.AsItf<IParamValues>() : nullptr)
+          for (const std::string& n : bag->GetNames()) shown += n + ":" + bag->Get_Value(n).AsString() + ";";
+      }
+      seen.push_back(shown);
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+  }
+}
+
 // Entries named like the engine's globals or the run's own names do not
 // hide them, and names differing only in case are one entry.
 TEST_F(JsExecutor, EntriesNamedLikeGlobalsOrTheRunsOwnNamesHideNothing) {
