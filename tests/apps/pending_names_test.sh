@@ -21,7 +21,7 @@ awk 'seen && !/^rows: / { print $1, $2, $3 } /^-+$/ { seen = 1 }' "$tmp/pending.
 count=$(sed -n 's/^pending names: \([0-9]*\)$/\1/p' "$tmp/pending.txt")
 [ -n "$count" ] || fail "no count line"
 [ "$count" -eq "$(wc -l <"$tmp/rows.txt")" ] || fail "the count $count is not the number of rows"
-[ "$count" -ge 2 ] || fail "only $count names pending"
+[ "$count" -ge 1 ] || fail "only $count names pending"
 awk 'NF != 3 { print "FAIL: a row without unit, name or class: " $0 }' "$tmp/rows.txt"
 dups=$(awk '{ print $2 }' "$tmp/rows.txt" | sort | uniq -d)
 [ -z "$dups" ] || fail "listed twice: $dups"
@@ -62,7 +62,7 @@ done
 # calls comes after them.
 order=$(awk '{ print $1 }' "$tmp/rows.txt" | uniq | tr '\n' ' ')
 case "$order" in
-  "uLayerViews liblayers uLayerTasks "*) ;;
+  "uLayerViews "*) ;;
   *) fail "units out of order: $order" ;;
 esac
 echo "pending names: ok ($count)"

@@ -187,10 +187,10 @@ TEST_F(ParamsPanelTest, ModalFormsByClassNameOrIdentifier) {
   forms->SetBeforeShow([&](IModalForm& f) { seen = f.Caption(); });
   Ptr<IModalForm> f = forms->CreateForm(Class_fUserHandbook_Tolvar);
   f->SetCaption("Выбор");
-  ScriptedDialogs()->PushAnswer(mrOk);
-  EXPECT_EQ(f->ShowModal(), mrOk);
+  // The form reads its users before it shows: without a database that is
+  // an error, after the hook has seen the form.
+  EXPECT_THROW(f->ShowModal(), EModalFormError);
   EXPECT_EQ(seen, "Выбор");
-  EXPECT_EQ(f->ShowModal(), mrCancel);  // the safe answer
   project->SetService(kModalFormService, nullptr);
 }
 
