@@ -236,6 +236,17 @@ TEST_F(HierarchicalDbTest, TheDemoFormReadsItsLevelsAndData) {
   EXPECT_TRUE(grid.ModifyQuery(2));
   EXPECT_TRUE(grid.ModifyQuery(1));
   EXPECT_TRUE(lines.ModifyQuery(0));
+  // A new plan from the navigator gets its key, though the description
+  // keeps "ID" from the user.
+  ASSERT_TRUE(caption.FieldByName("ID")->ReadOnly());
+  bool handled = false;
+  f.NavigatorNo(0)->OnClick(f.NavigatorNo(0), nbInsert, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(caption.State(), TDataSetState::dsInsert);
+  EXPECT_FALSE(caption.FieldByName("ID")->IsNull());
+  EXPECT_TRUE(caption.FieldByName("ID")->ReadOnly());
+  caption.Cancel();
+  ASSERT_TRUE(caption.LocateInt("ID", 8160103));
   // The authorship column shows its value and hint of the row.
   TColumn* author = grid.ColumnByFieldName("Автор");
   ASSERT_TRUE(author && author->OnGetText && author->OnGetHint);

@@ -409,7 +409,19 @@ void TaxMasterDetail::newRecord(int number) {
   if (number > 0 && (!sets_[0]->Active() || sets_[0]->IsEmpty()))
     throw EDataSetError("TaxMasterDetail", "", "нет записи заголовка для новой записи детализации");
   ds.Append();
-  if (TField* id = ds.FindField("ID")) id->SetValue(Variant(static_cast<long long>(newID())));
+  if (TField* id = ds.FindField("ID")) {
+    // The key is the form's to give, even where the description keeps the
+    // field from the user.
+    const bool readOnly = id->ReadOnly();
+    id->SetReadOnly(false);
+    try {
+      id->SetValue(Variant(static_cast<long long>(newID())));
+    } catch (...) {
+      id->SetReadOnly(readOnly);
+      throw;
+    }
+    id->SetReadOnly(readOnly);
+  }
   if (number == 0) InitPK(ds);
   else InitPKDetail(number, ds);
 }
