@@ -9983,9 +9983,9 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8711221, 99000303, 8711221, 8711220, 8350002, 'Контейнер', 'Слой', 0, '8711221');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8711222, 99000302, 8711222, 8711040, 8350001, 'ОткрытьТаблицу', 200, '8711222');
+  VALUES (8711222, 99000302, 8711222, 8711040, 8480008, 'ОткрытьТаблицу', 200, '8711222');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711223, 99000303, 8711223, 8711222, 8350002, 'Контейнер', 'Таблица', 0, '8711223');
+  VALUES (8711223, 99000303, 8711223, 8711222, 8480009, 'Контейнер', 'Таблица', 0, '8711223');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
   VALUES (8711224, 99000302, 8711224, 8711040, 8350001, 'ОткрытьОперации', 195, '8711224');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
@@ -11075,6 +11075,38 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8741210, 99000302, 8741210, 8711040, 8741200, 'ЗаявкиДляПравки', 205, '8741210');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8741211, 99000303, 8741211, 8741210, 8741201, 'Контейнер', 'Слой', 0, '8741211');
+/* Before the table opens, the other amendments of the requests' bill are
+   laid onto it ("…ПрименитьПоправкиДо" over the requests, whose amendment
+   the register gives): a new set of open parameters
+   ("ПараметрыОткрытияТаблицы") gets the bill and the list of its other
+   amendments, the aspect that applies them is connected to the table, and
+   the table is opened with those parameters. Identifiers 8860000-8860099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860001, 99000300, 8860001, 'РеестрПоправок.ТаблицаПоправок.ПрименитьПоправкиДо', 0, 0, '8860001');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860002, 99000301, 8860002, 8860001, 'Поправки', 'Object', 0, 1, '8860002');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860003, 99000301, 8860003, 8860001, 'Таблица', 'Object', 0, 1, '8860003');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860004, 99000301, 8860004, 8860001, 'ПараметрыОткрытияТаблицы', 'Object', 0, 1, '8860004');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860005, 99000300, 8860005, 'Платформа.СоздатьПараметрыКом', 0, 0, '8860005');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860006, 99000301, 8860006, 8860005, 'Результат', 'Object', 1, 0, '8860006');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860010, 99000302, 8860010, 8711040, 8860005, 'ПараметрыОткрытия', 203, '8860010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860011, 99000303, 8860011, 8860010, 8860006, 'Контейнер', 'ПараметрыОткрытияТаблицы', 1, '8860011');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860012, 99000302, 8860012, 8711040, 8860001, 'ПрименитьПоправкиДо', 202, '8860012');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860013, 99000303, 8860013, 8860012, 8860002, 'Контейнер', 'Слой', 0, '8860013');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860014, 99000303, 8860014, 8860012, 8860003, 'Контейнер', 'Таблица', 0, '8860014');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860015, 99000303, 8860015, 8860012, 8860004, 'Контейнер', 'ПараметрыОткрытияТаблицы', 0, '8860015');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860016, 99000303, 8860016, 8711222, 8480016, 'Контейнер', 'ПараметрыОткрытияТаблицы', 0, '8860016');
 
 /* The request's editor. The header "НСИ.Заявки.Заголовок" prepares its detail
    "Редактор" (the handbook under the request) through

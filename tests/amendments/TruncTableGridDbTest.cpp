@@ -24,23 +24,31 @@
 #include "lib/amendments/TruncTableData.h"
 #include "lib/amendments/TruncTableEntry.h"
 #include "lib/amendments/TruncTableLimits.h"
+#include "lib/com/CoreBaseModule.h"
+#include "lib/com/LayersMan.h"
+#include "lib/com/VozadiTypeLib.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/ObjectCache.h"
 #include "lib/handbooks/GroupingManager.h"
+#include "lib/layer/LayerOpen.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/ButtonViews.h"
 #include "lib/screens/EditViews.h"
 #include "lib/workflow/LockDefs.h"
 #include "lib/workflow/LockLayerCtrls.h"
 #include "lib/workflow/Locks.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/automation/ProjectItem.h"
+#include "platform/automation/TypeLibrary.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/ControlViews.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/UserInterfaceItf.h"
 #include "platform/host/Dialogs.h"
+#include "platform/host/Project.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
@@ -654,10 +662,31 @@ TEST_F(TruncTableLimitsDbTest, TheLimitsGridIsAddedShownHiddenAndRemoved) {
 
 class TruncTableScreenDbTest : public TruncTableGridDbTest {
  protected:
+  // The screen lays the bill's other amendments onto its table through the
+  // register's scripts, which call controllers through the platform's
+  // script module and meet layers through the project's LayersMan, as in
+  // the workplace.
+  void SetUp() override {
+    TruncTableGridDbTest::SetUp();
+    RegisterTypeLibrary(&vz::TypeLibrary());
+    vz::RegisterLayersManClasses();
+    vz::RunComClassRegistrations();
+    RegisterCoreBaseModule();
+    layersMan_ = Query<IProjectItem>(ClassRegistry().CreateObject("Vozadi.LayersMan"));
+    ASSERT_TRUE(layersMan_);
+    layersMan_->Set_Project(project_);
+    layersMan_->ExecAction(paInit, AutoVariant());
+    project_->SetService("ILayersMan", Ptr<IInterface>(layersMan_));
+  }
   void TearDown() override {
     if (ui_) ui_->Finalize();
     ui_ = nullptr;
     screenRequests_ = nullptr;
+    if (layersMan_) {
+      layersMan_->ExecAction(paDone, AutoVariant());
+      project_->SetService("ILayersMan", nullptr);
+      layersMan_ = nullptr;
+    }
     TruncTableGridDbTest::TearDown();
   }
   // "Демо.ТаблицаПоправок" over the requests of the amendment, as show
@@ -703,7 +732,30 @@ class TruncTableScreenDbTest : public TruncTableGridDbTest {
 
   Ptr<ILayer> screenRequests_;
   Ptr<IUserInterface> ui_;
+  Ptr<IProjectItem> layersMan_;
 };
+
+TEST_F(TruncTableScreenDbTest, TheOtherAmendmentsOfTheBillAreLaidOntoTheTableAsItOpens) {
+  // The register's controller that lays amendments onto a layer, counted.
+  auto apply = Make<TCountingApply>();
+  {
+    TSwapTruncGrid swap("РеестрПоправок.ПоправкиКЗакону.ПрименитьПоправки", apply);
+    OpenScreen();
+  }
+  // The requests of amendment 8669100 name their amendment only; its bill
+  // 8669001 has the other amendment 8669010, which the table's open
+  // parameters carry into its context.
+  Ptr<IVariables> context = ScreenTable()->GetContextParams();
+  ASSERT_TRUE(context);
+  EXPECT_EQ(context->Value("Документ.ИД").AsString(), "8669001");
+  EXPECT_EQ(context->Value("Поправки.Список").AsString(), "8669010");
+  Ptr<IVariables> open = ui_->Get_PropertyValue("ПараметрыОткрытияТаблицы").AsItf<IVariables>();
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->Value("Поправки.Список").AsString(), "8669010");
+  // The aspect laid them on once, when the table's data were opened.
+  EXPECT_EQ(apply->Calls, 1);
+  EXPECT_EQ(apply->Amendments, 1);
+}
 
 TEST_F(TruncTableScreenDbTest, TheBlocksAreHeadedByTheAmendmentsNameAndNoGridShowsTheControlResult) {
   // The requests are opened by their amendment's identifier, without the
