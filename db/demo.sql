@@ -11107,6 +11107,109 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8860015, 99000303, 8860015, 8860012, 8860004, 'Контейнер', 'ПараметрыОткрытияТаблицы', 0, '8860015');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8860016, 99000303, 8860016, 8711222, 8480016, 'Контейнер', 'ПараметрыОткрытияТаблицы', 0, '8860016');
+/* The requests of the amendment register follow a scheme of their own,
+   "Демо.УтверждениеЗаявокПоправок": a draft request is approved, an
+   approved one goes back to draft when its approval is cancelled; the
+   administrators make both jumps. The requests of the demo amendments
+   start as drafts (8669020, already accepted, is approved). On the
+   amendments table screen the buttons "Кнопка_ПринятьЗаявку" and
+   "Кнопка_ОтменитьЗаявку" run the two actions on the request of the
+   grid's column ("…УстановитьПринятиеЗаявки"), "Кнопка_ПринятьПоправку"
+   and "Кнопка_ОтменитьПоправку" on the requests' current record, which
+   the button refresh moves to the column's request
+   ("…УстановитьПринятиеПоправки", the approval asked first); the actions
+   come from the scheme the screen holds as "СхемаЗаявок".
+   Identifiers 8860100-8860399. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8860101, 8890000, 8860101, 'Демо.УтверждениеЗаявокПоправок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) VALUES (8860201, 8890010, 8860201, 8860101, 'Черновик', 'Черновик');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) VALUES (8860202, 8890010, 8860202, 8860101, 'Утверждена', 'Утвержден');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00) VALUES (8860301, 8890020, 8860301, 8860201, 8860202, 8860101, 'Утверждение заявки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00) VALUES (8860302, 8890020, 8860302, 8860202, 8860201, 8860101, 'Отмена утверждения заявки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) VALUES (8860121, 8890030, 8860121, 8860101, 'РеестрПоправок.ПоправкиКЗакону.Заявки', 'DocStateRef');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05, StrField00, StrField01, StrField02)
+  VALUES (8860131, 8890040, 8860131, 10, 0, 0, 0, 8860101, 'Утвердить', 'Утвердить заявку поправки', 'Утвердить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05, StrField00, StrField01, StrField02)
+  VALUES (8860132, 8890040, 8860132, 20, 0, 1, 0, 8860101, 'Отменить утверждение', 'Вернуть утверждённую заявку в черновик', 'Отклонить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8860141, 8890050, 8860131, 8860301);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8860142, 8890050, 8860132, 8860302);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01) VALUES (8860151, 8702030, 8860301, 'Администраторы', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01) VALUES (8860152, 8702030, 8860302, 'Администраторы', 1);
+UPDATE LayerData SET DocStateRef = 8860201 WHERE LayerRef = 8664200 AND ID IN (8669110, 8669111, 8669112, 8669113, 8669021, 8669023);
+UPDATE LayerData SET DocStateRef = 8860202 WHERE LayerRef = 8664200 AND ID = 8669020;
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8860160, 37032, 8860160, 8711040, 'СхемаЗаявок', '"Демо.УтверждениеЗаявокПоправок"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860170, 99000300, 8860170, 'РеестрПоправок.ТаблицаПоправок.УстановитьПринятиеЗаявки', 0, 0, '8860170');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860171, 99000301, 8860171, 8860170, 'Заявки', 'Object', 0, 1, '8860171');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860172, 99000301, 8860172, 8860170, 'Таблица', 'Object', 0, 1, '8860172');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860173, 99000301, 8860173, 8860170, 'ТекущееПоле', 'String', 0, 1, '8860173');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860174, 99000301, 8860174, 8860170, 'Значение', 'Variant', 0, 1, '8860174');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860175, 99000301, 8860175, 8860170, 'ДействиеУтвердить', 'Object', 0, 0, '8860175');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860180, 99000300, 8860180, 'РеестрПоправок.ТаблицаПоправок.УстановитьПринятиеПоправки', 0, 0, '8860180');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860181, 99000301, 8860181, 8860180, 'Поправки', 'Object', 0, 1, '8860181');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860182, 99000301, 8860182, 8860180, 'Таблица', 'Object', 0, 1, '8860182');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860183, 99000301, 8860183, 8860180, 'ТекущееПоле', 'String', 0, 1, '8860183');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860184, 99000301, 8860184, 8860180, 'Значение', 'Variant', 0, 1, '8860184');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860185, 99000301, 8860185, 8860180, 'ДействиеУтвердить', 'Object', 0, 0, '8860185');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8860310, 8150000, 8860310, 8711040, 'Кнопки.Элемент[Кнопка_ПринятьЗаявку]', 'Клик', 8860170);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860311, 8240000, 8860311, 8860310, 8860171, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860312, 8240000, 8860312, 8860310, 8860172, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860313, 8240000, 8860313, 8860310, 8860173, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860314, 8240000, 8860314, 8860310, 8860174, 'Константа', '1', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860315, 8240000, 8860315, 8860310, 8860175, 'Контейнер', 'СхемаЗаявок.Действие.Утвердить', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8860320, 8150000, 8860320, 8711040, 'Кнопки.Элемент[Кнопка_ОтменитьЗаявку]', 'Клик', 8860170);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860321, 8240000, 8860321, 8860320, 8860171, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860322, 8240000, 8860322, 8860320, 8860172, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860323, 8240000, 8860323, 8860320, 8860173, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860324, 8240000, 8860324, 8860320, 8860174, 'Константа', '0', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860325, 8240000, 8860325, 8860320, 8860175, 'Контейнер', 'СхемаЗаявок.Действие.Отменить утверждение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8860330, 8150000, 8860330, 8711040, 'Кнопки.Элемент[Кнопка_ПринятьПоправку]', 'Клик', 8860180);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860331, 8240000, 8860331, 8860330, 8860181, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860332, 8240000, 8860332, 8860330, 8860182, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860333, 8240000, 8860333, 8860330, 8860183, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860334, 8240000, 8860334, 8860330, 8860184, 'Константа', '1', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860335, 8240000, 8860335, 8860330, 8860185, 'Контейнер', 'СхемаЗаявок.Действие.Утвердить', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8860340, 8150000, 8860340, 8711040, 'Кнопки.Элемент[Кнопка_ОтменитьПоправку]', 'Клик', 8860180);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860341, 8240000, 8860341, 8860340, 8860181, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860342, 8240000, 8860342, 8860340, 8860182, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860343, 8240000, 8860343, 8860340, 8860183, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860344, 8240000, 8860344, 8860340, 8860184, 'Константа', '0', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860345, 8240000, 8860345, 8860340, 8860185, 'Контейнер', 'СхемаЗаявок.Действие.Отменить утверждение', 0);
 
 /* The request's editor. The header "НСИ.Заявки.Заголовок" prepares its detail
    "Редактор" (the handbook under the request) through

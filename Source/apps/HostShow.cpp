@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "apps/HostAutomation.h"
 #include "apps/HostFrame.h"
 #include "apps/HostJobs.h"
 #include "apps/HostParams.h"
@@ -1069,6 +1070,9 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   }
   Ptr<IProject> project = OpenDatabaseProject(config);
   project->SetAlerts(Make<THostAlerts>(!offscreen));
+  // The scripts a screen runs (its controllers, the aspects its layers
+  // connect) meet layers with their component face, as run-script's do.
+  THostLayersMan projectLayersMan(project, config.Database.Database);
   // Long work on a shown screen reports in a window; offscreen it stays on
   // the terminal.
   if (!offscreen) project->SetService(kProgressService, Ptr<IInterface>(NewWindowProgress()));

@@ -823,6 +823,49 @@ TEST_F(TruncTableScreenDbTest, TheOperationAndRequestButtonsActOnTheColumnAndPre
   EXPECT_LT(Position("_mod8669113"), Position("_mod8669111"));
 }
 
+TEST_F(TruncTableScreenDbTest, TheAcceptButtonsMoveTheColumnsRequestThroughItsScheme) {
+  OpenScreen();
+  auto state = [&](std::int64_t id) {
+    Ptr<ILayer> again = Layer("РеестрПоправок.ПоправкиКЗакону.Заявки");
+    Ptr<IVariables> context = CoVariables::Create();
+    context->SetValue("$Layer.ИД", Variant(id));
+    again->Open(context, false);
+    TStaticSet& d = *again->GetData();
+    return d.Locate("ИД", Variant(id)) ? d.FieldByName("DocStateRef")->AsString() : std::string("<none>");
+  };
+  ASSERT_EQ(state(8669111), "8860201");
+  // The request of the column is approved and saved; the cancel takes it
+  // back to draft. The other requests stay where they were.
+  SelectColumn("_mod8669111");
+  TToolButton* accept = Button("Кнопка_ПринятьЗаявку");
+  TToolButton* cancel = Button("Кнопка_ОтменитьЗаявку");
+  ASSERT_TRUE(accept && cancel);
+  ASSERT_TRUE(accept->Enabled());
+  ASSERT_TRUE(cancel->Enabled());
+  accept->Click();
+  EXPECT_EQ(state(8669111), "8860202");
+  EXPECT_EQ(state(8669110), "8860201");
+  // An approved request is not approved again: the scheme has no jump
+  // from its state.
+  accept->Click();
+  EXPECT_EQ(state(8669111), "8860202");
+  cancel->Click();
+  EXPECT_EQ(state(8669111), "8860201");
+  // The amendment buttons act on the request the button refresh made
+  // current (that of the column), the approval asked first.
+  ScriptedDialogs()->Reset();
+  SelectColumn("Сумма_opd_8669126");
+  ScriptedDialogs()->PushAnswer(mrNo);
+  Button("Кнопка_ПринятьПоправку")->Click();
+  EXPECT_EQ(state(8669113), "8860201");
+  ScriptedDialogs()->PushAnswer(mrYes);
+  Button("Кнопка_ПринятьПоправку")->Click();
+  EXPECT_EQ(state(8669113), "8860202");
+  Button("Кнопка_ОтменитьПоправку")->Click();
+  EXPECT_EQ(state(8669113), "8860201");
+  ScriptedDialogs()->Reset();
+}
+
 TEST_F(TruncTableScreenDbTest, TheNewRequestButtonAsksForTheRequestAndShowsItsBlock) {
   OpenScreen();
   ScriptedDialogs()->Reset();
