@@ -11210,6 +11210,291 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8860344, 8240000, 8860344, 8860340, 8860184, 'Константа', '0', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8860345, 8240000, 8860345, 8860340, 8860185, 'Контейнер', 'СхемаЗаявок.Действие.Отменить утверждение', 0);
+/* A detail level of the expenses: the sub-articles of an article
+   ("Демо.Расходы.Подстатьи", the detail "Подстатьи" of "Демо.Расходы" by
+   section and article). On the amendments table screen the button
+   "Кнопка_ДетализацияВниз" shows the sub-articles of the selected rows (of
+   the current row when none is selected) in the grid, "…ДетализацияВверх"
+   the table again; the screen keeps the levels ("Модель", "Уровень0", ...)
+   and the current level ("Уровень") among its objects, and the button
+   refresh enables the two by the level and by whether the shown layer has
+   a detail ("ЕстьДетализация"). Identifiers 8860400-8860799. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8860400, 'Подстатьи расходов', 1, 'LayerData', 0, 0, 'Демо.Расходы.Подстатьи', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8860401, 8860400, 'Раздел', 'Раздел', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8860402, 8860400, 'Статья', 'Статья', 'IntField01', 1, 1, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8860403, 8860400, 'Подстатья', 'Подстатья', 'IntField02', 1, 1, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8860404, 8860400, 'Наименование', 'Наименование', 'StrField00', 3, 2, 255, 40, 24);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8860405, 8860400, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 'sum', '# ##0.00', 50, 14);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8860406, 8860400, 'Сумма1', 'Сумма (год 1)', 'FloatField01', 2, 2, 'sum', '# ##0.00', 60, 14);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8860407, 8860400, 'Сумма2', 'Сумма (год 2)', 'FloatField02', 2, 2, 'sum', '# ##0.00', 70, 14);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, ClsName, LinkedName, AggregationType)
+  VALUES (8860409, 8990000, 'Подстатьи', 'Подстатьи', NULL, 14, 3, 60, 0, 'Демо.Расходы.Подстатьи', 'Раздел=Раздел,Статья=Статья', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, FloatField00, FloatField01, FloatField02)
+  VALUES (8860411, 8860400, 1, 1, 1, 'Оплата труда', 600, 650, 700);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, FloatField00, FloatField01, FloatField02)
+  VALUES (8860412, 8860400, 1, 1, 2, 'Начисления', 400, 450, 500);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, FloatField00, FloatField01, FloatField02)
+  VALUES (8860413, 8860400, 1, 2, 1, 'Связь', 500, 550, 600);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, FloatField00, FloatField01, FloatField02)
+  VALUES (8860414, 8860400, 2, 1, 1, 'Коммунальные услуги', 300, 300, 300);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860420, 99000300, 8860420, 'Платформа.Селектор', 0, 0, '8860420');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860421, 99000301, 8860421, 8860420, 'Условие', 'Variant', 0, 1, '8860421');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860422, 99000301, 8860422, 8860420, 'ЗначениеЕслиДа', 'Variant', 0, 1, '8860422');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860423, 99000301, 8860423, 8860420, 'ЗначениеЕслиНет', 'Variant', 0, 1, '8860423');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860424, 99000301, 8860424, 8860420, 'Результат', 'Variant', 1, 0, '8860424');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860430, 99000300, 8860430, 'РеестрПоправок.ТаблицаПоправок.ДетализацияВниз', 0, 0, '8860430');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860431, 99000301, 8860431, 8860430, 'КэшСлоев', 'Object', 0, 1, '8860431');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860432, 99000301, 8860432, 8860430, 'Уровень', 'Variant', 2, 1, '8860432');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860433, 99000301, 8860433, 8860430, 'ИмяДетализации', 'String', 0, 1, '8860433');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860434, 99000301, 8860434, 8860430, 'СписокИДЗаголовков', 'String', 0, 0, '8860434');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860440, 99000300, 8860440, 'РеестрПоправок.ТаблицаПоправок.ДетализацияВверх', 0, 0, '8860440');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860441, 99000301, 8860441, 8860440, 'КэшСлоев', 'Object', 0, 1, '8860441');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860442, 99000301, 8860442, 8860440, 'Уровень', 'Variant', 2, 1, '8860442');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860450, 99000300, 8860450, 'РеестрПоправок.ТаблицаПоправок.ПолучитьИДВыделенныхЗаписей', 0, 0, '8860450');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860451, 99000301, 8860451, 8860450, 'Грид', 'Object', 0, 1, '8860451');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860452, 99000301, 8860452, 8860450, 'СписокИД', 'String', 1, 0, '8860452');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860461, 99000301, 8860461, 8711180, 'Уровень', 'Variant', 0, 0, '8860461');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860462, 99000301, 8860462, 8711180, 'ЕстьДетализация', 'Variant', 0, 0, '8860462');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860470, 99000302, 8860470, 8711040, 8860420, 'ЗначениеМодель', 199, '8860470');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860471, 99000303, 8860471, 8860470, 8860421, 'Константа', '1', 0, '8860471');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860472, 99000303, 8860472, 8860470, 8860422, 'Контейнер', 'Таблица', 0, '8860472');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860473, 99000303, 8860473, 8860470, 8860423, 'Контейнер', 'Таблица', 0, '8860473');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860474, 99000303, 8860474, 8860470, 8860424, 'Контейнер', 'Модель', 1, '8860474');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860475, 99000302, 8860475, 8711040, 8860420, 'ЗначениеУровень', 198, '8860475');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860476, 99000303, 8860476, 8860475, 8860421, 'Константа', '1', 0, '8860476');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860477, 99000303, 8860477, 8860475, 8860422, 'Константа', '0', 0, '8860477');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860478, 99000303, 8860478, 8860475, 8860423, 'Константа', '0', 0, '8860478');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860479, 99000303, 8860479, 8860475, 8860424, 'Контейнер', 'Уровень', 1, '8860479');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860480, 99000302, 8860480, 8711040, 8860420, 'ЗначениеЕстьДетализация', 197, '8860480');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860481, 99000303, 8860481, 8860480, 8860421, 'Константа', '1', 0, '8860481');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860482, 99000303, 8860482, 8860480, 8860422, 'Константа', '1', 0, '8860482');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860483, 99000303, 8860483, 8860480, 8860423, 'Константа', '1', 0, '8860483');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860484, 99000303, 8860484, 8860480, 8860424, 'Контейнер', 'ЕстьДетализация', 1, '8860484');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860485, 99000303, 8860485, 8711271, 8860461, 'Контейнер', 'Уровень', 0, '8860485');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860486, 99000303, 8860486, 8711271, 8860462, 'Контейнер', 'ЕстьДетализация', 0, '8860486');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860487, 8240000, 8860487, 8711350, 8860461, 'Контейнер', 'Уровень', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860488, 8240000, 8860488, 8711350, 8860462, 'Контейнер', 'ЕстьДетализация', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860500, 99000300, 8860500, 'Демо.ТаблицаПоправок.Кнопка_ДетализацияВниз', 1, 0, '8860500');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860501, 99000301, 8860501, 8860500, 'КэшСлоев', 'Object', 0, 1, '8860501');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860502, 99000301, 8860502, 8860500, 'Уровень', 'Variant', 2, 1, '8860502');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860503, 99000301, 8860503, 8860500, 'Грид', 'Object', 0, 1, '8860503');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860504, 99000301, 8860504, 8860500, 'Таблица', 'Object', 0, 1, '8860504');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860505, 99000301, 8860505, 8860500, 'ЕстьДетализация', 'Variant', 2, 1, '8860505');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860506, 99000301, 8860506, 8860500, 'Кнопка_ДетализацияВниз', 'Object', 0, 0, '8860506');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860507, 99000301, 8860507, 8860500, 'Кнопка_ДетализацияВверх', 'Object', 0, 0, '8860507');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860508, 99000301, 8860508, 8860500, 'СписокИДЗаголовков', 'String', 2, 0, '8860508');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860520, 99000302, 8860520, 8860500, 8860450, 'Выделенные', 50, '8860520');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860521, 99000303, 8860521, 8860520, 8860451, 'Параметры', 'Грид', 0, '8860521');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860522, 99000303, 8860522, 8860520, 8860452, 'Параметры', 'СписокИДЗаголовков', 1, '8860522');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860525, 99000302, 8860525, 8860500, 8860430, 'Вниз', 40, '8860525');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860526, 99000303, 8860526, 8860525, 8860431, 'Параметры', 'КэшСлоев', 0, '8860526');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860527, 99000303, 8860527, 8860525, 8860432, 'Параметры', 'Уровень', 2, '8860527');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860528, 99000303, 8860528, 8860525, 8860433, 'Константа', 'Подстатьи', 0, '8860528');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860529, 99000303, 8860529, 8860525, 8860434, 'Параметры', 'СписокИДЗаголовков', 0, '8860529');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860530, 99000302, 8860530, 8860500, 8860420, 'ЗначениеЕстьДетализация', 30, '8860530');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860531, 99000303, 8860531, 8860530, 8860421, 'Константа', '1', 0, '8860531');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860532, 99000303, 8860532, 8860530, 8860422, 'Константа', '0', 0, '8860532');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860533, 99000303, 8860533, 8860530, 8860423, 'Константа', '0', 0, '8860533');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860534, 99000303, 8860534, 8860530, 8860424, 'Параметры', 'ЕстьДетализация', 1, '8860534');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860535, 99000302, 8860535, 8860500, 8675005, 'МодельВГрид', 20, '8860535');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860536, 99000303, 8860536, 8860535, 8675006, 'Параметры', 'Грид', 0, '8860536');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860537, 99000303, 8860537, 8860535, 8675007, 'Параметры', 'КэшСлоев.Модель', 0, '8860537');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860540, 99000302, 8860540, 8860500, 8711180, 'ОбновитьКнопки', 10, '8860540');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860541, 99000303, 8860541, 8860540, 8711181, 'Параметры', 'Таблица', 0, '8860541');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860542, 99000303, 8860542, 8860540, 8711182, 'Константа', '', 0, '8860542');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860543, 99000303, 8860543, 8860540, 8860461, 'Параметры', 'Уровень', 0, '8860543');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860544, 99000303, 8860544, 8860540, 8860462, 'Параметры', 'ЕстьДетализация', 0, '8860544');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860545, 99000303, 8860545, 8860540, 8711197, 'Параметры', 'Кнопка_ДетализацияВниз', 0, '8860545');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860546, 99000303, 8860546, 8860540, 8711198, 'Параметры', 'Кнопка_ДетализацияВверх', 0, '8860546');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8860550, 8150000, 8860550, 8711040, 'Кнопки.Элемент[Кнопка_ДетализацияВниз]', 'Клик', 8860500);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860551, 8240000, 8860551, 8860550, 8860501, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860552, 8240000, 8860552, 8860550, 8860502, 'Контейнер', 'Уровень', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860553, 8240000, 8860553, 8860550, 8860503, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860554, 8240000, 8860554, 8860550, 8860504, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860555, 8240000, 8860555, 8860550, 8860505, 'Контейнер', 'ЕстьДетализация', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860556, 8240000, 8860556, 8860550, 8860506, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВниз', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860557, 8240000, 8860557, 8860550, 8860507, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВверх', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860600, 99000300, 8860600, 'Демо.ТаблицаПоправок.Кнопка_ДетализацияВверх', 1, 0, '8860600');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860601, 99000301, 8860601, 8860600, 'КэшСлоев', 'Object', 0, 1, '8860601');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860602, 99000301, 8860602, 8860600, 'Уровень', 'Variant', 2, 1, '8860602');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860603, 99000301, 8860603, 8860600, 'Грид', 'Object', 0, 1, '8860603');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860604, 99000301, 8860604, 8860600, 'Таблица', 'Object', 0, 1, '8860604');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860605, 99000301, 8860605, 8860600, 'ЕстьДетализация', 'Variant', 2, 1, '8860605');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860606, 99000301, 8860606, 8860600, 'Кнопка_ДетализацияВниз', 'Object', 0, 0, '8860606');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860607, 99000301, 8860607, 8860600, 'Кнопка_ДетализацияВверх', 'Object', 0, 0, '8860607');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860608, 99000301, 8860608, 8860600, 'Поправки', 'Object', 0, 1, '8860608');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860609, 99000301, 8860609, 8860600, 'ОписанияОпераций', 'Object', 0, 1, '8860609');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860610, 99000301, 8860610, 8860600, 'ПолеСуммы', 'String', 0, 1, '8860610');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860620, 99000302, 8860620, 8860600, 8860440, 'Вверх', 40, '8860620');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860621, 99000303, 8860621, 8860620, 8860441, 'Параметры', 'КэшСлоев', 0, '8860621');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860622, 99000303, 8860622, 8860620, 8860442, 'Параметры', 'Уровень', 2, '8860622');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860625, 99000302, 8860625, 8860600, 8860420, 'ЗначениеЕстьДетализация', 35, '8860625');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860626, 99000303, 8860626, 8860625, 8860421, 'Константа', '1', 0, '8860626');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860627, 99000303, 8860627, 8860625, 8860422, 'Константа', '1', 0, '8860627');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860628, 99000303, 8860628, 8860625, 8860423, 'Константа', '1', 0, '8860628');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860629, 99000303, 8860629, 8860625, 8860424, 'Параметры', 'ЕстьДетализация', 1, '8860629');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860630, 99000302, 8860630, 8860600, 8675005, 'МодельВГрид', 30, '8860630');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860631, 99000303, 8860631, 8860630, 8675006, 'Параметры', 'Грид', 0, '8860631');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860632, 99000303, 8860632, 8860630, 8675007, 'Параметры', 'КэшСлоев.Модель', 0, '8860632');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860635, 99000302, 8860635, 8860600, 8711150, 'ПодготовитьГрид', 25, '8860635');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860636, 99000303, 8860636, 8860635, 8711151, 'Параметры', 'Грид', 0, '8860636');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860637, 99000303, 8860637, 8860635, 8711152, 'Параметры', 'Таблица', 0, '8860637');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860638, 99000303, 8860638, 8860635, 8711153, 'Параметры', 'Поправки', 0, '8860638');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860639, 99000303, 8860639, 8860635, 8711154, 'Параметры', 'ОписанияОпераций', 0, '8860639');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860640, 99000303, 8860640, 8860635, 8711155, 'Параметры', 'ПолеСуммы', 0, '8860640');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860645, 99000302, 8860645, 8860600, 8711160, 'Итоги', 20, '8860645');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860646, 99000303, 8860646, 8860645, 8711161, 'Параметры', 'Грид', 0, '8860646');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860650, 99000302, 8860650, 8860600, 8711180, 'ОбновитьКнопки', 10, '8860650');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860651, 99000303, 8860651, 8860650, 8711181, 'Параметры', 'Таблица', 0, '8860651');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860652, 99000303, 8860652, 8860650, 8711182, 'Константа', '', 0, '8860652');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860653, 99000303, 8860653, 8860650, 8860461, 'Параметры', 'Уровень', 0, '8860653');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860654, 99000303, 8860654, 8860650, 8860462, 'Параметры', 'ЕстьДетализация', 0, '8860654');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860655, 99000303, 8860655, 8860650, 8711197, 'Параметры', 'Кнопка_ДетализацияВниз', 0, '8860655');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860656, 99000303, 8860656, 8860650, 8711198, 'Параметры', 'Кнопка_ДетализацияВверх', 0, '8860656');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8860660, 8150000, 8860660, 8711040, 'Кнопки.Элемент[Кнопка_ДетализацияВверх]', 'Клик', 8860600);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860661, 8240000, 8860661, 8860660, 8860601, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860662, 8240000, 8860662, 8860660, 8860602, 'Контейнер', 'Уровень', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860663, 8240000, 8860663, 8860660, 8860603, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860664, 8240000, 8860664, 8860660, 8860604, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860665, 8240000, 8860665, 8860660, 8860605, 'Контейнер', 'ЕстьДетализация', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860666, 8240000, 8860666, 8860660, 8860606, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВниз', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860667, 8240000, 8860667, 8860660, 8860607, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВверх', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860668, 8240000, 8860668, 8860660, 8860608, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860669, 8240000, 8860669, 8860660, 8860609, 'Контейнер', 'Операции', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860670, 8240000, 8860670, 8860660, 8860610, 'Контейнер', 'ПолеСуммы', 0);
 
 /* The request's editor. The header "НСИ.Заявки.Заголовок" prepares its detail
    "Редактор" (the handbook under the request) through

@@ -1070,9 +1070,10 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   }
   Ptr<IProject> project = OpenDatabaseProject(config);
   project->SetAlerts(Make<THostAlerts>(!offscreen));
-  // The scripts a screen runs (its controllers, the aspects its layers
-  // connect) meet layers with their component face, as run-script's do.
-  THostLayersMan projectLayersMan(project, config.Database.Database);
+  // The scripts a user interface runs (its controllers, the aspects its
+  // layers connect) meet layers with their component face, as run-script's
+  // do.
+  auto projectLayersMan = std::make_unique<THostLayersMan>(project, config.Database.Database);
   // Long work on a shown screen reports in a window; offscreen it stays on
   // the terminal.
   if (!offscreen) project->SetService(kProgressService, Ptr<IInterface>(NewWindowProgress()));
@@ -1482,6 +1483,8 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     std::cerr << "vantor: show " << name << " is no user interface and takes no --ctx\nTry 'vantor --help'.\n";
     return 2;
   }
+  // A wizard runs its steps as before, without the component face.
+  projectLayersMan = nullptr;
   if (auto showWizard = reinterpret_cast<VtShowWizardFn>(dlsym(vantorHandle, "VtShowWizard"))) {
     // A wizard is shown modally from its first step; --tree and --png show
     // that step, then the dialog service answers (Cancel unless --answer).

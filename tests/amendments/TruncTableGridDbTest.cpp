@@ -79,6 +79,8 @@ std::string ErrorOfTruncGrid(const std::function<void()>& fn) {
 
 Variant ItfOfTruncGrid(const Ptr<IInterface>& p) { return Variant(p); }
 
+bool IsNothingTruncGrid(const Variant& v) { return v.IsClear() || v.IsNull() || (v.IsInterface() && !v.InterfaceRaw()); }
+
 // Stands for a registered controller while a test runs and counts the
 // calls with their bags.
 class TCountingApply : public TBaseObject, public virtual IController {
@@ -864,6 +866,60 @@ TEST_F(TruncTableScreenDbTest, TheAcceptButtonsMoveTheColumnsRequestThroughItsSc
   Button("Кнопка_ОтменитьПоправку")->Click();
   EXPECT_EQ(state(8669113), "8860201");
   ScriptedDialogs()->Reset();
+}
+
+TEST_F(TruncTableScreenDbTest, TheDetailButtonsShowTheSubArticlesOfTheSelectedRowsAndTheTableAgain) {
+  OpenScreen();
+  TToolButton* down = Button("Кнопка_ДетализацияВниз");
+  TToolButton* up = Button("Кнопка_ДетализацияВверх");
+  ASSERT_TRUE(down && up);
+  EXPECT_TRUE(down->Enabled());
+  EXPECT_FALSE(up->Enabled());
+  Ptr<ILayer> table = ScreenTable();
+  TStaticSet& d = *table->GetData();
+  auto keys = [](TStaticSet& set) {
+    std::vector<std::string> out;
+    for (set.First(); !set.Eof(); set.Next())
+      out.push_back(set.FieldByName("Раздел")->AsString() + "." + set.FieldByName("Статья")->AsString() + "." +
+                    set.FieldByName("Подстатья")->AsString());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  // Two rows selected: the sub-articles of both.
+  TCoolGrid* grid = Grid();
+  grid->SetOptions(grid->Options() | cgoMultiSelect);
+  ASSERT_TRUE(d.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(1)}));
+  grid->SelectBookmark(d.GetBookmark());
+  ASSERT_TRUE(d.Locate("Раздел;Статья", std::vector<Variant>{Variant(2), Variant(1)}));
+  grid->SelectBookmark(d.GetBookmark());
+  down->Click();
+  EXPECT_EQ(ui_->Get_PropertyValue("Уровень").AsInt(), 1);
+  TStaticSet* shown = Grid()->DataSet();
+  ASSERT_TRUE(shown);
+  ASSERT_NE(shown, &d);
+  EXPECT_EQ(keys(*shown), (std::vector<std::string>{"1.1.1", "1.1.2", "2.1.1"}));
+  EXPECT_EQ(ui_->Get_PropertyValue("Уровень0").AsItf<ILayer>().get(), table.get());
+  // The sub-articles have no detail of their own: only the way up is open.
+  EXPECT_FALSE(down->Enabled());
+  EXPECT_TRUE(up->Enabled());
+  up->Click();
+  EXPECT_EQ(ui_->Get_PropertyValue("Уровень").AsInt(), 0);
+  EXPECT_EQ(Grid()->DataSet(), &d);
+  EXPECT_EQ(ui_->Get_PropertyValue("Модель").AsItf<ILayer>().get(), table.get());
+  EXPECT_TRUE(IsNothingTruncGrid(ui_->Get_PropertyValue("Уровень0")));
+  // The table's grid is dressed again: request blocks, no control column.
+  ASSERT_TRUE(Grid()->ColumnByFieldName("_mod8669110"));
+  TColumn* control = Grid()->ColumnByFieldName("ControlMessage");
+  EXPECT_TRUE(!control || !control->Visible());
+  EXPECT_TRUE(down->Enabled());
+  EXPECT_FALSE(up->Enabled());
+  // No selection: the sub-articles of the current row.
+  grid = Grid();
+  grid->ClearSelection();
+  ASSERT_TRUE(d.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(2)}));
+  down->Click();
+  ASSERT_TRUE(Grid()->DataSet());
+  EXPECT_EQ(keys(*Grid()->DataSet()), std::vector<std::string>{"1.2.1"});
 }
 
 TEST_F(TruncTableScreenDbTest, TheNewRequestButtonAsksForTheRequestAndShowsItsBlock) {
