@@ -11495,6 +11495,288 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8860669, 8240000, 8860669, 8860660, 8860609, 'Контейнер', 'Операции', 0);
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
   VALUES (8860670, 8240000, 8860670, 8860660, 8860610, 'Контейнер', 'ПолеСуммы', 0);
+/* The indexing buttons of the amendments table screen. "+И" asks for the
+   operation's name and the percentages of the shown years
+   ("…ДобавитьОперациюИндексации", the selected rows required), puts the
+   selected rows into the new operation's description
+   ("…ДобавитьВыделенныеЗаписиВОперациюИндексации"), prepares the table
+   again so that it has the operation's columns, and computes the amounts
+   into them, saved into the operation's data with the table
+   ("…ВычислитьСуммыОперацииИндексации"); "%" computes the indexing
+   operation of the grid's column again. Identifiers
+   8860800-8860999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860800, 99000300, 8860800, 'РеестрПоправок.ТаблицаПоправок.ДобавитьОперациюИндексации', 0, 0, '8860800');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860801, 99000301, 8860801, 8860800, 'Поправки', 'Object', 0, 1, '8860801');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860802, 99000301, 8860802, 8860800, 'ОписанияОпераций', 'Object', 0, 1, '8860802');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860803, 99000301, 8860803, 8860800, 'Таблица', 'Object', 0, 1, '8860803');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860804, 99000301, 8860804, 8860800, 'ИмяПоля', 'String', 0, 1, '8860804');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860805, 99000301, 8860805, 8860800, 'СписокПолейИндексации', 'String', 0, 1, '8860805');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860806, 99000301, 8860806, 8860800, 'Грид', 'Object', 0, 1, '8860806');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860807, 99000301, 8860807, 8860800, 'Результат', 'Variant', 1, 0, '8860807');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860808, 99000301, 8860808, 8860800, 'ЗаявкаИД', 'Variant', 1, 0, '8860808');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860809, 99000301, 8860809, 8860800, 'ОперИД', 'Variant', 1, 0, '8860809');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860815, 99000300, 8860815, 'РеестрПоправок.ТаблицаПоправок.ДобавитьВыделенныеЗаписиВОперациюИндексации', 0, 0, '8860815');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860816, 99000301, 8860816, 8860815, 'Поправки', 'Object', 0, 1, '8860816');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860817, 99000301, 8860817, 8860815, 'Грид', 'Object', 0, 1, '8860817');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860818, 99000301, 8860818, 8860815, 'ЗаявкаИД', 'Variant', 0, 1, '8860818');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860819, 99000301, 8860819, 8860815, 'ОперИД', 'Variant', 0, 1, '8860819');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860820, 99000301, 8860820, 8860815, 'МаппингКлючи', 'String', 0, 1, '8860820');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860821, 99000301, 8860821, 8860815, 'Результат', 'Variant', 0, 0, '8860821');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860825, 99000300, 8860825, 'РеестрПоправок.ТаблицаПоправок.ВычислитьСуммыОперацииИндексации', 0, 0, '8860825');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860826, 99000301, 8860826, 8860825, 'МаппингКлючи', 'String', 0, 1, '8860826');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860827, 99000301, 8860827, 8860825, 'СписокОпераций', 'Variant', 0, 1, '8860827');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860828, 99000301, 8860828, 8860825, 'Поправки', 'Object', 0, 1, '8860828');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860829, 99000301, 8860829, 8860825, 'ПолеСуммы', 'String', 0, 1, '8860829');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860830, 99000301, 8860830, 8860825, 'Таблица', 'Object', 0, 1, '8860830');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860831, 99000301, 8860831, 8860825, 'МаппингСуммы', 'String', 0, 1, '8860831');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860832, 99000301, 8860832, 8860825, 'ОписаниеОпераций', 'Object', 0, 1, '8860832');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860833, 99000301, 8860833, 8860825, 'ТекЗаявкаИД', 'Variant', 0, 1, '8860833');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860834, 99000301, 8860834, 8860825, 'ОперИД', 'Variant', 0, 1, '8860834');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860835, 99000301, 8860835, 8860825, 'Сохранять', 'Variant', 0, 1, '8860835');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860840, 99000300, 8860840, 'РеестрПоправок.ТаблицаПоправок.ПолучитьИДЗаявкиИДОперацииПоИмениТекщегоПоля', 0, 0, '8860840');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860841, 99000301, 8860841, 8860840, 'ИмяПоля', 'String', 0, 1, '8860841');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860842, 99000301, 8860842, 8860840, 'Таблица', 'Object', 0, 1, '8860842');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860843, 99000301, 8860843, 8860840, 'ОперИД', 'Variant', 1, 0, '8860843');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860844, 99000301, 8860844, 8860840, 'ЗаявкаИД', 'Variant', 1, 0, '8860844');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860850, 99000300, 8860850, 'Демо.ТаблицаПоправок.Кнопка_ДобавитьОперациюИндексации', 1, 0, '8860850');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860851, 99000301, 8860851, 8860850, 'Поправки', 'Object', 0, 1, '8860851');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860852, 99000301, 8860852, 8860850, 'Таблица', 'Object', 0, 1, '8860852');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860853, 99000301, 8860853, 8860850, 'ОписанияОпераций', 'Object', 0, 1, '8860853');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860854, 99000301, 8860854, 8860850, 'ПолеСуммы', 'String', 0, 1, '8860854');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860855, 99000301, 8860855, 8860850, 'ПоляСумм', 'String', 0, 1, '8860855');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860856, 99000301, 8860856, 8860850, 'СкрытыеПоля', 'String', 0, 1, '8860856');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860857, 99000301, 8860857, 8860850, 'Грид', 'Object', 0, 1, '8860857');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860858, 99000301, 8860858, 8860850, 'МенеджерГруппировки', 'Object', 0, 1, '8860858');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860859, 99000301, 8860859, 8860850, 'ИмяПоля', 'String', 0, 1, '8860859');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860860, 99000301, 8860860, 8860850, 'Результат', 'Variant', 2, 0, '8860860');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860861, 99000301, 8860861, 8860850, 'ЗаявкаИД', 'Variant', 2, 0, '8860861');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860862, 99000301, 8860862, 8860850, 'ОперИД', 'Variant', 2, 0, '8860862');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860865, 99000302, 8860865, 8860850, 8860420, 'ЗначениеОперИД', 60, '8860865');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860866, 99000303, 8860866, 8860865, 8860421, 'Константа', '1', 0, '8860866');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860867, 99000303, 8860867, 8860865, 8860422, 'Константа', '-1', 0, '8860867');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860868, 99000303, 8860868, 8860865, 8860423, 'Константа', '-1', 0, '8860868');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860869, 99000303, 8860869, 8860865, 8860424, 'Параметры', 'ОперИД', 1, '8860869');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860870, 99000302, 8860870, 8860850, 8860800, 'ДобавитьОперациюИндексации', 50, '8860870');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860871, 99000303, 8860871, 8860870, 8860801, 'Параметры', 'Поправки', 0, '8860871');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860872, 99000303, 8860872, 8860870, 8860802, 'Параметры', 'ОписанияОпераций', 0, '8860872');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860873, 99000303, 8860873, 8860870, 8860803, 'Параметры', 'Таблица', 0, '8860873');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860874, 99000303, 8860874, 8860870, 8860804, 'Параметры', 'ИмяПоля', 0, '8860874');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860875, 99000303, 8860875, 8860870, 8860805, 'Параметры', 'ПолеСуммы', 0, '8860875');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860876, 99000303, 8860876, 8860870, 8860806, 'Параметры', 'Грид', 0, '8860876');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860877, 99000303, 8860877, 8860870, 8860807, 'Параметры', 'Результат', 1, '8860877');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860878, 99000303, 8860878, 8860870, 8860808, 'Параметры', 'ЗаявкаИД', 1, '8860878');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860879, 99000303, 8860879, 8860870, 8860809, 'Параметры', 'ОперИД', 1, '8860879');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860881, 99000302, 8860881, 8860850, 8860815, 'ВыделенныеЗаписи', 40, '8860881');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860882, 99000303, 8860882, 8860881, 8860816, 'Параметры', 'Поправки', 0, '8860882');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860883, 99000303, 8860883, 8860881, 8860817, 'Параметры', 'Грид', 0, '8860883');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860884, 99000303, 8860884, 8860881, 8860818, 'Параметры', 'ЗаявкаИД', 0, '8860884');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860885, 99000303, 8860885, 8860881, 8860819, 'Параметры', 'ОперИД', 0, '8860885');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860886, 99000303, 8860886, 8860881, 8860820, 'Константа', 'Раздел=Раздел,Статья=Статья', 0, '8860886');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860887, 99000303, 8860887, 8860881, 8860821, 'Параметры', 'Результат', 0, '8860887');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860890, 99000302, 8860890, 8860850, 8715100, 'ПерестроитьДоВычисления', 30, '8860890');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860891, 99000303, 8860891, 8860890, 8715101, 'Параметры', 'Поправки', 0, '8860891');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860892, 99000303, 8860892, 8860890, 8715102, 'Параметры', 'Таблица', 0, '8860892');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860893, 99000303, 8860893, 8860890, 8715103, 'Параметры', 'ОписанияОпераций', 0, '8860893');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860894, 99000303, 8860894, 8860890, 8715104, 'Параметры', 'ПолеСуммы', 0, '8860894');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860895, 99000303, 8860895, 8860890, 8715105, 'Параметры', 'ПоляСумм', 0, '8860895');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860896, 99000303, 8860896, 8860890, 8715106, 'Параметры', 'СкрытыеПоля', 0, '8860896');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860897, 99000303, 8860897, 8860890, 8715107, 'Параметры', 'Грид', 0, '8860897');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860898, 99000303, 8860898, 8860890, 8715108, 'Параметры', 'МенеджерГруппировки', 0, '8860898');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860900, 99000302, 8860900, 8860850, 8860825, 'Вычислить', 20, '8860900');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860901, 99000303, 8860901, 8860900, 8860826, 'Константа', 'Раздел=Раздел,Статья=Статья', 0, '8860901');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860902, 99000303, 8860902, 8860900, 8860827, 'Константа', '', 0, '8860902');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860903, 99000303, 8860903, 8860900, 8860828, 'Параметры', 'Поправки', 0, '8860903');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860904, 99000303, 8860904, 8860900, 8860829, 'Параметры', 'ПолеСуммы', 0, '8860904');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860905, 99000303, 8860905, 8860900, 8860830, 'Параметры', 'Таблица', 0, '8860905');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860906, 99000303, 8860906, 8860900, 8860831, 'Параметры', 'ПолеСуммы', 0, '8860906');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860907, 99000303, 8860907, 8860900, 8860832, 'Параметры', 'ОписанияОпераций', 0, '8860907');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860908, 99000303, 8860908, 8860900, 8860833, 'Параметры', 'ЗаявкаИД', 0, '8860908');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860909, 99000303, 8860909, 8860900, 8860834, 'Параметры', 'ОперИД', 0, '8860909');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860910, 99000303, 8860910, 8860900, 8860835, 'Константа', '1', 0, '8860910');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8860930, 8150000, 8860930, 8711040, 'Кнопки.Элемент[Кнопка_ДобавитьОперациюИндексации]', 'Клик', 8860850);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860931, 8240000, 8860931, 8860930, 8860851, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860932, 8240000, 8860932, 8860930, 8860852, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860933, 8240000, 8860933, 8860930, 8860853, 'Контейнер', 'Операции', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860934, 8240000, 8860934, 8860930, 8860854, 'Контейнер', 'ПолеСуммы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860935, 8240000, 8860935, 8860930, 8860855, 'Контейнер', 'ПоляСумм', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860936, 8240000, 8860936, 8860930, 8860856, 'Контейнер', 'СкрытыеПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860937, 8240000, 8860937, 8860930, 8860857, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860938, 8240000, 8860938, 8860930, 8860858, 'Контейнер', 'МенеджерГруппировки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860939, 8240000, 8860939, 8860930, 8860859, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860950, 99000300, 8860950, 'Демо.ТаблицаПоправок.Кнопка_ОперацияИндексации', 1, 0, '8860950');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860951, 99000301, 8860951, 8860950, 'Поправки', 'Object', 0, 1, '8860951');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860952, 99000301, 8860952, 8860950, 'Таблица', 'Object', 0, 1, '8860952');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860953, 99000301, 8860953, 8860950, 'ОписанияОпераций', 'Object', 0, 1, '8860953');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860954, 99000301, 8860954, 8860950, 'ПолеСуммы', 'String', 0, 1, '8860954');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860955, 99000301, 8860955, 8860950, 'ПоляСумм', 'String', 0, 1, '8860955');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860956, 99000301, 8860956, 8860950, 'СкрытыеПоля', 'String', 0, 1, '8860956');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860957, 99000301, 8860957, 8860950, 'Грид', 'Object', 0, 1, '8860957');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860958, 99000301, 8860958, 8860950, 'МенеджерГруппировки', 'Object', 0, 1, '8860958');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860959, 99000301, 8860959, 8860950, 'ИмяПоля', 'String', 0, 1, '8860959');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860960, 99000301, 8860960, 8860950, 'ЗаявкаИД', 'Variant', 2, 0, '8860960');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860961, 99000301, 8860961, 8860950, 'ОперИД', 'Variant', 2, 0, '8860961');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860965, 99000302, 8860965, 8860950, 8860840, 'Операция', 40, '8860965');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860966, 99000303, 8860966, 8860965, 8860841, 'Параметры', 'ИмяПоля', 0, '8860966');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860967, 99000303, 8860967, 8860965, 8860842, 'Параметры', 'Таблица', 0, '8860967');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860968, 99000303, 8860968, 8860965, 8860843, 'Параметры', 'ОперИД', 1, '8860968');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860969, 99000303, 8860969, 8860965, 8860844, 'Параметры', 'ЗаявкаИД', 1, '8860969');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860970, 99000302, 8860970, 8860950, 8860825, 'Вычислить', 30, '8860970');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860971, 99000303, 8860971, 8860970, 8860826, 'Константа', 'Раздел=Раздел,Статья=Статья', 0, '8860971');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860972, 99000303, 8860972, 8860970, 8860827, 'Константа', '', 0, '8860972');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860973, 99000303, 8860973, 8860970, 8860828, 'Параметры', 'Поправки', 0, '8860973');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860974, 99000303, 8860974, 8860970, 8860829, 'Параметры', 'ПолеСуммы', 0, '8860974');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860975, 99000303, 8860975, 8860970, 8860830, 'Параметры', 'Таблица', 0, '8860975');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860976, 99000303, 8860976, 8860970, 8860831, 'Параметры', 'ПолеСуммы', 0, '8860976');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860977, 99000303, 8860977, 8860970, 8860832, 'Параметры', 'ОписанияОпераций', 0, '8860977');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860978, 99000303, 8860978, 8860970, 8860833, 'Параметры', 'ЗаявкаИД', 0, '8860978');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860979, 99000303, 8860979, 8860970, 8860834, 'Параметры', 'ОперИД', 0, '8860979');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860980, 99000303, 8860980, 8860970, 8860835, 'Константа', '1', 0, '8860980');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8860990, 8150000, 8860990, 8711040, 'Кнопки.Элемент[Кнопка_ОперацияИндексации]', 'Клик', 8860950);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860991, 8240000, 8860991, 8860990, 8860951, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860992, 8240000, 8860992, 8860990, 8860952, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860993, 8240000, 8860993, 8860990, 8860953, 'Контейнер', 'Операции', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860994, 8240000, 8860994, 8860990, 8860954, 'Контейнер', 'ПолеСуммы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860995, 8240000, 8860995, 8860990, 8860955, 'Контейнер', 'ПоляСумм', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860996, 8240000, 8860996, 8860990, 8860956, 'Контейнер', 'СкрытыеПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860997, 8240000, 8860997, 8860990, 8860957, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860998, 8240000, 8860998, 8860990, 8860958, 'Контейнер', 'МенеджерГруппировки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860999, 8240000, 8860999, 8860990, 8860959, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
 
 /* The request's editor. The header "НСИ.Заявки.Заголовок" prepares its detail
    "Редактор" (the handbook under the request) through

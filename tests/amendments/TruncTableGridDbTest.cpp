@@ -136,6 +136,19 @@ class TruncTableGridDbTest : public layertest::TDemoManagerCase {
     qm->ResetParams();
     qm->ProcessQuery(false, sql);
   }
+  std::vector<std::string> Select(const std::string& sql) {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->ProcessQuery(true, sql);
+    Ptr<TStaticSet> rows = qm->GetSource();
+    std::vector<std::string> out;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+      std::string line;
+      for (int i = 0; i < rows->FieldCount(); ++i) line += (i ? "|" : "") + rows->Fields(i)->AsString();
+      out.push_back(line);
+    }
+    return out;
+  }
   Ptr<ILayer> Open(const std::string& alias) {
     Ptr<ILayer> layer = Layer(alias);
     layer->Open(CoVariables::Create(), false);
@@ -920,6 +933,76 @@ TEST_F(TruncTableScreenDbTest, TheDetailButtonsShowTheSubArticlesOfTheSelectedRo
   down->Click();
   ASSERT_TRUE(Grid()->DataSet());
   EXPECT_EQ(keys(*Grid()->DataSet()), std::vector<std::string>{"1.2.1"});
+}
+
+TEST_F(TruncTableScreenDbTest, TheIndexingButtonsIndexTheSelectedRowsAndComputeTheOperationAgain) {
+  OpenScreen();
+  ScriptedDialogs()->Reset();
+  DialogTexts::Clear();
+  Ptr<ILayer> table = ScreenTable();
+  TStaticSet& d = *table->GetData();
+  auto select = [&] {
+    TCoolGrid* grid = Grid();
+    grid->SetOptions(grid->Options() | cgoMultiSelect);
+    grid->ClearSelection();
+    ASSERT_TRUE(d.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(2)}));
+    grid->SelectBookmark(d.GetBookmark());
+  };
+  auto operations = [&] {
+    return Select("select IntField00 from LayerData where LayerRef = 8664300 and IntField01 = 8669110 "
+                  "order by IntField00");
+  };
+  const std::vector<std::string> before = operations();
+  // Without a selected row the operation is refused before any dialog.
+  SelectColumn("Сумма_opd_8669123");
+  Grid()->ClearSelection();
+  TToolButton* append = Button("Кнопка_ДобавитьОперациюИндексации");
+  ASSERT_TRUE(append && append->Enabled());
+  EXPECT_ANY_THROW(append->Click());
+  EXPECT_TRUE(ScriptedDialogs()->Journal().empty());
+  EXPECT_EQ(operations(), before);
+  // Row 1/2 selected, 10 percent of the plan year: the running sum before
+  // the new operation (after 8669123) gives its amount.
+  SelectColumn("Сумма_opd_8669123");
+  select();
+  const double base = d.FieldByName("_op_sumСумма_8669123")->AsFloat();
+  ScriptedDialogs()->PushAnswer(mrOk);
+  for (const char* t : {"Индексация", "10", "0", "0"}) DialogTexts::Push(t);
+  append->Click();
+  const std::vector<std::string> after = operations();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  const std::string id = after.back();
+  const std::string column = "Сумма_opd_" + id;
+  ASSERT_GT(Position(column), 0);
+  // Only the selected row is indexed, and the amount is saved in the
+  // operation's data.
+  TStaticSet& shown = *ScreenTable()->GetData();
+  ASSERT_TRUE(shown.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(2)}));
+  EXPECT_DOUBLE_EQ(shown.FieldByName(column)->AsFloat(), base / 10);
+  ASSERT_TRUE(shown.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(1)}));
+  EXPECT_TRUE(shown.FieldByName(column)->IsNull() || shown.FieldByName(column)->AsFloat() == 0);
+  // The amounts are in the operation's data, which the requests' save
+  // stores.
+  screenRequests_->Commit(false);
+  const std::vector<std::string> stored =
+      Select("select IntField00 || '/' || IntField01, FloatField00 from LayerData where LayerRef = 8990000 and "
+             "UpdateGroupIndex = " + id);
+  ASSERT_EQ(stored.size(), 1u);
+  ASSERT_EQ(stored[0].substr(0, 4), "1/2|") << stored[0];
+  EXPECT_NEAR(std::stod(stored[0].substr(4)), base / 10, 0.005);
+  // "%" computes the column's indexing operation again.
+  ASSERT_TRUE(shown.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(2)}));
+  shown.Edit();
+  shown.FieldByName(column)->SetValue(Variant(1.0));
+  shown.Post();
+  SelectColumn(column);
+  TToolButton* again = Button("Кнопка_ОперацияИндексации");
+  ASSERT_TRUE(again && again->Enabled());
+  again->Click();
+  TStaticSet& last = *ScreenTable()->GetData();
+  ASSERT_TRUE(last.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(2)}));
+  EXPECT_DOUBLE_EQ(last.FieldByName(column)->AsFloat(), base / 10);
+  ScriptedDialogs()->Reset();
 }
 
 TEST_F(TruncTableScreenDbTest, TheNewRequestButtonAsksForTheRequestAndShowsItsBlock) {
