@@ -838,6 +838,44 @@ TEST_F(TruncTableScreenDbTest, TheOperationAndRequestButtonsActOnTheColumnAndPre
   EXPECT_LT(Position("_mod8669113"), Position("_mod8669111"));
 }
 
+TEST_F(TruncTableScreenDbTest, TheWiredButtonsAreEnabledByTheColumnAsTheRulesSay) {
+  OpenScreen();
+  struct TCase {
+    const char* column;
+    std::vector<std::pair<const char*, bool>> buttons;
+  };
+  const TCase cases[] = {
+      // A request's title, first block: its request buttons, no operation.
+      {"_mod8669110",
+       {{"Кнопка_ДобавитьПоправку", true}, {"Кнопка_УдалитьПоправку", false}, {"Кнопка_ПоправкаВлево", false},
+        {"Кнопка_ПоправкаВправо", true}, {"Кнопка_ПринятьПоправку", true}, {"Кнопка_ОтменитьПоправку", true},
+        {"Кнопка_ПринятьЗаявку", true}, {"Кнопка_ОтменитьЗаявку", true}, {"Кнопка_ДобавитьОперацию", false},
+        {"Кнопка_ДобавитьОперациюИндексации", false}, {"Кнопка_ОперацияИндексации", false},
+        {"Кнопка_УдалитьОперацию", false}, {"Кнопка_ДетализацияВниз", true}, {"Кнопка_ДетализацияВверх", false}}},
+      // An operation of the first block: the operation buttons too.
+      {"Сумма_opd_8669122",
+       {{"Кнопка_УдалитьПоправку", true}, {"Кнопка_ДобавитьОперацию", true},
+        {"Кнопка_ДобавитьОперациюИндексации", true}, {"Кнопка_ОперацияИндексации", true},
+        {"Кнопка_УдалитьОперацию", true}, {"Кнопка_ОперацияВлево", true}, {"Кнопка_ОперацияВправо", true},
+        {"Кнопка_ОбновитьДанныеОперации", true}, {"Кнопка_ПринятьЗаявку", true}}},
+      // The last block never moves right.
+      {"Сумма_opd_8669126", {{"Кнопка_ПоправкаВлево", true}, {"Кнопка_ПоправкаВправо", false}}},
+      // A column of the layer itself: no request, no operation.
+      {"Раздел",
+       {{"Кнопка_ПринятьЗаявку", false}, {"Кнопка_ОтменитьЗаявку", false}, {"Кнопка_ПринятьПоправку", false},
+        {"Кнопка_ПоправкаВправо", false}, {"Кнопка_ДобавитьОперациюИндексации", false},
+        {"Кнопка_ДетализацияВниз", true}, {"Кнопка_ДобавитьПоправку", true}}},
+  };
+  for (const TCase& c : cases) {
+    SelectColumn(c.column);
+    for (const auto& [button, enabled] : c.buttons) {
+      TToolButton* b = Button(button);
+      ASSERT_TRUE(b) << button;
+      EXPECT_EQ(b->Enabled(), enabled) << c.column << ": " << button;
+    }
+  }
+}
+
 TEST_F(TruncTableScreenDbTest, TheAcceptButtonsMoveTheColumnsRequestThroughItsScheme) {
   OpenScreen();
   auto state = [&](std::int64_t id) {
