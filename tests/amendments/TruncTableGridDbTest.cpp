@@ -876,6 +876,23 @@ TEST_F(TruncTableScreenDbTest, TheWiredButtonsAreEnabledByTheColumnAsTheRulesSay
   }
 }
 
+// The buttons prepare the table again: the operations' data are laid once,
+// not added onto what the columns held.
+TEST_F(TruncTableScreenDbTest, ARebuildAfterASavedEditKeepsTheOperationsData) {
+  OpenScreen();
+  TStaticSet& d = *ScreenTable()->GetData();
+  ASSERT_TRUE(d.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(1)}));
+  d.Edit();
+  d.FieldByName("Сумма_opd_8669121")->SetValue(Variant(10.0));
+  d.Post();
+  ScreenTable()->Commit(false);
+  SelectColumn("Сумма_opd_8669121");
+  Button("Кнопка_ОперацияВправо")->Click();
+  TStaticSet& again = *ScreenTable()->GetData();
+  ASSERT_TRUE(again.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(1)}));
+  EXPECT_DOUBLE_EQ(again.FieldByName("Сумма_opd_8669121")->AsFloat(), 10.0);
+}
+
 TEST_F(TruncTableScreenDbTest, TheAcceptButtonsMoveTheColumnsRequestThroughItsScheme) {
   OpenScreen();
   auto state = [&](std::int64_t id) {
