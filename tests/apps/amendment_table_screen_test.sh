@@ -64,6 +64,13 @@ expect "Год \\| Доходы \\| Источники \\| Расходы \\| О
 reject "Результат контроля"
 reject "Автор"
 reject "Дата создания"
+# The aspect that lays other amendments onto a layer as it opens (as the
+# screen's table gets them) runs on open's road too: amendment 8664112 of
+# bill 8664001 lowers section 2 article 1.
+out=$("$vantor" --db "$db" --config "$config" open Демо.Расходы --fields Раздел,Статья,Сумма \
+  --ctx Поправки.ПодключитьАспект=1 --ctx Документ.ИД=8664001 --ctx Поправки.Список=8664112 2>&1) ||
+  fail "open with the aspect exited $?: $out"
+expect "^2 +1 +250\.00$"
 # The requests follow their approval scheme on the host's road as on the
 # screen's buttons: an administrator approves a draft and takes the
 # approval back; an economist may not approve.
