@@ -5,8 +5,10 @@
 // operations 8669121-8669123, 8669111 with 8669124 and 8669113 with
 // 8669126), totals, the selection, detail levels, the year selector, the
 // limit manager over the cursor of bases and the limits grid with its
-// buttons; and the demo screen "Демо.ТаблицаПоправок" at work: its year
-// list, its operation and request buttons and the save of its table.
+// buttons; and the demo screen "Демо.ТаблицаПоправок" at work: the other
+// amendments of the bill laid on as its table opens, the buttons' rules,
+// its year list, its operation, request, approval, indexing and detail
+// buttons, a rebuild after a saved edit and the save of its table.
 
 #include <gtest/gtest.h>
 
