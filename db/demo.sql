@@ -10034,9 +10034,9 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8711221, 99000303, 8711221, 8711220, 8350002, 'Контейнер', 'Слой', 0, '8711221');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
-  VALUES (8711222, 99000302, 8711222, 8711040, 8350001, 'ОткрытьТаблицу', 200, '8711222');
+  VALUES (8711222, 99000302, 8711222, 8711040, 8480008, 'ОткрытьТаблицу', 200, '8711222');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
-  VALUES (8711223, 99000303, 8711223, 8711222, 8350002, 'Контейнер', 'Таблица', 0, '8711223');
+  VALUES (8711223, 99000303, 8711223, 8711222, 8480009, 'Контейнер', 'Таблица', 0, '8711223');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
   VALUES (8711224, 99000302, 8711224, 8711040, 8350001, 'ОткрытьОперации', 195, '8711224');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
@@ -11126,6 +11126,708 @@ INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrFiel
   VALUES (8741210, 99000302, 8741210, 8711040, 8741200, 'ЗаявкиДляПравки', 205, '8741210');
 INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
   VALUES (8741211, 99000303, 8741211, 8741210, 8741201, 'Контейнер', 'Слой', 0, '8741211');
+/* Before the table opens, the other amendments of the requests' bill are
+   laid onto it ("…ПрименитьПоправкиДо" over the requests, whose amendment
+   the register gives): a new set of open parameters
+   ("ПараметрыОткрытияТаблицы") gets the bill and the list of its other
+   amendments, the aspect that applies them is connected to the table, and
+   the table is opened with those parameters. Identifiers 8860000-8860099. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860001, 99000300, 8860001, 'РеестрПоправок.ТаблицаПоправок.ПрименитьПоправкиДо', 0, 0, '8860001');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860002, 99000301, 8860002, 8860001, 'Поправки', 'Object', 0, 1, '8860002');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860003, 99000301, 8860003, 8860001, 'Таблица', 'Object', 0, 1, '8860003');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860004, 99000301, 8860004, 8860001, 'ПараметрыОткрытияТаблицы', 'Object', 0, 1, '8860004');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860005, 99000300, 8860005, 'Платформа.СоздатьПараметрыКом', 0, 0, '8860005');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860006, 99000301, 8860006, 8860005, 'Результат', 'Object', 1, 0, '8860006');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860010, 99000302, 8860010, 8711040, 8860005, 'ПараметрыОткрытия', 203, '8860010');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860011, 99000303, 8860011, 8860010, 8860006, 'Контейнер', 'ПараметрыОткрытияТаблицы', 1, '8860011');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860012, 99000302, 8860012, 8711040, 8860001, 'ПрименитьПоправкиДо', 202, '8860012');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860013, 99000303, 8860013, 8860012, 8860002, 'Контейнер', 'Слой', 0, '8860013');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860014, 99000303, 8860014, 8860012, 8860003, 'Контейнер', 'Таблица', 0, '8860014');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860015, 99000303, 8860015, 8860012, 8860004, 'Контейнер', 'ПараметрыОткрытияТаблицы', 0, '8860015');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860016, 99000303, 8860016, 8711222, 8480016, 'Контейнер', 'ПараметрыОткрытияТаблицы', 0, '8860016');
+/* The requests of the amendment register follow a scheme of their own,
+   "Демо.УтверждениеЗаявокПоправок": a draft request is approved, an
+   approved one goes back to draft when its approval is cancelled; the
+   administrators make both jumps. The requests of the demo amendments
+   start as drafts (8669020, already accepted, is approved). On the
+   amendments table screen the buttons "Кнопка_ПринятьЗаявку" and
+   "Кнопка_ОтменитьЗаявку" run the two actions on the request of the
+   grid's column ("…УстановитьПринятиеЗаявки"), "Кнопка_ПринятьПоправку"
+   and "Кнопка_ОтменитьПоправку" on the requests' current record, which
+   the button refresh moves to the column's request
+   ("…УстановитьПринятиеПоправки", the approval asked first); the actions
+   come from the scheme the screen holds as "СхемаЗаявок".
+   Identifiers 8860100-8860399. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00) VALUES (8860101, 8890000, 8860101, 'Демо.УтверждениеЗаявокПоправок');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) VALUES (8860201, 8890010, 8860201, 8860101, 'Черновик', 'Черновик');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) VALUES (8860202, 8890010, 8860202, 8860101, 'Утверждена', 'Утвержден');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00) VALUES (8860301, 8890020, 8860301, 8860201, 8860202, 8860101, 'Утверждение заявки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, StrField00) VALUES (8860302, 8890020, 8860302, 8860202, 8860201, 8860101, 'Отмена утверждения заявки');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01) VALUES (8860121, 8890030, 8860121, 8860101, 'РеестрПоправок.ПоправкиКЗакону.Заявки', 'DocStateRef');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05, StrField00, StrField01, StrField02)
+  VALUES (8860131, 8890040, 8860131, 10, 0, 0, 0, 8860101, 'Утвердить', 'Утвердить заявку поправки', 'Утвердить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, IntField03, IntField04, IntField05, StrField00, StrField01, StrField02)
+  VALUES (8860132, 8890040, 8860132, 20, 0, 1, 0, 8860101, 'Отменить утверждение', 'Вернуть утверждённую заявку в черновик', 'Отклонить');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8860141, 8890050, 8860131, 8860301);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01) VALUES (8860142, 8890050, 8860132, 8860302);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01) VALUES (8860151, 8702030, 8860301, 'Администраторы', 1);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01) VALUES (8860152, 8702030, 8860302, 'Администраторы', 1);
+UPDATE LayerData SET DocStateRef = 8860201 WHERE LayerRef = 8664200 AND ID IN (8669110, 8669111, 8669112, 8669113, 8669021, 8669023);
+UPDATE LayerData SET DocStateRef = 8860202 WHERE LayerRef = 8664200 AND ID = 8669020;
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, StrField02)
+  VALUES (8860160, 37032, 8860160, 8711040, 'СхемаЗаявок', '"Демо.УтверждениеЗаявокПоправок"', 0, 0, 'Фабрика');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860170, 99000300, 8860170, 'РеестрПоправок.ТаблицаПоправок.УстановитьПринятиеЗаявки', 0, 0, '8860170');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860171, 99000301, 8860171, 8860170, 'Заявки', 'Object', 0, 1, '8860171');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860172, 99000301, 8860172, 8860170, 'Таблица', 'Object', 0, 1, '8860172');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860173, 99000301, 8860173, 8860170, 'ТекущееПоле', 'String', 0, 1, '8860173');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860174, 99000301, 8860174, 8860170, 'Значение', 'Variant', 0, 1, '8860174');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860175, 99000301, 8860175, 8860170, 'ДействиеУтвердить', 'Object', 0, 0, '8860175');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860180, 99000300, 8860180, 'РеестрПоправок.ТаблицаПоправок.УстановитьПринятиеПоправки', 0, 0, '8860180');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860181, 99000301, 8860181, 8860180, 'Поправки', 'Object', 0, 1, '8860181');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860182, 99000301, 8860182, 8860180, 'Таблица', 'Object', 0, 1, '8860182');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860183, 99000301, 8860183, 8860180, 'ТекущееПоле', 'String', 0, 1, '8860183');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860184, 99000301, 8860184, 8860180, 'Значение', 'Variant', 0, 1, '8860184');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860185, 99000301, 8860185, 8860180, 'ДействиеУтвердить', 'Object', 0, 0, '8860185');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8860310, 8150000, 8860310, 8711040, 'Кнопки.Элемент[Кнопка_ПринятьЗаявку]', 'Клик', 8860170);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860311, 8240000, 8860311, 8860310, 8860171, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860312, 8240000, 8860312, 8860310, 8860172, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860313, 8240000, 8860313, 8860310, 8860173, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860314, 8240000, 8860314, 8860310, 8860174, 'Константа', '1', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860315, 8240000, 8860315, 8860310, 8860175, 'Контейнер', 'СхемаЗаявок.Действие.Утвердить', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8860320, 8150000, 8860320, 8711040, 'Кнопки.Элемент[Кнопка_ОтменитьЗаявку]', 'Клик', 8860170);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860321, 8240000, 8860321, 8860320, 8860171, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860322, 8240000, 8860322, 8860320, 8860172, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860323, 8240000, 8860323, 8860320, 8860173, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860324, 8240000, 8860324, 8860320, 8860174, 'Константа', '0', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860325, 8240000, 8860325, 8860320, 8860175, 'Контейнер', 'СхемаЗаявок.Действие.Отменить утверждение', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8860330, 8150000, 8860330, 8711040, 'Кнопки.Элемент[Кнопка_ПринятьПоправку]', 'Клик', 8860180);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860331, 8240000, 8860331, 8860330, 8860181, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860332, 8240000, 8860332, 8860330, 8860182, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860333, 8240000, 8860333, 8860330, 8860183, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860334, 8240000, 8860334, 8860330, 8860184, 'Константа', '1', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860335, 8240000, 8860335, 8860330, 8860185, 'Контейнер', 'СхемаЗаявок.Действие.Утвердить', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8860340, 8150000, 8860340, 8711040, 'Кнопки.Элемент[Кнопка_ОтменитьПоправку]', 'Клик', 8860180);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860341, 8240000, 8860341, 8860340, 8860181, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860342, 8240000, 8860342, 8860340, 8860182, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860343, 8240000, 8860343, 8860340, 8860183, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860344, 8240000, 8860344, 8860340, 8860184, 'Константа', '0', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860345, 8240000, 8860345, 8860340, 8860185, 'Контейнер', 'СхемаЗаявок.Действие.Отменить утверждение', 0);
+/* A detail level of the expenses: the sub-articles of an article
+   ("Демо.Расходы.Подстатьи", the detail "Подстатьи" of "Демо.Расходы" by
+   section and article). On the amendments table screen the button
+   "Кнопка_ДетализацияВниз" shows the sub-articles of the selected rows (of
+   the current row when none is selected) in the grid, "…ДетализацияВверх"
+   the table again; the screen keeps the levels ("Модель", "Уровень0", ...)
+   and the current level ("Уровень") among its objects, and the button
+   refresh enables the two by the level and by whether the shown layer has
+   a detail ("ЕстьДетализация"). Identifiers 8860400-8860799. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8860400, 'Подстатьи расходов', 1, 'LayerData', 0, 0, 'Демо.Расходы.Подстатьи', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8860401, 8860400, 'Раздел', 'Раздел', 'IntField00', 1, 1, 10, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8860402, 8860400, 'Статья', 'Статья', 'IntField01', 1, 1, 20, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, Required)
+  VALUES (8860403, 8860400, 'Подстатья', 'Подстатья', 'IntField02', 1, 1, 30, 8, 1);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldSize, FieldPosition, Width)
+  VALUES (8860404, 8860400, 'Наименование', 'Наименование', 'StrField00', 3, 2, 255, 40, 24);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8860405, 8860400, 'Сумма', 'Сумма', 'FloatField00', 2, 2, 'sum', '# ##0.00', 50, 14);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8860406, 8860400, 'Сумма1', 'Сумма (год 1)', 'FloatField01', 2, 2, 'sum', '# ##0.00', 60, 14);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
+  VALUES (8860407, 8860400, 'Сумма2', 'Сумма (год 2)', 'FloatField02', 2, 2, 'sum', '# ##0.00', 70, 14);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, FieldPosition, Width, ClsName, LinkedName, AggregationType)
+  VALUES (8860409, 8990000, 'Подстатьи', 'Подстатьи', NULL, 14, 3, 60, 0, 'Демо.Расходы.Подстатьи', 'Раздел=Раздел,Статья=Статья', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, FloatField00, FloatField01, FloatField02)
+  VALUES (8860411, 8860400, 1, 1, 1, 'Оплата труда', 600, 650, 700);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, FloatField00, FloatField01, FloatField02)
+  VALUES (8860412, 8860400, 1, 1, 2, 'Начисления', 400, 450, 500);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, FloatField00, FloatField01, FloatField02)
+  VALUES (8860413, 8860400, 1, 2, 1, 'Связь', 500, 550, 600);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, FloatField00, FloatField01, FloatField02)
+  VALUES (8860414, 8860400, 2, 1, 1, 'Коммунальные услуги', 300, 300, 300);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860420, 99000300, 8860420, 'Платформа.Селектор', 0, 0, '8860420');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860421, 99000301, 8860421, 8860420, 'Условие', 'Variant', 0, 1, '8860421');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860422, 99000301, 8860422, 8860420, 'ЗначениеЕслиДа', 'Variant', 0, 1, '8860422');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860423, 99000301, 8860423, 8860420, 'ЗначениеЕслиНет', 'Variant', 0, 1, '8860423');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860424, 99000301, 8860424, 8860420, 'Результат', 'Variant', 1, 0, '8860424');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860430, 99000300, 8860430, 'РеестрПоправок.ТаблицаПоправок.ДетализацияВниз', 0, 0, '8860430');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860431, 99000301, 8860431, 8860430, 'КэшСлоев', 'Object', 0, 1, '8860431');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860432, 99000301, 8860432, 8860430, 'Уровень', 'Variant', 2, 1, '8860432');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860433, 99000301, 8860433, 8860430, 'ИмяДетализации', 'String', 0, 1, '8860433');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860434, 99000301, 8860434, 8860430, 'СписокИДЗаголовков', 'String', 0, 0, '8860434');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860440, 99000300, 8860440, 'РеестрПоправок.ТаблицаПоправок.ДетализацияВверх', 0, 0, '8860440');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860441, 99000301, 8860441, 8860440, 'КэшСлоев', 'Object', 0, 1, '8860441');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860442, 99000301, 8860442, 8860440, 'Уровень', 'Variant', 2, 1, '8860442');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860450, 99000300, 8860450, 'РеестрПоправок.ТаблицаПоправок.ПолучитьИДВыделенныхЗаписей', 0, 0, '8860450');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860451, 99000301, 8860451, 8860450, 'Грид', 'Object', 0, 1, '8860451');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860452, 99000301, 8860452, 8860450, 'СписокИД', 'String', 1, 0, '8860452');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860461, 99000301, 8860461, 8711180, 'Уровень', 'Variant', 0, 0, '8860461');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860462, 99000301, 8860462, 8711180, 'ЕстьДетализация', 'Variant', 0, 0, '8860462');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860470, 99000302, 8860470, 8711040, 8860420, 'ЗначениеМодель', 199, '8860470');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860471, 99000303, 8860471, 8860470, 8860421, 'Константа', '1', 0, '8860471');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860472, 99000303, 8860472, 8860470, 8860422, 'Контейнер', 'Таблица', 0, '8860472');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860473, 99000303, 8860473, 8860470, 8860423, 'Контейнер', 'Таблица', 0, '8860473');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860474, 99000303, 8860474, 8860470, 8860424, 'Контейнер', 'Модель', 1, '8860474');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860475, 99000302, 8860475, 8711040, 8860420, 'ЗначениеУровень', 198, '8860475');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860476, 99000303, 8860476, 8860475, 8860421, 'Константа', '1', 0, '8860476');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860477, 99000303, 8860477, 8860475, 8860422, 'Константа', '0', 0, '8860477');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860478, 99000303, 8860478, 8860475, 8860423, 'Константа', '0', 0, '8860478');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860479, 99000303, 8860479, 8860475, 8860424, 'Контейнер', 'Уровень', 1, '8860479');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860480, 99000302, 8860480, 8711040, 8860420, 'ЗначениеЕстьДетализация', 197, '8860480');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860481, 99000303, 8860481, 8860480, 8860421, 'Константа', '1', 0, '8860481');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860482, 99000303, 8860482, 8860480, 8860422, 'Константа', '1', 0, '8860482');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860483, 99000303, 8860483, 8860480, 8860423, 'Константа', '1', 0, '8860483');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860484, 99000303, 8860484, 8860480, 8860424, 'Контейнер', 'ЕстьДетализация', 1, '8860484');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860485, 99000303, 8860485, 8711271, 8860461, 'Контейнер', 'Уровень', 0, '8860485');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860486, 99000303, 8860486, 8711271, 8860462, 'Контейнер', 'ЕстьДетализация', 0, '8860486');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860487, 8240000, 8860487, 8711350, 8860461, 'Контейнер', 'Уровень', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860488, 8240000, 8860488, 8711350, 8860462, 'Контейнер', 'ЕстьДетализация', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860500, 99000300, 8860500, 'Демо.ТаблицаПоправок.Кнопка_ДетализацияВниз', 1, 0, '8860500');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860501, 99000301, 8860501, 8860500, 'КэшСлоев', 'Object', 0, 1, '8860501');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860502, 99000301, 8860502, 8860500, 'Уровень', 'Variant', 2, 1, '8860502');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860503, 99000301, 8860503, 8860500, 'Грид', 'Object', 0, 1, '8860503');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860504, 99000301, 8860504, 8860500, 'Таблица', 'Object', 0, 1, '8860504');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860505, 99000301, 8860505, 8860500, 'ЕстьДетализация', 'Variant', 2, 1, '8860505');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860506, 99000301, 8860506, 8860500, 'Кнопка_ДетализацияВниз', 'Object', 0, 0, '8860506');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860507, 99000301, 8860507, 8860500, 'Кнопка_ДетализацияВверх', 'Object', 0, 0, '8860507');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860508, 99000301, 8860508, 8860500, 'СписокИДЗаголовков', 'String', 2, 0, '8860508');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860520, 99000302, 8860520, 8860500, 8860450, 'Выделенные', 50, '8860520');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860521, 99000303, 8860521, 8860520, 8860451, 'Параметры', 'Грид', 0, '8860521');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860522, 99000303, 8860522, 8860520, 8860452, 'Параметры', 'СписокИДЗаголовков', 1, '8860522');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860525, 99000302, 8860525, 8860500, 8860430, 'Вниз', 40, '8860525');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860526, 99000303, 8860526, 8860525, 8860431, 'Параметры', 'КэшСлоев', 0, '8860526');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860527, 99000303, 8860527, 8860525, 8860432, 'Параметры', 'Уровень', 2, '8860527');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860528, 99000303, 8860528, 8860525, 8860433, 'Константа', 'Подстатьи', 0, '8860528');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860529, 99000303, 8860529, 8860525, 8860434, 'Параметры', 'СписокИДЗаголовков', 0, '8860529');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860530, 99000302, 8860530, 8860500, 8860420, 'ЗначениеЕстьДетализация', 30, '8860530');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860531, 99000303, 8860531, 8860530, 8860421, 'Константа', '1', 0, '8860531');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860532, 99000303, 8860532, 8860530, 8860422, 'Константа', '0', 0, '8860532');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860533, 99000303, 8860533, 8860530, 8860423, 'Константа', '0', 0, '8860533');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860534, 99000303, 8860534, 8860530, 8860424, 'Параметры', 'ЕстьДетализация', 1, '8860534');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860535, 99000302, 8860535, 8860500, 8675005, 'МодельВГрид', 20, '8860535');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860536, 99000303, 8860536, 8860535, 8675006, 'Параметры', 'Грид', 0, '8860536');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860537, 99000303, 8860537, 8860535, 8675007, 'Параметры', 'КэшСлоев.Модель', 0, '8860537');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860540, 99000302, 8860540, 8860500, 8711180, 'ОбновитьКнопки', 10, '8860540');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860541, 99000303, 8860541, 8860540, 8711181, 'Параметры', 'Таблица', 0, '8860541');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860542, 99000303, 8860542, 8860540, 8711182, 'Константа', '', 0, '8860542');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860543, 99000303, 8860543, 8860540, 8860461, 'Параметры', 'Уровень', 0, '8860543');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860544, 99000303, 8860544, 8860540, 8860462, 'Параметры', 'ЕстьДетализация', 0, '8860544');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860545, 99000303, 8860545, 8860540, 8711197, 'Параметры', 'Кнопка_ДетализацияВниз', 0, '8860545');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860546, 99000303, 8860546, 8860540, 8711198, 'Параметры', 'Кнопка_ДетализацияВверх', 0, '8860546');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8860550, 8150000, 8860550, 8711040, 'Кнопки.Элемент[Кнопка_ДетализацияВниз]', 'Клик', 8860500);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860551, 8240000, 8860551, 8860550, 8860501, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860552, 8240000, 8860552, 8860550, 8860502, 'Контейнер', 'Уровень', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860553, 8240000, 8860553, 8860550, 8860503, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860554, 8240000, 8860554, 8860550, 8860504, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860555, 8240000, 8860555, 8860550, 8860505, 'Контейнер', 'ЕстьДетализация', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860556, 8240000, 8860556, 8860550, 8860506, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВниз', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860557, 8240000, 8860557, 8860550, 8860507, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВверх', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860600, 99000300, 8860600, 'Демо.ТаблицаПоправок.Кнопка_ДетализацияВверх', 1, 0, '8860600');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860601, 99000301, 8860601, 8860600, 'КэшСлоев', 'Object', 0, 1, '8860601');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860602, 99000301, 8860602, 8860600, 'Уровень', 'Variant', 2, 1, '8860602');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860603, 99000301, 8860603, 8860600, 'Грид', 'Object', 0, 1, '8860603');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860604, 99000301, 8860604, 8860600, 'Таблица', 'Object', 0, 1, '8860604');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860605, 99000301, 8860605, 8860600, 'ЕстьДетализация', 'Variant', 2, 1, '8860605');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860606, 99000301, 8860606, 8860600, 'Кнопка_ДетализацияВниз', 'Object', 0, 0, '8860606');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860607, 99000301, 8860607, 8860600, 'Кнопка_ДетализацияВверх', 'Object', 0, 0, '8860607');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860608, 99000301, 8860608, 8860600, 'Поправки', 'Object', 0, 1, '8860608');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860609, 99000301, 8860609, 8860600, 'ОписанияОпераций', 'Object', 0, 1, '8860609');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860610, 99000301, 8860610, 8860600, 'ПолеСуммы', 'String', 0, 1, '8860610');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860620, 99000302, 8860620, 8860600, 8860440, 'Вверх', 40, '8860620');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860621, 99000303, 8860621, 8860620, 8860441, 'Параметры', 'КэшСлоев', 0, '8860621');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860622, 99000303, 8860622, 8860620, 8860442, 'Параметры', 'Уровень', 2, '8860622');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860625, 99000302, 8860625, 8860600, 8860420, 'ЗначениеЕстьДетализация', 35, '8860625');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860626, 99000303, 8860626, 8860625, 8860421, 'Константа', '1', 0, '8860626');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860627, 99000303, 8860627, 8860625, 8860422, 'Константа', '1', 0, '8860627');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860628, 99000303, 8860628, 8860625, 8860423, 'Константа', '1', 0, '8860628');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860629, 99000303, 8860629, 8860625, 8860424, 'Параметры', 'ЕстьДетализация', 1, '8860629');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860630, 99000302, 8860630, 8860600, 8675005, 'МодельВГрид', 30, '8860630');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860631, 99000303, 8860631, 8860630, 8675006, 'Параметры', 'Грид', 0, '8860631');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860632, 99000303, 8860632, 8860630, 8675007, 'Параметры', 'КэшСлоев.Модель', 0, '8860632');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860635, 99000302, 8860635, 8860600, 8711150, 'ПодготовитьГрид', 25, '8860635');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860636, 99000303, 8860636, 8860635, 8711151, 'Параметры', 'Грид', 0, '8860636');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860637, 99000303, 8860637, 8860635, 8711152, 'Параметры', 'Таблица', 0, '8860637');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860638, 99000303, 8860638, 8860635, 8711153, 'Параметры', 'Поправки', 0, '8860638');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860639, 99000303, 8860639, 8860635, 8711154, 'Параметры', 'ОписанияОпераций', 0, '8860639');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860640, 99000303, 8860640, 8860635, 8711155, 'Параметры', 'ПолеСуммы', 0, '8860640');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860645, 99000302, 8860645, 8860600, 8711160, 'Итоги', 20, '8860645');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860646, 99000303, 8860646, 8860645, 8711161, 'Параметры', 'Грид', 0, '8860646');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860650, 99000302, 8860650, 8860600, 8711180, 'ОбновитьКнопки', 10, '8860650');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860651, 99000303, 8860651, 8860650, 8711181, 'Параметры', 'Таблица', 0, '8860651');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860652, 99000303, 8860652, 8860650, 8711182, 'Константа', '', 0, '8860652');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860653, 99000303, 8860653, 8860650, 8860461, 'Параметры', 'Уровень', 0, '8860653');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860654, 99000303, 8860654, 8860650, 8860462, 'Параметры', 'ЕстьДетализация', 0, '8860654');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860655, 99000303, 8860655, 8860650, 8711197, 'Параметры', 'Кнопка_ДетализацияВниз', 0, '8860655');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860656, 99000303, 8860656, 8860650, 8711198, 'Параметры', 'Кнопка_ДетализацияВверх', 0, '8860656');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8860660, 8150000, 8860660, 8711040, 'Кнопки.Элемент[Кнопка_ДетализацияВверх]', 'Клик', 8860600);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860661, 8240000, 8860661, 8860660, 8860601, 'Контейнер', '', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860662, 8240000, 8860662, 8860660, 8860602, 'Контейнер', 'Уровень', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860663, 8240000, 8860663, 8860660, 8860603, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860664, 8240000, 8860664, 8860660, 8860604, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860665, 8240000, 8860665, 8860660, 8860605, 'Контейнер', 'ЕстьДетализация', 2);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860666, 8240000, 8860666, 8860660, 8860606, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВниз', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860667, 8240000, 8860667, 8860660, 8860607, 'Контейнер', 'Представление.Инструменты.Кнопка_ДетализацияВверх', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860668, 8240000, 8860668, 8860660, 8860608, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860669, 8240000, 8860669, 8860660, 8860609, 'Контейнер', 'Операции', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860670, 8240000, 8860670, 8860660, 8860610, 'Контейнер', 'ПолеСуммы', 0);
+/* The indexing buttons of the amendments table screen. "+И" asks for the
+   operation's name and the percentages of the shown years
+   ("…ДобавитьОперациюИндексации", the selected rows required), puts the
+   selected rows into the new operation's description
+   ("…ДобавитьВыделенныеЗаписиВОперациюИндексации"), prepares the table
+   again so that it has the operation's columns, and computes the amounts
+   into them, saved into the operation's data with the table
+   ("…ВычислитьСуммыОперацииИндексации"); "%" computes the indexing
+   operation of the grid's column again. Identifiers
+   8860800-8860999. */
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860800, 99000300, 8860800, 'РеестрПоправок.ТаблицаПоправок.ДобавитьОперациюИндексации', 0, 0, '8860800');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860801, 99000301, 8860801, 8860800, 'Поправки', 'Object', 0, 1, '8860801');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860802, 99000301, 8860802, 8860800, 'ОписанияОпераций', 'Object', 0, 1, '8860802');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860803, 99000301, 8860803, 8860800, 'Таблица', 'Object', 0, 1, '8860803');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860804, 99000301, 8860804, 8860800, 'ИмяПоля', 'String', 0, 1, '8860804');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860805, 99000301, 8860805, 8860800, 'СписокПолейИндексации', 'String', 0, 1, '8860805');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860806, 99000301, 8860806, 8860800, 'Грид', 'Object', 0, 1, '8860806');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860807, 99000301, 8860807, 8860800, 'Результат', 'Variant', 1, 0, '8860807');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860808, 99000301, 8860808, 8860800, 'ЗаявкаИД', 'Variant', 1, 0, '8860808');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860809, 99000301, 8860809, 8860800, 'ОперИД', 'Variant', 1, 0, '8860809');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860815, 99000300, 8860815, 'РеестрПоправок.ТаблицаПоправок.ДобавитьВыделенныеЗаписиВОперациюИндексации', 0, 0, '8860815');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860816, 99000301, 8860816, 8860815, 'Поправки', 'Object', 0, 1, '8860816');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860817, 99000301, 8860817, 8860815, 'Грид', 'Object', 0, 1, '8860817');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860818, 99000301, 8860818, 8860815, 'ЗаявкаИД', 'Variant', 0, 1, '8860818');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860819, 99000301, 8860819, 8860815, 'ОперИД', 'Variant', 0, 1, '8860819');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860820, 99000301, 8860820, 8860815, 'МаппингКлючи', 'String', 0, 1, '8860820');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860821, 99000301, 8860821, 8860815, 'Результат', 'Variant', 0, 0, '8860821');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860825, 99000300, 8860825, 'РеестрПоправок.ТаблицаПоправок.ВычислитьСуммыОперацииИндексации', 0, 0, '8860825');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860826, 99000301, 8860826, 8860825, 'МаппингКлючи', 'String', 0, 1, '8860826');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860827, 99000301, 8860827, 8860825, 'СписокОпераций', 'Variant', 0, 1, '8860827');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860828, 99000301, 8860828, 8860825, 'Поправки', 'Object', 0, 1, '8860828');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860829, 99000301, 8860829, 8860825, 'ПолеСуммы', 'String', 0, 1, '8860829');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860830, 99000301, 8860830, 8860825, 'Таблица', 'Object', 0, 1, '8860830');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860831, 99000301, 8860831, 8860825, 'МаппингСуммы', 'String', 0, 1, '8860831');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860832, 99000301, 8860832, 8860825, 'ОписаниеОпераций', 'Object', 0, 1, '8860832');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860833, 99000301, 8860833, 8860825, 'ТекЗаявкаИД', 'Variant', 0, 1, '8860833');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860834, 99000301, 8860834, 8860825, 'ОперИД', 'Variant', 0, 1, '8860834');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860835, 99000301, 8860835, 8860825, 'Сохранять', 'Variant', 0, 1, '8860835');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860840, 99000300, 8860840, 'РеестрПоправок.ТаблицаПоправок.ПолучитьИДЗаявкиИДОперацииПоИмениТекщегоПоля', 0, 0, '8860840');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860841, 99000301, 8860841, 8860840, 'ИмяПоля', 'String', 0, 1, '8860841');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860842, 99000301, 8860842, 8860840, 'Таблица', 'Object', 0, 1, '8860842');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860843, 99000301, 8860843, 8860840, 'ОперИД', 'Variant', 1, 0, '8860843');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860844, 99000301, 8860844, 8860840, 'ЗаявкаИД', 'Variant', 1, 0, '8860844');
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860850, 99000300, 8860850, 'Демо.ТаблицаПоправок.Кнопка_ДобавитьОперациюИндексации', 1, 0, '8860850');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860851, 99000301, 8860851, 8860850, 'Поправки', 'Object', 0, 1, '8860851');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860852, 99000301, 8860852, 8860850, 'Таблица', 'Object', 0, 1, '8860852');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860853, 99000301, 8860853, 8860850, 'ОписанияОпераций', 'Object', 0, 1, '8860853');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860854, 99000301, 8860854, 8860850, 'ПолеСуммы', 'String', 0, 1, '8860854');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860855, 99000301, 8860855, 8860850, 'ПоляСумм', 'String', 0, 1, '8860855');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860856, 99000301, 8860856, 8860850, 'СкрытыеПоля', 'String', 0, 1, '8860856');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860857, 99000301, 8860857, 8860850, 'Грид', 'Object', 0, 1, '8860857');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860858, 99000301, 8860858, 8860850, 'МенеджерГруппировки', 'Object', 0, 1, '8860858');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860859, 99000301, 8860859, 8860850, 'ИмяПоля', 'String', 0, 1, '8860859');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860860, 99000301, 8860860, 8860850, 'Результат', 'Variant', 2, 0, '8860860');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860861, 99000301, 8860861, 8860850, 'ЗаявкаИД', 'Variant', 2, 0, '8860861');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860862, 99000301, 8860862, 8860850, 'ОперИД', 'Variant', 2, 0, '8860862');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860865, 99000302, 8860865, 8860850, 8860420, 'ЗначениеОперИД', 60, '8860865');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860866, 99000303, 8860866, 8860865, 8860421, 'Константа', '1', 0, '8860866');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860867, 99000303, 8860867, 8860865, 8860422, 'Константа', '-1', 0, '8860867');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860868, 99000303, 8860868, 8860865, 8860423, 'Константа', '-1', 0, '8860868');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860869, 99000303, 8860869, 8860865, 8860424, 'Параметры', 'ОперИД', 1, '8860869');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860870, 99000302, 8860870, 8860850, 8860800, 'ДобавитьОперациюИндексации', 50, '8860870');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860871, 99000303, 8860871, 8860870, 8860801, 'Параметры', 'Поправки', 0, '8860871');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860872, 99000303, 8860872, 8860870, 8860802, 'Параметры', 'ОписанияОпераций', 0, '8860872');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860873, 99000303, 8860873, 8860870, 8860803, 'Параметры', 'Таблица', 0, '8860873');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860874, 99000303, 8860874, 8860870, 8860804, 'Параметры', 'ИмяПоля', 0, '8860874');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860875, 99000303, 8860875, 8860870, 8860805, 'Параметры', 'ПолеСуммы', 0, '8860875');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860876, 99000303, 8860876, 8860870, 8860806, 'Параметры', 'Грид', 0, '8860876');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860877, 99000303, 8860877, 8860870, 8860807, 'Параметры', 'Результат', 1, '8860877');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860878, 99000303, 8860878, 8860870, 8860808, 'Параметры', 'ЗаявкаИД', 1, '8860878');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860879, 99000303, 8860879, 8860870, 8860809, 'Параметры', 'ОперИД', 1, '8860879');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860881, 99000302, 8860881, 8860850, 8860815, 'ВыделенныеЗаписи', 40, '8860881');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860882, 99000303, 8860882, 8860881, 8860816, 'Параметры', 'Поправки', 0, '8860882');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860883, 99000303, 8860883, 8860881, 8860817, 'Параметры', 'Грид', 0, '8860883');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860884, 99000303, 8860884, 8860881, 8860818, 'Параметры', 'ЗаявкаИД', 0, '8860884');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860885, 99000303, 8860885, 8860881, 8860819, 'Параметры', 'ОперИД', 0, '8860885');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860886, 99000303, 8860886, 8860881, 8860820, 'Константа', 'Раздел=Раздел,Статья=Статья', 0, '8860886');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860887, 99000303, 8860887, 8860881, 8860821, 'Параметры', 'Результат', 0, '8860887');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860890, 99000302, 8860890, 8860850, 8715100, 'ПерестроитьДоВычисления', 30, '8860890');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860891, 99000303, 8860891, 8860890, 8715101, 'Параметры', 'Поправки', 0, '8860891');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860892, 99000303, 8860892, 8860890, 8715102, 'Параметры', 'Таблица', 0, '8860892');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860893, 99000303, 8860893, 8860890, 8715103, 'Параметры', 'ОписанияОпераций', 0, '8860893');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860894, 99000303, 8860894, 8860890, 8715104, 'Параметры', 'ПолеСуммы', 0, '8860894');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860895, 99000303, 8860895, 8860890, 8715105, 'Параметры', 'ПоляСумм', 0, '8860895');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860896, 99000303, 8860896, 8860890, 8715106, 'Параметры', 'СкрытыеПоля', 0, '8860896');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860897, 99000303, 8860897, 8860890, 8715107, 'Параметры', 'Грид', 0, '8860897');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860898, 99000303, 8860898, 8860890, 8715108, 'Параметры', 'МенеджерГруппировки', 0, '8860898');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860900, 99000302, 8860900, 8860850, 8860825, 'Вычислить', 20, '8860900');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860901, 99000303, 8860901, 8860900, 8860826, 'Константа', 'Раздел=Раздел,Статья=Статья', 0, '8860901');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860902, 99000303, 8860902, 8860900, 8860827, 'Константа', '', 0, '8860902');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860903, 99000303, 8860903, 8860900, 8860828, 'Параметры', 'Поправки', 0, '8860903');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860904, 99000303, 8860904, 8860900, 8860829, 'Параметры', 'ПолеСуммы', 0, '8860904');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860905, 99000303, 8860905, 8860900, 8860830, 'Параметры', 'Таблица', 0, '8860905');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860906, 99000303, 8860906, 8860900, 8860831, 'Параметры', 'ПолеСуммы', 0, '8860906');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860907, 99000303, 8860907, 8860900, 8860832, 'Параметры', 'ОписанияОпераций', 0, '8860907');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860908, 99000303, 8860908, 8860900, 8860833, 'Параметры', 'ЗаявкаИД', 0, '8860908');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860909, 99000303, 8860909, 8860900, 8860834, 'Параметры', 'ОперИД', 0, '8860909');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860910, 99000303, 8860910, 8860900, 8860835, 'Константа', '1', 0, '8860910');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8860930, 8150000, 8860930, 8711040, 'Кнопки.Элемент[Кнопка_ДобавитьОперациюИндексации]', 'Клик', 8860850);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860931, 8240000, 8860931, 8860930, 8860851, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860932, 8240000, 8860932, 8860930, 8860852, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860933, 8240000, 8860933, 8860930, 8860853, 'Контейнер', 'Операции', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860934, 8240000, 8860934, 8860930, 8860854, 'Контейнер', 'ПолеСуммы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860935, 8240000, 8860935, 8860930, 8860855, 'Контейнер', 'ПоляСумм', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860936, 8240000, 8860936, 8860930, 8860856, 'Контейнер', 'СкрытыеПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860937, 8240000, 8860937, 8860930, 8860857, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860938, 8240000, 8860938, 8860930, 8860858, 'Контейнер', 'МенеджерГруппировки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860939, 8240000, 8860939, 8860930, 8860859, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, StrField00, IntField01, IntField02, NaturalKey)
+  VALUES (8860950, 99000300, 8860950, 'Демо.ТаблицаПоправок.Кнопка_ОперацияИндексации', 1, 0, '8860950');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860951, 99000301, 8860951, 8860950, 'Поправки', 'Object', 0, 1, '8860951');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860952, 99000301, 8860952, 8860950, 'Таблица', 'Object', 0, 1, '8860952');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860953, 99000301, 8860953, 8860950, 'ОписанияОпераций', 'Object', 0, 1, '8860953');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860954, 99000301, 8860954, 8860950, 'ПолеСуммы', 'String', 0, 1, '8860954');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860955, 99000301, 8860955, 8860950, 'ПоляСумм', 'String', 0, 1, '8860955');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860956, 99000301, 8860956, 8860950, 'СкрытыеПоля', 'String', 0, 1, '8860956');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860957, 99000301, 8860957, 8860950, 'Грид', 'Object', 0, 1, '8860957');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860958, 99000301, 8860958, 8860950, 'МенеджерГруппировки', 'Object', 0, 1, '8860958');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860959, 99000301, 8860959, 8860950, 'ИмяПоля', 'String', 0, 1, '8860959');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860960, 99000301, 8860960, 8860950, 'ЗаявкаИД', 'Variant', 2, 0, '8860960');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02, IntField03, NaturalKey)
+  VALUES (8860961, 99000301, 8860961, 8860950, 'ОперИД', 'Variant', 2, 0, '8860961');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860965, 99000302, 8860965, 8860950, 8860840, 'Операция', 40, '8860965');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860966, 99000303, 8860966, 8860965, 8860841, 'Параметры', 'ИмяПоля', 0, '8860966');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860967, 99000303, 8860967, 8860965, 8860842, 'Параметры', 'Таблица', 0, '8860967');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860968, 99000303, 8860968, 8860965, 8860843, 'Параметры', 'ОперИД', 1, '8860968');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860969, 99000303, 8860969, 8860965, 8860844, 'Параметры', 'ЗаявкаИД', 1, '8860969');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, IntField03, NaturalKey)
+  VALUES (8860970, 99000302, 8860970, 8860950, 8860825, 'Вычислить', 30, '8860970');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860971, 99000303, 8860971, 8860970, 8860826, 'Константа', 'Раздел=Раздел,Статья=Статья', 0, '8860971');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860972, 99000303, 8860972, 8860970, 8860827, 'Константа', '', 0, '8860972');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860973, 99000303, 8860973, 8860970, 8860828, 'Параметры', 'Поправки', 0, '8860973');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860974, 99000303, 8860974, 8860970, 8860829, 'Параметры', 'ПолеСуммы', 0, '8860974');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860975, 99000303, 8860975, 8860970, 8860830, 'Параметры', 'Таблица', 0, '8860975');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860976, 99000303, 8860976, 8860970, 8860831, 'Параметры', 'ПолеСуммы', 0, '8860976');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860977, 99000303, 8860977, 8860970, 8860832, 'Параметры', 'ОписанияОпераций', 0, '8860977');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860978, 99000303, 8860978, 8860970, 8860833, 'Параметры', 'ЗаявкаИД', 0, '8860978');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860979, 99000303, 8860979, 8860970, 8860834, 'Параметры', 'ОперИД', 0, '8860979');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03, NaturalKey)
+  VALUES (8860980, 99000303, 8860980, 8860970, 8860835, 'Константа', '1', 0, '8860980');
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, StrField00, StrField01, IntField02)
+  VALUES (8860990, 8150000, 8860990, 8711040, 'Кнопки.Элемент[Кнопка_ОперацияИндексации]', 'Клик', 8860950);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860991, 8240000, 8860991, 8860990, 8860951, 'Контейнер', 'Слой', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860992, 8240000, 8860992, 8860990, 8860952, 'Контейнер', 'Таблица', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860993, 8240000, 8860993, 8860990, 8860953, 'Контейнер', 'Операции', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860994, 8240000, 8860994, 8860990, 8860954, 'Контейнер', 'ПолеСуммы', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860995, 8240000, 8860995, 8860990, 8860955, 'Контейнер', 'ПоляСумм', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860996, 8240000, 8860996, 8860990, 8860956, 'Контейнер', 'СкрытыеПоля', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860997, 8240000, 8860997, 8860990, 8860957, 'Контейнер', 'Представление.grid', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860998, 8240000, 8860998, 8860990, 8860958, 'Контейнер', 'МенеджерГруппировки', 0);
+INSERT INTO LayerData (ID, LayerRef, IntField00, IntField01, IntField02, StrField00, StrField01, IntField03)
+  VALUES (8860999, 8240000, 8860999, 8860990, 8860959, 'Контейнер', 'Представление.grid.ИмяВыделеннойКолонки', 0);
 
 /* The request's editor. The header "НСИ.Заявки.Заголовок" prepares its detail
    "Редактор" (the handbook under the request) through

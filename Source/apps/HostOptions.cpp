@@ -79,7 +79,10 @@ Options:
                     takes "$Register.Dim.X", "$Register.Date.From" and the
                     like; "ИДГруппыИзменений=N" lays the rows of the
                     operation N on the base rows as the layer is formed
-                    (printed with UpdateStatus and UpdateGroupIndex)
+                    (printed with UpdateStatus and UpdateGroupIndex); with
+                    --config, "Поправки.ПодключитьАспект=1" lays the
+                    amendments "Поправки.Список" of the bill "Документ.ИД"
+                    on the rows as they are opened
   --raw             the stored rows only (with --where and --ctx only)
   --version N       that data version
   --assembly CODE   the version in the assembly; --only-assembly: only the

@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "apps/HostAutomation.h"
 #include "apps/HostFrame.h"
 #include "apps/HostJobs.h"
 #include "apps/HostParams.h"
@@ -1093,6 +1094,10 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
   }
   Ptr<IProject> project = OpenDatabaseProject(config);
   project->SetAlerts(Make<THostAlerts>(!offscreen));
+  // The scripts a user interface runs (its controllers, the aspects its
+  // layers connect) meet layers with their component face, as run-script's
+  // do.
+  auto projectLayersMan = std::make_unique<THostLayersMan>(project, config.Database.Database);
   // Long work on a shown screen reports in a window; offscreen it stays on
   // the terminal.
   if (!offscreen) project->SetService(kProgressService, Ptr<IInterface>(NewWindowProgress()));
@@ -1517,6 +1522,8 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     std::cerr << "vantor: show " << name << " is no user interface and takes no --ctx\nTry 'vantor --help'.\n";
     return 2;
   }
+  // A wizard runs its steps as before, without the component face.
+  projectLayersMan = nullptr;
   if (auto showWizard = reinterpret_cast<VtShowWizardFn>(dlsym(vantorHandle, "VtShowWizard"))) {
     // A wizard is shown modally from its first step; --tree and --png show
     // that step, then the dialog service answers (Cancel unless --answer).

@@ -599,10 +599,11 @@ int RunOpen(const vt::host::HostOptions& o, LoadedLibrary& vantor) {
                         : reinterpret_cast<VtLayerOpenAmendedRowsFn>(dlsym(vantor.handle, "VtLayerOpenFolded"));
   if (!o.folds.empty() && !openFolded) throw HostError("the Vantor library has no amendment entry point");
   vt::Ptr<vt::IProject> project = vt::OpenDatabaseProject(config);
-  // The script of the amendments' controller meets layers with their
-  // component face, as run-script's scripts do.
+  // The script of the amendments' controller, and the scripts of the
+  // configuration a layer's open runs (an aspect its context asks for),
+  // meet layers with their component face, as run-script's scripts do.
   std::unique_ptr<vt::host::THostLayersMan> projectLayersMan;
-  if (openWithAmendments)
+  if (openWithAmendments || !o.config.empty())
     projectLayersMan = std::make_unique<vt::host::THostLayersMan>(project, config.Database.Database);
   int result = 0;
   for (std::size_t i = 0; i < o.args.size(); ++i) {

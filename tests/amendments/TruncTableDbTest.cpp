@@ -150,12 +150,14 @@ class TruncTableDbTest : public layertest::TDemoManagerCase {
 
 TEST_F(TruncTableDbTest, TheUnitRegistersItsWrittenControllersAndListsItsOtherNamesAsPending) {
   const auto names = TruncTableNames();
-  ASSERT_EQ(names.size(), 42u);
+  ASSERT_EQ(names.size(), 43u);
   EXPECT_EQ(names.front().first, kPrepareTruncTableName);
   EXPECT_EQ(names[25].first, "Платформа.Интерфейсы.ДанныеЛинейно.ПересчитатьИтоговыеСуммы");
   EXPECT_EQ(names[26].first, "РеестрПоправок.ТаблицаПоправок.ДобавитьГрилПоОстаткам");
   EXPECT_EQ(names[29].first, "РеестрПоправок.ТаблицаПоправок.ПолучитьИДЗаявкиИДОперацииПоИмениТекщегоПоля");
-  EXPECT_EQ(names.back().first, "РеестрПоправок.ТаблицаПоправок.ПрименитьПоправкиДо");
+  EXPECT_EQ(names[41].first, "РеестрПоправок.ТаблицаПоправок.ПрименитьПоправкиДо");
+  // The step that gives a new indexing operation the selected rows.
+  EXPECT_EQ(names.back().first, "РеестрПоправок.ТаблицаПоправок.ДобавитьВыделенныеЗаписиВОперациюИндексации");
   // Every name of the unit is written: the grid, its buttons, the year
   // selector and the limits grid came last.
   std::vector<std::size_t> written;

@@ -444,7 +444,8 @@ TEST_F(TruncTableEditDbTest, AcceptanceAsksOnlyForTrueAndRunsTheActionBeforeSavi
                                {"Значение", Variant()},
                                {"ДействиеУтвердить", actionValue}});
   EXPECT_EQ(Select("select DocStateRef from LayerData where ID = 8669113"), std::vector<std::string>{"8890203"});
-  EXPECT_EQ(Select("select coalesce(DocStateRef, 0) from LayerData where ID = 8669110"), std::vector<std::string>{"0"});
+  // The request of the current record keeps its state (the demo's draft).
+  EXPECT_EQ(Select("select coalesce(DocStateRef, 0) from LayerData where ID = 8669110"), std::vector<std::string>{"8860201"});
   EXPECT_EQ(GetActionModifIDByColumnName(*table_, "Сумма"), -1);
   EXPECT_EQ(GetActionModifIDByColumnName(*table_, "_modifications_title"), -1);
   EXPECT_EQ(GetActionModifIDByColumnName(*table_, "Сумма_opd_8669124"), 8669111);

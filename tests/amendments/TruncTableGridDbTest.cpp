@@ -5,8 +5,10 @@
 // operations 8669121-8669123, 8669111 with 8669124 and 8669113 with
 // 8669126), totals, the selection, detail levels, the year selector, the
 // limit manager over the cursor of bases and the limits grid with its
-// buttons; and the demo screen "Демо.ТаблицаПоправок" at work: its year
-// list, its operation and request buttons and the save of its table.
+// buttons; and the demo screen "Демо.ТаблицаПоправок" at work: the other
+// amendments of the bill laid on as its table opens, the buttons' rules,
+// its year list, its operation, request, approval, indexing and detail
+// buttons, a rebuild after a saved edit and the save of its table.
 
 #include <gtest/gtest.h>
 
@@ -24,23 +26,31 @@
 #include "lib/amendments/TruncTableData.h"
 #include "lib/amendments/TruncTableEntry.h"
 #include "lib/amendments/TruncTableLimits.h"
+#include "lib/com/CoreBaseModule.h"
+#include "lib/com/LayersMan.h"
+#include "lib/com/VozadiTypeLib.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/ObjectCache.h"
 #include "lib/handbooks/GroupingManager.h"
+#include "lib/layer/LayerOpen.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/ButtonViews.h"
 #include "lib/screens/EditViews.h"
 #include "lib/workflow/LockDefs.h"
 #include "lib/workflow/LockLayerCtrls.h"
 #include "lib/workflow/Locks.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/automation/ProjectItem.h"
+#include "platform/automation/TypeLibrary.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/controls/ControlViews.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/UserInterfaceItf.h"
 #include "platform/host/Dialogs.h"
+#include "platform/host/Project.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ParamValues.h"
@@ -70,6 +80,8 @@ std::string ErrorOfTruncGrid(const std::function<void()>& fn) {
 }
 
 Variant ItfOfTruncGrid(const Ptr<IInterface>& p) { return Variant(p); }
+
+bool IsNothingTruncGrid(const Variant& v) { return v.IsClear() || v.IsNull() || (v.IsInterface() && !v.InterfaceRaw()); }
 
 // Stands for a registered controller while a test runs and counts the
 // calls with their bags.
@@ -125,6 +137,19 @@ class TruncTableGridDbTest : public layertest::TDemoManagerCase {
     auto qm = manager_->GetQueryManager();
     qm->ResetParams();
     qm->ProcessQuery(false, sql);
+  }
+  std::vector<std::string> Select(const std::string& sql) {
+    auto qm = manager_->GetQueryManager();
+    qm->ResetParams();
+    qm->ProcessQuery(true, sql);
+    Ptr<TStaticSet> rows = qm->GetSource();
+    std::vector<std::string> out;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+      std::string line;
+      for (int i = 0; i < rows->FieldCount(); ++i) line += (i ? "|" : "") + rows->Fields(i)->AsString();
+      out.push_back(line);
+    }
+    return out;
   }
   Ptr<ILayer> Open(const std::string& alias) {
     Ptr<ILayer> layer = Layer(alias);
@@ -654,10 +679,31 @@ TEST_F(TruncTableLimitsDbTest, TheLimitsGridIsAddedShownHiddenAndRemoved) {
 
 class TruncTableScreenDbTest : public TruncTableGridDbTest {
  protected:
+  // The screen lays the bill's other amendments onto its table through the
+  // register's scripts, which call controllers through the platform's
+  // script module and meet layers through the project's LayersMan, as in
+  // the workplace.
+  void SetUp() override {
+    TruncTableGridDbTest::SetUp();
+    RegisterTypeLibrary(&vz::TypeLibrary());
+    vz::RegisterLayersManClasses();
+    vz::RunComClassRegistrations();
+    RegisterCoreBaseModule();
+    layersMan_ = Query<IProjectItem>(ClassRegistry().CreateObject("Vozadi.LayersMan"));
+    ASSERT_TRUE(layersMan_);
+    layersMan_->Set_Project(project_);
+    layersMan_->ExecAction(paInit, AutoVariant());
+    project_->SetService("ILayersMan", Ptr<IInterface>(layersMan_));
+  }
   void TearDown() override {
     if (ui_) ui_->Finalize();
     ui_ = nullptr;
     screenRequests_ = nullptr;
+    if (layersMan_) {
+      layersMan_->ExecAction(paDone, AutoVariant());
+      project_->SetService("ILayersMan", nullptr);
+      layersMan_ = nullptr;
+    }
     TruncTableGridDbTest::TearDown();
   }
   // "Демо.ТаблицаПоправок" over the requests of the amendment, as show
@@ -703,7 +749,30 @@ class TruncTableScreenDbTest : public TruncTableGridDbTest {
 
   Ptr<ILayer> screenRequests_;
   Ptr<IUserInterface> ui_;
+  Ptr<IProjectItem> layersMan_;
 };
+
+TEST_F(TruncTableScreenDbTest, TheOtherAmendmentsOfTheBillAreLaidOntoTheTableAsItOpens) {
+  // The register's controller that lays amendments onto a layer, counted.
+  auto apply = Make<TCountingApply>();
+  {
+    TSwapTruncGrid swap("РеестрПоправок.ПоправкиКЗакону.ПрименитьПоправки", apply);
+    OpenScreen();
+  }
+  // The requests of amendment 8669100 name their amendment only; its bill
+  // 8669001 has the other amendment 8669010, which the table's open
+  // parameters carry into its context.
+  Ptr<IVariables> context = ScreenTable()->GetContextParams();
+  ASSERT_TRUE(context);
+  EXPECT_EQ(context->Value("Документ.ИД").AsString(), "8669001");
+  EXPECT_EQ(context->Value("Поправки.Список").AsString(), "8669010");
+  Ptr<IVariables> open = ui_->Get_PropertyValue("ПараметрыОткрытияТаблицы").AsItf<IVariables>();
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->Value("Поправки.Список").AsString(), "8669010");
+  // The aspect laid them on once, when the table's data were opened.
+  EXPECT_EQ(apply->Calls, 1);
+  EXPECT_EQ(apply->Amendments, 1);
+}
 
 TEST_F(TruncTableScreenDbTest, TheBlocksAreHeadedByTheAmendmentsNameAndNoGridShowsTheControlResult) {
   // The requests are opened by their amendment's identifier, without the
@@ -769,6 +838,228 @@ TEST_F(TruncTableScreenDbTest, TheOperationAndRequestButtonsActOnTheColumnAndPre
   SelectColumn("_mod8669113");
   Button("Кнопка_ПоправкаВлево")->Click();
   EXPECT_LT(Position("_mod8669113"), Position("_mod8669111"));
+}
+
+TEST_F(TruncTableScreenDbTest, TheWiredButtonsAreEnabledByTheColumnAsTheRulesSay) {
+  OpenScreen();
+  struct TCase {
+    const char* column;
+    std::vector<std::pair<const char*, bool>> buttons;
+  };
+  const TCase cases[] = {
+      // A request's title, first block: its request buttons, no operation.
+      {"_mod8669110",
+       {{"Кнопка_ДобавитьПоправку", true}, {"Кнопка_УдалитьПоправку", false}, {"Кнопка_ПоправкаВлево", false},
+        {"Кнопка_ПоправкаВправо", true}, {"Кнопка_ПринятьПоправку", true}, {"Кнопка_ОтменитьПоправку", true},
+        {"Кнопка_ПринятьЗаявку", true}, {"Кнопка_ОтменитьЗаявку", true}, {"Кнопка_ДобавитьОперацию", false},
+        {"Кнопка_ДобавитьОперациюИндексации", false}, {"Кнопка_ОперацияИндексации", false},
+        {"Кнопка_УдалитьОперацию", false}, {"Кнопка_ДетализацияВниз", true}, {"Кнопка_ДетализацияВверх", false}}},
+      // An operation of the first block: the operation buttons too.
+      {"Сумма_opd_8669122",
+       {{"Кнопка_УдалитьПоправку", true}, {"Кнопка_ДобавитьОперацию", true},
+        {"Кнопка_ДобавитьОперациюИндексации", true}, {"Кнопка_ОперацияИндексации", true},
+        {"Кнопка_УдалитьОперацию", true}, {"Кнопка_ОперацияВлево", true}, {"Кнопка_ОперацияВправо", true},
+        {"Кнопка_ОбновитьДанныеОперации", true}, {"Кнопка_ПринятьЗаявку", true}}},
+      // The last block never moves right.
+      {"Сумма_opd_8669126", {{"Кнопка_ПоправкаВлево", true}, {"Кнопка_ПоправкаВправо", false}}},
+      // A column of the layer itself: no request, no operation.
+      {"Раздел",
+       {{"Кнопка_ПринятьЗаявку", false}, {"Кнопка_ОтменитьЗаявку", false}, {"Кнопка_ПринятьПоправку", false},
+        {"Кнопка_ПоправкаВправо", false}, {"Кнопка_ДобавитьОперациюИндексации", false},
+        {"Кнопка_ДетализацияВниз", true}, {"Кнопка_ДобавитьПоправку", true}}},
+  };
+  for (const TCase& c : cases) {
+    SelectColumn(c.column);
+    for (const auto& [button, enabled] : c.buttons) {
+      TToolButton* b = Button(button);
+      ASSERT_TRUE(b) << button;
+      EXPECT_EQ(b->Enabled(), enabled) << c.column << ": " << button;
+    }
+  }
+}
+
+// The buttons prepare the table again: the operations' data are laid once,
+// not added onto what the columns held.
+TEST_F(TruncTableScreenDbTest, ARebuildAfterASavedEditKeepsTheOperationsData) {
+  OpenScreen();
+  TStaticSet& d = *ScreenTable()->GetData();
+  ASSERT_TRUE(d.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(1)}));
+  d.Edit();
+  d.FieldByName("Сумма_opd_8669121")->SetValue(Variant(10.0));
+  d.Post();
+  ScreenTable()->Commit(false);
+  SelectColumn("Сумма_opd_8669121");
+  Button("Кнопка_ОперацияВправо")->Click();
+  TStaticSet& again = *ScreenTable()->GetData();
+  ASSERT_TRUE(again.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(1)}));
+  EXPECT_DOUBLE_EQ(again.FieldByName("Сумма_opd_8669121")->AsFloat(), 10.0);
+}
+
+TEST_F(TruncTableScreenDbTest, TheAcceptButtonsMoveTheColumnsRequestThroughItsScheme) {
+  OpenScreen();
+  auto state = [&](std::int64_t id) {
+    Ptr<ILayer> again = Layer("РеестрПоправок.ПоправкиКЗакону.Заявки");
+    Ptr<IVariables> context = CoVariables::Create();
+    context->SetValue("$Layer.ИД", Variant(id));
+    again->Open(context, false);
+    TStaticSet& d = *again->GetData();
+    return d.Locate("ИД", Variant(id)) ? d.FieldByName("DocStateRef")->AsString() : std::string("<none>");
+  };
+  ASSERT_EQ(state(8669111), "8860201");
+  // The request of the column is approved and saved; the cancel takes it
+  // back to draft. The other requests stay where they were.
+  SelectColumn("_mod8669111");
+  TToolButton* accept = Button("Кнопка_ПринятьЗаявку");
+  TToolButton* cancel = Button("Кнопка_ОтменитьЗаявку");
+  ASSERT_TRUE(accept && cancel);
+  ASSERT_TRUE(accept->Enabled());
+  ASSERT_TRUE(cancel->Enabled());
+  accept->Click();
+  EXPECT_EQ(state(8669111), "8860202");
+  EXPECT_EQ(state(8669110), "8860201");
+  // An approved request is not approved again: the scheme has no jump
+  // from its state.
+  accept->Click();
+  EXPECT_EQ(state(8669111), "8860202");
+  cancel->Click();
+  EXPECT_EQ(state(8669111), "8860201");
+  // The amendment buttons act on the request the button refresh made
+  // current (that of the column), the approval asked first.
+  ScriptedDialogs()->Reset();
+  SelectColumn("Сумма_opd_8669126");
+  ScriptedDialogs()->PushAnswer(mrNo);
+  Button("Кнопка_ПринятьПоправку")->Click();
+  EXPECT_EQ(state(8669113), "8860201");
+  ScriptedDialogs()->PushAnswer(mrYes);
+  Button("Кнопка_ПринятьПоправку")->Click();
+  EXPECT_EQ(state(8669113), "8860202");
+  Button("Кнопка_ОтменитьПоправку")->Click();
+  EXPECT_EQ(state(8669113), "8860201");
+  ScriptedDialogs()->Reset();
+}
+
+TEST_F(TruncTableScreenDbTest, TheDetailButtonsShowTheSubArticlesOfTheSelectedRowsAndTheTableAgain) {
+  OpenScreen();
+  TToolButton* down = Button("Кнопка_ДетализацияВниз");
+  TToolButton* up = Button("Кнопка_ДетализацияВверх");
+  ASSERT_TRUE(down && up);
+  EXPECT_TRUE(down->Enabled());
+  EXPECT_FALSE(up->Enabled());
+  Ptr<ILayer> table = ScreenTable();
+  TStaticSet& d = *table->GetData();
+  auto keys = [](TStaticSet& set) {
+    std::vector<std::string> out;
+    for (set.First(); !set.Eof(); set.Next())
+      out.push_back(set.FieldByName("Раздел")->AsString() + "." + set.FieldByName("Статья")->AsString() + "." +
+                    set.FieldByName("Подстатья")->AsString());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  // Two rows selected: the sub-articles of both.
+  TCoolGrid* grid = Grid();
+  grid->SetOptions(grid->Options() | cgoMultiSelect);
+  ASSERT_TRUE(d.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(1)}));
+  grid->SelectBookmark(d.GetBookmark());
+  ASSERT_TRUE(d.Locate("Раздел;Статья", std::vector<Variant>{Variant(2), Variant(1)}));
+  grid->SelectBookmark(d.GetBookmark());
+  down->Click();
+  EXPECT_EQ(ui_->Get_PropertyValue("Уровень").AsInt(), 1);
+  TStaticSet* shown = Grid()->DataSet();
+  ASSERT_TRUE(shown);
+  ASSERT_NE(shown, &d);
+  EXPECT_EQ(keys(*shown), (std::vector<std::string>{"1.1.1", "1.1.2", "2.1.1"}));
+  EXPECT_EQ(ui_->Get_PropertyValue("Уровень0").AsItf<ILayer>().get(), table.get());
+  // The sub-articles have no detail of their own: only the way up is open.
+  EXPECT_FALSE(down->Enabled());
+  EXPECT_TRUE(up->Enabled());
+  up->Click();
+  EXPECT_EQ(ui_->Get_PropertyValue("Уровень").AsInt(), 0);
+  EXPECT_EQ(Grid()->DataSet(), &d);
+  EXPECT_EQ(ui_->Get_PropertyValue("Модель").AsItf<ILayer>().get(), table.get());
+  EXPECT_TRUE(IsNothingTruncGrid(ui_->Get_PropertyValue("Уровень0")));
+  // The table's grid is dressed again: request blocks, no control column.
+  ASSERT_TRUE(Grid()->ColumnByFieldName("_mod8669110"));
+  TColumn* control = Grid()->ColumnByFieldName("ControlMessage");
+  EXPECT_TRUE(!control || !control->Visible());
+  EXPECT_TRUE(down->Enabled());
+  EXPECT_FALSE(up->Enabled());
+  // No selection: the sub-articles of the current row.
+  grid = Grid();
+  grid->ClearSelection();
+  ASSERT_TRUE(d.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(2)}));
+  down->Click();
+  ASSERT_TRUE(Grid()->DataSet());
+  EXPECT_EQ(keys(*Grid()->DataSet()), std::vector<std::string>{"1.2.1"});
+}
+
+TEST_F(TruncTableScreenDbTest, TheIndexingButtonsIndexTheSelectedRowsAndComputeTheOperationAgain) {
+  OpenScreen();
+  ScriptedDialogs()->Reset();
+  DialogTexts::Clear();
+  Ptr<ILayer> table = ScreenTable();
+  TStaticSet& d = *table->GetData();
+  auto select = [&] {
+    TCoolGrid* grid = Grid();
+    grid->SetOptions(grid->Options() | cgoMultiSelect);
+    grid->ClearSelection();
+    ASSERT_TRUE(d.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(2)}));
+    grid->SelectBookmark(d.GetBookmark());
+  };
+  auto operations = [&] {
+    return Select("select IntField00 from LayerData where LayerRef = 8664300 and IntField01 = 8669110 "
+                  "order by IntField00");
+  };
+  const std::vector<std::string> before = operations();
+  // Without a selected row the operation is refused before any dialog.
+  SelectColumn("Сумма_opd_8669123");
+  Grid()->ClearSelection();
+  TToolButton* append = Button("Кнопка_ДобавитьОперациюИндексации");
+  ASSERT_TRUE(append && append->Enabled());
+  EXPECT_ANY_THROW(append->Click());
+  EXPECT_TRUE(ScriptedDialogs()->Journal().empty());
+  EXPECT_EQ(operations(), before);
+  // Row 1/2 selected, 10 percent of the plan year: the running sum before
+  // the new operation (after 8669123) gives its amount.
+  SelectColumn("Сумма_opd_8669123");
+  select();
+  const double base = d.FieldByName("_op_sumСумма_8669123")->AsFloat();
+  ScriptedDialogs()->PushAnswer(mrOk);
+  for (const char* t : {"Индексация", "10", "0", "0"}) DialogTexts::Push(t);
+  append->Click();
+  const std::vector<std::string> after = operations();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  const std::string id = after.back();
+  const std::string column = "Сумма_opd_" + id;
+  ASSERT_GT(Position(column), 0);
+  // Only the selected row is indexed, and the amount is saved in the
+  // operation's data.
+  TStaticSet& shown = *ScreenTable()->GetData();
+  ASSERT_TRUE(shown.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(2)}));
+  EXPECT_DOUBLE_EQ(shown.FieldByName(column)->AsFloat(), base / 10);
+  ASSERT_TRUE(shown.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(1)}));
+  EXPECT_TRUE(shown.FieldByName(column)->IsNull() || shown.FieldByName(column)->AsFloat() == 0);
+  // The amounts are in the operation's data, which the requests' save
+  // stores.
+  screenRequests_->Commit(false);
+  const std::vector<std::string> stored =
+      Select("select IntField00 || '/' || IntField01, FloatField00 from LayerData where LayerRef = 8990000 and "
+             "UpdateGroupIndex = " + id);
+  ASSERT_EQ(stored.size(), 1u);
+  ASSERT_EQ(stored[0].substr(0, 4), "1/2|") << stored[0];
+  EXPECT_NEAR(std::stod(stored[0].substr(4)), base / 10, 0.005);
+  // "%" computes the column's indexing operation again.
+  ASSERT_TRUE(shown.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(2)}));
+  shown.Edit();
+  shown.FieldByName(column)->SetValue(Variant(1.0));
+  shown.Post();
+  SelectColumn(column);
+  TToolButton* again = Button("Кнопка_ОперацияИндексации");
+  ASSERT_TRUE(again && again->Enabled());
+  again->Click();
+  TStaticSet& last = *ScreenTable()->GetData();
+  ASSERT_TRUE(last.Locate("Раздел;Статья", std::vector<Variant>{Variant(1), Variant(2)}));
+  EXPECT_DOUBLE_EQ(last.FieldByName(column)->AsFloat(), base / 10);
+  ScriptedDialogs()->Reset();
 }
 
 TEST_F(TruncTableScreenDbTest, TheNewRequestButtonAsksForTheRequestAndShowsItsBlock) {

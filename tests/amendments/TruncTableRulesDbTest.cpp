@@ -602,6 +602,27 @@ TEST_F(TruncTableApplyBeforeDbTest, TheOtherAmendmentsOfTheProjectGoIntoTheOpenP
   EXPECT_EQ(list.find("8669100"), std::string::npos) << list;
 }
 
+TEST_F(TruncTableApplyBeforeDbTest, RequestsOpenedByTheirAmendmentGiveItsBillThroughTheRegister) {
+  // The requests of 8669100, opened on their own: the register gives the
+  // amendment's bill; requests of no amendment add nothing.
+  amendments_ = Open("РеестрПоправок.ПоправкиКЗакону.Заявки", {{"$Layer.Поправка_ИД", Variant(8669100)}});
+  ASSERT_FALSE(amendments_->GetCaption());
+  for (std::int64_t owner : {8669100, 8704998}) {
+    if (owner != 8669100) amendments_ = Open("РеестрПоправок.ПоправкиКЗакону.Заявки", {{"$Layer.Поправка_ИД", Variant(owner)}});
+    table_ = Layer(kRulesTable);
+    openParams_ = CoVariables::Create();
+    Run(kTruncApplyBeforeName, {{kTruncRequestsParam, ItfOfTruncRules(amendments_)},
+                                {kTruncTableParam, ItfOfTruncRules(table_)},
+                                {"ПараметрыОткрытияТаблицы", ItfOfTruncRules(openParams_)}});
+    if (owner == 8669100) {
+      EXPECT_EQ(openParams_->Value("Документ.ИД").AsString(), "8669001");
+      EXPECT_EQ(openParams_->Value("Поправки.Список").AsString(), "8669010");
+    } else {
+      EXPECT_EQ(openParams_->Count(), 0);
+    }
+  }
+}
+
 TEST_F(TruncTableApplyBeforeDbTest, TheSettingChoosesTheStateOfTheRegister) {
   // The demo applies every amendment ("0"): state 2.
   EXPECT_EQ(StatesSeen(8664111), std::vector<std::string>{"2"});

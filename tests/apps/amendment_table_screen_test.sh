@@ -5,7 +5,8 @@
 # bar with the table's buttons, the year selector, the grid with the
 # request blocks (titles by name, no system columns, no column wider than
 # a few numbers) and the limits grid with its two buttons and the limits
-# only; an amendment without requests shows an empty table.
+# only; an amendment without requests shows an empty table. The requests
+# are approved and the approval taken back by the jumps of their scheme.
 # Usage: amendment_table_screen_test.sh VANTOR WORKDIR CONFIG
 set -u
 vantor=$1
@@ -63,4 +64,24 @@ expect "Год \\| Доходы \\| Источники \\| Расходы \\| О
 reject "Результат контроля"
 reject "Автор"
 reject "Дата создания"
+# The aspect that lays other amendments onto a layer as it opens (as the
+# screen's table gets them) runs on open's road too: amendment 8664112 of
+# bill 8664001 lowers section 2 article 1.
+out=$("$vantor" --db "$db" --config "$config" open Демо.Расходы --fields Раздел,Статья,Сумма \
+  --ctx Поправки.ПодключитьАспект=1 --ctx Документ.ИД=8664001 --ctx Поправки.Список=8664112 2>&1) ||
+  fail "open with the aspect exited $?: $out"
+expect "^2 +1 +250\.00$"
+# The requests follow their approval scheme on the host's road as on the
+# screen's buttons: an administrator approves a draft and takes the
+# approval back; an economist may not approve.
+scheme=Демо.УтверждениеЗаявокПоправок
+out=$("$vantor" --db "$db" jump $requests --scheme $scheme --action Утвердить --where ИД=8669111 2>&1) ||
+  fail "jump exited $?: $out"
+expect "ИД=8669111: Черновик -> Утверждена"
+out=$("$vantor" --db "$db" jump $requests --scheme $scheme --action "Отменить утверждение" --where ИД=8669111 2>&1) ||
+  fail "jump back exited $?: $out"
+expect "ИД=8669111: Утверждена -> Черновик"
+out=$("$vantor" --db "$db" --user petrov jump $requests --scheme $scheme --action Утвердить --where ИД=8669111 2>&1) &&
+  fail "an economist approved: $out"
+expect "ИД=8669111: Черновик -> Черновик, not moved"
 echo PASS

@@ -355,6 +355,22 @@ void ApplyAcceptedModifsInTruncTable(ILayer& amendments, ILayer& target, const s
   data->EnableControls();
 }
 
+// Empties the data columns of an operation for the shown sums, quietly
+// (no record becomes modified), the cursor kept.
+static void clearOperationColumnsTruncApply(TStaticSet& data, const std::string& shown, std::int64_t operationId) {
+  std::vector<TSector*> sectors;
+  for (const std::string& sum : Split(shown, ',', true, true))
+    if (TField* f = data.FindField(sum + "_opd_" + std::to_string(operationId)); f && f->Sector())
+      sectors.push_back(f->Sector());
+  if (sectors.empty() || data.IsEmpty()) return;
+  const TBookmark back = data.GetBookmark();
+  data.DisableControls();
+  for (data.First(); !data.Eof(); data.Next())
+    for (TSector* sector : sectors) sector->SetBufVariant(data.CurrentBuffer(), Variant::Null());
+  data.GotoBookmark(back);
+  data.EnableControls();
+}
+
 // ---------------------------------------------------------------- controllers
 
 void TApplyOperationsInTruncTable::Perform(IParamValues* params) {
@@ -383,6 +399,9 @@ void TApplyOperationsInTruncTable::Perform(IParamValues* params) {
     mapping = ReplaceAll(mapping, "%d", std::to_string(info->GetOperID()));
     Ptr<ILayer> operation = info->GetOperation();
     Ptr<ILayer> detail = operation->GetDetail(kTruncApplyDataDetail);
+    // The grouping sums into the operation's columns: a table prepared
+    // again keeps its columns and their values, which are laid anew here.
+    clearOperationColumnsTruncApply(*data, shown, info->GetOperID());
     if (detail && detail->GetData() && detail->GetData()->Active()) data->GroupData(detail->GetData(), mapping);
   }
 

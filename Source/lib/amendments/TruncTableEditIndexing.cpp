@@ -358,11 +358,65 @@ void CustomizePOI(TObjectInspector& inspector, ILayer& table, const std::string&
 }
 
 namespace {
+
+// The step between creating an indexing operation and computing it: the
+// records selected in the grid (the current one without a selection)
+// become the rows of the new operation's description, by the key mapping
+// (description field = table field); the amounts follow from the
+// computation. Nothing happens when the creation did not end well
+// ("Результат" false) or named no operation.
+class TAddSelectedRecordsToIndexingOperation : public TBaseObject, public virtual IController {
+ public:
+  void Perform(IParamValues* params) override {
+    static constexpr const char* kClass = "TAddSelectedRecordsToIndexingOperation";
+    CheckRequiredParams(kClass, params, {kTruncRequestsParam, "Грид", "ЗаявкаИД", "ОперИД", "МаппингКлючи"});
+    if (ParamPresent(params, "Результат") && !params->Get_Value("Результат").AsBool()) return;
+    const std::int64_t operationId = params->Get_Value("ОперИД").AsInt64();
+    if (operationId == -1) return;
+    const std::int64_t requestId = params->Get_Value("ЗаявкаИД").AsInt64();
+    TCoolGrid* grid = gridOfTruncEditIdx(params->Get_Value("Грид"));
+    if (!grid || !grid->DataSet()) throw Exception(std::string(kClass) + ": параметр \"Грид\" не является гридом с данными");
+    Ptr<ILayer> requests = layerParamTruncEditIdx(params, kTruncRequestsParam);
+    TStaticSet* reqs = requests->GetData();
+    if (!reqs || !reqs->Locate("ИД", Variant(requestId)))
+      throw Exception("Не могу найти заявку с ИД:" + std::to_string(requestId));
+    Ptr<ILayer> operations = requests->GetDetail("Операции");
+    TStaticSet* ops = operations ? operations->GetData() : nullptr;
+    if (!ops || !ops->Locate("ИД", Variant(operationId)))
+      throw Exception("Не могу найти операцию с ИД:" + std::to_string(operationId));
+    Ptr<ILayer> description = operations->GetDetail("ОписаниеОперации");
+    TStaticSet* rows = description ? description->GetData() : nullptr;
+    if (!rows) throw EStaticSetExpected(kClass, "Perform", "ОписаниеОперации.Data");
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (const std::string& item : Split(params->Get_Value("МаппингКлючи").AsString(), ',')) {
+      const std::string t = Trim(item);
+      if (t.empty()) continue;
+      const std::size_t eq = t.find('=');
+      keys.emplace_back(Trim(t.substr(0, eq)), eq == std::string::npos ? Trim(t) : Trim(t.substr(eq + 1)));
+    }
+    // The key values first: appending moves the description, not the grid.
+    std::vector<std::vector<Variant>> selected;
+    grid->ForSelection([&](TStaticSet& ds) {
+      std::vector<Variant> values;
+      for (const auto& key : keys) values.push_back(ds.FieldByName(key.second)->Value());
+      selected.push_back(std::move(values));
+    });
+    for (const std::vector<Variant>& values : selected) {
+      rows->Append();
+      for (std::size_t i = 0; i < keys.size(); ++i) rows->FieldByName(keys[i].first)->SetValue(values[i]);
+      rows->Post();
+    }
+    operations->Commit(false);
+  }
+};
+
 const bool kTruncEditIdxClasses =
     (SetTruncTableControllerClass("TAppendIndexingOperationInTruncTable",
                                   [] { return Ptr<IController>(Make<TAppendIndexingOperationInTruncTable>()); }),
      SetTruncTableControllerClass("TCalcIndexingOperationInTruncTableController",
                                   [] { return Ptr<IController>(Make<TCalcIndexingOperationInTruncTableController>()); }),
+     SetTruncTableControllerClass("TAddSelectedRecordsToIndexingOperation",
+                                  [] { return Ptr<IController>(Make<TAddSelectedRecordsToIndexingOperation>()); }),
      true);
 }  // namespace
 

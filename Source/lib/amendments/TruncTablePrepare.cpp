@@ -747,6 +747,9 @@ const TTruncTableName kTruncTableNames[] = {
     {"ПроверитьУникальностьНатуральныхКлючей", "TCheckUniqueNaturalKeyValues"},
     {"КонтрольИзмененияЗаписейВставленныхПоправками", "TCheckFictiveRecordsEdititing"},
     {"ПрименитьПоправкиДо", "TApplyModificationsBeforeInTruncTable"},
+    // Ours: the step between creating an indexing operation and computing
+    // it, which gives the operation the rows selected in the grid.
+    {"ДобавитьВыделенныеЗаписиВОперациюИндексации", "TAddSelectedRecordsToIndexingOperation"},
 };
 
 std::string fullNameTruncPrepare(const char* name) {

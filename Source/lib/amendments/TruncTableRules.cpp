@@ -619,7 +619,7 @@ class TApplyModificationsBeforeInTruncTable : public TBaseObject, public virtual
     TStaticSet& current = dataTruncRules(*amendments, "TApplyModificationsBeforeInTruncTable.Perform");
     current.DisableControls();
     try {
-      run(current, table, *openParams);
+      run(current, *amendments, table, *openParams);
     } catch (...) {
       current.EnableControls();
       throw;
@@ -628,9 +628,37 @@ class TApplyModificationsBeforeInTruncTable : public TBaseObject, public virtual
   }
 
  private:
-  static void run(TStaticSet& current, const Ptr<ILayer>& table, IVariables& openParams) {
-    const Variant amendment = current.FieldByName("ИД")->Value();
-    const Variant project = current.FieldByName("Проект_ИД")->Value();
+  // The amendment and its project. The amendment's own record gives both;
+  // a requests layer (the table's other controllers take the requests as
+  // "Поправки") gives them through its caption, the amendment, or, opened
+  // on its own by the amendment's identifier, through the register's
+  // record of its current request's "Поправка_ИД".
+  static std::pair<Variant, Variant> amendmentOf(TStaticSet& current, ILayer& layer) {
+    if (current.FindField("Проект_ИД")) return {current.FieldByName("ИД")->Value(), current.FieldByName("Проект_ИД")->Value()};
+    if (Ptr<ILayer> caption = layer.GetCaption())
+      if (TStaticSet* c = caption->GetData(); c && c->Active() && !c->IsEmpty() && c->FindField("Проект_ИД") && c->FindField("ИД"))
+        return {c->FieldByName("ИД")->Value(), c->FieldByName("Проект_ИД")->Value()};
+    TField* owner = current.FindField("Поправка_ИД");
+    if (!owner) throw Exception("TApplyModificationsBeforeInTruncTable.Perform: в слое \"" + layer.GetAlias() +
+                                "\" нет поля \"Проект_ИД\" или \"Поправка_ИД\"");
+    const Variant amendment = owner->Value();
+    if (amendment.IsNull() || current.IsEmpty()) return {amendment, Variant::Null()};
+    Ptr<ILayer> register_;
+    if (!ObjectFactory().CreateObjectGetItf<ILayer>(kAmendmentsAliasTruncRules, register_) || !register_)
+      throw Exception(std::string("TApplyModificationsBeforeInTruncTable.Perform: не удалось получить слой ") +
+                      kAmendmentsAliasTruncRules);
+    Ptr<IVariables> context = CoVariables::Create();
+    context->SetValue("$Layer.ИД", amendment);
+    register_->Open(context, false);
+    TStaticSet* r = register_->GetData();
+    if (!r || !r->Active() || !r->Locate("ИД", amendment)) return {amendment, Variant::Null()};
+    return {amendment, r->FieldByName("Проект_ИД")->Value()};
+  }
+
+  static void run(TStaticSet& current, ILayer& layer, const Ptr<ILayer>& table, IVariables& openParams) {
+    const auto [amendment, project] = amendmentOf(current, layer);
+    // Requests of no amendment, or an amendment of no project: nothing to add.
+    if (amendment.IsNull() || project.IsNull()) return;
     bool onlyApproved = true;
     Ptr<TLayersManager> manager = FindLayersManager();
     if (!manager) throw Exception("TApplyModificationsBeforeInTruncTable.Perform: нет менеджера слоёв");

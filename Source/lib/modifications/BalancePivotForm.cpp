@@ -10,6 +10,7 @@
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/ObjectPaths.h"
+#include "lib/foundation/VariablesObject.h"
 #include "lib/layer/Layer.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
@@ -77,7 +78,8 @@ std::vector<TListEntryBP> EntriesBP(const Variant& v) {
   std::vector<TListEntryBP> out;
   if (!v.IsInterface()) return out;
   if (Ptr<IStringKeyMap> m = Query<IStringKeyMap>(v.AsInterface())) {
-    for (const std::string& k : m->Keys()) out.push_back({k, m->Get(k)});
+    // A list a script filled holds the layers in their component face.
+    for (const std::string& k : m->Keys()) out.push_back({k, DispatchTypeToNative(m->Get(k))});
   } else if (Ptr<TInterfaceMap> i = Query<TInterfaceMap>(v.AsInterface())) {
     for (int k = 0; k < i->Count(); ++k) out.push_back({i->NameAt(k), Variant(i->ItemAt(k))});
   }
