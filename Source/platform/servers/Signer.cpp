@@ -133,17 +133,29 @@ struct TDocumentSigner::TKeys {
   TKey key;
 };
 
+// The trusted certificates as read from their file for this session.
+struct TDocumentSigner::TTrusted {
+  TStore store;
+};
+
 TDocumentSigner::TDocumentSigner() = default;
 TDocumentSigner::~TDocumentSigner() = default;
+
+void TDocumentSigner::SetTrustedCertificates(const std::string& path) {
+  if (path != caFile_) trusted_.reset();
+  caFile_ = path;
+}
 
 bool TDocumentSigner::Start() {
   started_ = true;
   error_.clear();
+  trusted_.reset();
   return true;
 }
 
 bool TDocumentSigner::Finish() {
   keys_.reset();
+  trusted_.reset();
   started_ = false;
   return true;
 }
@@ -228,14 +240,18 @@ bool TDocumentSigner::Verify(const std::string& document, const std::string& sig
     info = "Подпись не читается: " + sslError("неверный формат");
     return false;
   }
-  TStore store(X509_STORE_new());
-  if (caFile_.empty() || X509_STORE_load_file(store.p, caFile_.c_str()) != 1) {
-    ERR_clear_error();
-    info = caFile_.empty() ? "Не заданы доверенные сертификаты" : "Не читаются доверенные сертификаты " + caFile_;
-    return false;
+  if (!trusted_) {
+    auto trusted = std::make_unique<TTrusted>();
+    trusted->store.p = X509_STORE_new();
+    if (caFile_.empty() || X509_STORE_load_file(trusted->store.p, caFile_.c_str()) != 1) {
+      ERR_clear_error();
+      info = caFile_.empty() ? "Не заданы доверенные сертификаты" : "Не читаются доверенные сертификаты " + caFile_;
+      return false;
+    }
+    trusted_ = std::move(trusted);
   }
   TBio data(BIO_new_mem_buf(document.data(), static_cast<int>(document.size())));
-  const int ok = CMS_verify(cms.p, nullptr, store.p, data.p, nullptr, CMS_BINARY);
+  const int ok = CMS_verify(cms.p, nullptr, trusted_->store.p, data.p, nullptr, CMS_BINARY);
   std::string who, serial;
   if (STACK_OF(X509)* signers = CMS_get0_signers(cms.p)) {
     if (sk_X509_num(signers) > 0) {
