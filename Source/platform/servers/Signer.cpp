@@ -138,6 +138,11 @@ struct TDocumentSigner::TTrusted {
   TStore store;
 };
 
+struct TDocumentSigner::TLastSigned {
+  std::string bytes;
+  TCms cms;
+};
+
 TDocumentSigner::TDocumentSigner() = default;
 TDocumentSigner::~TDocumentSigner() = default;
 
@@ -156,6 +161,7 @@ bool TDocumentSigner::Start() {
 bool TDocumentSigner::Finish() {
   keys_.reset();
   trusted_.reset();
+  last_.reset();
   started_ = false;
   return true;
 }
@@ -207,6 +213,7 @@ bool TDocumentSigner::SetUserParams(const std::string& params) {
 
 bool TDocumentSigner::Sign(const std::string& document, std::string& signature) {
   signature.clear();
+  last_.reset();
   if (!HasKey()) {
     if (error_.empty()) error_ = "нет ключа подписи пользователя";
     return false;
@@ -225,6 +232,9 @@ bool TDocumentSigner::Sign(const std::string& document, std::string& signature) 
   char* bytes = nullptr;
   const long n = BIO_get_mem_data(out.p, &bytes);
   signature.assign(bytes, static_cast<std::size_t>(n));
+  last_ = std::make_unique<TLastSigned>();
+  last_->bytes = signature;
+  last_->cms.p = cms.release();
   return true;
 }
 
@@ -234,8 +244,14 @@ bool TDocumentSigner::Verify(const std::string& document, const std::string& sig
     info = "Подпись пуста";
     return false;
   }
-  TBio sig(BIO_new_mem_buf(signature.data(), static_cast<int>(signature.size())));
-  TCms cms(d2i_CMS_bio(sig.p, nullptr));
+  TCms cms;
+  if (last_ && last_->bytes == signature) {
+    cms.p = last_->cms.release();
+  } else {
+    TBio sig(BIO_new_mem_buf(signature.data(), static_cast<int>(signature.size())));
+    cms.p = d2i_CMS_bio(sig.p, nullptr);
+  }
+  last_.reset();
   if (!cms.p) {
     info = "Подпись не читается: " + sslError("неверный формат");
     return false;

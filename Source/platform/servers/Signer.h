@@ -56,8 +56,12 @@ class TDocumentSigner {
  private:
   struct TKeys;
   struct TTrusted;
+  struct TLastSigned;
   std::unique_ptr<TKeys> keys_;
   std::unique_ptr<TTrusted> trusted_;
+  // The signature made last, as made: a check of those very bytes needs
+  // not read them back.
+  std::unique_ptr<TLastSigned> last_;
   std::string caFile_;
   std::string error_;
   bool started_ = false;
