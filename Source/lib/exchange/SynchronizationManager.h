@@ -103,7 +103,8 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   void AddToCommitList(const Ptr<ILayer>& layer);
   std::string CacheKeyText(IVariables& values);
 
-  void InternalExport(ILayer* layer, bool oneFile);
+  // The records of the layer in view, or (currentOnly) its current record.
+  void InternalExport(ILayer* layer, bool oneFile, bool currentOnly = false);
   Ptr<IXmlDocument> NewDocument(ILayer* layer);
   Ptr<ILayer> RecordLayer(ILayer* layer);
   void ExportLayerRecord(IXmlElement* element, ILayer* layer);

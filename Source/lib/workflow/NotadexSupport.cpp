@@ -901,16 +901,16 @@ void TDoSignDocument::Perform(IParamValues* params) {
         if (!Trim(userParams).empty() && !signer->SetUserParams(userParams))
           LogEvent("TDoSignDocument: " + signer->LastError(), llError);
       }
-      data.SetFilter("ID=" + std::to_string(id));
-      data.SetFiltered(true);
+      // The document's record alone (no filter of the whole layer).
+      locateDocument();
       saver->Clear();
       exporter->ExportData(NewParams({{"Слой", itf(layer.get())},
                                       {"ТипЭкспорта", Variant(0)},
-                                      {"ОстановитьсяНаОшибку", Variant(1)}})
+                                      {"ОстановитьсяНаОшибку", Variant(1)},
+                                      {"ТолькоТекущаяЗапись", Variant(1)}})
                                .get());
       std::string working = saver->Text();
       std::string docStream = cp1251(working), sigStream;
-      data.SetFiltered(false);
       locateDocument();
       if (!jumpMode) {
         if (values.sign) values.count = 1;
