@@ -312,14 +312,20 @@ void TSynchronizationManager::ExportLayerRecord(IXmlElement* element, ILayer* la
     // or an entry of the null list: the name must be one a reader takes
     // (readers that know namespaces refuse a colon), and no other field's
     // nor the null list's.
-    if (!IsXmlName(name) || name.find(':') != std::string::npos)
-      throw EBaseException(this, "ExportLayerRecord",
-                           "поле \"" + name + "\" слоя \"" + layer->GetAlias() +
-                               "\" не выгружается: его имя не может быть именем XML");
-    if (SameText(name, kNullFieldsAttribute) || !written.insert(name).second)
-      throw EBaseException(this, "ExportLayerRecord",
-                           "поле \"" + name + "\" слоя \"" + layer->GetAlias() +
-                               "\" не выгружается: имя уже занято другим полем или служебным атрибутом");
+    const auto taken = [&] {
+      return EBaseException(this, "ExportLayerRecord",
+                            "поле \"" + name + "\" слоя \"" + layer->GetAlias() +
+                                "\" не выгружается: имя уже занято другим полем или служебным атрибутом");
+    };
+    if (!xmlNames_.count(name)) {
+      if (!IsXmlName(name) || name.find(':') != std::string::npos)
+        throw EBaseException(this, "ExportLayerRecord",
+                             "поле \"" + name + "\" слоя \"" + layer->GetAlias() +
+                                 "\" не выгружается: его имя не может быть именем XML");
+      if (SameText(name, kNullFieldsAttribute)) throw taken();
+      xmlNames_.insert(name);
+    }
+    if (!written.insert(name).second) throw taken();
     ExportLayerRecordField(element, layer, name, fields->GetEnumId());
   }
   if (element->HasAttribute(kNullFieldsAttribute)) {

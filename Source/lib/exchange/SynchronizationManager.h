@@ -118,6 +118,9 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
 
   Ptr<IParamValues> paramCache_;
   std::set<std::string> exportedKeys_;
+  // Field names already found fit to be written (an XML name, not the
+  // null list's): checked once each.
+  std::set<std::string, std::less<>> xmlNames_;
   std::string errorText_;
   std::vector<std::string> notes_;
   int notesLeftOut_ = 0;
