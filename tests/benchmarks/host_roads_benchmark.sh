@@ -5,7 +5,8 @@
 # with the same engine directories (whole processes both; the median wall
 # time of RUNS runs; x_plain = ours / the plain way):
 #   jump    `jump Бюджет.Заявки --all` (Черновик -> На рассмотрении) beside
-#           a per-row update of the state with the record-version check;
+#           a per-row update of the state with the record-version check
+#           (ours also signs each document with the signer's test key);
 #   edit    `edit Бюджет.Заявки --all --set Сумма=…` beside a per-row update
 #           of the value with the record-version check;
 #   export  `export Бюджет.Заявки` beside a select of the same rows (isql
@@ -52,7 +53,8 @@ median_us() {
   for _ in $(seq "$RUNS"); do
     [ -n "$PREPARE" ] && eval "$PREPARE"
     s=$(date +%s%N)
-    /usr/bin/time -f '%U %S' -o "$work/cpu" "$@" >/dev/null 2>&1 || true
+    /usr/bin/time -f '%U %S' -o "$work/cpu" "$@" >/dev/null 2>"$work/err" ||
+      { echo "failed: $* ($(tail -1 "$work/err"))" >&2; touch "$work/failed"; }
     e=$(date +%s%N)
     times+=($(((e - s) / 1000)))
     cpus+=($(awk 'END { printf "%d", ($1 + $2) * 1000000 }' "$work/cpu"))
@@ -67,6 +69,14 @@ report() {
     "$(awk -v a="$5" -v b="$6" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
 }
 
+# The demo's requests are signed on every jump: the signer's test keys.
+fail() {
+  echo "$*" >&2
+  exit 1
+}
+# shellcheck source=../apps/sign_keys.sh
+. "$(dirname "$0")/../apps/sign_keys.sh"
+
 base="$work/base.fdb"
 "$BIN" create-demo-db "$base" >/dev/null
 
@@ -74,6 +84,7 @@ for n in "${SIZES[@]}"; do
   db="$work/n$n.fdb"
   cp "$base" "$db"
   cp "${base%.fdb}.second.fdb" "${db%.fdb}.second.fdb" 2>/dev/null || true
+  cp "${base%.fdb}.sign.fdb" "${db%.fdb}.sign.fdb" 2>/dev/null || true
   # N requests: identifiers from 50,000,000 on, numbered Б-1 …, in the start state.
   isql_run "$db" >/dev/null <<SQL
 set term ^;
@@ -97,8 +108,9 @@ set term ;^
 update LayerData set DocStateRef = 8890201 where LayerRef = 1100 and DocStateRef is null;
 commit;
 SQL
+  sign_keys "$db" "$work"
   work_db="$work/w$n.fdb"
-  fresh="cp '$db' '$work_db'; cp '${db%.fdb}.second.fdb' '${work_db%.fdb}.second.fdb' 2>/dev/null || true"
+  fresh="cp '$db' '$work_db'; for f in second sign; do cp '${db%.fdb}'.\$f.fdb '${work_db%.fdb}'.\$f.fdb 2>/dev/null || true; done"
   for road in $ROADS; do
     case $road in
     jump)
@@ -172,6 +184,8 @@ SQL
       exit 2
       ;;
     esac
+    # A road that fails measures nothing: stop rather than print its time.
+    [ -e "$work/failed" ] && exit 1
     report "$road" "$n" "$ours" "$plain" "$ours_cpu" "$plain_cpu"
   done
 done

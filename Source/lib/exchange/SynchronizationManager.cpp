@@ -180,6 +180,9 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
   excludeReadOnly_ = params->CheckValue("ИсключитьТолькоДляЧтения") && params->AsBoolean("ИсключитьТолькоДляЧтения");
   const bool oneFile =
       params->CheckValue("ЭкспортироватьВОдинФайл") && params->AsBoolean("ЭкспортироватьВОдинФайл");
+  // The record the layer's cursor stands on only (the records it links
+  // are still exported whole).
+  const bool currentOnly = params->CheckValue("ТолькоТекущаяЗапись") && params->AsBoolean("ТолькоТекущаяЗапись");
   auto finish = [&] {
     enumStore_ = nullptr;
     enums_.clear();
@@ -192,7 +195,7 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
     FireOperation("ПослеЭкспорта", after.get());
   };
   try {
-    InternalExport(layer.get(), oneFile);
+    InternalExport(layer.get(), oneFile, currentOnly);
   } catch (...) {
     finish();
     throw;
@@ -229,15 +232,15 @@ void TSynchronizationManager::HandOver(const Ptr<IXmlDocument>& doc, const std::
   FireOperation("ЭкспортХМЛДокумента", bag.get());
 }
 
-void TSynchronizationManager::InternalExport(ILayer* layer, bool oneFile) {
+void TSynchronizationManager::InternalExport(ILayer* layer, bool oneFile, bool currentOnly) {
   if (!layer) return;
   TStaticSet* data = layer->GetData();
   if (!data || !data->Active() || data->RecordCount() == 0) return;
   Ptr<IXmlDocument> doc;
   const std::string alias = layer->GetAlias();
-  for (data->First(); !data->Eof(); data->Next()) {
+  const auto exportRecord = [&] {
     if (!doc || !oneFile) doc = NewDocument(layer);
-    if (SkippedFixedLine(*layer, *data)) continue;
+    if (SkippedFixedLine(*layer, *data)) return;
     Ptr<IXmlElement> root = doc->DocumentElement();
     Ptr<IXmlElement> element = doc->CreateElement(kObjectElement);
     root->AppendChild(element);
@@ -251,7 +254,7 @@ void TSynchronizationManager::InternalExport(ILayer* layer, bool oneFile) {
         Note("слой \"" + alias + "\": натуральный ключ \"" + key + "\" " + RecordName(*record) +
              " повторяется, запись пропущена");
         root->RemoveChild(element);
-        continue;
+        return;
       }
       if (key.empty()) ++keyless_;
       exportedKeys_.insert(exported);
@@ -265,6 +268,11 @@ void TSynchronizationManager::InternalExport(ILayer* layer, bool oneFile) {
       root->RemoveChild(element);
     }
     if (written && !oneFile) HandOver(doc, &key);
+  };
+  if (currentOnly) {
+    if (!data->Eof()) exportRecord();
+  } else {
+    for (data->First(); !data->Eof(); data->Next()) exportRecord();
   }
   if (oneFile && doc) HandOver(doc, nullptr);
 }
@@ -304,14 +312,20 @@ void TSynchronizationManager::ExportLayerRecord(IXmlElement* element, ILayer* la
     // or an entry of the null list: the name must be one a reader takes
     // (readers that know namespaces refuse a colon), and no other field's
     // nor the null list's.
-    if (!IsXmlName(name) || name.find(':') != std::string::npos)
-      throw EBaseException(this, "ExportLayerRecord",
-                           "поле \"" + name + "\" слоя \"" + layer->GetAlias() +
-                               "\" не выгружается: его имя не может быть именем XML");
-    if (SameText(name, kNullFieldsAttribute) || !written.insert(name).second)
-      throw EBaseException(this, "ExportLayerRecord",
-                           "поле \"" + name + "\" слоя \"" + layer->GetAlias() +
-                               "\" не выгружается: имя уже занято другим полем или служебным атрибутом");
+    const auto taken = [&] {
+      return EBaseException(this, "ExportLayerRecord",
+                            "поле \"" + name + "\" слоя \"" + layer->GetAlias() +
+                                "\" не выгружается: имя уже занято другим полем или служебным атрибутом");
+    };
+    if (!xmlNames_.count(name)) {
+      if (!IsXmlName(name) || name.find(':') != std::string::npos)
+        throw EBaseException(this, "ExportLayerRecord",
+                             "поле \"" + name + "\" слоя \"" + layer->GetAlias() +
+                                 "\" не выгружается: его имя не может быть именем XML");
+      if (SameText(name, kNullFieldsAttribute)) throw taken();
+      xmlNames_.insert(name);
+    }
+    if (!written.insert(name).second) throw taken();
     ExportLayerRecordField(element, layer, name, fields->GetEnumId());
   }
   if (element->HasAttribute(kNullFieldsAttribute)) {

@@ -103,7 +103,8 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   void AddToCommitList(const Ptr<ILayer>& layer);
   std::string CacheKeyText(IVariables& values);
 
-  void InternalExport(ILayer* layer, bool oneFile);
+  // The records of the layer in view, or (currentOnly) its current record.
+  void InternalExport(ILayer* layer, bool oneFile, bool currentOnly = false);
   Ptr<IXmlDocument> NewDocument(ILayer* layer);
   Ptr<ILayer> RecordLayer(ILayer* layer);
   void ExportLayerRecord(IXmlElement* element, ILayer* layer);
@@ -117,6 +118,9 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
 
   Ptr<IParamValues> paramCache_;
   std::set<std::string> exportedKeys_;
+  // Field names already found fit to be written (an XML name, not the
+  // null list's): checked once each.
+  std::set<std::string, std::less<>> xmlNames_;
   std::string errorText_;
   std::vector<std::string> notes_;
   int notesLeftOut_ = 0;

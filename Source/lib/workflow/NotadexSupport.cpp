@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <fstream>
 
 #include "lib/exchange/FormatXml.h"
@@ -446,6 +448,35 @@ Ptr<TStaticSet> GetRecoveryQuery(const Ptr<TImplQueryManager>& qm) {
                         false);
 }
 
+namespace {
+
+// The documents among ids (their FUIDs) that have records GetInsertQuery
+// reads, found by one select over their range.
+std::unordered_set<std::int64_t> documentsWithRecords(TImplQueryManager& qm, const std::vector<std::int64_t>& ids) {
+  std::unordered_set<std::int64_t> out;
+  if (ids.empty()) return out;
+  const auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
+  struct TSink : TImplQueryManager::TRowSink {
+    std::unordered_set<std::int64_t>* out;
+    void Columns(const std::vector<TDbColumn>&) override {}
+    void Row(const std::vector<Variant>& row) override {
+      if (!row.empty() && !row[0].IsClear()) out->insert(row[0].AsInt64());
+    }
+  } sink;
+  sink.out = &out;
+  qm.ResetParams();
+  qm.CheckParamData("DocumentType", TDbFieldType::Integer, 4, Variant(kDocumentType));
+  qm.CheckParamData("Lo", TDbFieldType::Integer, 8, Variant(static_cast<long long>(*lo)));
+  qm.CheckParamData("Hi", TDbFieldType::Integer, 8, Variant(static_cast<long long>(*hi)));
+  qm.ProcessQuery(
+      "select distinct FUID from SignDocRecords where DocumentType = ? and FUID between ? and ? and Flag in (0,1)",
+      sink);
+  qm.ResetParams();
+  return out;
+}
+
+}  // namespace
+
 bool GetSignFromDB(TStaticSet& records, TSignatureStore& store, std::string& signature, std::string& document,
                    bool recovery) {
   if (records.Eof()) return false;
@@ -730,10 +761,58 @@ void TDoSignDocument::Perform(IParamValues* params) {
   else if (Ptr<TSignatureStore> kept = Query<TSignatureStore>(joinedContext->Value(kStoreVariable).AsInterface()))
     store = kept;
 
+  // The documents' records by ID, read from the whole view once: a
+  // document is found at its record, not by a search of the layer.
+  TField* idField = data.FindField("ID");
+  std::unordered_map<std::int64_t, TRecordBuffer> recordOf;
+  bool recordsRead = false;
+  const auto locateId = [&](std::int64_t id) {
+    data.SetFiltered(false);
+    if (idField && idField->Sector()) {
+      if (!recordsRead) {
+        recordsRead = true;
+        const TRecordBuffer* bufs = data.VisibleBuffers();
+        for (int i = 0, n = data.VisibleCount(); i < n; ++i)
+          if (!idField->Sector()->BufIsNull(bufs[i]))
+            recordOf.emplace(idField->GetBufValue(bufs[i]).AsInt64(), bufs[i]);
+      }
+      const auto it = recordOf.find(id);
+      if (it != recordOf.end() && data.Relation().BufferInUse(it->second) &&
+          !idField->Sector()->BufIsNull(it->second) && idField->GetBufValue(it->second).AsInt64() == id &&
+          data.GotoBookmark(it->second))
+        return true;
+    }
+    return data.Locate("ID", Variant(static_cast<long long>(id)));
+  };
+
+  // Which documents have records at all, asked once for the run: the
+  // records of a document without any are not selected one by one.
+  const int documentCount = jumpMode ? contexts->Count() : static_cast<int>(ids.size());
+  std::unordered_set<std::int64_t> withRecords;
+  const bool recordsKnown = documentCount > 1;
+  if (recordsKnown) {
+    std::vector<std::int64_t> fuids;
+    fuids.reserve(static_cast<std::size_t>(documentCount));
+    for (int n = 0; n < documentCount; ++n) {
+      if (jumpMode) {
+        Ptr<IDocContext> c = contexts->Get(n).AsItf<IDocContext>();
+        Ptr<TRecordAdapter> r = c ? Query<TRecordAdapter>(c->GetDocument()) : nullptr;
+        const Variant v = r ? r->Get_AttributeValue("ID") : Variant();
+        if (!v.IsClear()) fuids.push_back(v.AsInt64());
+      } else {
+        try {
+          fuids.push_back(std::stoll(ids[static_cast<std::size_t>(n)]));
+        } catch (...) {
+        }
+      }
+    }
+    withRecords = documentsWithRecords(*shared->QueryManager(), fuids);
+  }
+
   TDocValues values;
   values.sign = runSign;
   values.verify = runVerify;
-  const int documents = jumpMode ? contexts->Count() : static_cast<int>(ids.size());
+  const int documents = documentCount;
   for (int n = 0; n < documents; ++n) {
     int status = crypto->IsNull() ? 0 : static_cast<int>(crypto->AsVariant().AsInt64());
     Ptr<IStatefulDocument> document;
@@ -747,8 +826,7 @@ void TDoSignDocument::Perform(IParamValues* params) {
       const Variant idValue = record ? record->Get_AttributeValue("ID") : Variant();
       if (idValue.IsClear()) continue;
       id = idValue.AsInt64();
-      data.SetFiltered(false);
-      if (!data.Locate("ID", Variant(static_cast<long long>(id)))) continue;
+      if (!locateId(id)) continue;
       status = crypto->IsNull() ? 0 : static_cast<int>(crypto->AsVariant().AsInt64());
       values = TDocValues{};
       Ptr<IState> from = jump ? jump->GetStartState() : nullptr;
@@ -766,14 +844,13 @@ void TDoSignDocument::Perform(IParamValues* params) {
       if (values.count == 0) values.count = 1;
     } else {
       values.applies = true;
-      data.SetFiltered(false);
       long long wanted = 0;
       try {
         wanted = std::stoll(ids[static_cast<std::size_t>(n)]);
       } catch (...) {
         continue;
       }
-      if (!data.Locate("ID", Variant(wanted))) continue;
+      if (!locateId(wanted)) continue;
       id = wanted;
       document = GetStatefulDocumentForLayer(layer, nullptr);
     }
@@ -794,16 +871,21 @@ void TDoSignDocument::Perform(IParamValues* params) {
     // The document's record dataset, registered with the joined layer.
     Ptr<TStaticSet> records = GetInsertQuery(shared->QueryManager());
     records->GetSQLParams()->Set_Value("FUID", Variant(std::to_string(id)));
-    records->Open();
+    if (!recordsKnown || withRecords.count(id)) {
+      records->Open();
+    } else {
+      // Nothing to read: opened empty, its statements kept for the save.
+      const Ptr<IInterface> loader = records->QueryManager();
+      records->SetQueryManager(nullptr);
+      records->Open();
+      records->SetQueryManager(loader);
+    }
     joinedContext->SetValue(std::to_string(joinedContext->Count()),
                             Variant(Ptr<IInterface>(static_cast<IInterface*>(
                                 Make<TDataSetAdapter>(records, true).get()))));
     if (values.sign) values.verify = true;
     std::string checkText;
-    const auto locateDocument = [&] {
-      data.SetFiltered(false);
-      data.Locate("ID", Variant(static_cast<long long>(id)));
-    };
+    const auto locateDocument = [&] { locateId(id); };
 
     if (values.applies && (values.verify || values.sign)) {
       if (!signer || !signerStarted) {
@@ -819,16 +901,16 @@ void TDoSignDocument::Perform(IParamValues* params) {
         if (!Trim(userParams).empty() && !signer->SetUserParams(userParams))
           LogEvent("TDoSignDocument: " + signer->LastError(), llError);
       }
-      data.SetFilter("ID=" + std::to_string(id));
-      data.SetFiltered(true);
+      // The document's record alone (no filter of the whole layer).
+      locateDocument();
       saver->Clear();
       exporter->ExportData(NewParams({{"Слой", itf(layer.get())},
                                       {"ТипЭкспорта", Variant(0)},
-                                      {"ОстановитьсяНаОшибку", Variant(1)}})
+                                      {"ОстановитьсяНаОшибку", Variant(1)},
+                                      {"ТолькоТекущаяЗапись", Variant(1)}})
                                .get());
       std::string working = saver->Text();
       std::string docStream = cp1251(working), sigStream;
-      data.SetFiltered(false);
       locateDocument();
       if (!jumpMode) {
         if (values.sign) values.count = 1;

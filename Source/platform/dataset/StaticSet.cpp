@@ -1165,13 +1165,28 @@ void TStaticSet::Post() {
         status_[row] = usModified;
         addChanged(row);
       }
-      int vp = unplace(row);
-      relation_->CopyBuffer(editBuf_, row);
-      int pos = place(row);
-      if (pos >= 0)
-        cur_ = pos;
-      else
-        cur_ = std::clamp(vp, 0, std::max(0, static_cast<int>(view_.size()) - 1));
+      // A record whose order keys did not change keeps its place in the
+      // order and in the view: it is written in place, not taken out of
+      // both and put back (each of which costs the rows of the dataset).
+      const int at = viewUnsorted_ ? -1 : positionOf(row);
+      if (at >= 0 && compareKeys(row, editBuf_, index_.size()) == 0) {
+        relation_->Touch();
+        relation_->CopyBuffer(editBuf_, row);
+        if (!visible(row)) {
+          // It left the view (a filter, a range or the shown statuses).
+          view_.erase(view_.begin() + at);
+          if (ghost_ == row) ghost_ = NoBuffer;
+        }
+        cur_ = std::clamp(at, 0, std::max(0, static_cast<int>(view_.size()) - 1));
+      } else {
+        int vp = unplace(row);
+        relation_->CopyBuffer(editBuf_, row);
+        int pos = place(row);
+        if (pos >= 0)
+          cur_ = pos;
+        else
+          cur_ = std::clamp(vp, 0, std::max(0, static_cast<int>(view_.size()) - 1));
+      }
     }
     freeBuffer(editBuf_);
     editBuf_ = NoBuffer;

@@ -15,6 +15,10 @@ bool SameObjectEventedObject(const IInterface* a, const IInterface* b) {
 }  // namespace
 
 TEventedObject::Point* TEventedObject::find(const std::string& eventName) {
+  // A name as it was connected is that point's (the folded keys are
+  // unique): found without folding it.
+  for (auto& p : points_)
+    if (p.name == eventName) return &p;
   std::string key = FoldCase(eventName);
   for (auto& p : points_)
     if (p.key == key) return &p;

@@ -133,17 +133,35 @@ struct TDocumentSigner::TKeys {
   TKey key;
 };
 
+// The trusted certificates as read from their file for this session.
+struct TDocumentSigner::TTrusted {
+  TStore store;
+};
+
+struct TDocumentSigner::TLastSigned {
+  std::string bytes;
+  TCms cms;
+};
+
 TDocumentSigner::TDocumentSigner() = default;
 TDocumentSigner::~TDocumentSigner() = default;
+
+void TDocumentSigner::SetTrustedCertificates(const std::string& path) {
+  if (path != caFile_) trusted_.reset();
+  caFile_ = path;
+}
 
 bool TDocumentSigner::Start() {
   started_ = true;
   error_.clear();
+  trusted_.reset();
   return true;
 }
 
 bool TDocumentSigner::Finish() {
   keys_.reset();
+  trusted_.reset();
+  last_.reset();
   started_ = false;
   return true;
 }
@@ -195,6 +213,7 @@ bool TDocumentSigner::SetUserParams(const std::string& params) {
 
 bool TDocumentSigner::Sign(const std::string& document, std::string& signature) {
   signature.clear();
+  last_.reset();
   if (!HasKey()) {
     if (error_.empty()) error_ = "нет ключа подписи пользователя";
     return false;
@@ -213,6 +232,9 @@ bool TDocumentSigner::Sign(const std::string& document, std::string& signature) 
   char* bytes = nullptr;
   const long n = BIO_get_mem_data(out.p, &bytes);
   signature.assign(bytes, static_cast<std::size_t>(n));
+  last_ = std::make_unique<TLastSigned>();
+  last_->bytes = signature;
+  last_->cms.p = cms.release();
   return true;
 }
 
@@ -222,20 +244,30 @@ bool TDocumentSigner::Verify(const std::string& document, const std::string& sig
     info = "Подпись пуста";
     return false;
   }
-  TBio sig(BIO_new_mem_buf(signature.data(), static_cast<int>(signature.size())));
-  TCms cms(d2i_CMS_bio(sig.p, nullptr));
+  TCms cms;
+  if (last_ && last_->bytes == signature) {
+    cms.p = last_->cms.release();
+  } else {
+    TBio sig(BIO_new_mem_buf(signature.data(), static_cast<int>(signature.size())));
+    cms.p = d2i_CMS_bio(sig.p, nullptr);
+  }
+  last_.reset();
   if (!cms.p) {
     info = "Подпись не читается: " + sslError("неверный формат");
     return false;
   }
-  TStore store(X509_STORE_new());
-  if (caFile_.empty() || X509_STORE_load_file(store.p, caFile_.c_str()) != 1) {
-    ERR_clear_error();
-    info = caFile_.empty() ? "Не заданы доверенные сертификаты" : "Не читаются доверенные сертификаты " + caFile_;
-    return false;
+  if (!trusted_) {
+    auto trusted = std::make_unique<TTrusted>();
+    trusted->store.p = X509_STORE_new();
+    if (caFile_.empty() || X509_STORE_load_file(trusted->store.p, caFile_.c_str()) != 1) {
+      ERR_clear_error();
+      info = caFile_.empty() ? "Не заданы доверенные сертификаты" : "Не читаются доверенные сертификаты " + caFile_;
+      return false;
+    }
+    trusted_ = std::move(trusted);
   }
   TBio data(BIO_new_mem_buf(document.data(), static_cast<int>(document.size())));
-  const int ok = CMS_verify(cms.p, nullptr, store.p, data.p, nullptr, CMS_BINARY);
+  const int ok = CMS_verify(cms.p, nullptr, trusted_->store.p, data.p, nullptr, CMS_BINARY);
   std::string who, serial;
   if (STACK_OF(X509)* signers = CMS_get0_signers(cms.p)) {
     if (sk_X509_num(signers) > 0) {

@@ -31,7 +31,8 @@ class TDocumentSigner {
   TDocumentSigner& operator=(const TDocumentSigner&) = delete;
 
   // The file of trusted CA certificates (PEM, one or more) the checks use.
-  void SetTrustedCertificates(const std::string& path) { caFile_ = path; }
+  // They are read once a session, at the first check.
+  void SetTrustedCertificates(const std::string& path);
   const std::string& TrustedCertificates() const { return caFile_; }
 
   // Starts a session; true when the signer is ready to check.
@@ -54,7 +55,13 @@ class TDocumentSigner {
 
  private:
   struct TKeys;
+  struct TTrusted;
+  struct TLastSigned;
   std::unique_ptr<TKeys> keys_;
+  std::unique_ptr<TTrusted> trusted_;
+  // The signature made last, as made: a check of those very bytes needs
+  // not read them back.
+  std::unique_ptr<TLastSigned> last_;
   std::string caFile_;
   std::string error_;
   bool started_ = false;

@@ -727,5 +727,41 @@ TEST_F(StaticSetTest, RowsAppendedUnderAnOrderStandOnce) {
   }
 }
 
+// A post that leaves the order keys alone writes the record in place; one that
+// fails the filter leaves the view; the order and the view stay whole after
+// either (they are rebuilt from scratch and compared).
+TEST_F(StaticSetTest, PostsKeepingTheKeysStayInPlaceOrLeaveTheView) {
+  LoadFive();
+  ds->SetIndexFieldNames("Name;-ID");
+  ds->SetFilter("Сумма < 45");
+  ds->SetFiltered(true);
+  const std::vector<int> order = Ids();  // Иванов, Петров, Сидоров, Smith
+  ASSERT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+  Goto(2);
+  ds->Edit();
+  ds->FieldByName("Сумма")->SetAsFloat(25);
+  ds->Post();
+  EXPECT_EQ(Id(), 2);
+  EXPECT_EQ(ds->RecNo(), 2);
+  EXPECT_EQ(Ids(), order);
+  ds->Edit();
+  ds->FieldByName("Сумма")->SetAsFloat(99);  // out of the filter
+  ds->Post();
+  EXPECT_EQ(Id(), 3);  // the next record
+  EXPECT_EQ(Ids(), (std::vector<int>{1, 3, 4}));
+  ds->SetFiltered(false);
+  EXPECT_EQ(Ids(), (std::vector<int>{1, 5, 2, 3, 4}));
+  Goto(5);
+  SetName("Абрамова");  // a new key: the record moves
+  EXPECT_EQ(Id(), 5);
+  EXPECT_EQ(ds->RecNo(), 1);
+  EXPECT_EQ(Ids(), (std::vector<int>{5, 1, 2, 3, 4}));
+  ds->SetIndexFieldNames("");
+  ds->SetIndexFieldNames("Name;-ID");
+  EXPECT_EQ(Ids(), (std::vector<int>{5, 1, 2, 3, 4}));
+  EXPECT_TRUE(ds->FindKey({"Петров"}));
+  EXPECT_EQ(Id(), 2);
+}
+
 }  // namespace
 }  // namespace vt
