@@ -689,22 +689,35 @@ class TruncTableScreenDbTest : public TruncTableGridDbTest {
     vz::RegisterLayersManClasses();
     vz::RunComClassRegistrations();
     RegisterCoreBaseModule();
+    AttachLayersMan();
+  }
+  void TearDown() override {
+    if (ui_) ui_->Finalize();
+    ui_ = nullptr;
+    screenRequests_ = nullptr;
+    DetachLayersMan();
+    TruncTableGridDbTest::TearDown();
+  }
+  // A new manager over the database as it is now, with a LayersMan of its
+  // own project (the project and its LayersMan hold each other until the
+  // LayersMan is done).
+  void RestartWithLayersMan() {
+    DetachLayersMan();
+    Restart();
+    AttachLayersMan();
+  }
+  void AttachLayersMan() {
     layersMan_ = Query<IProjectItem>(ClassRegistry().CreateObject("Vozadi.LayersMan"));
     ASSERT_TRUE(layersMan_);
     layersMan_->Set_Project(project_);
     layersMan_->ExecAction(paInit, AutoVariant());
     project_->SetService("ILayersMan", Ptr<IInterface>(layersMan_));
   }
-  void TearDown() override {
-    if (ui_) ui_->Finalize();
-    ui_ = nullptr;
-    screenRequests_ = nullptr;
-    if (layersMan_) {
-      layersMan_->ExecAction(paDone, AutoVariant());
-      project_->SetService("ILayersMan", nullptr);
-      layersMan_ = nullptr;
-    }
-    TruncTableGridDbTest::TearDown();
+  void DetachLayersMan() {
+    if (!layersMan_) return;
+    layersMan_->ExecAction(paDone, AutoVariant());
+    project_->SetService("ILayersMan", nullptr);
+    layersMan_ = nullptr;
   }
   // "Демо.ТаблицаПоправок" over the requests of the amendment, as show
   // opens it with --layer and --where.
@@ -1110,7 +1123,7 @@ TEST_F(TruncTableScreenDbTest, TheSaveOfTheTableWritesIntoTheOperationsData) {
   ui_ = nullptr;
   table = nullptr;
   screenRequests_ = nullptr;
-  Restart();
+  RestartWithLayersMan();
   TTruncEntryTable t = PrepareTruncTableForEntry(*manager_, kGridTable, 8669010, "Сумма", false);
   table_ = t.Table;
   requests_ = t.Requests;
