@@ -482,7 +482,9 @@ TEST_F(LayerTasksDbTest, ThePanelFiltersWithBoundValues) {
     form_->GetSQLParametr(params, -1);
     ASSERT_TRUE(params.Handled);
     // Only marks go into the text.
-    if (c.number == la::ltpUserName) EXPECT_EQ(params.Value.find(c.value), std::string::npos) << params.Value;
+    if (c.number == la::ltpUserName) {
+      EXPECT_EQ(params.Value.find(c.value), std::string::npos) << params.Value;
+    }
     form_->OpenCaption();
     EXPECT_EQ(TaskIDs(), c.tasks);
   }

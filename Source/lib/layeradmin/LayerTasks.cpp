@@ -1,7 +1,6 @@
 #include "lib/layeradmin/LayerTasks.h"
 
 #include <cctype>
-#include <charconv>
 #include <functional>
 
 #include "lib/com/VozadiTypeLib.h"
@@ -36,20 +35,12 @@ constexpr const char* kUsersLayer = "Платформа.Права.Пользо�
 constexpr const char* kTaskVersionParam = "$Version.TaskVersion";
 constexpr const char* kLayersParam = "СлоиЗаг";
 
-bool AsInteger(const std::string& text, std::int64_t& out) {
-  const std::string t = Trim(text);
-  if (t.empty()) return false;
-  const char* end = t.data() + t.size();
-  auto [p, ec] = std::from_chars(t.data(), end, out);
-  return ec == std::errc() && p == end;
-}
-
 bool IsNullish(const Variant& v) { return v.IsNull() || v.IsEmpty(); }
 
 std::int64_t IntOf(const Variant& v) {
   if (IsNullish(v)) return 0;
   std::int64_t n = 0;
-  if (v.IsString()) return AsInteger(v.AsString(), n) ? n : 0;
+  if (v.IsString()) return TryTextToInt64(v.AsString(), n) ? n : 0;
   return v.AsInt64();
 }
 
@@ -164,7 +155,7 @@ std::int64_t CodeUpperBound(std::int64_t code, const std::string& mask) {
   for (int g = last + 1; g < static_cast<int>(groups.size()); ++g)
     for (std::size_t i = groups[g].first; i < groups[g].second && i < digits.size(); ++i) digits[i] = '9';
   std::int64_t out = code;
-  return AsInteger(digits, out) ? out : code;
+  return TryTextToInt64(digits, out) ? out : code;
 }
 
 // ---- the controllers ---------------------------------------------------------------
@@ -374,7 +365,7 @@ std::string TaxLayerTasks::GetCurrentUserGroups() {
   for (const std::string& g : groups) {
     std::int64_t id = 0;
     // Only identifiers go into the list.
-    if (AsInteger(g, id)) out += "," + std::to_string(id);
+    if (TryTextToInt64(g, id)) out += "," + std::to_string(id);
   }
   return out;
 }
@@ -414,7 +405,7 @@ void TaxLayerTasks::readStateNames() {
   for (const std::string& line : Split(entry->Data(), '\n', true, true)) {
     const auto eq = line.find('=');
     std::int64_t state = 0;
-    if (eq == std::string::npos || !AsInteger(line.substr(0, eq), state)) continue;
+    if (eq == std::string::npos || !TryTextToInt64(line.substr(0, eq), state)) continue;
     SetStateNames(static_cast<int>(state), Split(line.substr(eq + 1), ',', true, true));
   }
 }
@@ -595,7 +586,7 @@ Variant TaxLayerTasks::PanelLayerID() {
   const std::string value = layer ? Trim(layer->Get_Value()) : std::string();
   if (value.empty()) return Variant::Null();
   std::int64_t n = 0;
-  if (!AsInteger(value, n)) n = layer->Get_Tag();
+  if (!TryTextToInt64(value, n)) n = layer->Get_Tag();
   return n > 0 ? Variant(static_cast<long long>(n)) : Variant::Null();
 }
 
@@ -651,7 +642,7 @@ std::string TaxLayerTasks::buildParams() {
     if (version.empty()) version = panelText(ltpLayerVersion);
     if (version.empty()) return;
     std::int64_t n = 0;
-    if (!AsInteger(version, n)) return;
+    if (!TryTextToInt64(version, n)) return;
     filter += " and (lt.LayerVersion = " + mark(Variant(static_cast<long long>(n))) + ")";
   });
   piece([&] {
@@ -660,7 +651,7 @@ std::string TaxLayerTasks::buildParams() {
     std::string marks;
     for (const std::string& s : Split(states, ',', true, true)) {
       std::int64_t n = 0;
-      if (!AsInteger(s, n)) return;  // the piece is left out
+      if (!TryTextToInt64(s, n)) return;  // the piece is left out
       marks += (marks.empty() ? "" : ",") + mark(Variant(static_cast<long long>(n)));
     }
     if (!marks.empty()) filter += " and (lt.DocStateRef in (" + marks + "))";
@@ -886,7 +877,7 @@ std::vector<std::string> TaxLayerTasks::LayerVersionDropDownList() {
 void TaxLayerTasks::LayerVersionCloseUpList(const std::string& item) {
   std::int64_t number = 0;
   const auto dash = item.find(" - ");
-  if (!AsInteger(item.substr(0, dash), number)) return;
+  if (!TryTextToInt64(item.substr(0, dash), number)) return;
   TStaticSet& caption = *CaptionSet();
   if (caption.State() != TDataSetState::dsEdit && caption.State() != TDataSetState::dsInsert) caption.Edit();
   caption.FieldByName("LayerVersion")->SetValue(Variant(static_cast<long long>(number)));

@@ -38,6 +38,45 @@ void AddOkCancel(TForm* form) {
   button("btCancel", "Отмена", form->Width() - 88, mrCancel)->SetCancel(true);
 }
 
+// The parameters a host form is given, by name (letter case ignored).
+class TFormParams {
+ public:
+  void Clear() { items_.clear(); }
+  void Set(const std::string& name, const Variant& value) {
+    for (auto& p : items_)
+      if (SameText(p.first, name)) {
+        p.second = value;
+        return;
+      }
+    items_.emplace_back(name, value);
+  }
+  Variant Get(const std::string& name) const {
+    for (const auto& p : items_)
+      if (SameText(p.first, name)) return p.second;
+    return Variant::Null();
+  }
+
+ private:
+  std::vector<std::pair<std::string, Variant>> items_;
+};
+
+// The current record of rows as a dataset of its own (the chosen item of a
+// handbook); nil on no record.
+Ptr<TStaticSet> CopyOfCurrentRecord(TStaticSet& rows) {
+  if (rows.IsEmpty() || rows.Eof()) return nullptr;
+  auto one = Make<TStaticSet>();
+  for (int i = 0; i < rows.FieldCount(); ++i) {
+    TField* f = rows.Fields(i);
+    one->AddFieldDef(f->FieldName(), f->DataType(), f->Size());
+  }
+  one->Open();
+  one->Append();
+  for (int i = 0; i < rows.FieldCount(); ++i)
+    if (!rows.Fields(i)->IsNull()) one->Fields(i)->SetValue(rows.Fields(i)->AsVariant());
+  one->Post();
+  return one;
+}
+
 // The user handbook: the users of the layer "Платформа.Права.Пользователи"
 // in "ssCaption" ("ID" the user's record, "FullName" his name, "OrgName"
 // his organisation, which that layer does not keep: empty; "Login").
@@ -113,20 +152,9 @@ class TUserHandbookHostForm : public TBaseObject,
   TCustomForm* Form() override { return form_; }
   void SetProject(IProject* project) override { project_ = project; }
   // ---- IModalFormParams ----
-  void Clear() override { params_.clear(); }
-  void SetParam(const std::string& name, const Variant& value) override {
-    for (auto& p : params_)
-      if (SameText(p.first, name)) {
-        p.second = value;
-        return;
-      }
-    params_.emplace_back(name, value);
-  }
-  Variant Param(const std::string& name) override {
-    for (const auto& p : params_)
-      if (SameText(p.first, name)) return p.second;
-    return Variant::Null();
-  }
+  void Clear() override { params_.Clear(); }
+  void SetParam(const std::string& name, const Variant& value) override { params_.Set(name, value); }
+  Variant Param(const std::string& name) override { return params_.Get(name); }
   // ---- IModalFormSelection ----
   int SelectionCount() override { return chosen_ ? 1 : 0; }
   Ptr<TStaticSet> SelectionItem(int index) override { return index == 0 ? chosen_ : nullptr; }
@@ -162,20 +190,7 @@ class TUserHandbookHostForm : public TBaseObject,
         users_->Delete();
     }
   }
-  Ptr<TStaticSet> current() {
-    if (!users_->Active() || users_->IsEmpty() || users_->Eof()) return nullptr;
-    auto one = Make<TStaticSet>();
-    for (int i = 0; i < users_->FieldCount(); ++i) {
-      TField* f = users_->Fields(i);
-      one->AddFieldDef(f->FieldName(), f->DataType(), f->Size());
-    }
-    one->Open();
-    one->Append();
-    for (int i = 0; i < users_->FieldCount(); ++i)
-      if (!users_->Fields(i)->IsNull()) one->Fields(i)->SetValue(users_->Fields(i)->AsVariant());
-    one->Post();
-    return one;
-  }
+  Ptr<TStaticSet> current() { return users_->Active() ? CopyOfCurrentRecord(*users_) : nullptr; }
   // A database without the users' layer (or with a store that is no plain
   // table) has no users to choose from.
   void ReadUsers(IQueryManager& qm) {
@@ -228,7 +243,7 @@ class TUserHandbookHostForm : public TBaseObject,
   TCoolGrid* grid_;
   Ptr<TStaticSet> users_;
   Ptr<TStaticSet> chosen_;
-  std::vector<std::pair<std::string, Variant>> params_;
+  TFormParams params_;
   IProject* project_ = nullptr;  // the project outlives its forms
 };
 
@@ -291,20 +306,9 @@ class THostHandbookForm : public TBaseObject,
   TCustomForm* Form() override { return form_; }
   void SetProject(IProject* project) override { project_ = project; }
   // ---- IModalFormParams ----
-  void Clear() override { params_.clear(); }
-  void SetParam(const std::string& name, const Variant& value) override {
-    for (auto& p : params_)
-      if (SameText(p.first, name)) {
-        p.second = value;
-        return;
-      }
-    params_.emplace_back(name, value);
-  }
-  Variant Param(const std::string& name) override {
-    for (const auto& p : params_)
-      if (SameText(p.first, name)) return p.second;
-    return Variant::Null();
-  }
+  void Clear() override { params_.Clear(); }
+  void SetParam(const std::string& name, const Variant& value) override { params_.Set(name, value); }
+  Variant Param(const std::string& name) override { return params_.Get(name); }
   // ---- IModalFormSelection ----
   int SelectionCount() override { return chosen_ ? 1 : 0; }
   Ptr<TStaticSet> SelectionItem(int index) override { return index == 0 ? chosen_ : nullptr; }
@@ -314,20 +318,7 @@ class THostHandbookForm : public TBaseObject,
   }
 
  private:
-  Ptr<TStaticSet> current() {
-    if (rows_->IsEmpty() || rows_->Eof()) return nullptr;
-    auto one = Make<TStaticSet>();
-    for (int i = 0; i < rows_->FieldCount(); ++i) {
-      TField* f = rows_->Fields(i);
-      one->AddFieldDef(f->FieldName(), f->DataType(), f->Size());
-    }
-    one->Open();
-    one->Append();
-    for (int i = 0; i < rows_->FieldCount(); ++i)
-      if (!rows_->Fields(i)->IsNull()) one->Fields(i)->SetValue(rows_->Fields(i)->AsVariant());
-    one->Post();
-    return one;
-  }
+  Ptr<TStaticSet> current() { return CopyOfCurrentRecord(*rows_); }
   void read() {
     Ptr<IQueryManager> qm = project_ ? project_->GetServiceAs<IQueryManager>(kHostQueryManagerService) : nullptr;
     if (!qm) throw EModalFormError("", "DoPrimary", Caption() + ": у проекта нет доступа к базе данных");
@@ -363,7 +354,7 @@ class THostHandbookForm : public TBaseObject,
   TCoolGrid* grid_;
   Ptr<TStaticSet> rows_;
   Ptr<TStaticSet> chosen_;
-  std::vector<std::pair<std::string, Variant>> params_;
+  TFormParams params_;
   IProject* project_ = nullptr;
 };
 
