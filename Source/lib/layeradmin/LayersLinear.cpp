@@ -22,15 +22,6 @@ constexpr const char* kVersionParam = "$Version.ВерсияДанных";
 constexpr const char* kAllVersionsParam = "$Version.ВыбратьБезОграничений";
 constexpr const char* kLayerParam = "$Layer";
 
-// The text as a whole integer (blanks around allowed).
-bool AsInteger(const std::string& text, std::int64_t& out) {
-  const std::string t = Trim(text);
-  if (t.empty()) return false;
-  const char* end = t.data() + t.size();
-  auto [p, ec] = std::from_chars(t.data(), end, out);
-  return ec == std::errc() && p == end;
-}
-
 // A panel value that is set: not empty, not "0", not false.
 bool IsSet(const std::string& text) {
   const std::string t = Trim(text);
@@ -169,7 +160,7 @@ void TaxLayersLinear::TemplatePrimary(AutoVariant& result) {
   if (value.empty()) throw EBaseException("", "", "Слой не задан. Укажите слой на панели параметров.");
   // The panel shows the layer's name; its identifier is the parameter's tag.
   std::int64_t id = 0;
-  if (!AsInteger(value, id)) id = layerParam->Get_Tag();
+  if (!TryTextToInt64(value, id)) id = layerParam->Get_Tag();
   panelLayerID_ = Variant(static_cast<long long>(id));
   InitCurrentLayer();
   Ptr<IVariables> conditions;
@@ -188,7 +179,7 @@ void TaxLayersLinear::TemplatePrimary(AutoVariant& result) {
     if (!all.IsNull() && IsSet(all.AsString())) {
       conditions->Remove(kVersionParam);
       conditions->SetValue(kAllVersionsParam, Variant(1));
-    } else if (AsInteger(coll->ValueByName(kVersionParam).AsString(), version)) {
+    } else if (TryTextToInt64(coll->ValueByName(kVersionParam).AsString(), version)) {
       conditions->SetValue(kVersionParam, Variant(static_cast<long long>(version)));
     } else {
       conditions->Remove(kVersionParam);

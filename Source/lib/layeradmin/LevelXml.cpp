@@ -13,13 +13,8 @@ namespace vt::la {
 namespace {
 
 bool ParseInt(const std::string& text, int& out) {
-  const char* b = text.data();
-  const char* e = b + text.size();
-  if (b != e && *b == '+') ++b;
-  if (b == e) return false;
-  long long v = 0;
-  auto [p, ec] = std::from_chars(b, e, v, 10);
-  if (ec != std::errc() || p != e || v < INT_MIN || v > INT_MAX) return false;
+  std::int64_t v = 0;
+  if (!TryTextToInt64(text, v) || v < INT_MIN || v > INT_MAX) return false;
   out = static_cast<int>(v);
   return true;
 }
