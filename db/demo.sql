@@ -6046,6 +6046,8 @@ INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (891002
 INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (8910022, 8910012, 0, 'DocStateRef');
 INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (8910023, 8910012, 1, 'Мероприятие');
 INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (8910024, 8910013, 0, 'DocStateRef');
+/* The plans' notes are stored attributes of the container "Примечания": it may change while a plan awaits approval. */
+INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (8930001, 8910012, 0, 'Примечания');
 /* The states as the plan's grid chooses them. */
 INSERT INTO Enums (ID, Name) VALUES (8910100, 'СостоянияПлана');
 INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8910101, 8910100, 8910011, 'Черновик');
