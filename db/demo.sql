@@ -1599,7 +1599,7 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8160012, 8160010, 'Мероприятие', 'Мероприятие', 'StrField00', 3, 1, 255, 20, 40, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
   VALUES (8160013, 8160010, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 30, 15);
-INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00, DocStateRef) VALUES (8160101, 8160000, 1, 10001, 2025, 100000.00, 8910012);
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00, DocStateRef, StrField00) VALUES (8160101, 8160000, 1, 10001, 2025, 100000.00, 8910012, 'Согласовать с финотделом');
 INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00, DocStateRef) VALUES (8160102, 8160000, 1, 10003, 2025, 20000.00, 8910013);
 INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00, DocStateRef) VALUES (8160103, 8160000, 2, 10001, 2025, 120000.00, 8910011);
 INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00, DocStateRef) VALUES (8160104, 8160000, 2, 10003, 2025, 25000.00, 8910014);
