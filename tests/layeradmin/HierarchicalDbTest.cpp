@@ -846,6 +846,15 @@ TEST_F(HierarchicalDbTest, StoredAttributesChangeByTheirContainer) {
             "TaxHierarchical.CanModifyColumn: не возможно получуть IStoredAttrManager");
   OfferStoredAttrManager(*project_);
   EXPECT_TRUE(f.CanModifyColumn(grid.ColumnByFieldName("Год")));
+  Close();
+  // A tag is a whole number.
+  for (const std::string& tag : {std::string("x1"), std::string("99999999999999999999"), std::string("1 2")}) {
+    Describe("ПлохойТег", "0\tG0\tДокумент\t0\tC\t0\t\\N\t\t\t0\n",
+             {{"C", "<Interface><DataSet><Field Name=\"ID\" Type=\"Integer\"/><Field Name=\"A\" Type=\"String\" "
+                    "Size=\"9\" AttributeSet=\"ThisAttr\" Tag=\"" + tag + "\"/></DataSet><Grid/></Interface>"}});
+    EXPECT_NE(OpenError("ПлохойТег").find("DataSet: недопустимый Tag " + tag + " поля A"), std::string::npos) << tag;
+    Close();
+  }
 }
 
 // The grids' layouts are the user's: stored when the form closes, read
