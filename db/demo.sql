@@ -1599,7 +1599,7 @@ INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, Field
   VALUES (8160012, 8160010, 'Мероприятие', 'Мероприятие', 'StrField00', 3, 1, 255, 20, 40, 1);
 INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, AggregateFunc, Mask, FieldPosition, Width)
   VALUES (8160013, 8160010, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, 'sum', '# ##0.00', 30, 15);
-INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00, DocStateRef) VALUES (8160101, 8160000, 1, 10001, 2025, 100000.00, 8910012);
+INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00, DocStateRef, StrField00) VALUES (8160101, 8160000, 1, 10001, 2025, 100000.00, 8910012, 'Согласовать с финотделом');
 INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00, DocStateRef) VALUES (8160102, 8160000, 1, 10003, 2025, 20000.00, 8910013);
 INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00, DocStateRef) VALUES (8160103, 8160000, 2, 10001, 2025, 120000.00, 8910011);
 INSERT INTO LayerData (ID, LayerRef, LayerVersion, IntField00, IntField01, FloatField00, DocStateRef) VALUES (8160104, 8160000, 2, 10003, 2025, 25000.00, 8910014);
@@ -6046,6 +6046,8 @@ INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (891002
 INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (8910022, 8910012, 0, 'DocStateRef');
 INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (8910023, 8910012, 1, 'Мероприятие');
 INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (8910024, 8910013, 0, 'DocStateRef');
+/* The plans' notes are stored attributes of the container "Примечания": it may change while a plan awaits approval. */
+INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (8930001, 8910012, 0, 'Примечания');
 /* The states as the plan's grid chooses them. */
 INSERT INTO Enums (ID, Name) VALUES (8910100, 'СостоянияПлана');
 INSERT INTO EnumValues (ID, EnumRef, Val, Name) VALUES (8910101, 8910100, 8910011, 'Черновик');

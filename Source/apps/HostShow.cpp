@@ -1134,7 +1134,7 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
     // The form lives in the workplace's frame, as a component form does.
     THostFrameScope frame(project, name, !offscreen);
     ctx.frame = &frame;
-    const int rc = showForm(
+    int rc = showForm(
         static_cast<void*>(project.get()), o.interfacePath.c_str(),
         [](void* form, void* context) -> int {
           auto* c = static_cast<ShowContext*>(context);
@@ -1150,6 +1150,16 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
         },
         &ctx, error, sizeof error);
     ctx.frame = nullptr;
+    // The user's layouts of the form's grids go back into the --config file.
+    if (rc != -1 && !o.config.empty())
+      if (Ptr<IRegistry> registry = project->Registry(); registry && !registry->FileName().empty()) {
+        try {
+          registry->Save();
+        } catch (const std::exception& e) {
+          std::cerr << "vantor: " << e.what() << "\n";
+          if (rc == 0) rc = 1;
+        }
+      }
     project = nullptr;
     if (rc == -1) {
       std::cerr << "vantor: " << OneLineMessage(error) << "\n";

@@ -39,12 +39,23 @@ expect '\| 8160102 \| 10003 \|.*\| 1 \| Утверждён \|'
 expect 'Результат бюджетного контроля'
 ! echo "$out" | grep -q '| ControlResult |' || fail "a field name as title"
 expect 'TTabSheet tsDetail1 "Строки плана"'
+# The plans' stored note.
+expect '\| Изменил \| Примечание \|'
+expect '\| 8160101 \|.*\| SYSDBA \| Согласовать с финотделом \|'
 # The lines' classifier codes.
 expect '\| Мероприятие \| КЭСР \| Сумма, руб\. \|'
 expect '\| Зарплата первого полугодия \| 211 \| 100 000.00 \|'
 expect 'TTabSheet tsDetail2 "Подвиды расходов"'
 c=$(echo "$out" | sed -n 's/.* \([0-9]*\)+\{0,1\} colours).*/\1/p')
 [ "${c:-0}" -ge 16 ] || fail "the form looks blank ($c colours)"
+
+# The user's layout of the caption grid went into the --config file and
+# comes back: with the note moved first, the next show starts with it.
+grep -q '<entry name="cgCaptions" [^>]*>1;.*;Примечание,,160,1,0;' "$cfg" || fail "no stored layout of the caption grid"
+sed -i -e 's/;Примечание,,160,1,0;/;/' -e 's/\(<entry name="cgCaptions" [^>]*>1;\)/\1Примечание,,160,1,0;/' "$cfg"
+out=$("$vantor" --db "$db" --config "$cfg" show hierarchical --interface . --tree) || fail "second show exited $?"
+expect '^  \| Примечание \| Номер \| Вид расходов \|'
+[ "$(grep -c '<entry name="cgCaptions"' "$cfg")" -eq 1 ] || fail "the layout is stored more than once"
 
 # The whole path names the same node; a node without a description stops
 # with the registry path.

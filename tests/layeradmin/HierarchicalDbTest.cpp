@@ -27,7 +27,9 @@
 #include "platform/host/ModalForms.h"
 #include "platform/host/ParamsPanel.h"
 #include "platform/host/WorkPlaceNotif.h"
+#include "platform/core/ObjectFactory.h"
 #include "platform/host/Registry.h"
+#include "platform/host/StoredAttrManager.h"
 #include "platform/host/ScriptExecutor.h"
 
 #ifndef VANTOR_DEMO_CONFIG
@@ -786,6 +788,163 @@ TEST_F(HierarchicalDbTest, SumsAndControlResults) {
   EXPECT_EQ(d.DataSetNo(1)->RecordCount(), 1);
   d.GridNo(1)->SelectAll();
   EXPECT_NE(d.CalcTotal(false).find("Сумма, руб.: 100 000.00 p.\r\n"), std::string::npos);
+}
+
+// ---- stored attributes, the user's layouts, budgets and masks -------------------
+
+// The plans' note stands for a stored attribute: the state lets it change
+// by the container the attribute manager names for its tag.
+TEST_F(HierarchicalDbTest, StoredAttributesChangeByTheirContainer) {
+  TaxHierarchical& f = Open("");
+  ASSERT_EQ(f.StateMode(), 3);
+  EXPECT_EQ(f.CaptionLevel()->FieldAttributeSet("примечание"), kThisAttrSet);
+  EXPECT_EQ(f.CaptionLevel()->FieldTag("Примечание"), 8930001);
+  EXPECT_EQ(f.CaptionLevel()->FieldAttributeSet("Год"), "");
+  TStaticSet& caption = *f.CaptionSet();
+  TCoolGrid& grid = *f.GridNo(0);
+  auto may = [&](const char* field) {
+    grid.SetSelectedColumn(grid.ColumnByFieldName(field));
+    return grid.ModifyQuery(2);
+  };
+  auto inState = [&](long long state) {
+    caption.Edit();
+    caption.FieldByName("DocStateRef")->SetValue(Variant(state));
+  };
+  ASSERT_TRUE(caption.LocateInt("ID", 8160103));
+  // A plan awaiting approval keeps its year; the notes' container may change.
+  inState(8910012);
+  EXPECT_FALSE(may("Год"));
+  EXPECT_TRUE(may("Примечание"));
+  caption.Cancel();
+  inState(8910013);
+  EXPECT_FALSE(may("Примечание"));
+  caption.Cancel();
+  inState(8910011);
+  EXPECT_TRUE(may("Примечание"));
+  caption.Cancel();
+  // Without a container the field goes by its own name.
+  Ptr<IStoredAttrManager> attrs = project_->GetServiceAs<IStoredAttrManager>(kStoredAttrManagerService);
+  ASSERT_TRUE(attrs);
+  EXPECT_EQ(attrs->ObjectAttribute(8930001, kAttrContainerName), "Примечания");
+  attrs->SetObjectAttribute(8930001, kAttrContainerName, "");
+  inState(8910012);
+  EXPECT_FALSE(may("Примечание"));
+  caption.Cancel();
+  attrs->SetObjectAttribute(8930001, kAttrContainerName, "Примечания");
+  // Named sets; names that would reach other nodes are no names.
+  attrs->SetSetAttribute("Суммы", "Маска", "0.00");
+  EXPECT_EQ(attrs->SetAttribute("суммы", "маска"), "0.00");
+  EXPECT_EQ(attrs->AttributeSetNames(), (std::vector<std::string>{"Суммы"}));
+  EXPECT_EQ(attrs->SetAttribute("..\\..\\Интерфейсы", kStructureEntryName), "");
+  EXPECT_EQ(attrs->SetAttribute("..", "8930001"), "");
+  EXPECT_EQ(attrs->ObjectAttribute(8930001, "..\\" + std::string(kAttrContainerName)), "");
+  EXPECT_NE(ErrorOf([&] { attrs->SetObjectAttribute(1, "a\\b", "x"); }), "(no error)");
+  EXPECT_NE(ErrorOf([&] { attrs->SetSetAttribute("a/b", "x", "y"); }), "(no error)");
+  // The form cannot say what may change without the manager.
+  project_->SetService(kStoredAttrManagerService, nullptr);
+  EXPECT_EQ(ErrorOf([&] { f.CanModifyColumn(grid.ColumnByFieldName("Год")); }),
+            "TaxHierarchical.CanModifyColumn: не возможно получуть IStoredAttrManager");
+  OfferStoredAttrManager(*project_);
+  EXPECT_TRUE(f.CanModifyColumn(grid.ColumnByFieldName("Год")));
+  Close();
+  // A tag is a whole number.
+  for (const std::string& tag : {std::string("x1"), std::string("99999999999999999999"), std::string("1 2")}) {
+    Describe("ПлохойТег", "0\tG0\tДокумент\t0\tC\t0\t\\N\t\t\t0\n",
+             {{"C", "<Interface><DataSet><Field Name=\"ID\" Type=\"Integer\"/><Field Name=\"A\" Type=\"String\" "
+                    "Size=\"9\" AttributeSet=\"ThisAttr\" Tag=\"" + tag + "\"/></DataSet><Grid/></Interface>"}});
+    EXPECT_NE(OpenError("ПлохойТег").find("DataSet: недопустимый Tag " + tag + " поля A"), std::string::npos) << tag;
+    Close();
+  }
+}
+
+// The grids' layouts are the user's: stored when the form closes, read
+// when it opens, each description under its own node.
+TEST_F(HierarchicalDbTest, GridLayoutsStayForTheUser) {
+  const std::string login = project_->CurrentUserLogin();
+  ASSERT_FALSE(login.empty());
+  DescribeStandard("Раскладка", CaptionXml(kCaptionColumns + "<Column FieldName=\"Вид\" Visible=\"False\"/>"));
+  TaxHierarchical& f = Open("Раскладка");
+  EXPECT_EQ(f.GetRegStdRootKey(), "Формы\\TaxHierarchical\\G0\\0");
+  TCoolGrid& grid = *f.GridNo(0);
+  grid.ColumnByFieldName("Метка")->Width = 217;
+  grid.MoveColumn(grid.ColumnByFieldName("Метка"), 0);
+  Close();
+  Ptr<IRegistryNode> node =
+      project_->Registry()->OpenNode("Толвар\\Пользователи\\" + login + "\\Формы\\TaxHierarchical\\G0\\0");
+  ASSERT_TRUE(node);
+  ASSERT_TRUE(node->EntryExists("cgCaptions"));
+  EXPECT_TRUE(node->EntryExists("cgDetail"));
+  TaxHierarchical& g = Open("Раскладка");
+  EXPECT_EQ(g.GridNo(0)->Columns(0)->FieldName, "Метка");
+  EXPECT_EQ(g.GridNo(0)->Columns(0)->Width, 217);
+  Close();
+  // A stored layout never shows what the form hides; an unreadable one
+  // is left alone.
+  for (const std::string& stored : {std::string("1;Вид,Вид,50,1,0;Метка,Метка,99,1,0"), std::string("\x01;,,;;\xff,"),
+                                    std::string(5000, ';')}) {
+    node->GetEntry("cgCaptions")->SetString(stored);
+    TaxHierarchical& h = Open("Раскладка");
+    TColumn* kind = h.GridNo(0)->ColumnByFieldName("Вид");
+    ASSERT_TRUE(kind);
+    EXPECT_FALSE(kind->Visible());
+    Close();
+  }
+  // Another description starts from its own.
+  DescribeStandard("РаскладкаДругая", CaptionXml(kCaptionColumns));
+  project_->Registry()->WriteData(kRoot + "\\РаскладкаДругая", kStructureEntryName,
+                                  kStreamHead + "0\tG9\tДокумент\t0\tC\t0\t\\N\t\t\t0\n");
+  TaxHierarchical& other = Open("РаскладкаДругая");
+  EXPECT_EQ(other.GridNo(0)->Columns(0)->FieldName, "Номер");
+}
+
+// With the budget switch on, a new record of a grid that hides its
+// "BudgetRef" takes the current budget; a named classifier shows its
+// code through the workplace's mask of its classifier.
+TEST_F(HierarchicalDbTest, BudgetOfNewRecordsAndClassifierMasks) {
+  auto describe = [&](const std::string& node, const std::string& budgetColumn) {
+    Describe(node, "0\tG0\tДокумент\t0\tC\t0\t\\N\t\t\t0\n",
+             {{"C", "<Interface><DataSet><Field Name=\"ID\" Type=\"Integer\"/><Field Name=\"BudgetRef\" Type=\"Integer\"/>"
+                    "<Field Name=\"Статья\" Type=\"String\" Size=\"30\" ClsName=\"KESR\"/></DataSet><Grid Editing=\"True\">"
+                    "<Column FieldName=\"Статья\"/>" + budgetColumn + "</Grid><SQLScript><SelectRoot>[PumpData] {select 1 as ID, "
+                    "0 as BudgetRef, cast('211' as varchar(30)) as \"Статья\" from rdb$database}</SelectRoot></SQLScript>"
+                    "</Interface>"}});
+  };
+  const std::int64_t keep = project_->CurrentBudget();
+  project_->SetCurrentBudget(8930077);
+  SystemProperties::Set("Классификаторы.Маска.7", "9.9.9");
+  const std::string hidden = "<Column FieldName=\"BudgetRef\" Visible=\"False\"/>";
+  const struct {
+    std::string Node, Column;
+    bool Switch;
+    std::int64_t Budget;
+    bool Takes;
+  } kCases[] = {{"БюджетСкрыт", hidden, true, 8930077, true},
+                {"БюджетВиден", "<Column FieldName=\"BudgetRef\"/>", true, 8930077, false},
+                {"БюджетВыкл", hidden, false, 8930077, false},
+                {"БюджетНет", hidden, true, -1, false}};
+  for (const auto& c : kCases) {
+    describe(c.Node, c.Column);
+    project_->Registry()->WriteBool(kRoot + "\\" + c.Node, kBudgetSwitchEntryName, c.Switch);
+    project_->SetCurrentBudget(c.Budget);
+    TaxHierarchical& f = Open(c.Node);
+    EXPECT_EQ(f.BudgetSwitch(), c.Switch) << c.Node;
+    TStaticSet& caption = *f.CaptionSet();
+    auto* code = dynamic_cast<TNamedClsField*>(caption.FieldByName("Статья"));
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->DisplayFormat(), "9.9.9");
+    EXPECT_EQ(f.GridNo(0)->CellText(0, f.GridNo(0)->ColumnByFieldName("Статья")).rfind("2.1.1", 0), 0u)
+        << f.GridNo(0)->CellText(0, f.GridNo(0)->ColumnByFieldName("Статья"));
+    bool handled = false;
+    f.NavigatorNo(0)->OnClick(f.NavigatorNo(0), nbInsert, handled);
+    ASSERT_EQ(caption.State(), TDataSetState::dsInsert) << c.Node;
+    TField* budget = caption.FieldByName("BudgetRef");
+    if (c.Takes) EXPECT_EQ(budget->AsLargeInt(), c.Budget) << c.Node;
+    else EXPECT_TRUE(budget->IsNull()) << c.Node;
+    caption.Cancel();
+    Close();
+  }
+  SystemProperties::Set("Классификаторы.Маска.7", "");
+  project_->SetCurrentBudget(keep);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "lib/foundation/LayerFieldRules.h"
 #include "lib/layeradmin/BudgetLinkedFields.h"
 #include "lib/layeradmin/LimitUtils.h"
 #include "lib/layeradmin/LinkedFieldsModal.h"
@@ -19,6 +20,7 @@
 #include "platform/host/DataSetAdapter.h"
 #include "platform/host/DocStates.h"
 #include "platform/host/ParamsPanel.h"
+#include "platform/host/StoredAttrManager.h"
 #include "platform/host/WorkPlaceNotif.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
@@ -302,6 +304,7 @@ void TaxHierarchical::InitializeItf() {
   const int root = struct_->GetRoot();
   rootGuid_ = struct_->GetGUID(root);
   Form()->SetCaption(struct_->GetName(root));
+  if (p && p->Registry()) SetBudgetSwitch(p->Registry()->ReadBool(GetRemoteRegPath(), kBudgetSwitchEntryName, false));
   LoadCaption(root);
   LoadDetails(root);
   // Without a visible detail the form is the caption grid alone.
@@ -310,6 +313,7 @@ void TaxHierarchical::InitializeItf() {
     if (TWinControl* panel = GridNo(0) ? GridNo(0)->Parent() : nullptr) panel->SetAlign(alClient);
   }
   initialised_ = true;
+  OpenRegUserData();
   adminMode_ = false;
   // An administrator may switch the form's rules off for the caption grid.
   adminItem_->SetChecked(false);
@@ -478,6 +482,8 @@ void TaxHierarchical::prepareDataSet(TSingleViewInfo& level) {
       if (!f->IsNull()) text = FormatGridNumber(f->AsFloat(), format);
     };
   }
+  PrepareClassifierMasks(level);
+  CustomPrepareGrid(level);
 }
 
 void TaxHierarchical::LoadCaption(int id) {
@@ -749,6 +755,7 @@ void TaxHierarchical::FillDefaultValues(TSingleViewInfo& level, int type) {
 
 void TaxHierarchical::InitNewRecord(TSingleViewInfo& level) {
   FillCaptionReference(level);
+  FillColumnDefaults(level);
   FillDefaultValues(level, dvtInit);
 }
 
@@ -954,6 +961,9 @@ void TaxHierarchical::SetAdminMode(bool on) {
 }
 
 bool TaxHierarchical::CanModifyColumn(TColumn* column) {
+  // The fields of stored attributes are decided by their containers.
+  Ptr<IStoredAttrManager> attrs = ProjectService<IStoredAttrManager>(kStoredAttrManagerService);
+  if (!attrs) throw Exception("TaxHierarchical.CanModifyColumn: не возможно получуть IStoredAttrManager");
   if (!column || !column->Grid() || column->Grid()->ReadOnly()) return false;
   // The editing switch of a level's column is its field's: a column of a
   // pick list is read-only as text and still edited through its list.
@@ -967,12 +977,23 @@ bool TaxHierarchical::CanModifyColumn(TColumn* column) {
   if (level != caption_.get() && captionDeleted()) return false;
   if (TLocksControl* locks = level->Locks(); locks && ds && ds->Active() && !ds->IsEmpty())
     if (locks->FieldLock(column->FieldName)) return false;
-  // In the documents' states the state decides what may still change.
-  if (StateMode() == 3) return !ColumnLockByState(column);
+  // In the documents' states the state decides what may still change: a
+  // field of a stored attribute by the container it belongs to.
+  if (StateMode() == 3) {
+    if (SameText(level->FieldAttributeSet(column->FieldName), kThisAttrSet)) {
+      const std::string container = Trim(attrs->ObjectAttribute(level->FieldTag(column->FieldName), kAttrContainerName));
+      if (!container.empty()) return !lockedByState(column, container);
+    }
+    return !ColumnLockByState(column);
+  }
   return true;
 }
 
 bool TaxHierarchical::ColumnLockByState(TColumn* column) {
+  return column && lockedByState(column, column->FieldName);
+}
+
+bool TaxHierarchical::lockedByState(TColumn* column, const std::string& name) {
   TStaticSet& caption = *CaptionSet();
   TField* stateField = caption.FindField("DocStateRef");
   TDocStateControl* states = StateControl();
@@ -989,7 +1010,7 @@ bool TaxHierarchical::ColumnLockByState(TColumn* column) {
   } else {
     state = stateField->AsVariant().AsInt64();
   }
-  return !states->CanModify(state, level->StateDetNumber(), column->FieldName);
+  return !states->CanModify(state, level->StateDetNumber(), name);
 }
 
 bool TaxHierarchical::CanInsertRow(TStaticSet* dataSet) {
@@ -1168,6 +1189,13 @@ AutoVariant TaxHierarchical::ExecAction(int action, const AutoVariant& params) {
 }
 
 void TaxHierarchical::CloseConnections() {
+  // The user's layouts of the grids stay for the next time.
+  if (initialised_) {
+    try {
+      SaveRegUserData();
+    } catch (const std::exception&) {
+    }
+  }
   TaxMaster8Detail::CloseConnections();
   initialised_ = false;
   // The grids' column handlers call into the levels: they go first.
@@ -1187,6 +1215,55 @@ void TaxHierarchical::CloseConnections() {
   limits_ = nullptr;
   if (auto* a = dynamic_cast<TFormAccess*>(access_.get())) a->Forget();
   access_ = nullptr;
+}
+
+// ---- the user's settings ------------------------------------------------------
+
+std::string TaxHierarchical::GetRegStdRootKey() {
+  std::string key = TaxMaster8Detail::GetRegStdRootKey();
+  // Every description keeps its own: its root GUID, then the caption level.
+  if (!rootGuid_.empty()) key += "\\" + rootGuid_;
+  return key + "\\" + std::to_string(caption_ ? caption_->LevelId() : 0);
+}
+
+void TaxHierarchical::OpenRegUserData() {
+  if (Ptr<IRegistryNode> node = UserOptionNode(false)) LoadUserSettings(*node);
+}
+
+void TaxHierarchical::SaveRegUserData() { SaveUserSettings(); }
+
+// ---- grids and fields of a level ------------------------------------------------
+
+void TaxHierarchical::CustomPrepareGrid(TSingleViewInfo& level) {
+  if (!BudgetSwitch() || !level.Grid() || !level.DataSet()) return;
+  TColumn* column = level.Grid()->ColumnByFieldName("BudgetRef");
+  if (!level.DataSet()->FindField("BudgetRef") || !column || column->Visible()) return;
+  // A workplace without a current budget gives none.
+  const Variant budget = PrjContextValue(HostProject(), kContextCurrentBudget);
+  if (budget.IsNull() || budget.IsEmpty() || budget.AsInt64() < 0) return;
+  column->DefaultText = std::to_string(budget.AsInt64());
+}
+
+void TaxHierarchical::PrepareClassifierMasks(TSingleViewInfo& level) {
+  TStaticSet& ds = *level.DataSet();
+  for (int i = 0; i < ds.FieldCount(); ++i) {
+    auto* field = dynamic_cast<TNamedClsField*>(ds.Fields(i));
+    if (!field) continue;
+    const int type = NamedClsType(level.NamedClsName(field->FieldName()));
+    if (type < 0) continue;
+    if (const std::string mask = ClsMaskOfKind(type); !mask.empty()) field->SetDisplayFormat(mask);
+  }
+}
+
+void TaxHierarchical::FillColumnDefaults(TSingleViewInfo& level) {
+  TCoolGrid* grid = level.Grid();
+  TStaticSet& ds = *level.DataSet();
+  if (!grid) return;
+  for (int i = 0; i < grid->ColumnCount(); ++i) {
+    TColumn* c = grid->Columns(i);
+    if (c->DefaultText.empty()) continue;
+    if (TField* f = ds.FindField(c->FieldName); f && !f->Calculated() && f->IsNull()) f->SetAsString(c->DefaultText);
+  }
 }
 
 }  // namespace vt::la

@@ -47,6 +47,9 @@ inline constexpr const char* kStructureEntryName = "СтруктураИнтер
 // The entry of a description's node that gives the document class of its
 // documents (when the host set none on the form).
 inline constexpr const char* kDocClassEntryName = "КлассДокумента";
+// The entry of a description's node that turns the base's budget switch on
+// (a boolean).
+inline constexpr const char* kBudgetSwitchEntryName = "ПоБюджетам";
 inline constexpr int kHierarchicalDetailCount = 8;
 // The project-item action that carries a menu command.
 inline constexpr int kActionMenuCommand = 20;
@@ -178,6 +181,29 @@ class TaxHierarchical : public TaxMaster8Detail {
   void OpenCaption() override;
   void OpenDetail(int index) override;
 
+  // ---- the user's settings ----
+  // The base's key followed by the description's root GUID and the
+  // caption level's Id.
+  std::string GetRegStdRootKey() override;
+  // Opens the user's option node of the form and loads the grids' stored
+  // layouts from it (nothing without the node).
+  virtual void OpenRegUserData();
+  // Stores the grids' layouts in the user's option node (when the form
+  // closes).
+  void SaveRegUserData();
+
+  // ---- grids and fields of a level ----
+  // After a level's grid is prepared: with the base's budget switch on, a
+  // "BudgetRef" field whose column the grid hides (or has none) takes the
+  // workplace's current budget (context entry 3) in new records.
+  virtual void CustomPrepareGrid(TSingleViewInfo& level);
+  // The named-classifier fields of a level take the edit mask of their
+  // classifier type (the workplace's classifier masks).
+  void PrepareClassifierMasks(TSingleViewInfo& level);
+  // The values the level's grid columns carry of their own, into the null
+  // fields of a new record.
+  void FillColumnDefaults(TSingleViewInfo& level);
+
  protected:
   void InitializeItf() override;
   void ActivateInterface() override;
@@ -196,6 +222,9 @@ class TaxHierarchical : public TaxMaster8Detail {
   void applyLevelScript(TSingleViewInfo& level, int number);
   void clearDetailLevel(int i);
   bool captionDeleted() const;
+  // Whether the document's state keeps the name (a field's, or the
+  // container of a stored attribute) of the column's level.
+  bool lockedByState(TColumn* column, const std::string& name);
 
   std::string remoteRegPath_ = kHierarchicalRegPath;
   std::unique_ptr<TCaptionViewInfo> caption_;

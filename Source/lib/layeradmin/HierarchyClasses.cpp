@@ -83,6 +83,33 @@ void TSingleViewInfo::freeLinkedFields() {
   linked_.clear();
 }
 
+// A field's attribute set ("AttributeSet") and the number of the object
+// whose stored attributes it stands for ("Tag", a whole number).
+void TSingleViewInfo::readFieldAttributes(IXmlElement& dataSet) {
+  fieldAttrs_.clear();
+  for (const Ptr<IXmlElement>& f : dataSet.ChildElements("Field")) {
+    const std::string set = Trim(XmlStrAttr(*f, "AttributeSet", ""));
+    const std::string tagText = Trim(XmlStrAttr(*f, "Tag", ""));
+    if (set.empty() && tagText.empty()) continue;
+    std::int64_t tag = 0;
+    if (!tagText.empty() && !TryTextToInt64(tagText, tag))
+      throw Exception("DataSet: недопустимый Tag " + tagText + " поля " + Trim(XmlStrAttr(*f, "Name", "")));
+    fieldAttrs_.push_back({Trim(XmlStrAttr(*f, "Name", "")), set, tag});
+  }
+}
+
+std::string TSingleViewInfo::FieldAttributeSet(const std::string& fieldName) const {
+  for (const TFieldAttrs& a : fieldAttrs_)
+    if (SameText(a.FieldName, fieldName)) return a.AttributeSet;
+  return {};
+}
+
+std::int64_t TSingleViewInfo::FieldTag(const std::string& fieldName) const {
+  for (const TFieldAttrs& a : fieldAttrs_)
+    if (SameText(a.FieldName, fieldName)) return a.Tag;
+  return 0;
+}
+
 std::string TSingleViewInfo::NamedClsName(const std::string& fieldName) const {
   for (const auto& [field, cls] : namedCls_)
     if (SameText(field, fieldName)) return cls;
@@ -91,6 +118,7 @@ std::string TSingleViewInfo::NamedClsName(const std::string& fieldName) const {
 
 void TSingleViewInfo::ClearView() {
   namedCls_.clear();
+  fieldAttrs_.clear();
   enumColumns_.clear();
   locks_.reset();
   freeLinkedFields();
@@ -133,6 +161,7 @@ void TSingleViewInfo::LoadFromXML(const Ptr<IXmlElement>& root, const TLinkedFie
   queryManager_ = queryManager;
   // 1. Fields, grid, totals.
   XmlToDataSetFields(*dataSet_, root->ChildElement("DataSet"), namedCls_);
+  readFieldAttributes(*root->ChildElement("DataSet"));
   columns_.clear();
   grid_->ClearColumns();
   const Ptr<IXmlElement> grid = root->ChildElement("Grid");

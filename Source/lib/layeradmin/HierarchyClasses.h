@@ -125,6 +125,11 @@ class TSingleViewInfo {
   const std::vector<std::string>& NotPasteFields() const { return notPasteFields_; }
   // The classifier of a named-classifier field ("" for another field).
   std::string NamedClsName(const std::string& fieldName) const;
+  // The attribute set of a field ("" when none; "ThisAttr": the field
+  // keeps its own stored attributes under its tag) and its tag (0 when
+  // none), from the description's "AttributeSet" and "Tag".
+  std::string FieldAttributeSet(const std::string& fieldName) const;
+  std::int64_t FieldTag(const std::string& fieldName) const;
   // The visible linked list of a parent field ("" when none).
   std::string VisibleLinkedList(const std::string& parentName) const;
   const std::vector<std::unique_ptr<TColumn>>& GridColumns() const { return columns_; }
@@ -141,6 +146,7 @@ class TSingleViewInfo {
   void readDefaultValues(IXmlElement& root);
   void readEnumColumns(IXmlElement& root);
   void freeLinkedFields();
+  void readFieldAttributes(IXmlElement& dataSet);
 
   TStaticSet* dataSet_;
   TCoolGrid* grid_;
@@ -162,6 +168,11 @@ class TSingleViewInfo {
   std::vector<std::string> keyFields_, refFields_;
   std::vector<std::string> notPasteFields_;
   std::vector<std::pair<std::string, std::string>> namedCls_;
+  struct TFieldAttrs {
+    std::string FieldName, AttributeSet;
+    std::int64_t Tag = 0;
+  };
+  std::vector<TFieldAttrs> fieldAttrs_;
   std::vector<std::pair<std::string, std::string>> visibleLinked_;
   std::vector<std::unique_ptr<TColumn>> columns_;
   std::string mainTableAlias_, plugIns_;

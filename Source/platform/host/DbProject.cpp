@@ -16,6 +16,7 @@
 #include "platform/host/Progress.h"
 #include "platform/host/Registry.h"
 #include "platform/host/ScriptExecutor.h"
+#include "platform/host/StoredAttrManager.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -233,6 +234,8 @@ Ptr<IProject> OpenDatabaseProject(const TProjectConfig& config) {
   Ptr<IHandBookCollection> handBooks = NewHandBookCollection(qm);
   p->SetService(kHandBookCollectionService, Ptr<IInterface>(handBooks));
   p->SetService(kDBToolsService, Ptr<IInterface>(NewDBTools(handBooks)));
+  // The stored attributes of the workplace's objects, in its registry.
+  OfferStoredAttrManager(*p);
   return p;
 }
 

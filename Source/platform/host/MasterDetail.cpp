@@ -105,6 +105,42 @@ bool TaxMasterDetail::FireFormEvent(const std::string& name, const std::vector<V
   return true;
 }
 
+// ---- the user's settings -----------------------------------------------------
+
+std::string TaxMasterDetail::GetRegStdRootKey() { return "Формы\\" + SectionClassName(); }
+
+Ptr<IRegistryNode> TaxMasterDetail::UserOptionNode(bool create) {
+  IProject* project = HostProject();
+  Ptr<IRegistry> registry = project ? project->Registry() : nullptr;
+  const std::string login = project ? Trim(project->CurrentUserLogin()) : std::string();
+  if (!registry || login.empty() || login.find_first_of("\\/") != std::string::npos || login == "." || login == "..")
+    return nullptr;
+  const std::string key = GetRegStdRootKey();
+  for (const std::string& part : SplitRegistryPath(key))
+    if (part == "." || part == "..") return nullptr;
+  return registry->OpenNode(JoinRegistryPath("Толвар\\Пользователи\\" + login, key), create);
+}
+
+void TaxMasterDetail::LoadUserSettings(IRegistryNode& node) {
+  for (TCoolGrid* grid : grids_) {
+    if (!grid || grid->ColumnCount() == 0) continue;
+    Ptr<IRegistryEntry> entry = node.GetEntry(grid->Name());
+    if (!entry) continue;
+    std::vector<TColumn*> hidden;
+    for (int i = 0; i < grid->ColumnCount(); ++i)
+      if (!grid->Columns(i)->Visible()) hidden.push_back(grid->Columns(i));
+    grid->LoadState(entry->AsString());
+    for (TColumn* c : hidden) c->SetVisible(false);
+  }
+}
+
+void TaxMasterDetail::SaveUserSettings() {
+  Ptr<IRegistryNode> node = UserOptionNode(true);
+  if (!node) return;
+  for (TCoolGrid* grid : grids_)
+    if (grid && grid->ColumnCount() > 0) node->GetEntry(grid->Name(), true)->SetString(grid->SaveState());
+}
+
 void TaxMasterDetail::buildForm() {
   TForm* form = TaxBaseForm::Form();
   form->SetBounds(0, 0, 700, 520);

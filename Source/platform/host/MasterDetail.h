@@ -33,7 +33,9 @@
 
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/AxForms.h"
+#include "platform/automation/Dispatch.h"
 #include "platform/host/ModalForms.h"
+#include "platform/host/StoredAttrManager.h"
 
 namespace vt {
 
@@ -44,6 +46,7 @@ class TTabSheet;
 class TPanel;
 class TButton;
 struct IQueryManager;
+struct IRegistryNode;
 class TDocStateControl;
 
 class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
@@ -84,6 +87,11 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   int StateMode();
   // The start state of new documents; -1 without one or without states.
   std::int64_t BeginState();
+  // The budget switch: the form's documents belong to budgets (a form
+  // gives the records of a grid that hides their "BudgetRef" the
+  // workplace's current budget).
+  bool BudgetSwitch() const { return budgetSwitch_; }
+  void SetBudgetSwitch(bool on) { budgetSwitch_ = on; }
   // The audit mode: the form shows the history of its documents.
   bool AuditMode() const { return auditMode_; }
   void SetAuditMode(bool on) { auditMode_ = on; }
@@ -122,6 +130,21 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   void ApplyUpdates();
   void CancelUpdates();
   bool UpdatesPending() const;
+
+  // ---- the user's settings ----
+  // The key of the form's settings below the user's option node;
+  // "Формы\<class name>" unless a form says otherwise.
+  virtual std::string GetRegStdRootKey();
+  // The signed-in user's option node of the form,
+  // "Толвар\Пользователи\<login>\<key>"; nil without registry or login (or
+  // a login that is no plain name) and, unless create, without the node.
+  Ptr<IRegistryNode> UserOptionNode(bool create);
+  // The layouts of the grids (columns, widths, sorting), an entry per grid
+  // by its name: loaded from the node (a column the form hides stays
+  // hidden; an unreadable entry is left alone) and stored in the user's
+  // node. Without a node nothing is read or written.
+  void LoadUserSettings(IRegistryNode& node);
+  void SaveUserSettings();
 
   // Takes the next identifier pushed for pickers now (when no window is
   // shown), so the form shows its choice before it is shown modally;
@@ -209,6 +232,7 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   Ptr<TDocStateControl> states_;
   bool statesRead_ = false;
   bool auditMode_ = false;
+  bool budgetSwitch_ = false;
 };
 
 // The bases by their host names.
@@ -230,3 +254,6 @@ class TaxMaster8Detail : public TaxMasterDetail {
 };
 
 }  // namespace vt
+
+// The workplace's stored attributes as the forms ask the project for them.
+VT_INTERFACE_ID(vt::IStoredAttrManager, "{97991293-47BD-4912-BF72-9888C6CBD54C}")
