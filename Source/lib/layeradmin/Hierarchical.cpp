@@ -22,6 +22,12 @@
 #include "platform/host/WorkPlaceNotif.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
+// The documents' control, the closed periods and the section handler.
+#include "lib/com/VozadiTypeLib.h"
+#include "lib/foundation/LayerItf.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/host/SqlListOptimizer.h"
+#include "platform/host/Variables.h"
 
 namespace vt::la {
 
@@ -202,6 +208,7 @@ void TaxHierarchical::buildControls() {
   signButton_->OnClick = [this](TControl*) {
     ShowMessage("Подпись документов этой формы не подключена к рабочему месту");
   };
+  buildControlButton();
   // The results of the document controls under the caption grid, hidden
   // until the host fills them.
   TWinControl* captionPanel = GridNo(0) ? GridNo(0)->Parent() : nullptr;
@@ -599,6 +606,7 @@ void TaxHierarchical::PrepareView(TSingleViewInfo& level) {
 // ---- reading the data ---------------------------------------------------------
 
 void TaxHierarchical::OpenCaption() {
+  drawCache_.clear();
   if (!initialised_) return;
   controlResult_->Close();
   controlResult_->Open();
@@ -609,6 +617,7 @@ void TaxHierarchical::OpenCaption() {
 }
 
 void TaxHierarchical::OpenDetail(int index) {
+  drawCache_.erase(DataSetNo(index + 1));
   if (!initialised_ || !DetailTabVisible(index)) return;
   TaxMaster8Detail::OpenDetail(index);
   // The history is shown as it was recorded.
@@ -773,6 +782,7 @@ void TaxHierarchical::InitPKDetail(int number, TStaticSet& /*detail*/) {
 }
 
 void TaxHierarchical::DataSetOperation(int number, TStaticSet& ds, int operation, bool after) {
+  if (operation != dsoScroll) drawCache_.erase(&ds);
   TSingleViewInfo* level = ViewByDataset(&ds);
   if (!level || !initialised_) return;
   const bool caption = number == 0;
@@ -833,7 +843,7 @@ bool TaxHierarchical::StdGridHandBookByCol(TCoolGrid& grid, TColumn* column) {
     // The form takes the front again, and the workplace hears of it.
     if (info->NeedActivateAfterHandbook()) {
       ActivateInterface();
-      if (Ptr<IParamsCollection> params = ParamsCollection()) {
+      if (Ptr<IParamsCollection> params = FrameParamsCollection()) {
         params->BeginUpdate();
         try {
           if (Ptr<IWorkPlaceNotif> notif = Query<IWorkPlaceNotif>(params)) notif->WorkPlaceNotify(0, wpnActivate);
@@ -876,6 +886,7 @@ bool TaxHierarchical::StdGridHandBookByCol(TCoolGrid& grid, TColumn* column) {
 }
 
 void TaxHierarchical::StdFieldChange(TField& field) {
+  drawCache_.erase(field.DataSet());
   if (field.Calculated() || !field.DataSet()) return;
   TSingleViewInfo* level = ViewByDataset(field.DataSet());
   if (!level) level = GetCurrentView();
@@ -910,7 +921,7 @@ bool TaxHierarchical::FieldDisagrees(TLinkedFieldInfo& linked, TFieldLinkInfo& l
   if (!field || field->IsNull() || !main || main->IsNull()) return false;
   std::string value;
   try {
-    if (!linked.GetLinkedValue(link.LinkedName, main->AsString(), ds, value)) return false;
+    if (!cachedLinkedValue(linked, link, ds, *main, value)) return false;
   } catch (const std::exception&) {
     return false;
   }
@@ -1025,8 +1036,8 @@ bool TaxHierarchical::RecordLockDate(TStaticSet* dataSet) {
   if (!dataSet) throw Exception("RecordLockDate. DataSet=nil");
   TField* f = GetLockDateField();
   if (!f || CanAccess(kAdminRightName) || f->IsNull()) return false;
-  // The workplace keeps no closed period of its own: a date is never locked.
-  return false;
+  // The workplace's closed periods decide.
+  return DateLocked(f->AsVariant());
 }
 
 Variant TaxHierarchical::GetObjProp(TStaticSet* dataSet, const std::string& name) {
@@ -1187,6 +1198,121 @@ void TaxHierarchical::CloseConnections() {
   limits_ = nullptr;
   if (auto* a = dynamic_cast<TFormAccess*>(access_.get())) a->Forget();
   access_ = nullptr;
+}
+
+// ---- the workplace's services: frame, section handler, control, drawing --------
+
+Ptr<IParamsCollection> TaxHierarchical::FrameParamsCollection() const {
+  Ptr<IInterface> frame;
+  if (Ptr<IInterface> project = ProjectRef();
+      project && Succeeded(QueryInterface(project.get(), kFrameParamsCollectionIid, frame)) && frame)
+    return Query<IParamsCollection>(frame);
+  Ptr<IProject> p = Query<IProject>(ProjectRef());
+  Ptr<IInterface> panel = p ? p->GetService(kParamsCollectionService) : nullptr;
+  if (!panel || !Succeeded(QueryInterface(panel.get(), kFrameParamsCollectionIid, frame))) return nullptr;
+  return Query<IParamsCollection>(frame);
+}
+
+std::string TaxHierarchical::ProcessSection(int number, TScriptSection section, const std::string& text) {
+  // The reading sections of the caption; what saves is left as written.
+  if (number != 0 || (section != TScriptSection::PumpData && section != TScriptSection::GroupData)) return text;
+  return OptimizeSqlLists(text, '~');
+}
+
+bool TaxHierarchical::cachedLinkedValue(TLinkedFieldInfo& linked, TFieldLinkInfo& link, TStaticSet& ds, TField& main,
+                                        std::string& value) {
+  // One read per record and main value: a handbook link reads the
+  // database.
+  char record[64];
+  std::snprintf(record, sizeof record, "%p|%d|", static_cast<void*>(&linked), static_cast<int>(ds.ActiveBuffer()));
+  const std::string key = record + link.LinkedName + '\x1f' + main.AsString();
+  auto& cache = drawCache_[&ds];
+  if (auto it = cache.find(key); it != cache.end()) {
+    value = it->second.second;
+    return it->second.first;
+  }
+  // A cache that grew with many records is dropped whole.
+  if (cache.size() > 10000) cache.clear();
+  ++drawReads_;
+  std::string found;
+  const bool ok = linked.GetLinkedValue(link.LinkedName, main.AsString(), ds, found);
+  cache.emplace(key, std::make_pair(ok, found));
+  value = found;
+  return ok;
+}
+
+void TaxHierarchical::buildControlButton() {
+  controlButton_ = new TToolButton();
+  controlButton_->SetName("tbControl");
+  controlButton_->SetParent(toolBar_);
+  controlButton_->SetCaption("Контроль");
+  controlButton_->OnClick = [this](TControl*) {
+    try {
+      if (RunDocumentControl()) ShowMessage("Контроль документов пройден");
+    } catch (const std::exception& e) {
+      ShowMessage(e.what());
+    }
+  };
+}
+
+bool TaxHierarchical::RunDocumentControl() {
+  TStaticSet& caption = *CaptionSet();
+  TField* idField = caption.Active() ? caption.FindField("ID") : nullptr;
+  if (!initialised_ || !idField || caption.IsEmpty() || caption.State() != TDataSetState::dsBrowse)
+    throw Exception("Операция невыполнима в настоящий момент");
+  // The documents: the selected ones, else the current one; only whole
+  // identifiers reach the layer's context.
+  std::vector<std::string> ids;
+  auto take = [&](TStaticSet&) {
+    if (!idField->IsNull()) ids.push_back(std::to_string(idField->AsVariant().AsInt64()));
+  };
+  TCoolGrid* grid = GridNo(0);
+  if (grid && grid->HasSelection()) grid->ForSelection(take);
+  else take(caption);
+  if (ids.empty()) throw Exception("Операция невыполнима в настоящий момент");
+  Ptr<IProject> project = Query<IProject>(ProjectRef());
+  Ptr<IRegistry> registry = project ? project->Registry() : nullptr;
+  const std::string alias = registry ? Trim(registry->ReadString(GetRemoteRegPath(), kDocumentLayerEntryName)) : "";
+  if (alias.empty())
+    throw Exception("Для документов формы не задан слой (запись \"" + std::string(kDocumentLayerEntryName) + "\" в " +
+                    GetRemoteRegPath() + ")");
+  Ptr<vz::ILayersMan> man = ProjectService<vz::ILayersMan>("ILayersMan");
+  if (!man) throw Exception("Контроль документов: нет менеджера слоёв (ILayersMan)");
+  Ptr<ILayer> layer;
+  if (!ObjectFactory().CreateObjectGetItf<ILayer>(alias, layer) || !layer)
+    throw Exception("Контроль документов: не удалось создать слой " + alias);
+  Ptr<IVariables> context = CoVariables::Create();
+  context->SetValue("$Layer.ID", Variant(Join(ids, ",")));
+  context->SetValue("$Layer.ID.Ограничение", Variant(std::string("in")));
+  layer->Open(context, true);
+  Ptr<vz::ILayer> adapter = Query<vz::ILayer>(man->CreateNewAdapter(Ptr<IInterface>(layer)));
+  if (!adapter) throw Exception("Контроль документов: слой " + alias + " не отдаёт ILayer");
+  // The layer's controls; a failed one shows the workplace's control form.
+  const bool passed = adapter->ControlLayerData("*", 0);
+  // The documents it finds fault with, by their identifiers.
+  TStaticSet& results = *controlResult_;
+  results.Close();
+  results.Open();
+  TStaticSet* data = layer->GetData();
+  TField* id = data ? data->FindField("ID") : nullptr;
+  TField* result = data ? data->FindField("ControlResult") : nullptr;
+  TField* message = data ? data->FindField("ControlMessage") : nullptr;
+  if (id && result && message)
+    for (data->First(); !data->Eof(); data->Next()) {
+      if (result->IsNull() || result->AsInteger() < 2) continue;
+      results.Append();
+      results.FieldByName("ID")->SetValue(id->AsVariant());
+      results.FieldByName("ControlMessage")->SetAsString(message->AsString());
+      results.Post();
+    }
+  results.First();
+  // The results are loaded: their numbers come from the caption.
+  results.FireOperation(dsoDataLoaded, true);
+  if (!results.IsEmpty()) {
+    controlPanel_->SetVisible(true);
+    if (controlPanel_->Height() < 60) controlPanel_->SetHeight(60);
+  }
+  return passed;
 }
 
 }  // namespace vt::la
