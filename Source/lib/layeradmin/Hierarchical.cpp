@@ -1,6 +1,7 @@
 #include "lib/layeradmin/Hierarchical.h"
 
 #include <cmath>
+#include <map>
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,7 @@
 #include "platform/text/Text.h"
 // The documents' control, the closed periods and the section handler.
 #include "lib/com/VozadiTypeLib.h"
+#include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/host/SqlListOptimizer.h"
@@ -1260,16 +1262,21 @@ bool TaxHierarchical::RunDocumentControl() {
   TField* idField = caption.Active() ? caption.FindField("ID") : nullptr;
   if (!initialised_ || !idField || caption.IsEmpty() || caption.State() != TDataSetState::dsBrowse)
     throw Exception("Операция невыполнима в настоящий момент");
-  // The documents: the selected ones, else the current one; only whole
-  // identifiers reach the layer's context.
-  std::vector<std::string> ids;
+  // The documents: the selected ones, else the current one, by the version
+  // of the data they belong to; only whole identifiers reach the layer's
+  // context.
+  TField* versionField = caption.FindField("LayerVersion");
+  std::map<std::int64_t, std::vector<std::string>> byVersion;  // -1: no version
   auto take = [&](TStaticSet&) {
-    if (!idField->IsNull()) ids.push_back(std::to_string(idField->AsVariant().AsInt64()));
+    if (idField->IsNull()) return;
+    const std::int64_t version =
+        versionField && !versionField->IsNull() ? versionField->AsVariant().AsInt64() : std::int64_t{-1};
+    byVersion[version].push_back(std::to_string(idField->AsVariant().AsInt64()));
   };
   TCoolGrid* grid = GridNo(0);
   if (grid && grid->HasSelection()) grid->ForSelection(take);
   else take(caption);
-  if (ids.empty()) throw Exception("Операция невыполнима в настоящий момент");
+  if (byVersion.empty()) throw Exception("Операция невыполнима в настоящий момент");
   Ptr<IProject> project = Query<IProject>(ProjectRef());
   Ptr<IRegistry> registry = project ? project->Registry() : nullptr;
   const std::string alias = registry ? Trim(registry->ReadString(GetRemoteRegPath(), kDocumentLayerEntryName)) : "";
@@ -1278,33 +1285,39 @@ bool TaxHierarchical::RunDocumentControl() {
                     GetRemoteRegPath() + ")");
   Ptr<vz::ILayersMan> man = ProjectService<vz::ILayersMan>("ILayersMan");
   if (!man) throw Exception("Контроль документов: нет менеджера слоёв (ILayersMan)");
-  Ptr<ILayer> layer;
-  if (!ObjectFactory().CreateObjectGetItf<ILayer>(alias, layer) || !layer)
-    throw Exception("Контроль документов: не удалось создать слой " + alias);
-  Ptr<IVariables> context = CoVariables::Create();
-  context->SetValue("$Layer.ID", Variant(Join(ids, ",")));
-  context->SetValue("$Layer.ID.Ограничение", Variant(std::string("in")));
-  layer->Open(context, true);
-  Ptr<vz::ILayer> adapter = Query<vz::ILayer>(man->CreateNewAdapter(Ptr<IInterface>(layer)));
-  if (!adapter) throw Exception("Контроль документов: слой " + alias + " не отдаёт ILayer");
-  // The layer's controls; a failed one shows the workplace's control form.
-  const bool passed = adapter->ControlLayerData("*", 0);
-  // The documents it finds fault with, by their identifiers.
   TStaticSet& results = *controlResult_;
   results.Close();
   results.Open();
-  TStaticSet* data = layer->GetData();
-  TField* id = data ? data->FindField("ID") : nullptr;
-  TField* result = data ? data->FindField("ControlResult") : nullptr;
-  TField* message = data ? data->FindField("ControlMessage") : nullptr;
-  if (id && result && message)
-    for (data->First(); !data->Eof(); data->Next()) {
-      if (result->IsNull() || result->AsInteger() < 2) continue;
-      results.Append();
-      results.FieldByName("ID")->SetValue(id->AsVariant());
-      results.FieldByName("ControlMessage")->SetAsString(message->AsString());
-      results.Post();
-    }
+  bool passed = true;
+  for (const auto& [version, ids] : byVersion) {
+    Ptr<ILayer> layer;
+    if (!ObjectFactory().CreateObjectGetItf<ILayer>(alias, layer) || !layer)
+      throw Exception("Контроль документов: не удалось создать слой " + alias);
+    Ptr<IVariables> context = CoVariables::Create();
+    context->SetValue("$Layer.ID", Variant(Join(ids, ",")));
+    context->SetValue("$Layer.ID.Ограничение", Variant(std::string("in")));
+    if (Ptr<ILayerDescription> d = layer->GetDescription(); d && d->GetUseVersions() && version >= 0)
+      context->SetValue("$Version.ВерсияДанных", Variant(static_cast<long long>(version)));
+    layer->Open(context, true);
+    Ptr<vz::ILayer> adapter = Query<vz::ILayer>(man->CreateNewAdapter(Ptr<IInterface>(layer)));
+    if (!adapter) throw Exception("Контроль документов: слой " + alias + " не отдаёт ILayer");
+    // The layer's controls; a failed one shows the workplace's control form.
+    if (!adapter->ControlLayerData("*", 0)) passed = false;
+    // The documents it finds fault with, by their identifiers.
+    TStaticSet* data = layer->GetData();
+    TField* id = data ? data->FindField("ID") : nullptr;
+    TField* result = data ? data->FindField("ControlResult") : nullptr;
+    TField* message = data ? data->FindField("ControlMessage") : nullptr;
+    if (id && result && message)
+      for (data->First(); !data->Eof(); data->Next()) {
+        if (result->IsNull() || result->AsInteger() < 2) continue;
+        results.Append();
+        results.FieldByName("ID")->SetValue(id->AsVariant());
+        results.FieldByName("ControlMessage")->SetAsString(message->AsString());
+        results.Post();
+      }
+  }
+  results.SetIndexFieldNames("ID");
   results.First();
   // The results are loaded: their numbers come from the caption.
   results.FireOperation(dsoDataLoaded, true);
