@@ -226,9 +226,10 @@ void TaxHierarchical::buildControls() {
   controlGrid_->SetParent(controlPanel_);
   controlGrid_->SetAlign(alClient);
   controlGrid_->SetReadOnly(true);
-  controlGrid_->SetDataSet(controlResult_.get());
+  // Its two columns only (the identifier stays hidden).
   controlGrid_->AddColumn("Number", "Номер", 100);
   controlGrid_->AddColumn("ControlMessage", "Результат контроля", 500);
+  controlGrid_->SetDataSet(controlResult_.get());
   controlGrid_->OnDblClick = [this](TControl*) { LocateControlResult(); };
   // The administrator's menu of the caption grid.
   captionMenu_ = std::make_unique<TPopupMenu>();
@@ -1313,7 +1314,10 @@ bool TaxHierarchical::RunDocumentControl() {
         if (result->IsNull() || result->AsInteger() < 2) continue;
         results.Append();
         results.FieldByName("ID")->SetValue(id->AsVariant());
-        results.FieldByName("ControlMessage")->SetAsString(message->AsString());
+        // The engine joins a record's messages, each ended by ",".
+        std::string text = Trim(message->AsString());
+        while (!text.empty() && text.back() == ',') text = Trim(text.substr(0, text.size() - 1));
+        results.FieldByName("ControlMessage")->SetAsString(text);
         results.Post();
       }
   }
