@@ -872,8 +872,18 @@ TEST_F(HierarchicalDbTest, ClosedPeriodsLockTheirDocuments) {
       EXPECT_EQ(f.RecordLockDate(&docs), locked) << id << " " << docs.FieldByName("Дата")->AsString();
       EXPECT_EQ(f.RecordLockDate(f.DataSetNo(1)), locked) << id;
     }
-    // Locked: no edit, no delete, no new rows of its details.
+    // Locked: no edit, no delete, no new rows of its details; the grids
+    // offer none.
     ASSERT_TRUE(docs.LocateInt("ID", 1));
+    auto offers = [&](TCoolGrid& grid, int kind) {
+      bool allowed = true;
+      grid.OnModifyQuery(&grid, kind, allowed);
+      return allowed;
+    };
+    EXPECT_FALSE(offers(*f.GridNo(0), 1));
+    EXPECT_FALSE(offers(*f.GridNo(0), 2));
+    EXPECT_TRUE(offers(*f.GridNo(0), 0));
+    EXPECT_FALSE(offers(*f.GridNo(1), 0));
     EXPECT_EQ(ErrorOf([&] { docs.Edit(); }), refused);
     EXPECT_EQ(ErrorOf([&] { docs.Delete(); }), refused);
     EXPECT_EQ(ErrorOf([&] { f.DataSetNo(1)->Edit(); }), refused);
@@ -882,6 +892,8 @@ TEST_F(HierarchicalDbTest, ClosedPeriodsLockTheirDocuments) {
     EXPECT_FALSE(docs.UpdatesPending());
     // Open: edited, but not moved into the closed period.
     ASSERT_TRUE(docs.LocateInt("ID", 2));
+    EXPECT_TRUE(offers(*f.GridNo(0), 1));
+    EXPECT_TRUE(offers(*f.GridNo(1), 0));
     docs.Edit();
     docs.FieldByName("Сумма")->SetAsFloat(20);
     docs.Post();

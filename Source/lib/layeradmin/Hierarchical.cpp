@@ -949,6 +949,12 @@ void TaxHierarchical::ModifyQuery(TCoolGrid& grid, int kind, bool& allowed) {
     grid.CancelEdit();
     return;
   }
+  // A document of a closed period offers no changes (a new document is
+  // not the current one's).
+  if (ds && level && (kind == 1 || kind == 2 || (kind == 0 && level != caption_.get())) && RecordLockDate(ds)) {
+    allowed = false;
+    return;
+  }
   switch (kind) {
     case 0: allowed = allowed && !grid.ReadOnly() && CanInsertRow(ds); break;
     case 1: allowed = allowed && !grid.ReadOnly() && CanDeleteRow(ds); break;
