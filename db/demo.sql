@@ -14097,3 +14097,18 @@ INSERT INTO LayerNeedControl (ID, LayerRef, ControlRef, TaskRef) VALUES (8920021
 INSERT INTO UsersRights (ID, UserRef, RightRef, ObjectID) VALUES (8920031, 8780102, 8674002, 8920100);
 INSERT INTO UsersRights (ID, UserRef, RightRef, ObjectID) VALUES (8920032, 8780103, 8674002, 8920100);
 INSERT INTO UsersRights (ID, UserRef, RightRef, ObjectID) VALUES (8920033, 8780101, 8674002, 8920100);
+/* The documents' control of the expenditure plans (the hierarchical form's
+   button "Контроль", the description's "СлойДокументов"): the control layer
+   "Демо.Контроль.ПланРасходов" sums the plans of a version by kind of
+   expenses and holds a kind's sum to 100 000 (hard; version 2 of kind 10001
+   breaks it); it is registered as the control of the plans. Identifiers 8940000-8949999. */
+INSERT INTO Vozadi (ID, Name, LayerType, TableName, ReadOnly, UseVersions, Alias, IsMultiBudget)
+  VALUES (8940010, 'Контроль планов по видам расходов', 1, 'CalcData', 0, 0, 'Демо.Контроль.ПланРасходов', 0);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, Formula1, FieldPosition, Width)
+  VALUES (8940011, 8940010, 'ВидРасходов', 'Вид расходов', 'IntField00', 1, 1, NULL, NULL, 10, 10);
+INSERT INTO LayerFields (ID, RecordIndex, FieldName, DisplayLabel, DBName, FieldType, FieldRole, Mask, Formula1, FieldPosition, Width)
+  VALUES (8940012, 8940010, 'Сумма', 'Сумма, руб.', 'FloatField00', 2, 2, NULL,
+          'ВзятьИз("Демо.ПланРасходов","Сумма","ВидРасходов",да)', 20, 15);
+INSERT INTO LayerControlRules (ID, RecordIndex, ControlRule, ControlMessage, SoftControl)
+  VALUES (8940013, 8940010, 'Сумма <= 100000', 'Сумма планов по виду расходов больше 100 000', 0);
+INSERT INTO LayerNeedControl (ID, LayerRef, ControlRef) VALUES (8940014, 8160000, 8940010);

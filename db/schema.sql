@@ -611,6 +611,12 @@ CREATE TABLE State_DocStates (ID INTEGER NOT NULL PRIMARY KEY, DocTypeRef INTEGE
    detail number of the form's level (0 the caption). */
 CREATE TABLE State_ModifiableNames (ID INTEGER NOT NULL PRIMARY KEY, StateRef INTEGER NOT NULL,
   DetNumber INTEGER DEFAULT 0 NOT NULL, Name VARCHAR(255) NOT NULL);
+/* The closed periods of the documents: a document dated on or before
+   LockDate is no longer changed in the workplace's forms (administrators
+   excepted). BudgetRef and DocClass (DocumentTypes.ID) null: every budget,
+   every class. */
+CREATE TABLE ClosedPeriods (ID INTEGER NOT NULL PRIMARY KEY, BudgetRef INTEGER, DocClass INTEGER,
+  LockDate DATE NOT NULL);
 CREATE TABLE BuhOperations (ID INTEGER NOT NULL PRIMARY KEY, BuhOperationCls INTEGER NOT NULL, Name VARCHAR(255));
 CREATE TABLE InterfacesBuhOp (
   ID INTEGER NOT NULL PRIMARY KEY,

@@ -447,12 +447,16 @@ Built-in screens over a layer:
                     identifiers (--answer ok with pick=ID[,ID] chooses);
                     the tree of budget classification opens in its tree
                     form over the levels of its key columns
-  show hierarchical --interface PATH
+  show hierarchical --interface PATH [--control]
                     the hierarchical master/detail form of the description
                     under "Толвар\Объекты\Интерфейсы" of --config (PATH
                     the node below it, or the whole path; "." the node
                     itself): the caption grid with a page per detail
-                    level; --tree prints its grids and their rows
+                    level; --tree prints its grids and their rows;
+                    --control runs the documents' control (the button
+                    "Контроль") over all its documents first: the
+                    documents it finds fault with are listed under the
+                    caption grid
   show hierarchical --tasks
                     the layer tasks form over its description under
                     "...\КвиллТолвара\Задачи" of --config, for the
@@ -1014,6 +1018,8 @@ HostOptions ParseHostOptions(int argc, const char* const* argv) {
       o.interfacePath = value(i, a);
     } else if (a == "--tasks") {
       o.tasks = true;
+    } else if (a == "--control") {
+      o.control = true;
     } else if (a == "--structure") {
       o.structure = true;
     } else if (a == "--properties") {

@@ -32,6 +32,8 @@ struct HostOptions {
   std::string interfacePath;
   // --tasks: show hierarchical opens the layer tasks form instead.
   bool tasks = false;
+  // --control: show hierarchical runs its documents' control first.
+  bool control = false;
   bool structure = false;   // --structure: show opens "Структура интерфейса" over the screen
   bool properties = false;  // --properties: show opens "Свойства объекта" with the screen
   // --context C (fields: the applied-type context).

@@ -47,6 +47,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/MenuControls.h"
 #include "platform/controls/ProjectSection.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/host/MasterDetail.h"
 #include "platform/host/ModalForms.h"
 #include "platform/host/ParamsPanel.h"
@@ -709,36 +710,44 @@ constexpr int kActionFixedAlias = 105;
 // the host's parameter panel and the data engine's LayersMan and layer
 // panel; the --layer alias is the layer the host fixes (action 105) before
 // Init, Activate and the primary action.
+// The workplace's services of its forms while one is shown: the parameter
+// panel, the data engine's LayersMan and layer panel (let go afterwards).
+struct TWorkplaceServices {
+  Ptr<IProject> project;
+  Ptr<IProjectItem> layersMan, panel;
+  explicit TWorkplaceServices(Ptr<IProject> p) : project(std::move(p)) {
+    project->SetService(kParamsCollectionService, Ptr<IInterface>(NewParamsPanel(true)));
+    layersMan = Query<IProjectItem>(ClassRegistry().CreateObject("Vozadi.LayersMan"));
+    if (layersMan) {
+      layersMan->Set_Project(project);
+      layersMan->ExecAction(paInit, AutoVariant());
+      project->SetService("ILayersMan", layersMan);
+    }
+    panel = Query<IProjectItem>(ClassRegistry().CreateObject("Vozadi.spLayer"));
+    if (panel) {
+      panel->Set_Project(project);
+      panel->ExecAction(paInit, AutoVariant());
+      project->SetService("IspLayer", panel);
+    }
+  }
+  ~TWorkplaceServices() {
+    for (Ptr<IProjectItem>* item : {&panel, &layersMan}) {
+      try {
+        if (*item) (*item)->ExecAction(paDone, AutoVariant());
+      } catch (...) {
+      }
+    }
+    project->SetService("IspLayer", nullptr);
+    project->SetService("ILayersMan", nullptr);
+    project->SetService(kParamsCollectionService, nullptr);
+  }
+  TWorkplaceServices(const TWorkplaceServices&) = delete;
+  TWorkplaceServices& operator=(const TWorkplaceServices&) = delete;
+};
+
 int ShowSection(const HostOptions& o, const Ptr<IProject>& project, TProjectSection& section, const std::string& name,
                 bool offscreen) {
-  struct Services {
-    Ptr<IProject> project;
-    Ptr<IProjectItem> layersMan, panel;
-    ~Services() {
-      for (Ptr<IProjectItem>* item : {&panel, &layersMan}) {
-        try {
-          if (*item) (*item)->ExecAction(paDone, AutoVariant());
-        } catch (...) {
-        }
-      }
-      project->SetService("IspLayer", nullptr);
-      project->SetService("ILayersMan", nullptr);
-      project->SetService(kParamsCollectionService, nullptr);
-    }
-  } services{project, nullptr, nullptr};
-  project->SetService(kParamsCollectionService, Ptr<IInterface>(NewParamsPanel(true)));
-  services.layersMan = Query<IProjectItem>(ClassRegistry().CreateObject("Vozadi.LayersMan"));
-  if (services.layersMan) {
-    services.layersMan->Set_Project(project);
-    services.layersMan->ExecAction(paInit, AutoVariant());
-    project->SetService("ILayersMan", services.layersMan);
-  }
-  services.panel = Query<IProjectItem>(ClassRegistry().CreateObject("Vozadi.spLayer"));
-  if (services.panel) {
-    services.panel->Set_Project(project);
-    services.panel->ExecAction(paInit, AutoVariant());
-    project->SetService("IspLayer", services.panel);
-  }
+  TWorkplaceServices services(project);
   THostFrameScope frame(project, name, !offscreen);
   Ptr<IProjectItem> item(static_cast<IProjectItem*>(&section));
   int rc = 0;
@@ -1013,6 +1022,10 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
       std::cerr << "vantor: show takes --interface only for hierarchical\nTry 'vantor --help'.\n";
     return 2;
   }
+  if (o.control && (!hierarchical || o.tasks)) {
+    std::cerr << "vantor: show takes --control only for hierarchical --interface PATH\nTry 'vantor --help'.\n";
+    return 2;
+  }
   if (hierarchical && (!o.layer.empty() || !o.where.empty() || !o.fields.empty())) {
     std::cerr << "vantor: show hierarchical is a built-in form and takes no --layer, --where or --fields\n"
                  "Try 'vantor --help'.\n";
@@ -1131,7 +1144,9 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
       std::cerr << "vantor: the layers library has no hierarchical form entry point\n";
       return 1;
     }
-    // The form lives in the workplace's frame, as a component form does.
+    // The form lives in the workplace's frame, with its services, as a
+    // component form does.
+    TWorkplaceServices services(project);
     THostFrameScope frame(project, name, !offscreen);
     ctx.frame = &frame;
     int rc = showForm(
@@ -1142,6 +1157,15 @@ int RunShow(const HostOptions& o, void* vantorHandle) {
             auto* control = static_cast<TControl*>(form);
             TCustomForm* window = c->frame->Embed(control);
             control->SetVisible(true);
+            // The user's control of every document: all caption rows
+            // selected, then the form's button.
+            if (c->options->control) {
+              auto* grid = dynamic_cast<TCoolGrid*>(window->FindControl("cgCaptions"));
+              auto* button = dynamic_cast<TToolButton*>(window->FindControl("tbControl"));
+              if (!grid || !button) throw Exception("у формы нет контроля документов");
+              grid->SelectAll();
+              button->Click();
+            }
             return Present(window, *c->options);
           } catch (const std::exception& e) {
             c->error = e.what();

@@ -1202,6 +1202,7 @@ const char* UnusedOption(const vt::host::HostOptions& o, const std::string& comm
       {"--multi", o.multi, "show"},
       {"--interface", !o.interfacePath.empty(), "show"},
       {"--tasks", o.tasks, "show"},
+      {"--control", o.control, "show"},
       {"--structure", o.structure, "show"},
       {"--properties", o.properties, "show"},
       {"--need", !o.need.empty(), "calc"},

@@ -2,7 +2,8 @@
 # show hierarchical --interface PATH: the hierarchical master/detail form
 # of the demo description in the configuration registry, embedded in the
 # workplace's frame: the caption grid with a page per detail level (the
-# other pages hidden), the picture not blank; a missing description, a
+# other pages hidden), the picture not blank; --control lists the documents
+# the documents' control finds fault with; a missing description, a
 # missing --interface and --interface elsewhere are one line each.
 # Usage: hierarchical_show_test.sh VANTOR WORKDIR SOURCEDIR
 set -u
@@ -29,6 +30,7 @@ echo "$out"
 expect 'TForm axBaseForm "План расходов"'
 expect 'TCoolGrid cgCaptions'
 expect 'TToolButton tbCalcTotal "Итоги"'
+expect 'TToolButton tbControl "Контроль"'
 # The demo's plans are not signed: no signature button.
 expect 'TToolButton tbEDS "Подпись" .* hidden'
 # The caption's rows with the sums in their format and the authorship.
@@ -56,6 +58,17 @@ sed -i -e 's/;Примечание,,160,1,0;/;/' -e 's/\(<entry name="cgCaptions
 out=$("$vantor" --db "$db" --config "$cfg" show hierarchical --interface . --tree) || fail "second show exited $?"
 expect '^  \| Примечание \| Номер \| Вид расходов \|'
 [ "$(grep -c '<entry name="cgCaptions"' "$cfg")" -eq 1 ] || fail "the layout is stored more than once"
+# The documents' control over every plan: the plans' layer and its
+# registered control through the engine; version 2 of kind 10001 (120 000)
+# breaks the kind's 100 000, version 1 holds.
+out=$("$vantor" --db "$db" --config "$cfg" show hierarchical --interface . --control --tree 2>&1) ||
+  fail "show --control exited $?: $out"
+expect 'grid cgControlResult: 2 columns, 1 rows'
+expect '\| 8160103 \| Сумма планов по виду расходов больше 100 000$'
+out=$("$vantor" --db "$db" --config "$cfg" show hierarchical --tasks --control --tree 2>&1)
+rc=$?
+[ "$rc" -eq 2 ] || fail "--control with --tasks exited $rc"
+expect "takes --control only for hierarchical --interface PATH"
 
 # The whole path names the same node; a node without a description stops
 # with the registry path.

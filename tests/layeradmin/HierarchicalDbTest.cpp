@@ -24,6 +24,7 @@
 #include "platform/host/BudgetHost.h"
 #include "platform/host/DataSetAdapter.h"
 #include "platform/host/DbProject.h"
+#include "platform/host/HostQueryManager.h"
 #include "platform/host/ModalForms.h"
 #include "platform/host/ParamsPanel.h"
 #include "platform/host/WorkPlaceNotif.h"
@@ -680,12 +681,36 @@ TEST_F(HierarchicalDbTest, DisagreeingLinkedFieldsAreBlue) {
   // The empty name took the handbook's on reading.
   EXPECT_EQ(blue, (std::vector<bool>{false, false, true, false}));
   EXPECT_FALSE(f.GridNo(0)->ColumnByFieldName("YS")->OnGetDrawInfo);
+  // The handbook is read once per record and value, not at every drawing,
+  // until the data changes.
+  const int reads = f.DrawValueReads();
+  EXPECT_GE(reads, 3);
+  for (int round = 0; round < 3; ++round)
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+      TCellDrawInfo cell;
+      name->OnGetDrawInfo(name, cell);
+    }
+  EXPECT_EQ(f.DrawValueReads(), reads);
+  rows.First();
+  rows.Edit();
+  rows.FieldByName("YSName")->SetAsString("Другое имя");
+  rows.Post();
+  TCellDrawInfo changed;
+  name->OnGetDrawInfo(name, changed);
+  EXPECT_EQ(changed.TextColor, clBlue);
+  EXPECT_EQ(f.DrawValueReads(), reads + 1);
+  rows.CancelUpdates();
   // After the handbook of the field the workplace hears that the form is
   // back in front.
   Ptr<IParamsCollection> params = NewParamsPanel(false);
   project_->SetService(kParamsCollectionService, Ptr<IInterface>(params));
   Ptr<IWorkPlaceNotif> notif = Query<IWorkPlaceNotif>(params);
   ASSERT_TRUE(notif);
+  // The form asks the project's panel by the frame's identifier of it.
+  Ptr<IInterface> frame;
+  EXPECT_EQ(QueryInterface(params.get(), kFrameParamsCollectionIid, frame), kOk);
+  EXPECT_EQ(Query<IParamsCollection>(frame).get(), params.get());
+  EXPECT_EQ(f.FrameParamsCollection().get(), params.get());
   std::vector<std::pair<int, int>> heard;
   notif->SetWorkPlaceHandler([&](int kind, int value) { heard.emplace_back(kind, value); });
   rows.First();
@@ -945,6 +970,114 @@ TEST_F(HierarchicalDbTest, BudgetOfNewRecordsAndClassifierMasks) {
   }
   SystemProperties::Set("Классификаторы.Маска.7", "");
   project_->SetCurrentBudget(keep);
+}
+
+// The caption's reading goes through the workplace's optimiser of value
+// lists: a list longer than the database compares with in one go is read.
+TEST_F(HierarchicalDbTest, TheCaptionsListsAreOptimised) {
+  std::string items;
+  for (int i = 0; i <= 1700; ++i) items += (i ? "," : "") + std::to_string(i);
+  Describe("Списки", "0\tG0\tДокумент\t0\tC\t0\t\\N\t\t\t0\n",
+           {{"C", "<Interface><DataSet><Field Name=\"ID\" Type=\"Integer\"/></DataSet><Grid Editing=\"True\">"
+                  "<Column FieldName=\"ID\"/></Grid><SQLScript><SelectRoot>[PumpData] {select r.rdb$relation_id as ID "
+                  "from rdb$database r where r.rdb$relation_id in (" + items + "," + items +
+                  ") and 1 = 1}</SelectRoot></SQLScript></Interface>"}});
+  TaxHierarchical& f = Open("Списки");
+  EXPECT_EQ(f.CaptionSet()->RecordCount(), 1);
+}
+
+// A document of a closed period keeps its data and rows; the closing day
+// itself is closed, a null date is open, an administrator is above it.
+TEST_F(HierarchicalDbTest, ClosedPeriodsLockTheirDocuments) {
+  Ptr<IQueryManager> qm = project_->GetServiceAs<IQueryManager>(kHostQueryManagerService);
+  ASSERT_TRUE(qm);
+  qm->QM_BeginUpdates();
+  qm->QM_Execute("insert into ClosedPeriods (ID, BudgetRef, DocClass, LockDate) values (8940001, null, 8940099, "
+                 "'2025-12-31')", {}, nullptr);
+  // Another budget's period: not this workplace's.
+  qm->QM_Execute("insert into ClosedPeriods (ID, BudgetRef, DocClass, LockDate) values (8940002, 8940098, null, "
+                 "'2030-12-31')", {}, nullptr);
+  ASSERT_TRUE(qm->QM_EndUpdates());
+  project_->Registry()->WriteData(kLimitSettingsPath, "8940099",
+                                  "VTDATASET 1\nParamTab:I\tFieldName:S\tRequired:I\tVisible:I\tDefaultVisible:I\t"
+                                  "ModifyType:I\n1\tСумма\t0\t1\t1\t0\n");
+  const std::string caption =
+      "<Interface><DataSet><Field Name=\"ID\" Type=\"Integer\"/><Field Name=\"Дата\" Type=\"Date\"/>"
+      "<Field Name=\"Сумма\" Type=\"Float\"/></DataSet><Grid Editing=\"True\"><Column FieldName=\"Дата\"/>"
+      "<Column FieldName=\"Сумма\"/></Grid><SQLScript><SelectRoot>[PumpData] {select 1 as ID, cast('2025-06-30' as "
+      "date) as \"Дата\", 1.0 as \"Сумма\" from rdb$database union all select 2, cast('2026-01-15' as date), 2.0 "
+      "from rdb$database union all select 3, cast('2025-12-31' as date), 3.0 from rdb$database union all select 4, "
+      "null, 4.0 from rdb$database}</SelectRoot></SQLScript>LOCK</Interface>";
+  auto describe = [&](const std::string& node, const std::string& lock) {
+    std::string xml = caption;
+    xml.replace(xml.find("LOCK"), 4, lock);
+    Describe(node, "0\tG0\tДокумент\t1\tC\t0\t\\N\t\t\t0\n1\tG1\tСтроки\t0\tD1\t1\t0\tID\tREF\t0\n",
+             {{"C", xml},
+              {"D1", DetailXml("", "[PumpData] {select 1 as ID, cast(~_ID as integer) as REF, 3 as VID, 'x' as NOTE, "
+                                   "1.0 as SUMMA, 1.0 as \"AcceptSumma\" from rdb$database}")}});
+    project_->Registry()->WriteInteger(kRoot + "\\" + node, kDocClassEntryName, 8940099);
+  };
+  describe("Закрытие", "<LockDateField>Дата</LockDateField>");
+  describe("ЗакрытиеБезПоля", "");
+  const std::string refused = "Документ: документ относится к закрытому периоду";
+  {
+    TaxHierarchical& f = Open("Закрытие");
+    ASSERT_EQ(f.DocClass(), 8940099);
+    TStaticSet& docs = *f.CaptionSet();
+    EXPECT_EQ(ErrorOf([&] { f.RecordLockDate(nullptr); }), "RecordLockDate. DataSet=nil");
+    const std::vector<std::pair<int, bool>> cases = {{1, true}, {2, false}, {3, true}, {4, false}};
+    for (const auto& [id, locked] : cases) {
+      ASSERT_TRUE(docs.LocateInt("ID", id));
+      EXPECT_EQ(f.RecordLockDate(&docs), locked) << id << " " << docs.FieldByName("Дата")->AsString();
+      EXPECT_EQ(f.RecordLockDate(f.DataSetNo(1)), locked) << id;
+    }
+    // Locked: no edit, no delete, no new rows of its details; the grids
+    // offer none.
+    ASSERT_TRUE(docs.LocateInt("ID", 1));
+    auto offers = [&](TCoolGrid& grid, int kind) {
+      bool allowed = true;
+      grid.OnModifyQuery(&grid, kind, allowed);
+      return allowed;
+    };
+    EXPECT_FALSE(offers(*f.GridNo(0), 1));
+    EXPECT_FALSE(offers(*f.GridNo(0), 2));
+    EXPECT_TRUE(offers(*f.GridNo(0), 0));
+    EXPECT_FALSE(offers(*f.GridNo(1), 0));
+    EXPECT_EQ(ErrorOf([&] { docs.Edit(); }), refused);
+    EXPECT_EQ(ErrorOf([&] { docs.Delete(); }), refused);
+    EXPECT_EQ(ErrorOf([&] { f.DataSetNo(1)->Edit(); }), refused);
+    EXPECT_EQ(ErrorOf([&] { f.DataSetNo(1)->Append(); }), refused);
+    EXPECT_EQ(docs.State(), TDataSetState::dsBrowse);
+    EXPECT_FALSE(docs.UpdatesPending());
+    // Open: edited, but not moved into the closed period.
+    ASSERT_TRUE(docs.LocateInt("ID", 2));
+    EXPECT_TRUE(offers(*f.GridNo(0), 1));
+    EXPECT_TRUE(offers(*f.GridNo(1), 0));
+    docs.Edit();
+    docs.FieldByName("Сумма")->SetAsFloat(20);
+    docs.Post();
+    docs.Edit();
+    docs.FieldByName("Дата")->SetAsString("01.05.2025");
+    EXPECT_EQ(ErrorOf([&] { docs.Post(); }), refused);
+    docs.Cancel();
+    // A new document is not the current one's.
+    docs.Append();
+    docs.Cancel();
+    docs.CancelUpdates();
+    // An administrator changes closed documents too.
+    f.SetDefaultAccess(kAdminRightName, "1");
+    ASSERT_TRUE(docs.LocateInt("ID", 1));
+    EXPECT_FALSE(f.RecordLockDate(&docs));
+    docs.Edit();
+    docs.Cancel();
+    Close();
+  }
+  // Without the lock-date field nothing is locked.
+  TaxHierarchical& g = Open("ЗакрытиеБезПоля");
+  ASSERT_TRUE(g.CaptionSet()->LocateInt("ID", 1));
+  EXPECT_FALSE(g.RecordLockDate(g.CaptionSet()));
+  g.CaptionSet()->Edit();
+  g.CaptionSet()->Cancel();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "lib/foundation/LayerFormServicesItf.h"
 #include "lib/handbooks/LayerRemoteReg.h"
 #include "lib/layeradmin/LayerTasks.h"
+#include "platform/controls/StdCtrls.h"
 #include "lib/params/SpLayer.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/HostAdapters.h"
@@ -599,6 +600,64 @@ TEST_F(LayerTasksDbTest, WithoutLayersManOrPanelTheTasksStillShow) {
   detail.Name = "DetailParams";
   form_->GetSQLParametr(detail, -1);
   EXPECT_FALSE(detail.Handled);
+}
+
+// The hierarchical form of the demo's plans runs the control of its
+// documents through the engine: the plans' layer ("СлойДокументов") over
+// the selected plans, version by version, its registered control
+// "Демо.Контроль.ПланРасходов" (a kind's plans over 100 000), and the plans
+// it finds fault with in the control results with their numbers; a double
+// click finds the plan.
+TEST_F(LayerTasksDbTest, TheHierarchicalFormControlsItsDocuments) {
+  Open("petrov");
+  auto plans = Ptr<la::TaxHierarchical>(new la::TaxHierarchical(nullptr));
+  plans->Set_Project(project_);
+  plans->ExecAction(paInit, AutoVariant());
+  plans->ExecAction(paActivate, AutoVariant());
+  plans->ExecAction(paDoPrimary, AutoVariant());
+  struct TDone {
+    Ptr<la::TaxHierarchical>& form;
+    ~TDone() {
+      form->ExecAction(paDone, AutoVariant());
+      form->Finalize();
+    }
+  } done{plans};
+  TStaticSet& caption = *plans->CaptionSet();
+  TStaticSet& results = plans->ControlResult();
+  ASSERT_TRUE(plans->ControlButton());
+  EXPECT_EQ(plans->ControlButton()->Caption(), "Контроль");
+  // A plan of a kind within its sum passes.
+  ASSERT_TRUE(caption.Locate("ID", Variant(8160102)));
+  EXPECT_TRUE(plans->RunDocumentControl());
+  EXPECT_TRUE(results.IsEmpty());
+  // Version 2 of kind 10001 (120 000) breaks it, version 1 (100 000) holds:
+  // each plan is controlled in its version. The button's road.
+  TCoolGrid& grid = *plans->GridNo(0);
+  for (int id : {8160101, 8160102, 8160103}) {
+    ASSERT_TRUE(caption.Locate("ID", Variant(id)));
+    grid.SelectBookmark(caption.GetBookmark());
+  }
+  ScriptedDialogs()->Reset();
+  plans->ControlButton()->Click();
+  for (const TDialogRecord& r : ScriptedDialogs()->Journal())
+    EXPECT_EQ(r.text.find("пройден"), std::string::npos) << r.text;
+  std::vector<std::string> found;
+  for (results.First(); !results.Eof(); results.Next())
+    found.push_back(results.FieldByName("ID")->AsString() + ":" + results.FieldByName("Number")->AsString() + ":" +
+                    results.FieldByName("ControlMessage")->AsString());
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].rfind("8160103:8160103:", 0), 0u) << found[0];
+  EXPECT_NE(found[0].find("Сумма планов по виду расходов больше 100 000"), std::string::npos) << found[0];
+  EXPECT_TRUE(plans->ControlResultPanel()->Visible());
+  results.First();
+  ASSERT_TRUE(plans->LocateControlResult());
+  EXPECT_EQ(caption.FieldByName("ID")->AsInteger(), 8160103);
+  // Nothing is left to save: the control reads, it does not change.
+  EXPECT_FALSE(caption.UpdatesPending());
+  // While a plan is edited the control waits.
+  caption.Edit();
+  EXPECT_EQ(ErrorOf([&] { plans->RunDocumentControl(); }), "Операция невыполнима в настоящий момент");
+  caption.Cancel();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "lib/layeradmin/Hierarchical.h"
 
 #include <cmath>
+#include <map>
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,13 @@
 #include "platform/host/WorkPlaceNotif.h"
 #include "platform/host/Project.h"
 #include "platform/text/Text.h"
+// The documents' control, the closed periods and the section handler.
+#include "lib/com/VozadiTypeLib.h"
+#include "lib/foundation/LayerDescriptionItf.h"
+#include "lib/foundation/LayerItf.h"
+#include "platform/core/ObjectFactory.h"
+#include "platform/host/SqlListOptimizer.h"
+#include "platform/host/Variables.h"
 
 namespace vt::la {
 
@@ -204,6 +212,7 @@ void TaxHierarchical::buildControls() {
   signButton_->OnClick = [this](TControl*) {
     ShowMessage("Подпись документов этой формы не подключена к рабочему месту");
   };
+  buildControlButton();
   // The results of the document controls under the caption grid, hidden
   // until the host fills them.
   TWinControl* captionPanel = GridNo(0) ? GridNo(0)->Parent() : nullptr;
@@ -219,9 +228,10 @@ void TaxHierarchical::buildControls() {
   controlGrid_->SetParent(controlPanel_);
   controlGrid_->SetAlign(alClient);
   controlGrid_->SetReadOnly(true);
-  controlGrid_->SetDataSet(controlResult_.get());
+  // Its two columns only (the identifier stays hidden).
   controlGrid_->AddColumn("Number", "Номер", 100);
   controlGrid_->AddColumn("ControlMessage", "Результат контроля", 500);
+  controlGrid_->SetDataSet(controlResult_.get());
   controlGrid_->OnDblClick = [this](TControl*) { LocateControlResult(); };
   // The administrator's menu of the caption grid.
   captionMenu_ = std::make_unique<TPopupMenu>();
@@ -605,6 +615,7 @@ void TaxHierarchical::PrepareView(TSingleViewInfo& level) {
 // ---- reading the data ---------------------------------------------------------
 
 void TaxHierarchical::OpenCaption() {
+  drawCache_.clear();
   if (!initialised_) return;
   controlResult_->Close();
   controlResult_->Open();
@@ -615,6 +626,7 @@ void TaxHierarchical::OpenCaption() {
 }
 
 void TaxHierarchical::OpenDetail(int index) {
+  drawCache_.erase(DataSetNo(index + 1));
   if (!initialised_ || !DetailTabVisible(index)) return;
   TaxMaster8Detail::OpenDetail(index);
   // The history is shown as it was recorded.
@@ -780,6 +792,7 @@ void TaxHierarchical::InitPKDetail(int number, TStaticSet& /*detail*/) {
 }
 
 void TaxHierarchical::DataSetOperation(int number, TStaticSet& ds, int operation, bool after) {
+  if (operation != dsoScroll) drawCache_.erase(&ds);
   TSingleViewInfo* level = ViewByDataset(&ds);
   if (!level || !initialised_) return;
   const bool caption = number == 0;
@@ -840,7 +853,7 @@ bool TaxHierarchical::StdGridHandBookByCol(TCoolGrid& grid, TColumn* column) {
     // The form takes the front again, and the workplace hears of it.
     if (info->NeedActivateAfterHandbook()) {
       ActivateInterface();
-      if (Ptr<IParamsCollection> params = ParamsCollection()) {
+      if (Ptr<IParamsCollection> params = FrameParamsCollection()) {
         params->BeginUpdate();
         try {
           if (Ptr<IWorkPlaceNotif> notif = Query<IWorkPlaceNotif>(params)) notif->WorkPlaceNotify(0, wpnActivate);
@@ -883,6 +896,7 @@ bool TaxHierarchical::StdGridHandBookByCol(TCoolGrid& grid, TColumn* column) {
 }
 
 void TaxHierarchical::StdFieldChange(TField& field) {
+  drawCache_.erase(field.DataSet());
   if (field.Calculated() || !field.DataSet()) return;
   TSingleViewInfo* level = ViewByDataset(field.DataSet());
   if (!level) level = GetCurrentView();
@@ -917,7 +931,7 @@ bool TaxHierarchical::FieldDisagrees(TLinkedFieldInfo& linked, TFieldLinkInfo& l
   if (!field || field->IsNull() || !main || main->IsNull()) return false;
   std::string value;
   try {
-    if (!linked.GetLinkedValue(link.LinkedName, main->AsString(), ds, value)) return false;
+    if (!cachedLinkedValue(linked, link, ds, *main, value)) return false;
   } catch (const std::exception&) {
     return false;
   }
@@ -940,6 +954,12 @@ void TaxHierarchical::ModifyQuery(TCoolGrid& grid, int kind, bool& allowed) {
   if (level && level != caption_.get() && captionDeleted()) {
     allowed = false;
     grid.CancelEdit();
+    return;
+  }
+  // A document of a closed period offers no changes (a new document is
+  // not the current one's).
+  if (ds && level && (kind == 1 || kind == 2 || (kind == 0 && level != caption_.get())) && RecordLockDate(ds)) {
+    allowed = false;
     return;
   }
   switch (kind) {
@@ -1046,8 +1066,8 @@ bool TaxHierarchical::RecordLockDate(TStaticSet* dataSet) {
   if (!dataSet) throw Exception("RecordLockDate. DataSet=nil");
   TField* f = GetLockDateField();
   if (!f || CanAccess(kAdminRightName) || f->IsNull()) return false;
-  // The workplace keeps no closed period of its own: a date is never locked.
-  return false;
+  // The workplace's closed periods decide.
+  return DateLocked(f->AsVariant());
 }
 
 Variant TaxHierarchical::GetObjProp(TStaticSet* dataSet, const std::string& name) {
@@ -1264,6 +1284,135 @@ void TaxHierarchical::FillColumnDefaults(TSingleViewInfo& level) {
     if (c->DefaultText.empty()) continue;
     if (TField* f = ds.FindField(c->FieldName); f && !f->Calculated() && f->IsNull()) f->SetAsString(c->DefaultText);
   }
+}
+
+// ---- the workplace's services: frame, section handler, control, drawing --------
+
+Ptr<IParamsCollection> TaxHierarchical::FrameParamsCollection() const {
+  Ptr<IInterface> frame;
+  if (Ptr<IInterface> project = ProjectRef();
+      project && Succeeded(QueryInterface(project.get(), kFrameParamsCollectionIid, frame)) && frame)
+    return Query<IParamsCollection>(frame);
+  Ptr<IProject> p = Query<IProject>(ProjectRef());
+  Ptr<IInterface> panel = p ? p->GetService(kParamsCollectionService) : nullptr;
+  if (!panel || !Succeeded(QueryInterface(panel.get(), kFrameParamsCollectionIid, frame))) return nullptr;
+  return Query<IParamsCollection>(frame);
+}
+
+std::string TaxHierarchical::ProcessSection(int number, TScriptSection section, const std::string& text) {
+  // The reading sections of the caption; what saves is left as written.
+  if (number != 0 || (section != TScriptSection::PumpData && section != TScriptSection::GroupData)) return text;
+  return OptimizeSqlLists(text, '~');
+}
+
+bool TaxHierarchical::cachedLinkedValue(TLinkedFieldInfo& linked, TFieldLinkInfo& link, TStaticSet& ds, TField& main,
+                                        std::string& value) {
+  // One read per record and main value: a handbook link reads the
+  // database.
+  char record[64];
+  std::snprintf(record, sizeof record, "%p|%d|", static_cast<void*>(&linked), static_cast<int>(ds.ActiveBuffer()));
+  const std::string key = record + link.LinkedName + '\x1f' + main.AsString();
+  auto& cache = drawCache_[&ds];
+  if (auto it = cache.find(key); it != cache.end()) {
+    value = it->second.second;
+    return it->second.first;
+  }
+  // A cache that grew with many records is dropped whole.
+  if (cache.size() > 10000) cache.clear();
+  ++drawReads_;
+  std::string found;
+  const bool ok = linked.GetLinkedValue(link.LinkedName, main.AsString(), ds, found);
+  cache.emplace(key, std::make_pair(ok, found));
+  value = found;
+  return ok;
+}
+
+void TaxHierarchical::buildControlButton() {
+  controlButton_ = new TToolButton();
+  controlButton_->SetName("tbControl");
+  controlButton_->SetParent(toolBar_);
+  controlButton_->SetCaption("Контроль");
+  controlButton_->OnClick = [this](TControl*) {
+    try {
+      if (RunDocumentControl()) ShowMessage("Контроль документов пройден");
+    } catch (const std::exception& e) {
+      ShowMessage(e.what());
+    }
+  };
+}
+
+bool TaxHierarchical::RunDocumentControl() {
+  TStaticSet& caption = *CaptionSet();
+  TField* idField = caption.Active() ? caption.FindField("ID") : nullptr;
+  if (!initialised_ || !idField || caption.IsEmpty() || caption.State() != TDataSetState::dsBrowse)
+    throw Exception("Операция невыполнима в настоящий момент");
+  // The documents: the selected ones, else the current one, by the version
+  // of the data they belong to; only whole identifiers reach the layer's
+  // context.
+  TField* versionField = caption.FindField("LayerVersion");
+  std::map<std::int64_t, std::vector<std::string>> byVersion;  // -1: no version
+  auto take = [&](TStaticSet&) {
+    if (idField->IsNull()) return;
+    const std::int64_t version =
+        versionField && !versionField->IsNull() ? versionField->AsVariant().AsInt64() : std::int64_t{-1};
+    byVersion[version].push_back(std::to_string(idField->AsVariant().AsInt64()));
+  };
+  TCoolGrid* grid = GridNo(0);
+  if (grid && grid->HasSelection()) grid->ForSelection(take);
+  else take(caption);
+  if (byVersion.empty()) throw Exception("Операция невыполнима в настоящий момент");
+  Ptr<IProject> project = Query<IProject>(ProjectRef());
+  Ptr<IRegistry> registry = project ? project->Registry() : nullptr;
+  const std::string alias = registry ? Trim(registry->ReadString(GetRemoteRegPath(), kDocumentLayerEntryName)) : "";
+  if (alias.empty())
+    throw Exception("Для документов формы не задан слой (запись \"" + std::string(kDocumentLayerEntryName) + "\" в " +
+                    GetRemoteRegPath() + ")");
+  Ptr<vz::ILayersMan> man = ProjectService<vz::ILayersMan>("ILayersMan");
+  if (!man) throw Exception("Контроль документов: нет менеджера слоёв (ILayersMan)");
+  TStaticSet& results = *controlResult_;
+  results.Close();
+  results.Open();
+  bool passed = true;
+  for (const auto& [version, ids] : byVersion) {
+    Ptr<ILayer> layer;
+    if (!ObjectFactory().CreateObjectGetItf<ILayer>(alias, layer) || !layer)
+      throw Exception("Контроль документов: не удалось создать слой " + alias);
+    Ptr<IVariables> context = CoVariables::Create();
+    context->SetValue("$Layer.ID", Variant(Join(ids, ",")));
+    context->SetValue("$Layer.ID.Ограничение", Variant(std::string("in")));
+    if (Ptr<ILayerDescription> d = layer->GetDescription(); d && d->GetUseVersions() && version >= 0)
+      context->SetValue("$Version.ВерсияДанных", Variant(static_cast<long long>(version)));
+    layer->Open(context, true);
+    Ptr<vz::ILayer> adapter = Query<vz::ILayer>(man->CreateNewAdapter(Ptr<IInterface>(layer)));
+    if (!adapter) throw Exception("Контроль документов: слой " + alias + " не отдаёт ILayer");
+    // The layer's controls; a failed one shows the workplace's control form.
+    if (!adapter->ControlLayerData("*", 0)) passed = false;
+    // The documents it finds fault with, by their identifiers.
+    TStaticSet* data = layer->GetData();
+    TField* id = data ? data->FindField("ID") : nullptr;
+    TField* result = data ? data->FindField("ControlResult") : nullptr;
+    TField* message = data ? data->FindField("ControlMessage") : nullptr;
+    if (id && result && message)
+      for (data->First(); !data->Eof(); data->Next()) {
+        if (result->IsNull() || result->AsInteger() < 2) continue;
+        results.Append();
+        results.FieldByName("ID")->SetValue(id->AsVariant());
+        // The engine joins a record's messages, each ended by ",".
+        std::string text = Trim(message->AsString());
+        while (!text.empty() && text.back() == ',') text = Trim(text.substr(0, text.size() - 1));
+        results.FieldByName("ControlMessage")->SetAsString(text);
+        results.Post();
+      }
+  }
+  results.SetIndexFieldNames("ID");
+  results.First();
+  // The results are loaded: their numbers come from the caption.
+  results.FireOperation(dsoDataLoaded, true);
+  if (!results.IsEmpty()) {
+    controlPanel_->SetVisible(true);
+    if (controlPanel_->Height() < 60) controlPanel_->SetHeight(60);
+  }
+  return passed;
 }
 
 }  // namespace vt::la

@@ -22,12 +22,15 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "lib/layer/LinkedFields.h"
 #include "lib/layeradmin/HierarchyClasses.h"
 #include "lib/layeradmin/InterfaceStruct.h"
 #include "platform/host/MasterDetail.h"
+#include "platform/host/ParamsPanel.h"
 #include "platform/host/Registry.h"
 
 namespace vt {
@@ -50,6 +53,9 @@ inline constexpr const char* kDocClassEntryName = "КлассДокумента"
 // The entry of a description's node that turns the base's budget switch on
 // (a boolean).
 inline constexpr const char* kBudgetSwitchEntryName = "ПоБюджетам";
+// The entry of a description's node that names the layer of its documents
+// (the layer the documents' control runs over).
+inline constexpr const char* kDocumentLayerEntryName = "СлойДокументов";
 inline constexpr int kHierarchicalDetailCount = 8;
 // The project-item action that carries a menu command.
 inline constexpr int kActionMenuCommand = 20;
@@ -167,7 +173,7 @@ class TaxHierarchical : public TaxMaster8Detail {
   // of links with flag 8; texts compared ignoring case).
   bool FieldDisagrees(TLinkedFieldInfo& linked, TFieldLinkInfo& link, TStaticSet& ds, const std::string& fieldName);
   bool CheckNamedClsCode(const std::string& clsName, const Variant& value);
-  bool RecordLockDate(TStaticSet* dataSet);
+  bool RecordLockDate(TStaticSet* dataSet) override;
   Variant GetObjProp(TStaticSet* dataSet, const std::string& name);
   // The sums of the caption (onCaption) or of the active detail.
   std::string CalcTotal(bool onCaption);
@@ -203,6 +209,21 @@ class TaxHierarchical : public TaxMaster8Detail {
   // The values the level's grid columns carry of their own, into the null
   // fields of a new record.
   void FillColumnDefaults(TSingleViewInfo& level);
+  // ---- the workplace's services: frame, section handler, control, drawing ----
+  // The parameter collection of the workplace frame: the project's panel
+  // asked by the frame's identifier of it; nil without one.
+  Ptr<IParamsCollection> FrameParamsCollection() const;
+  // The documents' control: the layer of the node's entry "СлойДокументов"
+  // opened over the selected documents (the current one without a
+  // selection), its controls run by the engine's layer control, and the
+  // documents it finds fault with listed in the control results (ID and
+  // message; the number from the caption). True when the control passed.
+  bool RunDocumentControl();
+  TToolButton* ControlButton() const { return controlButton_; }
+  // The linked values the disagreement colour read from their sources
+  // (one read per record and value until the data changes).
+  int DrawValueReads() const { return drawReads_; }
+  void ClearDrawCache() { drawCache_.clear(); }
 
  protected:
   void InitializeItf() override;
@@ -212,6 +233,9 @@ class TaxHierarchical : public TaxMaster8Detail {
   void InitPKDetail(int number, TStaticSet& detail) override;
   void DataSetOperation(int number, TStaticSet& ds, int operation, bool after) override;
   bool ScriptParameter(int number, const std::string& name, int kind, Variant& value) override;
+  // The caption's read statements go through the workplace's optimiser of
+  // value lists.
+  std::string ProcessSection(int number, TScriptSection section, const std::string& text) override;
   // The form's event scripts are macros of its description's node.
   std::string EventScriptFolder() const override { return GetRemoteRegPath(); }
 
@@ -250,6 +274,14 @@ class TaxHierarchical : public TaxMaster8Detail {
   Ptr<TLimitInfo> limits_;
   Ptr<IInterface> access_;  // the form's accesses as the limits ask them
   TMenuItem* adminItem_ = nullptr;
+  // The documents' control and the disagreement colour's linked values.
+  TToolButton* controlButton_ = nullptr;
+  // By dataset: a reading or change of one leaves the others' values.
+  std::unordered_map<const TStaticSet*, std::unordered_map<std::string, std::pair<bool, std::string>>> drawCache_;
+  int drawReads_ = 0;
+  void buildControlButton();
+  bool cachedLinkedValue(TLinkedFieldInfo& linked, TFieldLinkInfo& link, TStaticSet& ds, TField& main,
+                         std::string& value);
 };
 
 }  // namespace vt::la

@@ -1,5 +1,7 @@
 #include "platform/host/MasterDetail.h"
 
+#include <cmath>
+
 #include "platform/automation/ProjectManager.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
@@ -67,6 +69,7 @@ void TaxMasterDetail::SetDocClass(int docClass) {
   docClass_ = docClass;
   states_ = nullptr;
   statesRead_ = false;
+  lockDateRead_ = false;
 }
 
 TDocStateControl* TaxMasterDetail::StateControl() {
@@ -77,6 +80,28 @@ TDocStateControl* TaxMasterDetail::StateControl() {
     if (docClass_ != 0 && PrjNeedStateWork(project, docClass_)) states_ = Make<TDocStateControl>(*project, docClass_);
   }
   return states_.get();
+}
+
+bool TaxMasterDetail::DateLocked(const Variant& date) {
+  if (date.IsNull() || date.IsEmpty()) return false;
+  if (!lockDateRead_) {
+    IProject* project = HostProject();
+    if (!project) return false;
+    lockDate_ = Variant::Null();
+    Ptr<IQueryManager> qm = HostQueryManager();
+    auto rows = Make<TStaticSet>();
+    rows->Open();
+    TDataSetLoader loader(*rows);
+    qm->QM_Execute("select max(LockDate) as LockDate from ClosedPeriods where (BudgetRef = ? or BudgetRef is null) "
+                   "and (DocClass = ? or DocClass is null)",
+                   {PrjContextValue(project, kContextCurrentBudget), Variant(docClass_)}, &loader);
+    loader.Finish();
+    if (rows->Active() && rows->RecordCount() > 0) lockDate_ = rows->Value(0, 0);
+    lockDateRead_ = true;
+  }
+  if (lockDate_.IsNull() || lockDate_.IsEmpty()) return false;
+  // Whole days: the closing day itself is closed.
+  return std::floor(date.AsDate()) <= std::floor(lockDate_.AsDate());
 }
 
 int TaxMasterDetail::StateMode() { return StateControl() ? 3 : 0; }
@@ -246,6 +271,10 @@ void TaxMasterDetail::buildForm() {
     // A read-only form refuses every change of its data.
     sets_[i]->SetOnOperation([this, i](TStaticSet& ds, int op, bool after) {
       if (!reading_) DataSetOperation(i, ds, op, after);
+      // A document of a closed period keeps its data and its rows.
+      if (!after && !reading_ && (op == dsoEdit || op == dsoDelete || op == dsoPost || (op == dsoInsert && i > 0)) &&
+          RecordLockDate(&ds))
+        throw EDataSetError("", "", Form()->Caption() + ": документ относится к закрытому периоду");
       if (after || reading_ || CanModify()) return;
       if (op == dsoInsert || op == dsoEdit || op == dsoDelete)
         throw EDataSetError("TaxMasterDetail", "", Form()->Caption() + ": данные только для чтения");
@@ -327,7 +356,8 @@ Ptr<IQueryManager> TaxMasterDetail::HostQueryManager() const {
 
 // The script's statement with its parts and texts resolved: "~name" from
 // the record (buf, when given), then the form's values and "MasterID".
-void TaxMasterDetail::runStatement(IQueryManager& qm, const std::string& text, TStaticSet& ds, TRecordBuffer buf) {
+void TaxMasterDetail::runStatement(IQueryManager& qm, TScriptSection section, const std::string& text, TStaticSet& ds,
+                                   TRecordBuffer buf) {
   const bool detail = &ds != sets_[0].get();
   TStaticSet& caption = *sets_[0];
   int number = 0;
@@ -354,13 +384,13 @@ void TaxMasterDetail::runStatement(IQueryManager& qm, const std::string& text, T
       }
     return ScriptParameter(number, name, kind, out);
   };
-  const std::string kept = KeepSetParts(text, [&](const std::string& name) {
+  const std::string kept = ProcessSection(number, section, KeepSetParts(text, [&](const std::string& name) {
     Variant v;
     if (valueOf(name, v, 3)) return IsSetValue(v);
     for (const auto& [n, x] : numbers_)
       if (SameText(n, name)) return true;
     return false;
-  });
+  }));
   // "@name": the integers the code set, nothing else.
   TPreparedSql sql = PrepareSqlText(kept, [&](const std::string& name) -> std::optional<std::string> {
     for (const auto& [n, v] : numbers_)
@@ -404,7 +434,7 @@ void TaxMasterDetail::ReadDataSet(int number) {
     ds.BeginUpdate();
     try {
       for (const TScriptStatement& s : ExtractScriptSections(script))
-        if (s.Section == TScriptSection::PumpData && !orphan) runStatement(*qm, s.Text, ds, NoBuffer);
+        if (s.Section == TScriptSection::PumpData && !orphan) runStatement(*qm, s.Section, s.Text, ds, NoBuffer);
     } catch (...) {
       ds.EndUpdate();
       throw;
@@ -419,6 +449,8 @@ void TaxMasterDetail::ReadDataSet(int number) {
 }
 
 void TaxMasterDetail::OpenCaption() {
+  // The closed period is read again with the documents.
+  lockDateRead_ = false;
   ReadDataSet(0);
   for (int i = 0; i < DetailPages(); ++i) OpenDetail(i);
 }
@@ -489,7 +521,7 @@ void TaxMasterDetail::saveDataSet(IQueryManager& qm, int number, bool deletes) {
       int index = 0;
       for (const TScriptStatement& s : statements)
         if (s.Section == section) {
-          if (RunsStatement(number, section, index++, ds, b)) runStatement(qm, s.Text, ds, b);
+          if (RunsStatement(number, section, index++, ds, b)) runStatement(qm, section, s.Text, ds, b);
           any = true;
         }
       if (!any)

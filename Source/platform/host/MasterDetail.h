@@ -95,6 +95,16 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   // The audit mode: the form shows the history of its documents.
   bool AuditMode() const { return auditMode_; }
   void SetAuditMode(bool on) { auditMode_ = on; }
+  // The workplace's verdict on a document date: true when documents of
+  // the form's class dated so lie in a closed period of the current budget
+  // (ClosedPeriods: closed up to and including LockDate; a row without a
+  // budget or class closes it for every budget or class). Read once per
+  // reading of the caption; false for a null date.
+  bool DateLocked(const Variant& date);
+  // Whether the current record of a dataset belongs to a document of a
+  // closed period: its changes are refused (edit, delete and post of any
+  // dataset, insert of a detail). The base names no date: false.
+  virtual bool RecordLockDate(TStaticSet* /*dataSet*/) { return false; }
 
   // The form's scripts: the macro named by the event in the registry
   // folder EventScriptFolder() (or a routine of the project's script
@@ -190,6 +200,12 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   virtual bool ScriptParameter(int /*number*/, const std::string& /*name*/, int /*kind*/, Variant& /*value*/) {
     return false;
   }
+  // A statement of a section of dataset number's script as it runs, its
+  // optional parts resolved and its placeholders not yet: the form may
+  // rewrite the text (never with outside values). Unchanged by default.
+  virtual std::string ProcessSection(int /*number*/, TScriptSection /*section*/, const std::string& text) {
+    return text;
+  }
   void TemplatePrimary(AutoVariant& result) override;
   // The registry folder of the form's event scripts; none by default.
   virtual std::string EventScriptFolder() const { return {}; }
@@ -209,7 +225,8 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
 
  private:
   void buildForm();
-  void runStatement(IQueryManager& qm, const std::string& text, TStaticSet& ds, TRecordBuffer buf);
+  void runStatement(IQueryManager& qm, TScriptSection section, const std::string& text, TStaticSet& ds,
+                    TRecordBuffer buf);
   void saveDataSet(IQueryManager& qm, int number, bool deletes);
   std::int64_t newID();
   void newRecord(int number);
@@ -233,6 +250,9 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   bool statesRead_ = false;
   bool auditMode_ = false;
   bool budgetSwitch_ = false;
+  // The closed period of the form's documents (null: none), read once.
+  Variant lockDate_;
+  bool lockDateRead_ = false;
 };
 
 // The bases by their host names.

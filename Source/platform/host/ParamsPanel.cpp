@@ -13,6 +13,11 @@
 
 namespace vt {
 
+// The panel answers the frame's identifier of the collection too.
+[[maybe_unused]] const bool kFrameParamsIidRegistered = RegisterInterfaceId(
+    kFrameParamsCollectionIid, InterfaceNameOf<IParamsCollection>(), &InterfaceIdOf<IParamsCollection>::cast);
+
+
 std::string CheckedMemberTags(IParam& p) {
   std::string out;
   Ptr<IStrings> pick = p.Get_PickList();

@@ -12,11 +12,16 @@
 
 #include <functional>
 
+#include "platform/automation/Dispatch.h"
 #include "platform/core/Interface.h"
 
 namespace vt {
 
 inline constexpr int wpnActivate = 2;
+
+// The frame's own identifier of its parameter collection, as the forms ask
+// the project for it: the host's panel answers it as IParamsCollection.
+inline constexpr TGuid kFrameParamsCollectionIid = TGuid::Parse("{24DC17AF-AC7D-42D5-970C-41E914A35C0F}");
 
 struct IWorkPlaceNotif : virtual IInterface {
   virtual void WorkPlaceNotify(int kind, int value) = 0;
