@@ -13,7 +13,8 @@
 #           writes them as its table);
 #   params  `params panel Демо.ПараметрыЗаявок` with "$Layer.Сумма" < 100000
 #           `--open Бюджет.Заявки` (the rows' numbers printed) beside the
-#           same filtered select;
+#           same filtered select of the columns the layer reads, the numbers
+#           printed;
 #   save    `run-script Платформа.Слои.СохранитьДанныеПоДаннымДругогоСлоя`
 #           of N rows of "Демо.ЛимитыПроект" (all of them) into
 #           "Демо.ЛимитыУтвержденные" (holding every second key) beside the
@@ -158,7 +159,29 @@ SQL
       read -r plain plain_cpu <<<"$(median_us sh -c "$(printf '%q ' "${ISQL_CMD[@]}" -i "$work/plain.sql" "$db") >'$work/out.txt'")"
       ;;
     params)
-      echo 'select StrField00 from LayerData where LayerRef = 1100 and FloatField00 < 100000;' >"$work/plain.sql"
+      # The layer's dataset holds every column its select reads (the request's
+      # own and the system ones: version, state, authorship, locks, signature
+      # status) and the host prints the numbers: the plain way reads the same
+      # columns of the same rows into variables and prints the number.
+      cols="ID TaskRef LayerVersion FacialAccCls OwnerUser ExecuterUser RVersion DocStateRef UpdateStatus
+        UpdateGroupIndex CreateDate UpdateDate CreaterUser UpdaterUser CRYPTOSTATUS SenderID SenderRecordID
+        SenderID_forCheck LayerRef AcceptDate RejectDate DateOpen DateClose RejectCause LockStatus LockInfo
+        NaturalKey BudgetRef StrField00 DateField00 IntField00 IntField01 FloatField00"
+      {
+        echo 'set term ^;'
+        echo 'execute block returns (Nomer varchar(20)) as'
+        for c in $cols; do echo "  declare v_$c type of column LayerData.$c;"; done
+        echo 'begin'
+        echo "  for select $(echo $cols | sed 's/ /, /g')"
+        echo '    from LayerData where LayerRef = 1100 and FloatField00 < 100000 and UpdateGroupIndex is null'
+        echo "    into $(for c in $cols; do printf ':v_%s, ' "$c"; done | sed 's/, $//') do"
+        echo '  begin'
+        echo '    Nomer = v_StrField00;'
+        echo '    suspend;'
+        echo '  end'
+        echo 'end^'
+        echo 'set term ;^'
+      } >"$work/plain.sql"
       read -r ours ours_cpu <<<"$(median_us "$BIN" --db "$db" params panel Демо.ПараметрыЗаявок \
         --set '$Layer.Сумма=100000' --op '$Layer.Сумма=<' --open Бюджет.Заявки)"
       read -r plain plain_cpu <<<"$(median_us sh -c "$(printf '%q ' "${ISQL_CMD[@]}" -i "$work/plain.sql" "$db") >'$work/out.txt'")"

@@ -11,6 +11,11 @@
 #include "DravoTestSupport.h"
 #include "lib/com/CoreBaseModule.h"
 #include "lib/foundation/EntityLists.h"
+#include "lib/foundation/ProjectUtils.h"
+#include "lib/foundation/ScriptControllers.h"
+#include "platform/core/GlobalState.h"
+#include "platform/host/HostEnvironment.h"
+#include "platform/host/Project.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
@@ -564,6 +569,57 @@ TEST_F(CoreBaseModuleTest, ScriptsUseTheObjectsOfFunctionsWithoutDeclaredType) {
   EXPECT_EQ(vars->Value("Итог").AsString(), "3|35|5|3");
   EXPECT_EQ(vars->Value("Код").AsInt(), 7);
   EXPECT_EQ(ds->FieldByName("Код")->AsInteger(), 8);
+}
+
+// A script controller called from a script (ВызватьКонтроллер with the
+// script's "Параметры"): it sees the caller's entries, its outputs come back
+// and nothing else; its error reaches the caller with its text. Plain
+// entries go over without a bag, an object among them through one: both the
+// same.
+TEST(CoreBaseModuleScriptTest, AScriptControllerCalledFromAScriptSeesItsEntriesAndReturnsItsOutputs) {
+  FreeGlobalVars();
+  SetProcessCommandLine("/opt/host/tolvar.exe");
+  Ptr<IProject> project = NewProject();
+  SetProjectItf(project);
+  RegisterCoreBaseModule();
+  const std::string folder = "Толвар\\Объекты\\Контроллеры\\Тест";
+  project->Registry()->WriteMacro(folder, "Удвоить",
+                                  "if (typeof Число !== 'number') throw new Error('Число не задано');\n"
+                                  "Результат = Число * 2;\n"
+                                  "Сообщение = 'вызван ' + typeof $Controller;\n"
+                                  "Число = -1;  // not an output\n"
+                                  "Метка = 'внутри';\n");
+  project->Registry()->WriteMacro(folder, "Вызовы",
+                                  "for (var i = 0; i < 3; ++i) ВызватьКонтроллер('Тест.Удвоить', Параметры);\n"
+                                  "Итог = Результат + '|' + Сообщение + '|' + Число;\n");
+  RegisterController("Тест.Удвоить", CreateDravoController("Тест.Удвоить", {"Результат", "Сообщение"}, false));
+  Ptr<IController> caller = CreateDravoController("Тест.Вызовы", {"Итог", "Результат", "Метка"}, false);
+  auto callerError = [&](Ptr<IParamValues> bag) {
+    try {
+      caller->Perform(bag.get());
+    } catch (const EDravoScriptError& e) {
+      return std::string(e.ScriptMessage());
+    }
+    return std::string("(no error)");
+  };
+  for (bool withObject : {false, true}) {
+    SCOPED_TRACE(withObject ? "an object among the entries" : "plain entries");
+    Ptr<IParamValues> bag = NewParams({{"Число", Variant(21)}});
+    if (withObject) bag->Set_Value("Карта", Variant(Ptr<IInterface>(Make<TStringKeyMap>())));
+    caller->Perform(bag.get());
+    EXPECT_EQ(bag->AsString("Итог"), "42|вызван object|21");
+    EXPECT_EQ(bag->AsInteger("Результат"), 42);
+    EXPECT_EQ(bag->AsInteger("Число"), 21);
+    EXPECT_FALSE(bag->CheckValue("Метка"));
+    Ptr<IParamValues> none = NewParams();
+    if (withObject) none->Set_Value("Карта", Variant(Ptr<IInterface>(Make<TStringKeyMap>())));
+    EXPECT_NE(callerError(none).find("Число не задано"), std::string::npos) << callerError(none);
+    EXPECT_FALSE(none->CheckValue("Итог"));
+  }
+  UnregisterController("Тест.Удвоить");
+  caller = nullptr;
+  project = nullptr;
+  FreeGlobalVars();
 }
 
 }  // namespace

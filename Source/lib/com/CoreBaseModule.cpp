@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <functional>
+#include <typeinfo>
 
 #include "lib/foundation/EntityItf.h"
 #include "lib/foundation/EntityLists.h"
 #include "lib/foundation/Implementator.h"
 #include "lib/foundation/ObjectPaths.h"
+#include "lib/foundation/ScriptControllers.h"
 #include "lib/foundation/VariablesObject.h"
 #include "lib/layer/LayerItf.h"
 #include "lib/layer/UserEdits.h"
@@ -388,14 +390,23 @@ bool TMainImpl::global(IDravoCallContext& c, int id, int argCount) {
       }
       // A bag the script made itself (a plain object) is performed as it
       // is; its values written by the controller stay in that bag.
-      if (Ptr<IParamValues> own = Query<IParamValues>(c.ParamAsInterface(1)); own && !Query<IVariables>(own)) {
-        controller = CreateController(c.ParamAsString(0));
-        controller->Perform(own.get());
-        return true;
+      const Ptr<IInterface> arg = c.ParamAsInterface(1);
+      Ptr<IVariables> vars = Query<IVariables>(arg);
+      if (!vars) {
+        if (Ptr<IParamValues> own = Query<IParamValues>(arg)) {
+          controller = CreateController(c.ParamAsString(0));
+          controller->Perform(own.get());
+          return true;
+        }
+        vars = need<IVariables>(arg.get(), "IVariables");
       }
-      Ptr<IVariables> vars = need<IVariables>(c.ParamAsInterface(1).get(), "IVariables");
-      Ptr<IParamValues> bag = VariablesToParamValues(vars.get());
       controller = CreateController(c.ParamAsString(0));
+      // A script controller runs over the script's own entries (no bag made
+      // and written back) while they hold plain values.
+      if (auto* dravo = dynamic_cast<TDravoController*>(controller.get());
+          dravo && typeid(*dravo) == typeid(TDravoController) && dravo->PerformOnVariables(vars.get()))
+        return true;
+      Ptr<IParamValues> bag = VariablesToParamValues(vars.get());
       controller->Perform(bag.get());
       ParamValuesToVariables(bag.get(), vars);
       return true;

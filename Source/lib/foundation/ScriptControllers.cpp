@@ -128,6 +128,65 @@ void TDravoController::Perform(IParamValues* params) {
   delete spare_.exchange(spare.release());
 }
 
+bool TDravoController::PerformOnVariables(IVariables* caller) {
+  if (!caller) return false;
+  const int n = caller->Count();
+  int controllerAt = -1;
+  for (int i = 0; i < n; ++i) {
+    if (caller->NameIs(i, kDravoControllerVar)) {
+      controllerAt = i;
+      continue;
+    }
+    if (caller->ValueAt(i).InterfaceRaw()) return false;
+  }
+  if (IsServerKelv()) return true;
+  const Variant controller(Ptr<IController>(this));
+  std::unique_ptr<TSpare> spare(spare_.exchange(nullptr));
+  if (!spare) spare = std::make_unique<TSpare>();
+  Ptr<IVariables>& vars = spare->vars;
+  // The caller's entries in its order, "$Controller" (this controller) where
+  // the caller holds it, else last: as filling a new one from the bag would.
+  const int total = controllerAt < 0 ? n + 1 : n;
+  bool same = vars && vars->Count() == total;
+  for (int i = 0; same && i < n; ++i) same = vars->NameIs(i, caller->NameAt(i));
+  if (same && controllerAt < 0) same = vars->NameIs(n, kDravoControllerVar);
+  if (same) {
+    for (int i = 0; i < n; ++i) vars->SetValueAt(i, i == controllerAt ? controller : caller->ValueAt(i));
+    if (controllerAt < 0) vars->SetValueAt(n, controller);
+  } else {
+    if (vars) {
+      vars->Clear();
+    } else {
+      vars = CoVariables::Create();
+      spare->object = dynamic_cast<const IObject*>(vars.get());
+    }
+    for (int i = 0; i < n; ++i) vars->SetValue(caller->NameAt(i), i == controllerAt ? controller : caller->ValueAt(i));
+    if (controllerAt < 0) vars->SetValue(kDravoControllerVar, controller);
+  }
+  ExecDravo(path_, node_, Variant(vars), trace_);  // the only argument
+  // The outputs the script's variables hold, converted as the bag's way
+  // converts them there and back.
+  const int count = vars->Count();
+  for (const std::string& name : outputs_) {
+    int at = -1;
+    for (int i = 0; i < n && i < count && at < 0; ++i)
+      if (vars->NameIs(i, name)) at = i;
+    if (at < 0 && count > 0 && vars->NameIs(count - 1, name)) at = count - 1;
+    if (at < 0) at = vars->IndexOf(name);
+    if (at < 0) continue;
+    const Variant value = DispatchTypeToNative(vars->ValueAt(at));
+    if (!value.InterfaceRaw()) caller->SetValue(name, value);
+    else caller->SetValue(name, NativeTypeToDispatchEx(value, caller->Value(name)));
+  }
+  if (vars->RefCount() == 1 && spare->object && !spare->object->Finalized()) {
+    for (int i = 0; i < count; ++i) vars->SetValueAt(i, Variant());
+  } else {
+    vars = nullptr;
+  }
+  delete spare_.exchange(spare.release());
+  return true;
+}
+
 Ptr<IController> CreateDravoController(const std::string& name, const std::vector<std::string>& outputNames,
                                        bool trace) {
   std::string path, node;

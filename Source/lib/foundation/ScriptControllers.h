@@ -61,6 +61,12 @@ class TDravoController : public TEventedController, public virtual IController {
   // holds after the run is emptied and kept for the next call, which fills
   // it as a new one would be filled.
   void Perform(IParamValues* params) override;
+  // What Perform of a bag made from the script's variables object vars and
+  // written back into it does (the call of a controller from a script),
+  // without the bag: the script sees the caller's entries, its outputs go
+  // into vars. False, doing nothing, when an entry of vars holds an object
+  // (other than "$Controller"), which the bag's conversions would change.
+  bool PerformOnVariables(IVariables* vars);
 
   const std::string& Path() const { return path_; }
   const std::string& Node() const { return node_; }

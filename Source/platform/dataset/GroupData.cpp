@@ -226,11 +226,13 @@ Variant ReadBuf(const TField* f, TRecordBuffer buf) {
 // the same kind and type, neither currency (its values are rounded to
 // units on the way through a variant) nor variants; nil when the value
 // goes through a variant.
+bool RawCopyable(const TSector& s, const TSector& to) {
+  if (s.StorageKind() != to.StorageKind() || s.DataType() != to.DataType()) return false;
+  return s.StorageKind() != TSector::Store::Var && s.DataType() != sdtCurrency;
+}
 const TSector* RawCopySource(const TField& from, const TSector& to) {
   const TSector* s = from.Sector();
-  if (!s || s->StorageKind() != to.StorageKind() || s->DataType() != to.DataType()) return nullptr;
-  if (s->StorageKind() == TSector::Store::Var || s->DataType() == sdtCurrency) return nullptr;
-  return s;
+  return s && RawCopyable(*s, to) ? s : nullptr;
 }
 
 // Numbers added keeping their kind: integers stay integers, currency stays
@@ -423,6 +425,9 @@ struct TBoundItem {
   // Sum of a numeric source column, added up without variants.
   TSector* numSum = nullptr;
   bool intSum = false;
+  // A plain source column copied as it is stored (no aggregate, the same
+  // kind and type): no variant on the way.
+  const TSector* raw = nullptr;
 };
 
 // Accumulator of one aggregate of one group.
@@ -830,6 +835,8 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
       if (bi.agg == TGroupAggregate::Count && bi.expr.IsConst() && !bi.expr.ConstValue().IsClear()) bi.countRows = true;
     }
     if (bi.agg != TGroupAggregate::None) bi.slot = slots++;
+    if (bi.agg == TGroupAggregate::None && source)
+      if (const TSector* s = bi.expr.SourceSector(); s && RawCopyable(*s, *bi.target)) bi.raw = s;
     if (bi.agg == TGroupAggregate::Sum && source) {
       if (TSector* s = bi.expr.SourceSector()) {
         if (s->DataType() == sdtInteger || s->DataType() == sdtFloat) {
@@ -1141,6 +1148,7 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
     const TAcc* ga = slots ? accs.data() + g * static_cast<std::size_t>(slots) : nullptr;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const TBoundItem& it = items[i];
+      if (it.raw) continue;  // written as stored below
       if (it.slot < 0) {
         values[i] = it.expr.Eval(sb, tb);
       } else {
@@ -1192,7 +1200,15 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
       else if (!clear)
         d.to->BufClear(tb);
     }
-    for (std::size_t i = 0; i < items.size(); ++i) items[i].target->SetBufVariant(tb, values[i]);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const TBoundItem& it = items[i];
+      if (!it.raw)
+        it.target->SetBufVariant(tb, values[i]);
+      else if (!it.raw->NullAt(sb))
+        it.raw->CopyTo(sb, *it.target, tb);
+      else
+        it.target->BufClear(tb);
+    }
     if (m.HasUpdateStatus && !isNew) SetUpdateStatus(tb, m.UpdateStatus);
     afterWrite(tb);
   };
