@@ -289,6 +289,8 @@ Ptr<IQueryManager> TaxMasterDetail::HostQueryManager() const {
   return qm;
 }
 
+Ptr<IQueryManager> TaxMasterDetail::UpdatesQueryManager() const { return HostQueryManager(); }
+
 // The script's statement with its parts and texts resolved: "~name" from
 // the record (buf, when given), then the form's values and "MasterID".
 void TaxMasterDetail::runStatement(IQueryManager& qm, const std::string& text, TStaticSet& ds, TRecordBuffer buf) {
@@ -471,7 +473,8 @@ void TaxMasterDetail::ApplyUpdates() {
     if (ds->Active() && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)) ds->Post();
   if (!UpdatesPending()) return;
   BeforeApplyUpdates();
-  Ptr<IQueryManager> qm = HostQueryManager();
+  Ptr<IQueryManager> qm = UpdatesQueryManager();
+  const bool outermost = qm->QM_UpdatesLevel() == 0;
   qm->QM_BeginUpdates();
   try {
     // Inserts and changes from the caption down, deletions from the
@@ -484,6 +487,8 @@ void TaxMasterDetail::ApplyUpdates() {
     throw;
   }
   if (!qm->QM_EndUpdates()) throw EDataSetError("", "ApplyUpdates", Form()->Caption() + ": изменения не сохранены");
+  // Within the caller's bracket nothing is committed yet.
+  if (!outermost) return;
   for (auto& ds : sets_)
     if (ds->Active()) ds->CommitUpdates();
 }

@@ -46,6 +46,11 @@ class TButton;
 struct IQueryManager;
 class TDocStateControl;
 
+// The text the workplace shows when a saved record was changed or deleted
+// by another user meanwhile (nothing was saved).
+inline constexpr const char* kRecordConflictText =
+    "Запись была изменена или удалена другим пользователем. Изменения не сохранены: обновите данные и внесите их снова.";
+
 class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
  public:
   // detailPages: 0 for the caption grid alone, else the number of detail
@@ -118,7 +123,10 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   // datasets refuse it).
   virtual bool CanModify() { return true; }
   // Saves the changes of every dataset in one transaction: all or none;
-  // a failure raises and leaves the changes pending.
+  // a failure raises and leaves the changes pending. Inside an update
+  // bracket the caller opened on UpdatesQueryManager() the datasets keep
+  // their changes: the caller accepts them (CommitUpdates of each) once its
+  // bracket committed.
   void ApplyUpdates();
   void CancelUpdates();
   bool UpdatesPending() const;
@@ -175,6 +183,8 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   IProject* HostProject() const;
   // The host's query manager of the project; raises without one.
   Ptr<IQueryManager> HostQueryManager() const;
+  // The query manager ApplyUpdates saves through: the host's.
+  virtual Ptr<IQueryManager> UpdatesQueryManager() const;
   // Reads dataset number by its script's "[PumpData]" statements (the
   // cursor on its first record, no changes pending).
   void ReadDataSet(int number);

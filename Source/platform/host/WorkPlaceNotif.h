@@ -17,6 +17,9 @@
 namespace vt {
 
 inline constexpr int wpnActivate = 2;
+// A form is about to save its changes (6) and has saved them (8).
+inline constexpr int wpnBeforeApply = 6;
+inline constexpr int wpnAfterApply = 8;
 
 struct IWorkPlaceNotif : virtual IInterface {
   virtual void WorkPlaceNotify(int kind, int value) = 0;
