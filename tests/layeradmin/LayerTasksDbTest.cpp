@@ -699,6 +699,19 @@ TEST_F(LayerTasksDbTest, WithoutLayersManOrPanelTheTasksStillShow) {
   detail.Name = "DetailParams";
   form_->GetSQLParametr(detail, -1);
   EXPECT_FALSE(detail.Handled);
+  // Without a layer the task alone is saved in the bracket (by its owner,
+  // who may change it).
+  Open("ivanov", false, false);
+  form_->ExecAction(paInit, AutoVariant());
+  form_->ExecAction(paDoPrimary, AutoVariant());
+  GoTo(kTask4);
+  Caption().Edit();
+  Caption().FieldByName("DateClose")->SetAsString("31.12.2026");
+  Caption().Post();
+  EXPECT_EQ(ErrorOf([&] { form_->ApplyTaskAndLayer(); }), "(no error)");
+  EXPECT_FALSE(form_->UpdatesPending());
+  EXPECT_FALSE(ReadBack("select DateClose from LayerTasks where ID = 8920004").IsNull());
+  ExecElsewhere("update LayerTasks set DateClose = null where ID = 8920004");
 }
 
 }  // namespace
