@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTabBar>
+
 #include "lib/com/LayersMan.h"
 #include "lib/com/VozadiTypeLib.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
@@ -24,6 +28,7 @@
 #include "platform/automation/HostAdapters.h"
 #include "platform/automation/ProjectItem.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
@@ -679,6 +684,62 @@ TEST_F(LayerTasksDbTest, ScriptObjectsAndTheUserHandbookByRight) {
 // Without the data engine's LayersMan (after its message) and without a
 // panel the form still lists the tasks: no versions, an empty layer page,
 // no panel layer, control doing nothing.
+// The user clicks a detail page's tab. Leaving a page posts the edits of
+// its grids (a post that fails keeps the page and says why); leaving the
+// layer's page leaves the layer's edit open, to be saved with the task.
+TEST_F(LayerTasksDbTest, LeavingADetailPagePostsItsEditsButTheLayersPageKeepsThem) {
+  Show("petrov");
+  GoTo(kTask1);
+  TPageControl* pages = form_->DetailPageControl();
+  ASSERT_TRUE(pages);
+  ASSERT_EQ(pages->ActivePageIndex(), la::kLayerDetailPage);
+  QTabBar* bar = pages->tabBar();
+  auto click = [&](int tab) {
+    const QPoint at = bar->tabRect(tab).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent e(type, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::LeftButton,
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(bar, &e);
+    }
+  };
+  TStaticSet& data = LayerData();
+  ASSERT_EQ(form_->LayerView()->Grid()->DataSet(), &data);
+  ASSERT_TRUE(data.Locate("ID", Variant(8920112)));
+  data.Edit();
+  data.FieldByName("Сумма")->SetValue(Variant(4321.0));
+  click(0);
+  EXPECT_EQ(pages->ActivePageIndex(), 0);
+  EXPECT_EQ(data.State(), TDataSetState::dsEdit);
+  EXPECT_DOUBLE_EQ(data.FieldByName("Сумма")->AsVariant().AsDouble(), 4321.0);
+
+  // The controls' page: an edit that cannot be posted keeps the page.
+  TStaticSet& controls = *form_->DataSetNo(1);
+  ASSERT_EQ(controls.RecordCount(), 1);
+  TField* control = controls.FieldByName("ControlRef");
+  const Variant kept = control->AsVariant();
+  control->SetRequired(true);
+  controls.Edit();
+  control->SetValue(Variant::Null());
+  ScriptedDialogs()->ClearJournal();
+  click(1);
+  control->SetRequired(false);
+  EXPECT_EQ(pages->ActivePageIndex(), 0);
+  EXPECT_EQ(controls.State(), TDataSetState::dsEdit);
+  ASSERT_EQ(ScriptedDialogs()->Journal().size(), 1u);
+  EXPECT_NE(ScriptedDialogs()->Journal()[0].text.find("ControlRef"), std::string::npos)
+      << ScriptedDialogs()->Journal()[0].text;
+  // One that can be is posted, and the layer's page is shown.
+  control->SetValue(kept);
+  click(1);
+  EXPECT_EQ(pages->ActivePageIndex(), la::kLayerDetailPage);
+  EXPECT_EQ(controls.State(), TDataSetState::dsBrowse);
+  EXPECT_TRUE(controls.UpdatesPending());
+  EXPECT_EQ(data.State(), TDataSetState::dsEdit);
+  EXPECT_DOUBLE_EQ(data.FieldByName("Сумма")->AsVariant().AsDouble(), 4321.0);
+  form_->CancelTaskAndLayer();
+  EXPECT_FALSE(form_->UpdatesPending());
+}
+
 TEST_F(LayerTasksDbTest, WithoutLayersManOrPanelTheTasksStillShow) {
   Open("petrov", false, false);
   project_->SetService("IspLayer", nullptr);

@@ -1164,6 +1164,11 @@ void TaxLayerTasks::InitPK(TStaticSet& caption) {
   if (TField* f = caption.FindField("OwnerUser")) f->SetValue(Variant(static_cast<long long>(CurrentUserID())));
 }
 
+void TaxLayerTasks::pcDetailChanging(TControl* sender, bool& allow) {
+  if (TPageControl* pages = DetailPageControl(); pages && pages->ActivePageIndex() == kLayerDetailPage) return;
+  TaxHierarchical::pcDetailChanging(sender, allow);
+}
+
 void TaxLayerTasks::DataSetOperation(int number, TStaticSet& ds, int operation, bool after) {
   TaxHierarchical::DataSetOperation(number, ds, operation, after);
   if (number != 0 || after || operation != dsoPost || !Initialised()) return;

@@ -162,6 +162,10 @@ class TaxLayerTasks : public TaxHierarchical {
   bool CanDeleteRow(TStaticSet* dataSet) override;
   void OpenCaption() override;
   void OpenDetail(int index) override;
+  // Leaving the layer's page leaves the layer's edits open: they are
+  // checked and saved with the task (or dropped with it), not when the
+  // user looks at another page.
+  void pcDetailChanging(TControl* sender, bool& allow) override;
 
   // ---- the task and its layer ----
   void InitCurrentLayer();

@@ -35,6 +35,16 @@ std::string GridName(int number) {
 
 bool IsSetValue(const Variant& v) { return !v.IsNull() && !v.IsEmpty() && !v.AsString().empty(); }
 
+// The grids on a control and within it.
+void CollectGrids(TControl* control, std::vector<TCoolGrid*>& grids) {
+  if (auto* grid = dynamic_cast<TCoolGrid*>(control)) {
+    grids.push_back(grid);
+    return;
+  }
+  if (auto* parent = dynamic_cast<TWinControl*>(control))
+    for (int i = 0; i < parent->ControlCount(); ++i) CollectGrids(parent->Controls(i), grids);
+}
+
 // The rows of one select into a dataset (fields made from the columns when
 // it has none).
 void LoadRows(IQueryManager& qm, TStaticSet& ds, const TPreparedSql& sql, const std::vector<Variant>& values) {
@@ -166,6 +176,7 @@ void TaxMasterDetail::buildForm() {
     detailPages_->SetName("pcDetails");
     detailPages_->SetParent(editPage_);
     detailPages_->SetAlign(alClient);
+    detailPages_->OnChanging = [this](TControl* sender, bool& allow) { pcDetailChanging(sender, allow); };
     for (int i = 1; i <= DetailPages(); ++i) {
       auto* page = new TTabSheet();
       page->SetName("tsDetail" + std::to_string(i));
@@ -264,6 +275,22 @@ void TaxMasterDetail::SetScriptNumber(const std::string& name, std::int64_t valu
       return;
     }
   numbers_.emplace_back(name, value);
+}
+
+void TaxMasterDetail::pcDetailChanging(TControl*, bool& allow) {
+  TTabSheet* page = detailPages_ ? detailPages_->ActivePage() : nullptr;
+  if (!page) return;
+  std::vector<TCoolGrid*> grids;
+  CollectGrids(page, grids);
+  try {
+    for (TCoolGrid* grid : grids) {
+      grid->CloseEditor(true);
+      grid->PostEdit();
+    }
+  } catch (const std::exception& e) {
+    allow = false;
+    ShowMessage(e.what());
+  }
 }
 
 int TaxMasterDetail::CountDetail() { return DetailPages(); }

@@ -37,6 +37,7 @@
 
 namespace vt {
 
+class TControl;
 class TCoolGrid;
 class TDBNavigatorEx;
 class TPageControl;
@@ -118,6 +119,13 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   virtual void OpenCaption();
   // Reads detail index for the current caption record.
   virtual void OpenDetail(int index);
+
+  // The user leaves the detail page shown (the detail pages ask before
+  // the user changes the page): the grids on that page close their
+  // in-place editors and post their records' pending edits, so no change
+  // is left open out of sight. A post that fails shows its error and keeps
+  // the page (allow false).
+  virtual void pcDetailChanging(TControl* sender, bool& allow);
 
   // Whether the user may insert, change and delete records (false: the
   // datasets refuse it).
