@@ -14086,14 +14086,28 @@ INSERT INTO LayerData (ID, LayerRef, TaskRef, FacialAccCls, StrField00, FloatFie
 INSERT INTO LayerData (ID, LayerRef, TaskRef, StrField00, FloatField00)
   VALUES (8920113, 8920100, 8920002, 'Площадь помещений', 820);
 INSERT INTO LayerTasks (ID, LayerRef, LayerVersion, TaskNumber, StrTaskNumber, OwnerUser, ExecuterUser, FacialAccCls, DocStateRef, DateOpen)
-  VALUES (8920001, 8920100, NULL, 1001, '000.000.001.00.1', 8780101, 8780102, 1010000, 1, '2026-11-02');
+  VALUES (8920001, 8920100, NULL, 1001, '000.000.001.00.1', 8780101, 8780102, 1010000, 8970011, '2026-11-02');
 INSERT INTO LayerTasks (ID, LayerRef, LayerVersion, TaskNumber, StrTaskNumber, OwnerUser, ExecuterUser, DocStateRef, AcceptDate, DateOpen)
-  VALUES (8920002, 8920100, NULL, 1002, '000.000.001.00.2', 8780101, 8780103, 2, '2026-11-20', '2026-11-03');
+  VALUES (8920002, 8920100, NULL, 1002, '000.000.001.00.2', 8780101, 8780103, 8970012, '2026-11-20', '2026-11-03');
 INSERT INTO LayerTasks (ID, LayerRef, LayerVersion, TaskNumber, StrTaskNumber, OwnerUser, ExecuterUser, DocStateRef, RejectDate, RejectCls, RejectCause, DateOpen)
-  VALUES (8920003, 8920100, NULL, 1003, '000.000.001.00.3', 8780101, 8780102, 1, '2026-11-21', 5, 'Не те сведения', '2026-11-04');
+  VALUES (8920003, 8920100, NULL, 1003, '000.000.001.00.3', 8780101, 8780102, 8970011, '2026-11-21', 5, 'Не те сведения', '2026-11-04');
 INSERT INTO LayerTasks (ID, LayerRef, LayerVersion, TaskNumber, StrTaskNumber, OwnerUser, ExecuterUser, DocStateRef, DateOpen)
-  VALUES (8920004, 8160000, 2, 1004, '000.000.001.00.4', 8780101, 8780101, 1, '2026-11-05');
+  VALUES (8920004, 8160000, 2, 1004, '000.000.001.00.4', 8780101, 8780101, 8970011, '2026-11-05');
 INSERT INTO LayerNeedControl (ID, LayerRef, ControlRef, TaskRef) VALUES (8920021, 8920100, 8630100, 8920001);
+/* The document states of the tasks (class 8970001): what the task's layer
+   (detail 2) and its controls (detail 1) allow in each state. Identifiers
+   8970000-8970099. */
+INSERT INTO DocumentTypes (ID, Name, StateWork, NeedEDS) VALUES (8970001, 'Задачи по слоям', 1, 0);
+INSERT INTO State_DocStates (ID, DocTypeRef, Name, StateKind, IsBegin) VALUES (8970011, 8970001, 'На исполнении', 0, 1);
+INSERT INTO State_DocStates (ID, DocTypeRef, Name, StateKind, IsBegin) VALUES (8970012, 8970001, 'На проверке', 1, 0);
+INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (8970021, 8970011, 2, 'LayerDataForExecuter');
+INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (8970022, 8970011, 2, 'Lock');
+INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (8970023, 8970011, 1, 'ControlName');
+INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (8970024, 8970012, 2, 'LayerDataForOwner');
+INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (8970025, 8970012, 0, 'RejectDate');
+INSERT INTO State_ModifiableNames (ID, StateRef, DetNumber, Name) VALUES (8970026, 8970012, 0, 'DocStateRef');
+INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8970031, 8780201, 8770953, 8970011);
+INSERT INTO GroupsRights (ID, GroupRef, RightRef, ObjectID) VALUES (8970032, 8780201, 8770953, 8970012);
 INSERT INTO UsersRights (ID, UserRef, RightRef, ObjectID) VALUES (8920031, 8780102, 8674002, 8920100);
 INSERT INTO UsersRights (ID, UserRef, RightRef, ObjectID) VALUES (8920032, 8780103, 8674002, 8920100);
 INSERT INTO UsersRights (ID, UserRef, RightRef, ObjectID) VALUES (8920033, 8780101, 8674002, 8920100);

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTabBar>
+
 #include "lib/com/LayersMan.h"
 #include "lib/com/VozadiTypeLib.h"
 #include "lib/dataaccess/LayerSaveAccess.h"
@@ -25,6 +29,7 @@
 #include "platform/automation/HostAdapters.h"
 #include "platform/automation/ProjectItem.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
@@ -37,8 +42,10 @@
 #include "platform/host/Dialogs.h"
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/HostQueryManager.h"
+#include "platform/host/MasterDetail.h"
 #include "platform/host/ModalForms.h"
 #include "platform/host/ParamsPanel.h"
+#include "platform/host/WorkPlaceNotif.h"
 #include "platform/host/Project.h"
 #include "support/LayerTestSupport.h"
 
@@ -55,6 +62,9 @@ const bool kOffscreen = (setenv("QT_QPA_PLATFORM", "offscreen", 0), true);
 
 constexpr std::int64_t kTask1 = 8920001, kTask2 = 8920002, kTask3 = 8920003, kTask4 = 8920004;
 constexpr std::int64_t kIvanov = 8780101, kPetrov = 8780102, kSidorova = 8780103;
+// The task states of the demo: in work (the executer fills the layer and
+// adds controls) and in review (the owner checks).
+constexpr std::int64_t kInWork = 8970011, kInReview = 8970012;
 
 std::string ErrorOf(const std::function<void()>& f) {
   try {
@@ -88,6 +98,24 @@ class LayerTasksDbTest : public ::testing::Test {
                      "FieldPosition, Width) values (8920902, 8920900, 'TaskRef', 'Задача', 'TaskRef', 1, 2, 20, 10)",
                      {}, nullptr);
     ASSERT_TRUE(host->QM_EndUpdates());
+  }
+  // A statement on a connection of its own (as another user would).
+  static void ExecElsewhere(const std::string& sql) {
+    auto db = Make<TDatabase>(dbtest::SettingsFor(path_));
+    db->Open();
+    auto qm = Make<TQueryManager>(db);
+    Ptr<IQueryManager> host = NewHostQueryManager(*qm);
+    host->QM_Execute(sql, {}, nullptr);
+    host = nullptr;
+    qm->Finalize();
+  }
+  // The names the state lets be modified at detail 2 (the task's layer).
+  static void WriteLayerStateNames(std::int64_t state, const std::vector<std::string>& names) {
+    ExecElsewhere("delete from State_ModifiableNames where StateRef = " + std::to_string(state) + " and DetNumber = 2");
+    static int next = 8979100;
+    for (const std::string& n : names)
+      ExecElsewhere("insert into State_ModifiableNames (ID, StateRef, DetNumber, Name) values (" +
+                    std::to_string(++next) + ", " + std::to_string(state) + ", 2, '" + n + "')");
   }
   static void TearDownTestSuite() {
     std::remove(path_.c_str());
@@ -249,29 +277,30 @@ TEST_F(LayerTasksDbTest, TheTaskLayerOpensWithTheTaskAndFollowsTheCaption) {
 struct EditModeCase {
   const char* login;
   std::int64_t task;
-  std::vector<std::string> state1, state2;  // the names the states allow
+  std::vector<std::string> inWork;  // what the state in work lets be modified in the layer
   bool admin;
   int mode;
 };
 
 TEST_F(LayerTasksDbTest, TheLayerIsEditableByOwnerExecuterStateRightAndAdminMode) {
-  const std::vector<std::string> demo1{"LayerDataForExecuter", "ControlName", "Lock"}, demo2{"LayerDataForOwner"};
+  const std::vector<std::string> demo{"LayerDataForExecuter", "Lock"};
   const EditModeCase cases[] = {
-      {"petrov", kTask1, demo1, demo2, false, 1},           // the executer in state 1
-      {"ivanov", kTask1, demo1, demo2, false, 0},           // the owner, state 1 is the executer's
-      {"ivanov", kTask1, {"LayerDataForOwner"}, {}, false, 1},
-      {"sidorova", kTask1, demo1, demo2, false, 0},         // right 7, not involved
-      {"sidorova", kTask1, {"LayerData"}, {}, false, 1},    // the state opens it to all with right 7
-      {"sidorova", kTask1, {}, {}, true, 1},                // admin mode
-      {"ivanov", kTask2, demo1, demo2, false, 1},           // the owner in state 2
-      {"sidorova", kTask2, demo1, demo2, false, 0},         // the executer in state 2
-      {"ivanov", kTask4, {"LayerData"}, {}, true, 0},       // no right 7 on the plan
+      {"petrov", kTask1, demo, false, 1},                    // the executer in work
+      {"ivanov", kTask1, demo, false, 0},                    // the owner, the state is the executer's
+      {"ivanov", kTask1, {"LayerDataForOwner"}, false, 1},
+      {"sidorova", kTask1, demo, false, 0},                  // right 7, not involved
+      {"sidorova", kTask1, {"LayerData"}, false, 1},         // the state opens it to all with right 7
+      {"sidorova", kTask1, {}, false, 1},                    // a state in work naming nothing allows all
+      {"sidorova", kTask1, demo, true, 1},                   // admin mode
+      {"ivanov", kTask2, demo, false, 1},                    // the owner in review
+      {"sidorova", kTask2, demo, false, 0},                  // the executer in review
+      {"ivanov", kTask4, {"LayerData"}, true, 0},            // no right 7 on the plan
   };
   for (const EditModeCase& c : cases) {
     SCOPED_TRACE(std::string(c.login) + " " + std::to_string(c.task) + (c.admin ? " admin" : ""));
+    WriteLayerStateNames(kInWork, c.inWork);
     Show(c.login);
-    form_->SetStateNames(1, c.state1);
-    form_->SetStateNames(2, c.state2);
+    ASSERT_EQ(form_->StateMode(), 3);
     form_->SetAdminMode(c.admin);
     GoTo(c.task);
     form_->UpdateLayerEditMode();
@@ -279,6 +308,17 @@ TEST_F(LayerTasksDbTest, TheLayerIsEditableByOwnerExecuterStateRightAndAdminMode
     EXPECT_EQ(form_->CurrentLayer()->GetEditMode(), c.mode);
     EXPECT_EQ(form_->LayerView()->Grid()->ReadOnly(), c.mode == 0);
   }
+  WriteLayerStateNames(kInWork, demo);
+  // The names are the states' at detail 2, not at the other numbers.
+  Show("ivanov");
+  GoTo(kTask1);
+  EXPECT_TRUE(form_->StateAllows("LayerDataForExecuter", la::kLayerStateDetail));
+  EXPECT_FALSE(form_->StateAllows("LayerDataForExecuter", la::kControlsStateDetail));
+  EXPECT_TRUE(form_->StateAllows("ControlName", la::kControlsStateDetail));
+  EXPECT_FALSE(form_->StateAllows("ControlName", la::kLayerStateDetail));
+  GoTo(kTask2);
+  EXPECT_EQ(Caption().FieldByName("DocStateRef")->AsVariant().AsInt64(), kInReview);
+  EXPECT_FALSE(form_->StateAllows("ControlName", la::kControlsStateDetail));
 }
 
 TEST_F(LayerTasksDbTest, NewLayerRecordsTakeTheTaskAndTheAccountStaysInTheTasksRange) {
@@ -337,11 +377,14 @@ TEST_F(LayerTasksDbTest, TheTaskAndItsLayerAreSavedTogetherOrNotAtAll) {
   EXPECT_EQ(LayerData().FieldByName("ID")->AsVariant().AsInt64(), 8920112);
 
   // A layer commit that fails saves neither the layer nor the task (the
-  // owner, who may change the task, in a state that opens the layer).
+  // owner, who may change the task, in admin mode that opens the layer).
   Show("ivanov");
-  form_->SetStateNames(1, {"LayerData"});
+  form_->SetAdminMode(true);
   GoTo(kTask1);
   form_->UpdateLayerEditMode();
+  Ptr<IWorkPlaceNotif> notif = Query<IWorkPlaceNotif>(panel_);
+  ASSERT_TRUE(notif);
+  const int heard = notif->NotificationCount();
   Caption().Edit();
   Caption().FieldByName("DateClose")->SetAsString("30.12.2026");
   Caption().Post();
@@ -351,6 +394,7 @@ TEST_F(LayerTasksDbTest, TheTaskAndItsLayerAreSavedTogetherOrNotAtAll) {
   SetStoredValue(*again.FieldByName("ID"), Variant(8920111));  // the key of another row
   again.Post();
   EXPECT_NE(ErrorOf([&] { form_->ApplyTaskAndLayer(); }), "(no error)");
+  EXPECT_EQ(notif->NotificationCount(), heard + 1);  // before the save only
   EXPECT_TRUE(ReadBack("select DateClose from LayerTasks where ID = 8920001").IsNull());
   EXPECT_EQ(ReadBack("select count(*) from LayerData where LayerRef = 8920100 and TaskRef = 8920001").AsInt64(), 2);
   EXPECT_TRUE(form_->CurrentLayer()->GetUpdatesPending());
@@ -358,6 +402,65 @@ TEST_F(LayerTasksDbTest, TheTaskAndItsLayerAreSavedTogetherOrNotAtAll) {
   form_->CancelTaskAndLayer();
   EXPECT_FALSE(form_->CurrentLayer()->GetUpdatesPending());
   EXPECT_FALSE(form_->UpdatesPending());
+
+  // A task that cannot be saved leaves the layer's change unwritten; both
+  // stay pending and are saved together once the task can be.
+  ASSERT_TRUE(LayerData().Locate("ID", Variant(8920112)));
+  LayerData().Edit();
+  LayerData().FieldByName("Сумма")->SetValue(Variant(7777.0));
+  LayerData().Post();
+  TStaticSet& controls = *form_->DataSetNo(1);
+  controls.Append();
+  SetStoredValue(*controls.FieldByName("ID"), Variant(8630121));  // the key of another layer's control
+  controls.FieldByName("ControlRef")->SetValue(Variant(8630100));
+  controls.Post();
+  EXPECT_NE(ErrorOf([&] { form_->ApplyTaskAndLayer(); }), "(no error)");
+  EXPECT_DOUBLE_EQ(ReadBack("select FloatField00 from LayerData where ID = 8920112").AsDouble(), 5000.0);
+  EXPECT_EQ(ReadBack("select count(*) from LayerNeedControl where TaskRef = 8920001").AsInt64(), 1);
+  EXPECT_TRUE(form_->CurrentLayer()->GetUpdatesPending());
+  EXPECT_TRUE(form_->UpdatesPending());
+  ASSERT_TRUE(controls.Locate("ID", Variant(8630121)));
+  controls.Edit();
+  SetStoredValue(*controls.FieldByName("ID"), Variant(8979001));
+  controls.Post();
+  EXPECT_EQ(ErrorOf([&] { form_->ApplyTaskAndLayer(); }), "(no error)");
+  EXPECT_DOUBLE_EQ(ReadBack("select FloatField00 from LayerData where ID = 8920112").AsDouble(), 7777.0);
+  EXPECT_EQ(ReadBack("select count(*) from LayerNeedControl where TaskRef = 8920001").AsInt64(), 2);
+  EXPECT_FALSE(form_->CurrentLayer()->GetUpdatesPending());
+  EXPECT_FALSE(form_->UpdatesPending());
+  EXPECT_FALSE(form_->UpdateConflict());
+  EXPECT_EQ(notif->NotificationCount(), heard + 4);  // before and after the save that ran
+  ExecElsewhere("delete from LayerNeedControl where ID = 8979001");
+}
+
+// A task another user deleted meanwhile: the change of the task finds no
+// row, nothing of the save is written (its layer rows neither), both keep
+// their changes and the workplace shows the conflict as an alert.
+TEST_F(LayerTasksDbTest, ATaskChangedElsewhereSavesNothingAndAlerts) {
+  ExecElsewhere("insert into LayerTasks (ID, LayerRef, TaskNumber, StrTaskNumber, OwnerUser, ExecuterUser, DocStateRef) "
+                "values (8979002, 8920100, 1090, '000.000.001.09.0', 8780101, 8780101, 8970011)");
+  Show("ivanov");
+  Ptr<IAlertJournal> alerts = NewAlertJournal();
+  project_->SetAlerts(alerts);
+  GoTo(8979002);
+  form_->UpdateLayerEditMode();
+  ASSERT_EQ(form_->CurrentLayer()->GetEditMode(), 1);  // the owner and executer in work
+  Caption().Edit();
+  Caption().FieldByName("DateClose")->SetAsString("30.12.2026");
+  Caption().Post();
+  LayerData().Append();
+  LayerData().FieldByName("Показатель")->SetAsString("Новая строка");
+  LayerData().Post();
+  ExecElsewhere("delete from LayerTasks where ID = 8979002");
+  EXPECT_EQ(ErrorOf([&] { form_->ApplyTaskAndLayer(); }), "(no error)");
+  EXPECT_TRUE(form_->UpdateConflict());
+  ASSERT_EQ(alerts->Alerts().size(), 1u);
+  EXPECT_EQ(alerts->Alerts()[0].message, kRecordConflictText);
+  EXPECT_EQ(alerts->Alerts()[0].flags, 0x101);
+  EXPECT_EQ(ReadBack("select count(*) from LayerData where TaskRef = 8979002").AsInt64(), 0);
+  EXPECT_TRUE(form_->CurrentLayer()->GetUpdatesPending());
+  EXPECT_TRUE(form_->UpdatesPending());
+  form_->CancelTaskAndLayer();
 }
 
 TEST_F(LayerTasksDbTest, TasksArePostedAndDeletedByRight6AndTheirState) {
@@ -397,11 +500,13 @@ TEST_F(LayerTasksDbTest, TasksArePostedAndDeletedByRight6AndTheirState) {
   Caption().FieldByName("RejectDate")->SetAsString("01.12.2026");
   EXPECT_TRUE(form_->CanDeleteRow(&Caption()));
   Caption().Cancel();
-  // The controls of a task are added as the state allows.
-  form_->SetStateNames(2, {});
+  // The controls of a task are added as the state allows: not in review.
   EXPECT_FALSE(form_->CanInsertRow(form_->DataSetNo(1)));
-  form_->SetStateNames(2, {"ControlName"});
+  GoTo(kTask1);
   EXPECT_TRUE(form_->CanInsertRow(form_->DataSetNo(1)));
+  // The task states are offered on the panel with states.
+  ASSERT_TRUE(panel_->ParamByName(std::to_string(la::ltpDocStates)));
+  EXPECT_TRUE(panel_->ParamByName(std::to_string(la::ltpDocStates))->Get_Visible());
 
   EXPECT_EQ(form_->GetCurrentUserGroups(), "-1,8780201,8780202");
 
@@ -465,8 +570,8 @@ TEST_F(LayerTasksDbTest, ThePanelFiltersWithBoundValues) {
       {la::ltpUserName, "sidorova", false, {kTask2}},
       {la::ltpUserName, "nobody", false, {}},                 // -1: no user
       {la::ltpUserName, "x') or (1=1) --\"", false, {}},      // a quote is a value
-      {la::ltpDocStates, "2", false, {kTask2}},
-      {la::ltpDocStates, "1, 2", false, {kTask1, kTask2, kTask4}},
+      {la::ltpDocStates, "8970012", false, {kTask2}},
+      {la::ltpDocStates, "8970011, 8970012", false, {kTask1, kTask2, kTask4}},
       {la::ltpDocStates, "1) or (1=1", false, {kTask1, kTask2, kTask4}},  // not integers: left out
       {la::ltpFacialAcc, "001.01.000.0", false, {kTask1}},  // the account and its level
       {la::ltpFacialAcc, "001.00.000.0", false, {kTask1}},
@@ -580,6 +685,62 @@ TEST_F(LayerTasksDbTest, ScriptObjectsAndTheUserHandbookByRight) {
 // Without the data engine's LayersMan (after its message) and without a
 // panel the form still lists the tasks: no versions, an empty layer page,
 // no panel layer, control doing nothing.
+// The user clicks a detail page's tab. Leaving a page posts the edits of
+// its grids (a post that fails keeps the page and says why); leaving the
+// layer's page leaves the layer's edit open, to be saved with the task.
+TEST_F(LayerTasksDbTest, LeavingADetailPagePostsItsEditsButTheLayersPageKeepsThem) {
+  Show("petrov");
+  GoTo(kTask1);
+  TPageControl* pages = form_->DetailPageControl();
+  ASSERT_TRUE(pages);
+  ASSERT_EQ(pages->ActivePageIndex(), la::kLayerDetailPage);
+  QTabBar* bar = pages->tabBar();
+  auto click = [&](int tab) {
+    const QPoint at = bar->tabRect(tab).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent e(type, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::LeftButton,
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(bar, &e);
+    }
+  };
+  TStaticSet& data = LayerData();
+  ASSERT_EQ(form_->LayerView()->Grid()->DataSet(), &data);
+  ASSERT_TRUE(data.Locate("ID", Variant(8920112)));
+  data.Edit();
+  data.FieldByName("Сумма")->SetValue(Variant(4321.0));
+  click(0);
+  EXPECT_EQ(pages->ActivePageIndex(), 0);
+  EXPECT_EQ(data.State(), TDataSetState::dsEdit);
+  EXPECT_DOUBLE_EQ(data.FieldByName("Сумма")->AsVariant().AsDouble(), 4321.0);
+
+  // The controls' page: an edit that cannot be posted keeps the page.
+  TStaticSet& controls = *form_->DataSetNo(1);
+  ASSERT_EQ(controls.RecordCount(), 1);
+  TField* control = controls.FieldByName("ControlRef");
+  const Variant kept = control->AsVariant();
+  control->SetRequired(true);
+  controls.Edit();
+  control->SetValue(Variant::Null());
+  ScriptedDialogs()->ClearJournal();
+  click(1);
+  control->SetRequired(false);
+  EXPECT_EQ(pages->ActivePageIndex(), 0);
+  EXPECT_EQ(controls.State(), TDataSetState::dsEdit);
+  ASSERT_EQ(ScriptedDialogs()->Journal().size(), 1u);
+  EXPECT_NE(ScriptedDialogs()->Journal()[0].text.find("ControlRef"), std::string::npos)
+      << ScriptedDialogs()->Journal()[0].text;
+  // One that can be is posted, and the layer's page is shown.
+  control->SetValue(kept);
+  click(1);
+  EXPECT_EQ(pages->ActivePageIndex(), la::kLayerDetailPage);
+  EXPECT_EQ(controls.State(), TDataSetState::dsBrowse);
+  EXPECT_TRUE(controls.UpdatesPending());
+  EXPECT_EQ(data.State(), TDataSetState::dsEdit);
+  EXPECT_DOUBLE_EQ(data.FieldByName("Сумма")->AsVariant().AsDouble(), 4321.0);
+  form_->CancelTaskAndLayer();
+  EXPECT_FALSE(form_->UpdatesPending());
+}
+
 TEST_F(LayerTasksDbTest, WithoutLayersManOrPanelTheTasksStillShow) {
   Open("petrov", false, false);
   project_->SetService("IspLayer", nullptr);
@@ -600,6 +761,19 @@ TEST_F(LayerTasksDbTest, WithoutLayersManOrPanelTheTasksStillShow) {
   detail.Name = "DetailParams";
   form_->GetSQLParametr(detail, -1);
   EXPECT_FALSE(detail.Handled);
+  // Without a layer the task alone is saved in the bracket (by its owner,
+  // who may change it).
+  Open("ivanov", false, false);
+  form_->ExecAction(paInit, AutoVariant());
+  form_->ExecAction(paDoPrimary, AutoVariant());
+  GoTo(kTask4);
+  Caption().Edit();
+  Caption().FieldByName("DateClose")->SetAsString("31.12.2026");
+  Caption().Post();
+  EXPECT_EQ(ErrorOf([&] { form_->ApplyTaskAndLayer(); }), "(no error)");
+  EXPECT_FALSE(form_->UpdatesPending());
+  EXPECT_FALSE(ReadBack("select DateClose from LayerTasks where ID = 8920004").IsNull());
+  ExecElsewhere("update LayerTasks set DateClose = null where ID = 8920004");
 }
 
 // The hierarchical form of the demo's plans runs the control of its

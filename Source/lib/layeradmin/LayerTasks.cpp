@@ -20,11 +20,14 @@
 #include "platform/expr/ClsMasks.h"
 #include "platform/grid/ControlAdapters.h"
 #include "platform/grid/Grid.h"
+#include "platform/host/Dialogs.h"
+#include "platform/host/DocStates.h"
 #include "platform/host/HostQueryManager.h"
 #include "platform/host/ModalForms.h"
 #include "platform/host/ParamsPanel.h"
 #include "platform/host/Project.h"
 #include "platform/host/Variables.h"
+#include "platform/host/WorkPlaceNotif.h"
 #include "platform/text/Text.h"
 
 namespace vt::la {
@@ -122,6 +125,39 @@ std::string AliasOfPrototype(vz::ILayersMan& man, const Variant& layerRef) {
   Ptr<vz::ILayerDescription> d = proto->Get_Description();
   return d ? Trim(d->Get_Params("Alias").AsString()) : std::string();
 }
+
+// The task's statements of one save on the host's face of the shared
+// query manager; a change or deletion that finds no row marks a conflict
+// (the record was changed or deleted by another user meanwhile).
+class TGroupQueryManager : public TBaseObject, public virtual IQueryManager {
+ public:
+  explicit TGroupQueryManager(Ptr<IQueryManager> inner) : inner_(std::move(inner)) {}
+  bool Conflict() const { return conflict_; }
+
+  std::int64_t QM_Execute(const std::string& text, const std::vector<Variant>& values,
+                          TImplQueryManager::TRowSink* sink) override {
+    const std::int64_t rows = inner_->QM_Execute(text, values, sink);
+    if (!sink && rows == 0) {
+      const std::string word = UpperCase(Trim(text).substr(0, 6));
+      if (word == "UPDATE" || word == "DELETE") conflict_ = true;
+    }
+    return rows;
+  }
+  bool QM_BeginUpdates() override { return inner_->QM_BeginUpdates(); }
+  bool QM_EndUpdates() override { return inner_->QM_EndUpdates(); }
+  int QM_UpdatesLevel() override { return inner_->QM_UpdatesLevel(); }
+  bool QM_GetUpdateError() override { return inner_->QM_GetUpdateError(); }
+  void QM_SetUpdateError(bool value) override { inner_->QM_SetUpdateError(value); }
+  bool QM_InTransaction() override { return inner_->QM_InTransaction(); }
+  void QM_Rollback() override { inner_->QM_Rollback(); }
+  std::int64_t QM_RowsAffected() override { return inner_->QM_RowsAffected(); }
+  TSqlDialect QM_Dialect() override { return inner_->QM_Dialect(); }
+  std::string QM_ConnectionName() override { return inner_->QM_ConnectionName(); }
+
+ private:
+  Ptr<IQueryManager> inner_;
+  bool conflict_ = false;
+};
 
 }  // namespace
 
@@ -387,33 +423,12 @@ bool TaxLayerTasks::HasLayerRight(int right, const Variant& layerRef) {
   return rights()->CheckRight(right, Variant::Null(), IntOf(layerRef), kLayerObjectKind, 0);
 }
 
-void TaxLayerTasks::SetStateNames(int state, const std::vector<std::string>& names) {
-  auto& set = stateNames_[state];
-  set.clear();
-  for (const std::string& n : names) set.insert(UpperCase(Trim(n)));
-}
-
-void TaxLayerTasks::readStateNames() {
-  stateNames_.clear();
-  Ptr<IRegistryEntry> entry;
-  try {
-    entry = GetRegEntry(ProjectRef(), GetRemoteRegPath(), kTaskStatesEntry);
-  } catch (const std::exception&) {
-    entry = nullptr;
-  }
-  if (!entry) return;
-  for (const std::string& line : Split(entry->Data(), '\n', true, true)) {
-    const auto eq = line.find('=');
-    std::int64_t state = 0;
-    if (eq == std::string::npos || !TryTextToInt64(line.substr(0, eq), state)) continue;
-    SetStateNames(static_cast<int>(state), Split(line.substr(eq + 1), ',', true, true));
-  }
-}
-
-bool TaxLayerTasks::StateAllows(const std::string& name) {
+bool TaxLayerTasks::StateAllows(const std::string& name, int detNumber) {
+  TDocStateControl* states = StateControl();
   const Variant state = TaskValue("DocStateRef");
-  auto it = stateNames_.find(static_cast<int>(IntOf(state)));
-  return it != stateNames_.end() && it->second.count(UpperCase(name)) > 0;
+  // A task without a state, or a form without states, allows no name.
+  if (!states || IsNullish(state)) return false;
+  return states->CanModify(IntOf(state), detNumber, name);
 }
 
 Variant TaxLayerTasks::TaskValue(const std::string& field) const {
@@ -435,7 +450,6 @@ void TaxLayerTasks::InitializeItf() {
   try {
     TaxHierarchical::InitializeItf();
     captionScript_ = Script(0);
-    readStateNames();
     // The page of the layer: its own tab, its tool bar hidden.
     TPageControl* pages = DetailPageControl();
     TTabSheet* page = pages ? pages->Pages(kLayerDetailPage) : nullptr;
@@ -537,6 +551,8 @@ void TaxLayerTasks::ensurePanelParams() {
   const bool reject = CanAccess(kRejectRightName);
   for (int number : {ltpRejectCls, ltpRejected})
     if (Ptr<IParam> p = coll->ParamByName(std::to_string(number))) p->Set_Visible(reject);
+  // The task states are offered only where the tasks have states.
+  if (Ptr<IParam> p = coll->ParamByName(std::to_string(ltpDocStates))) p->Set_Visible(StateMode() == 3);
   coll->EndUpdate();
 }
 
@@ -646,6 +662,7 @@ std::string TaxLayerTasks::buildParams() {
     filter += " and (lt.LayerVersion = " + mark(Variant(static_cast<long long>(n))) + ")";
   });
   piece([&] {
+    if (StateMode() != 3) return;
     const std::string states = panelText(ltpDocStates);
     if (states.empty()) return;
     std::string marks;
@@ -980,18 +997,20 @@ bool TaxLayerTasks::LayerEditable() {
   const std::int64_t me = CurrentUserID();
   const bool isOwner = !IsNullish(owner) && IntOf(owner) == me;
   const bool isExecuter = !IsNullish(executer) && IntOf(executer) == me;
-  const bool involved = isOwner || isExecuter || StateAllows("LayerData") || AdminMode();
+  const bool allData = StateAllows("LayerData", kLayerStateDetail);
+  const bool involved = isOwner || isExecuter || allData || AdminMode();
   if (!involved || !HasLayerRight(kLayerEditRight, TaskValue("LayerRef"))) return false;
-  return StateAllows("LayerData") || (isOwner && StateAllows("LayerDataForOwner")) ||
-         (isExecuter && StateAllows("LayerDataForExecuter")) || AdminMode();
+  return allData || (isOwner && StateAllows("LayerDataForOwner", kLayerStateDetail)) ||
+         (isExecuter && StateAllows("LayerDataForExecuter", kLayerStateDetail)) || AdminMode();
 }
 
 void TaxLayerTasks::UpdateLayerEditMode() {
   if (layer_) {
     const bool editable = LayerEditable();
     layer_->SetEditMode(editable ? 1 : 0);
+    // The locked fields of an editable layer as the state says.
     if (auto ex = Query<ILayerCustomizerEx>(layer_->GetCustomizer()))
-      ex->SetLockFieldsEditable(editable && (StateAllows("Lock") || AdminMode()));
+      ex->SetLockFieldsEditable(editable && (StateAllows("Lock", kLayerStateDetail) || AdminMode()));
     if (TCoolGrid* grid = view_ ? view_->Grid() : nullptr) grid->SetReadOnly(!editable);
   }
   if (view_) view_->Refresh();
@@ -1007,17 +1026,86 @@ void TaxLayerTasks::ApplyTaskAndLayer() {
   TStaticSet* data = layer_ ? layer_->GetData() : nullptr;
   if (data && data->Active() && (data->State() == TDataSetState::dsEdit || data->State() == TDataSetState::dsInsert))
     data->Post();
-  // The layer first: a layer that cannot be saved keeps its changes and
-  // the task's, and nothing is written.
-  if (layer_) {
-    layer_->Commit(false);
-    if (data && data->Active() && !data->IsEmpty())
-      if (TField* id = data->FindField("ID"); id && !id->IsNull()) {
-        savedRecordID_ = id->AsVariant().AsInt64();
-        haveSavedRecord_ = true;
-      }
+  if (!layer_ && !UpdatesPending()) return;
+  Ptr<TQueryManager> shared = Query<TQueryManager>(queryManager_);
+  if (!shared) throw Exception("TaxLayerTasks: нет общего менеджера запросов \"TQueryManager\"");
+  conflict_ = false;
+  notifyWorkPlace(wpnBeforeApply);
+  Ptr<ILayer> captionLayer = layer_ ? layer_->GetCaption() : nullptr;
+  auto group = Make<TGroupQueryManager>(HostQueryManagerOf(shared));
+  bool haveRecord = false;
+  std::int64_t record = 0;
+  shared->BeginUpdates();
+  try {
+    // The task first, then its layer; each writes inside the bracket and
+    // keeps its changes until the bracket committed. The layer's save puts
+    // the record versions it wrote back into its records only when it
+    // fails itself, so it runs last: a failure anywhere leaves its records
+    // as they were.
+    groupQM_ = Ptr<IQueryManager>(group);
+    ApplyUpdates();
+    groupQM_ = nullptr;
+    if (group->Conflict()) {
+      conflict_ = true;
+      shared->SetUpdateError(true);
+    } else if (layer_) {
+      if (captionLayer) captionLayer->Commit(true);
+      layer_->Commit(true);
+      if (data && data->Active() && !data->IsEmpty())
+        if (TField* id = data->FindField("ID"); id && !id->IsNull()) {
+          record = id->AsVariant().AsInt64();
+          haveRecord = true;
+        }
+    }
+  } catch (...) {
+    groupQM_ = nullptr;
+    shared->SetUpdateError(true);
+    try {
+      shared->EndUpdates();
+    } catch (...) {
+      // The failure of the save is the error to report.
+    }
+    throw;
   }
-  if (UpdatesPending()) ApplyUpdates();
+  // A failing commit rolls back and raises: everything stays pending.
+  if (shared->EndUpdates()) {
+    if (captionLayer) captionLayer->CommitDataUpdates();
+    if (layer_) layer_->CommitDataUpdates();
+    for (int i = 0; i <= DetailPages(); ++i)
+      if (TStaticSet* ds = DataSetNo(i); ds && ds->Active()) ds->CommitUpdates();
+    if (haveRecord) {
+      savedRecordID_ = record;
+      haveSavedRecord_ = true;
+    }
+  } else if (conflict_) {
+    Ptr<IProject> project = Query<IProject>(ProjectRef());
+    if (Ptr<IAlertService> alerts = project ? project->Alerts() : nullptr)
+      alerts->ShowAlert(kRecordConflictText, 0x101, 0);
+    else
+      ShowMessage(kRecordConflictText);
+  } else {
+    throw Exception(Form()->Caption() + ": изменения не сохранены");
+  }
+  notifyWorkPlace(wpnAfterApply);
+  if (view_) view_->Refresh();
+}
+
+Ptr<IQueryManager> TaxLayerTasks::UpdatesQueryManager() const {
+  return groupQM_ ? groupQM_ : TaxHierarchical::UpdatesQueryManager();
+}
+
+void TaxLayerTasks::notifyWorkPlace(int value) {
+  Ptr<IParamsCollection> params = ParamsCollection();
+  Ptr<IWorkPlaceNotif> notif = Query<IWorkPlaceNotif>(params);
+  if (!notif) return;
+  params->BeginUpdate();
+  try {
+    notif->WorkPlaceNotify(0, value);
+  } catch (...) {
+    params->EndUpdate();
+    throw;
+  }
+  params->EndUpdate();
 }
 
 void TaxLayerTasks::CancelTaskAndLayer() {
@@ -1033,7 +1121,7 @@ bool TaxLayerTasks::CanDeleteRow(TStaticSet* dataSet) {
   if (AdminMode() && level && level->Locks()) return !level->Locks()->DeleteLock();
   bool allowed = TaxHierarchical::CanDeleteRow(dataSet);
   if (level && level == GetDetailInfo(0) && level->Locks())
-    allowed = allowed && StateAllows("ControlName") && !level->Locks()->DeleteLock();
+    allowed = allowed && StateAllows("ControlName", kControlsStateDetail) && !level->Locks()->DeleteLock();
   if (level == CaptionLevel()) {
     if (!dataSet->Active() || dataSet->IsEmpty()) return false;
     const Variant owner = TaskValue("OwnerUser");
@@ -1047,7 +1135,7 @@ bool TaxLayerTasks::CanDeleteRow(TStaticSet* dataSet) {
 
 bool TaxLayerTasks::CanInsertRow(TStaticSet* dataSet) {
   TSingleViewInfo* level = ViewByDataset(dataSet);
-  if (level && level == GetDetailInfo(0)) return StateAllows("ControlName") || AdminMode();
+  if (level && level == GetDetailInfo(0)) return StateAllows("ControlName", kControlsStateDetail) || AdminMode();
   return TaxHierarchical::CanInsertRow(dataSet);
 }
 
@@ -1074,6 +1162,11 @@ bool TaxLayerTasks::CanModifyColumn(TColumn* column) {
 void TaxLayerTasks::InitPK(TStaticSet& caption) {
   TaxHierarchical::InitPK(caption);
   if (TField* f = caption.FindField("OwnerUser")) f->SetValue(Variant(static_cast<long long>(CurrentUserID())));
+}
+
+void TaxLayerTasks::pcDetailChanging(TControl* sender, bool& allow) {
+  if (TPageControl* pages = DetailPageControl(); pages && pages->ActivePageIndex() == kLayerDetailPage) return;
+  TaxHierarchical::pcDetailChanging(sender, allow);
 }
 
 void TaxLayerTasks::DataSetOperation(int number, TStaticSet& ds, int operation, bool after) {

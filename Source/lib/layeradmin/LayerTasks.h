@@ -16,10 +16,7 @@
 // text whose values are bound ("~tp_..."): the description's statement
 // holds the marks "@Params", "@DetailParams" and "@CurrentUserGroups".
 
-#include <map>
-
 #include <QMetaObject>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -46,9 +43,11 @@ inline constexpr const char* kLayerTasksRegNode = "КвиллТолвара\\З�
 inline constexpr int kLayerTaskRight = 6;
 inline constexpr const char* kVersionsLayerAlias = "Платформа.Версионность.ОписаниеВерсий";
 inline constexpr const char* kRejectRightName = "Отклонение документов";
-// The registry entry of the task node with the names the document states
-// allow ("state=Name,Name" a line).
-inline constexpr const char* kTaskStatesEntry = "СостоянияЗадач";
+// The detail numbers the document states name the task's names under:
+// "ControlName" (the controls) at 1, "LayerData", "LayerDataForOwner",
+// "LayerDataForExecuter" and "Lock" (the layer) at 2.
+inline constexpr int kControlsStateDetail = 1;
+inline constexpr int kLayerStateDetail = 2;
 // The masks of task numbers, layer types and personal accounts.
 inline constexpr const char* kTaskNumberMask = "999.999.999.99.9";
 inline constexpr const char* kLayerTypeMask = "99.99.99.99";
@@ -163,6 +162,10 @@ class TaxLayerTasks : public TaxHierarchical {
   bool CanDeleteRow(TStaticSet* dataSet) override;
   void OpenCaption() override;
   void OpenDetail(int index) override;
+  // Leaving the layer's page leaves the layer's edits open: they are
+  // checked and saved with the task (or dropped with it), not when the
+  // user looks at another page.
+  void pcDetailChanging(TControl* sender, bool& allow) override;
 
   // ---- the task and its layer ----
   void InitCurrentLayer();
@@ -181,11 +184,17 @@ class TaxLayerTasks : public TaxHierarchical {
   Variant TaskValue(const std::string& field) const;
 
   // ---- saving ----
-  // The task's changes and its layer's: the layer first (its current
-  // record remembered), then the task. A layer that cannot be saved keeps
-  // both pending and nothing is written; each is saved whole or not at all.
+  // The task's changes and its layer's in one update bracket of the shared
+  // query manager (one transaction): the task, then the layer (its current
+  // record remembered). Whatever fails, nothing is written and both
+  // keep their changes; a record another user changed or deleted meanwhile
+  // (a change or deletion that finds no row) saves nothing either and
+  // shows kRecordConflictText as an alert (UpdateConflict()). The
+  // workplace hears wpnBeforeApply before and wpnAfterApply after a save
+  // that ran to its end.
   void ApplyTaskAndLayer();
   void CancelTaskAndLayer();
+  bool UpdateConflict() const { return conflict_; }
 
   // ---- users and rights ----
   std::int64_t CurrentUserID();
@@ -195,9 +204,10 @@ class TaxLayerTasks : public TaxHierarchical {
   // several.
   std::int64_t GetUserIDByName(const std::string& name);
   bool HasLayerRight(int right, const Variant& layerRef);
-  // Whether the document state allows the name (at detail 2).
-  bool StateAllows(const std::string& name);
-  void SetStateNames(int state, const std::vector<std::string>& names);
+  // Whether the document-state control lets the name be modified at
+  // detNumber in the task's state ("DocStateRef"); false without states or
+  // without a state.
+  bool StateAllows(const std::string& name, int detNumber);
 
   // ---- commands ----
   // The control and approval of the layer by the control layer of the
@@ -224,8 +234,12 @@ class TaxLayerTasks : public TaxHierarchical {
   void CloseConnections() override;
   void InitPK(TStaticSet& caption) override;
   void DataSetOperation(int number, TStaticSet& ds, int operation, bool after) override;
+  // Within ApplyTaskAndLayer the task is saved in the bracket of the shared
+  // query manager.
+  Ptr<IQueryManager> UpdatesQueryManager() const override;
 
  private:
+  void notifyWorkPlace(int value);
   void detachLayer();
   void openTaskLayer();
   void resolveCaptionScript();
@@ -234,7 +248,6 @@ class TaxLayerTasks : public TaxHierarchical {
   void ensurePanelParams();
   std::string layerAliasOf(const Variant& layerRef);
   Ptr<IRightInfo> rights();
-  void readStateNames();
 
   Ptr<vz::ILayersMan> man_;
   Ptr<vz::IspLayer> panel_;
@@ -250,7 +263,6 @@ class TaxLayerTasks : public TaxHierarchical {
   std::int64_t savedRecordID_ = 0;
   bool haveSavedRecord_ = false;
   std::string captionScript_;
-  std::map<int, std::set<std::string>> stateNames_;
   TToolBar* controlBar_ = nullptr;
   TToolButton* control_ = nullptr;
   std::unique_ptr<TPopupMenu> layerMenu_;
@@ -259,6 +271,8 @@ class TaxLayerTasks : public TaxHierarchical {
   TMenuItem* saveItem_ = nullptr;
   TMenuItem* deleteItem_ = nullptr;
   int paramCounter_ = 0;
+  Ptr<IQueryManager> groupQM_;  // the task's statements while the bracket is open
+  bool conflict_ = false;
   QMetaObject::Connection pageChanged_;
 };
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStyleOptionToolButton>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -1098,12 +1100,105 @@ TBounds TTabControl::ClientRect() const {
   return {2, top + 2, std::max(width() - 4, 0), std::max(height() - top - 4, 0)};
 }
 
+// The tab row of a page control: the user's change of the page asks the
+// control first. A click asks before the bar acts on it; the keys, the
+// wheel and a tab's shortcut run on the quiet bar first to see where they
+// lead, and the bar goes there only when the control allows it.
+class TPageBar : public QTabBar {
+ public:
+  explicit TPageBar(TPageControl* owner) : QTabBar(owner), owner_(owner) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    const int at = tabAt(e->position().toPoint());
+    if (e->button() == Qt::LeftButton && at >= 0 && at != currentIndex() && isTabEnabled(at) &&
+        !owner_->CanChange()) {
+      e->accept();
+      return;
+    }
+    QTabBar::mousePressEvent(e);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    asked([&] { QTabBar::keyPressEvent(e); });
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    asked([&] { QTabBar::wheelEvent(e); });
+  }
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::Shortcut) return QTabBar::event(e);
+    bool done = false;
+    asked([&] { done = QTabBar::event(e); });
+    return done;
+  }
+
+ private:
+  template <class F>
+  void asked(F act) {
+    const int before = currentIndex();
+    int after = before;
+    {
+      const QSignalBlocker quiet(this);
+      act();
+      after = currentIndex();
+      if (after != before) setCurrentIndex(before);
+    }
+    if (after != before && owner_->CanChange()) setCurrentIndex(after);
+  }
+
+  TPageControl* owner_;
+};
+
+// Ctrl+Tab and Ctrl+Shift+Tab on the page control (the next or previous
+// page the tab widget would show) ask the control first.
+class TPageKeysGuard : public QObject {
+ public:
+  explicit TPageKeysGuard(TPageControl* owner) : QObject(owner), owner_(owner) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != owner_ || e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if ((k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab) || !(k->modifiers() & Qt::ControlModifier)) return false;
+    const int count = owner_->count(), current = owner_->currentIndex();
+    if (count < 2) return false;
+    const int dx = (k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier)) ? -1 : 1;
+    int page = current, target = current;
+    for (int pass = 0; pass < count; ++pass) {
+      page = (page + dx + count) % count;
+      if (owner_->isTabEnabled(page) && owner_->isTabVisible(page)) {
+        target = page;
+        break;
+      }
+    }
+    if (target == current || owner_->CanChange()) return false;
+    k->accept();
+    return true;
+  }
+
+ private:
+  TPageControl* owner_;
+};
+
+namespace {
+// The page control whose tab row is being replaced: the old row is gone
+// before the tab widget knows the new one, so its pages are not placed
+// meanwhile.
+thread_local const TPageControl* replacingBar = nullptr;
+}  // namespace
+
 TPageControl::TPageControl() {
+  replacingBar = this;
+  setTabBar(new TPageBar(this));
+  replacingBar = nullptr;
+  installEventFilter(new TPageKeysGuard(this));
   resize(289, 193);
   QObject::connect(this, &QTabWidget::currentChanged, this, [this](int) { Changed(); });
 }
 QWidget* TPageControl::ClientWidget() const {
   return findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+}
+bool TPageControl::CanChange() {
+  bool allow = true;
+  if (OnChanging) OnChanging(this, allow);
+  return allow;
 }
 TTabSheet* TPageControl::Pages(int index) const { return dynamic_cast<TTabSheet*>(widget(index)); }
 TTabSheet* TPageControl::ActivePage() const { return dynamic_cast<TTabSheet*>(currentWidget()); }
@@ -1118,7 +1213,7 @@ void TPageControl::InsertControl(TControl* child) {
   sheet->Realign();
 }
 void TPageControl::ArrangeChildren(const TBounds&) {
-  if (isVisible()) return;
+  if (isVisible() || replacingBar == this) return;
   QStyleOptionTabWidgetFrame option;
   initStyleOption(&option);
   const QRect contents = style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this);

@@ -612,7 +612,10 @@ class TTabControl : public TControlT<QWidget> {
   void placeBar();
 };
 
-// Pages with tabs; its children are tab sheets.
+// Pages with tabs; its children are tab sheets. The user's change of the
+// page (a tab clicked, the keys, the wheel) asks OnChanging first and a
+// refusal keeps the current page; the code's own change (SetActivePage,
+// SetActivePageIndex) asks nothing.
 class TPageControl : public TControlT<QTabWidget> {
   VT_CONTROL_CLASS(TPageControl)
  public:
@@ -623,6 +626,9 @@ class TPageControl : public TControlT<QTabWidget> {
   void SetActivePage(TTabSheet* page);
   int ActivePageIndex() const { return currentIndex(); }
   void SetActivePageIndex(int i) { setCurrentIndex(i); }
+  // True when the page may change now (OnChanging allows it).
+  bool CanChange();
+  std::function<void(TControl* sender, bool& allow)> OnChanging;
   void InsertControl(TControl* child) override;
   void RemoveControl(TControl* child) override;
   QWidget* ClientWidget() const override;

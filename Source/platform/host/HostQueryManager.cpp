@@ -16,7 +16,7 @@ namespace {
 
 class THostQueryManager : public TBaseObject, public virtual IQueryManager, public virtual IRecordLocker {
  public:
-  explicit THostQueryManager(Ptr<TQueryManager> qm) : qm_(std::move(qm)) {}
+  THostQueryManager(Ptr<TQueryManager> qm, bool owned) : qm_(std::move(qm)), owned_(owned) {}
 
   std::int64_t QM_Execute(const std::string& text, const std::vector<Variant>& values,
                           TImplQueryManager::TRowSink* sink) override {
@@ -50,7 +50,7 @@ class THostQueryManager : public TBaseObject, public virtual IQueryManager, publ
 
  protected:
   void DoFinalize() override {
-    if (qm_) qm_->Finalize();
+    if (qm_ && owned_) qm_->Finalize();
     qm_ = nullptr;
   }
 
@@ -60,6 +60,7 @@ class THostQueryManager : public TBaseObject, public virtual IQueryManager, publ
     return *qm_;
   }
   Ptr<TQueryManager> qm_;
+  bool owned_;
 };
 
 }  // namespace
@@ -86,7 +87,12 @@ Ptr<IQueryManager> NewHostQueryManager(const TQueryManager& over) {
   if (!over.Database()) throw EIllegalArgumentException("NewHostQueryManager", "", "нет базы данных");
   auto qm = Make<TQueryManager>(over.Database());
   qm->SetDialect(over.GetDialect());
-  return Ptr<IQueryManager>(Make<THostQueryManager>(qm));
+  return Ptr<IQueryManager>(Make<THostQueryManager>(qm, true));
+}
+
+Ptr<IQueryManager> HostQueryManagerOf(Ptr<TQueryManager> qm) {
+  if (!qm) throw EIllegalArgumentException("HostQueryManagerOf", "", "нет менеджера запросов");
+  return Ptr<IQueryManager>(Make<THostQueryManager>(std::move(qm), false));
 }
 
 void OfferHostQueryManager(IProject& project) {

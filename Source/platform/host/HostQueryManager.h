@@ -63,6 +63,10 @@ void LockRecordsOf(TQueryManager& qm, const std::string& table, const std::strin
 // of the libraries never disturb the values and results of the project's
 // own manager, while both share its transaction).
 Ptr<IQueryManager> NewHostQueryManager(const TQueryManager& over);
+// The host's query manager face of qm itself: its statements, update
+// bracket and transaction are qm's, so work a library brackets on qm takes
+// the host's statements in. Finalizing the face leaves qm open.
+Ptr<IQueryManager> HostQueryManagerOf(Ptr<TQueryManager> qm);
 
 // Makes the project answer the host's query manager over its own query
 // manager (nothing when the project holds none of ours).

@@ -37,6 +37,16 @@ std::string GridName(int number) {
 
 bool IsSetValue(const Variant& v) { return !v.IsNull() && !v.IsEmpty() && !v.AsString().empty(); }
 
+// The grids on a control and within it.
+void CollectGrids(TControl* control, std::vector<TCoolGrid*>& grids) {
+  if (auto* grid = dynamic_cast<TCoolGrid*>(control)) {
+    grids.push_back(grid);
+    return;
+  }
+  if (auto* parent = dynamic_cast<TWinControl*>(control))
+    for (int i = 0; i < parent->ControlCount(); ++i) CollectGrids(parent->Controls(i), grids);
+}
+
 // The rows of one select into a dataset (fields made from the columns when
 // it has none).
 void LoadRows(IQueryManager& qm, TStaticSet& ds, const TPreparedSql& sql, const std::vector<Variant>& values) {
@@ -227,6 +237,7 @@ void TaxMasterDetail::buildForm() {
     detailPages_->SetName("pcDetails");
     detailPages_->SetParent(editPage_);
     detailPages_->SetAlign(alClient);
+    detailPages_->OnChanging = [this](TControl* sender, bool& allow) { pcDetailChanging(sender, allow); };
     for (int i = 1; i <= DetailPages(); ++i) {
       auto* page = new TTabSheet();
       page->SetName("tsDetail" + std::to_string(i));
@@ -331,6 +342,22 @@ void TaxMasterDetail::SetScriptNumber(const std::string& name, std::int64_t valu
   numbers_.emplace_back(name, value);
 }
 
+void TaxMasterDetail::pcDetailChanging(TControl*, bool& allow) {
+  TTabSheet* page = detailPages_ ? detailPages_->ActivePage() : nullptr;
+  if (!page) return;
+  std::vector<TCoolGrid*> grids;
+  CollectGrids(page, grids);
+  try {
+    for (TCoolGrid* grid : grids) {
+      grid->CloseEditor(true);
+      grid->PostEdit();
+    }
+  } catch (const std::exception& e) {
+    allow = false;
+    ShowMessage(e.what());
+  }
+}
+
 int TaxMasterDetail::CountDetail() { return DetailPages(); }
 
 int TaxMasterDetail::ActiveDetailNumber() { return detailPages_ ? detailPages_->ActivePageIndex() : -1; }
@@ -353,6 +380,8 @@ Ptr<IQueryManager> TaxMasterDetail::HostQueryManager() const {
   if (!qm) throw EModalFormError("", "", TaxBaseForm::Form()->Caption() + ": у проекта нет доступа к базе данных");
   return qm;
 }
+
+Ptr<IQueryManager> TaxMasterDetail::UpdatesQueryManager() const { return HostQueryManager(); }
 
 // The script's statement with its parts and texts resolved: "~name" from
 // the record (buf, when given), then the form's values and "MasterID".
@@ -539,7 +568,8 @@ void TaxMasterDetail::ApplyUpdates() {
     if (ds->Active() && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)) ds->Post();
   if (!UpdatesPending()) return;
   BeforeApplyUpdates();
-  Ptr<IQueryManager> qm = HostQueryManager();
+  Ptr<IQueryManager> qm = UpdatesQueryManager();
+  const bool outermost = qm->QM_UpdatesLevel() == 0;
   qm->QM_BeginUpdates();
   try {
     // Inserts and changes from the caption down, deletions from the
@@ -552,6 +582,8 @@ void TaxMasterDetail::ApplyUpdates() {
     throw;
   }
   if (!qm->QM_EndUpdates()) throw EDataSetError("", "ApplyUpdates", Form()->Caption() + ": изменения не сохранены");
+  // Within the caller's bracket nothing is committed yet.
+  if (!outermost) return;
   for (auto& ds : sets_)
     if (ds->Active()) ds->CommitUpdates();
 }

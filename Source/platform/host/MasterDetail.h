@@ -39,6 +39,7 @@
 
 namespace vt {
 
+class TControl;
 class TCoolGrid;
 class TDBNavigatorEx;
 class TPageControl;
@@ -48,6 +49,11 @@ class TButton;
 struct IQueryManager;
 struct IRegistryNode;
 class TDocStateControl;
+
+// The text the workplace shows when a saved record was changed or deleted
+// by another user meanwhile (nothing was saved).
+inline constexpr const char* kRecordConflictText =
+    "Запись была изменена или удалена другим пользователем. Изменения не сохранены: обновите данные и внесите их снова.";
 
 class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
  public:
@@ -132,11 +138,21 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   // Reads detail index for the current caption record.
   virtual void OpenDetail(int index);
 
+  // The user leaves the detail page shown (the detail pages ask before
+  // the user changes the page): the grids on that page close their
+  // in-place editors and post their records' pending edits, so no change
+  // is left open out of sight. A post that fails shows its error and keeps
+  // the page (allow false).
+  virtual void pcDetailChanging(TControl* sender, bool& allow);
+
   // Whether the user may insert, change and delete records (false: the
   // datasets refuse it).
   virtual bool CanModify() { return true; }
   // Saves the changes of every dataset in one transaction: all or none;
-  // a failure raises and leaves the changes pending.
+  // a failure raises and leaves the changes pending. Inside an update
+  // bracket the caller opened on UpdatesQueryManager() the datasets keep
+  // their changes: the caller accepts them (CommitUpdates of each) once its
+  // bracket committed.
   void ApplyUpdates();
   void CancelUpdates();
   bool UpdatesPending() const;
@@ -214,6 +230,8 @@ class TaxMasterDetail : public TaxTemplateDB, public virtual IModalForm {
   IProject* HostProject() const;
   // The host's query manager of the project; raises without one.
   Ptr<IQueryManager> HostQueryManager() const;
+  // The query manager ApplyUpdates saves through: the host's.
+  virtual Ptr<IQueryManager> UpdatesQueryManager() const;
   // Reads dataset number by its script's "[PumpData]" statements (the
   // cursor on its first record, no changes pending).
   void ReadDataSet(int number);

@@ -18,6 +18,9 @@
 namespace vt {
 
 inline constexpr int wpnActivate = 2;
+// A form is about to save its changes (6) and has saved them (8).
+inline constexpr int wpnBeforeApply = 6;
+inline constexpr int wpnAfterApply = 8;
 
 // The frame's own identifier of its parameter collection, as the forms ask
 // the project for it: the host's panel answers it as IParamsCollection.

@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <cstdlib>
 #include <functional>
@@ -480,6 +481,78 @@ TEST_F(ControlsTest, PageControlToolBarAndStatusBar) {
   EXPECT_EQ(status->Top() + status->Height(), form_->ClientHeight());
   EXPECT_EQ(pages->Top(), bar->Height());
   EXPECT_EQ(pages->Top() + pages->Height(), status->Top());
+}
+
+// The user's change of the page (a tab clicked, the arrow keys on the tab
+// row, the wheel, Ctrl+Tab) asks OnChanging first; a refusal keeps the page
+// and fires no change. The code's own change asks nothing.
+TEST_F(ControlsTest, PageControlAsksBeforeTheUserChangesThePage) {
+  auto* pages = NewControl<TPageControl>(form_.get(), "Pages");
+  pages->SetAlign(alClient);
+  for (const char* name : {"S0", "S1", "S2"}) NewControl<TTabSheet>(pages, name)->SetCaption(name);
+  form_->ShowForm();
+  QTabBar* bar = pages->tabBar();
+  bool allow = false;
+  int asked = 0, changed = 0, askedAt = -1;
+  pages->OnChanging = [&](TControl* sender, bool& a) {
+    EXPECT_EQ(sender, pages);
+    ++asked;
+    askedAt = pages->ActivePageIndex();  // still the page being left
+    a = allow;
+  };
+  pages->OnChange = [&](TControl*) { ++changed; };
+  auto click = [&](int tab) {
+    const QPoint at = bar->tabRect(tab).center();
+    sendMouse(bar, QEvent::MouseButtonPress, at);
+    sendMouse(bar, QEvent::MouseButtonRelease, at);
+  };
+  auto key = [&](QWidget* w, int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QKeyEvent e(QEvent::KeyPress, k, m);
+    QApplication::sendEvent(w, &e);
+  };
+  auto wheel = [&](int delta) {
+    const QPointF at = bar->tabRect(0).center();
+    QWheelEvent e(at, bar->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
+    QApplication::sendEvent(bar, &e);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool allow;
+    int asked, page;
+  };
+  const std::vector<Step> steps{
+      {"click refused", [&] { click(1); }, false, 1, 0},
+      {"click allowed", [&] { click(1); }, true, 1, 1},
+      {"click on the current tab", [&] { click(1); }, false, 0, 1},
+      {"right arrow refused", [&] { key(bar, Qt::Key_Right); }, false, 1, 1},
+      {"right arrow allowed", [&] { key(bar, Qt::Key_Right); }, true, 1, 2},
+      {"right arrow past the last tab", [&] { key(bar, Qt::Key_Right); }, true, 0, 2},
+      {"wheel refused", [&] { wheel(120); }, false, 1, 2},
+      {"wheel allowed", [&] { wheel(120); }, true, 1, 1},
+      {"ctrl+tab refused", [&] { key(pages, Qt::Key_Tab, Qt::ControlModifier); }, false, 1, 1},
+      {"ctrl+tab allowed", [&] { key(pages, Qt::Key_Tab, Qt::ControlModifier); }, true, 1, 2},
+      {"ctrl+tab wraps", [&] { key(pages, Qt::Key_Tab, Qt::ControlModifier); }, true, 1, 0},
+      {"the code's own change", [&] { pages->SetActivePageIndex(2); }, false, 0, 2},
+  };
+  for (const Step& step : steps) {
+    const int before = pages->ActivePageIndex();
+    allow = step.allow;
+    asked = changed = 0;
+    askedAt = -1;
+    step.act();
+    EXPECT_EQ(asked, step.asked) << step.what;
+    if (asked) {
+      EXPECT_EQ(askedAt, before) << step.what;
+    }
+    EXPECT_EQ(pages->ActivePageIndex(), step.page) << step.what;
+    EXPECT_EQ(pages->currentWidget(), pages->Pages(step.page)) << step.what;
+    EXPECT_EQ(changed, step.page != before ? 1 : 0) << step.what;
+  }
+  EXPECT_FALSE(pages->CanChange());
+  pages->OnChanging = nullptr;
+  EXPECT_TRUE(pages->CanChange());
 }
 
 // Before the form is first shown the pages of a page control already have
