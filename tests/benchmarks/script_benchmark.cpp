@@ -233,6 +233,95 @@ void BM_ScriptCallsController(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptCallsController)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
+// The crossing alone: a macro calling a function of the modules that does
+// next to nothing ("ВозвестиВСтепень") N times, beside a plain function
+// calling a JavaScript function doing the same. What a call of the host
+// from a script costs before any work of the host: a floor under
+// BM_ScriptCallsController, whose calls cross the same way.
+void BM_ScriptCallsHostFunction(benchmark::State& state) {
+  const int rounds = static_cast<int>(state.range(0));
+  Ptr<IProject> project = MakeProject();
+  RegisterCoreBaseModule();
+  project->Registry()->WriteMacro("Толвар\\Объекты\\Контроллеры\\Бенч", "Степени",
+                                  "for (var i = 0; i < Круги; ++i) Результат = ВозвестиВСтепень(Число, 2);");
+  Ptr<IController> c = CreateDravoController("Бенч.Степени", {"Результат"}, false);
+  Ptr<IParamValues> bag = NewParams({{"Число", 21}, {"Круги", rounds}});
+  c->Perform(bag.get());
+  const auto t0 = Clock::now();
+  for (auto _ : state) {
+    c->Perform(bag.get());
+    benchmark::DoNotOptimize(bag->Get_Value("Результат"));
+  }
+  const double ours = nsSince(t0) / static_cast<double>(state.iterations());
+  if (bag->AsInteger("Результат") != 441) state.SkipWithError("wrong result");
+  c = nullptr;
+  project = nullptr;
+  FreeGlobalVars();
+  TPlainJs plain(
+      "(function () {\n"
+      "  function степень(x, y) { return Math.pow(x, y); }\n"
+      "  return function (o) { for (var i = 0; i < o.Круги; ++i) o.Результат = степень(o.Число, 2); };\n"
+      "})()");
+  plain.names.emplace_back("Число", QString::fromUtf8("Число"));
+  Ptr<IParamValues> plainBag = NewParams({{"Число", 21}, {"Круги", rounds}});
+  reportBaseline(state, ours, plain.nsPerCall(state.iterations(), plainBag.get()));
+  if (plainBag->AsInteger("Результат") != 441) state.SkipWithError("wrong plain result");
+}
+BENCHMARK(BM_ScriptCallsHostFunction)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// The floor of a controller called inside the engine: the macro of
+// BM_ScriptCallsController with the controller's work as a function of
+// its own text, handed the caller's entries and giving back its outputs
+// on each call, as a script controller called without leaving the script
+// would be; beside the same plain function.
+void BM_ScriptCallsOwnFunction(benchmark::State& state) {
+  const int rounds = static_cast<int>(state.range(0));
+  Ptr<IProject> project = MakeProject();
+  RegisterCoreBaseModule();
+  project->Registry()->WriteMacro(
+      "Толвар\\Объекты\\Контроллеры\\Бенч", "СвояФункция",
+      "function удвоить(o) {\n"
+      "  if (typeof o.Число !== \"number\") throw new Error(\"Число не задано\");\n"
+      "  o.Результат = o.Число * 2;\n"
+      "  o.Сообщение = \"Удвоено: \" + o.Число + \" → \" + o.Результат;\n"
+      "}\n"
+      "for (var i = 0; i < Круги; ++i) {\n"
+      "  var o = {Число: Число, Круги: Круги};\n"
+      "  удвоить(o);\n"
+      "  Результат = o.Результат;\n"
+      "  Сообщение = o.Сообщение;\n"
+      "}\n");
+  Ptr<IController> c = CreateDravoController("Бенч.СвояФункция", {"Результат", "Сообщение"}, false);
+  Ptr<IParamValues> bag = NewParams({{"Число", 21}, {"Круги", rounds}});
+  c->Perform(bag.get());
+  const auto t0 = Clock::now();
+  for (auto _ : state) {
+    c->Perform(bag.get());
+    benchmark::DoNotOptimize(bag->Get_Value("Результат"));
+  }
+  const double ours = nsSince(t0) / static_cast<double>(state.iterations());
+  if (bag->AsInteger("Результат") != 42 || bag->AsString("Сообщение") != "Удвоено: 21 → 42")
+    state.SkipWithError("wrong result");
+  c = nullptr;
+  project = nullptr;
+  FreeGlobalVars();
+  TPlainJs plain(
+      "(function () {\n"
+      "  function удвоить(o) {\n"
+      "    if (typeof o.Число !== \"number\") throw new Error(\"Число не задано\");\n"
+      "    o.Результат = o.Число * 2;\n"
+      "    o.Сообщение = \"Удвоено: \" + o.Число + \" → \" + o.Результат;\n"
+      "  }\n"
+      "  return function (o) { for (var i = 0; i < o.Круги; ++i) удвоить(o); };\n"
+      "})()");
+  plain.names.emplace_back("Число", QString::fromUtf8("Число"));
+  plain.message = true;
+  Ptr<IParamValues> plainBag = NewParams({{"Число", 21}, {"Круги", rounds}});
+  reportBaseline(state, ours, plain.nsPerCall(state.iterations(), plainBag.get()));
+  if (plainBag->AsInteger("Результат") != 42) state.SkipWithError("wrong plain result");
+}
+BENCHMARK(BM_ScriptCallsOwnFunction)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
 // A controller found by its name among N registered ones (the name asked
 // in another case than it was registered), then performed; beside a plain
 // hash map from the exact name to the controller.
