@@ -50,7 +50,8 @@ class TCursorKeeper {
 
 void AppendName(std::string& list, const std::string& name) {
   if (name.empty()) return;
-  list = list.empty() ? name : list + "," + name;
+  if (!list.empty()) list += ',';
+  list += name;
 }
 
 std::string CaptionAlias(ILayer* layer) {
