@@ -132,13 +132,14 @@ SQL
       PREPARE=$fresh
       read -r ours ours_cpu <<<"$(median_us "$BIN" --db "$work_db" jump Бюджет.Заявки --scheme Демо.СогласованиеЗаявок \
         --action "Отправить на рассмотрение" --all)"
-      read -r plain plain_cpu <<<"$(median_us "${ISQL_CMD[@]}" -i "$work/plain.sql" "$work_db")"
       # The documents as the jump signed them (its last run's signature
       # rows), as hexadecimal words, for the baseline that signs them too.
       SIGN_PLAIN=$(dirname "$BIN")/sign_plain
-      if [ -x "$SIGN_PLAIN" ]; then
+      [ -x "$SIGN_PLAIN" ] &&
         echo "set list on; select cast(DocumentData as varchar(32000) character set octets) as DOC from SignDocRecords;" |
-          isql_run "${work_db%.fdb}.sign.fdb" >"$work/docs.hex"
+        isql_run "${work_db%.fdb}.sign.fdb" >"$work/docs.hex"
+      read -r plain plain_cpu <<<"$(median_us "${ISQL_CMD[@]}" -i "$work/plain.sql" "$work_db")"
+      if [ -x "$SIGN_PLAIN" ]; then
         read -r signed signed_cpu <<<"$(median_us sh -c "$(printf '%q ' "${ISQL_CMD[@]}" -i "$work/plain.sql" "$work_db") &&
           $(printf '%q ' "$SIGN_PLAIN" "$work/eds-user.crt" "$work/eds-user.key" "$work/eds-ca.crt") <'$work/docs.hex'")"
         [ -e "$work/failed" ] && exit 1
