@@ -169,6 +169,7 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
   Ptr<TLayersManager> manager = FindLayersManager();
   enumStore_ = manager ? &manager->GetEnumStore() : nullptr;
   enums_.clear();
+  enumNames_.clear();
   plans_.clear();
   errorText_.clear();
   exportedKeys_.clear();
@@ -187,6 +188,7 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
   auto finish = [&] {
     enumStore_ = nullptr;
     enums_.clear();
+    enumNames_.clear();
     plans_.clear();
     fieldBag_ = nullptr;
     paramCache_->Clear();
@@ -356,15 +358,21 @@ std::string TSynchronizationManager::EnumName(int enumId, TField& field) {
   std::int64_t value = 0;
   const std::string text = field.AsString();
   if (enumStore_ && TryTextToInt64(Trim(text), value)) {
-    auto it = enums_.find(enumId);
-    if (it == enums_.end()) it = enums_.emplace(enumId, enumStore_->GetEnum(enumId)).first;
-    if (TStaticSet* entries = it->second.get(); entries && entries->Active()) {
-      TField* val = entries->FindField("Val");
-      TField* name = entries->FindField("Name");
-      if (val && name)
-        for (entries->First(); !entries->Eof(); entries->Next())
-          if (!val->IsNull() && val->AsLargeInt() == value) return name->AsString();
+    auto known = enumNames_.find(enumId);
+    if (known == enumNames_.end()) {
+      auto it = enums_.find(enumId);
+      if (it == enums_.end()) it = enums_.emplace(enumId, enumStore_->GetEnum(enumId)).first;
+      std::unordered_map<std::int64_t, std::string> names;
+      if (TStaticSet* entries = it->second.get(); entries && entries->Active()) {
+        TField* val = entries->FindField("Val");
+        TField* name = entries->FindField("Name");
+        if (val && name)
+          for (entries->First(); !entries->Eof(); entries->Next())
+            if (!val->IsNull()) names.emplace(val->AsLargeInt(), name->AsString());
+      }
+      known = enumNames_.emplace(enumId, std::move(names)).first;
     }
+    if (auto at = known->second.find(value); at != known->second.end()) return at->second;
   }
   return text;
 }

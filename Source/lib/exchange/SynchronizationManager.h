@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "lib/foundation/LayerDescriptionItf.h"
@@ -140,6 +141,9 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   // For one export: the enumeration store and the entries read from it.
   TEnumStore* enumStore_ = nullptr;
   std::map<int, Ptr<TStaticSet>> enums_;
+  // The names of each enumeration read, by value (the first entry of a
+  // value names it).
+  std::map<int, std::unordered_map<std::int64_t, std::string>> enumNames_;
   // For one export: the fields a record of a description writes (name and
   // enumeration), found once for each field list its handlers answer; the
   // description is held, so that its address names no other.
