@@ -26,8 +26,8 @@ struct TBoundValue {
   std::string s;
   std::tm t{};
   std::unique_ptr<soci::blob> b;  // a blob column read
-  // A blob parameter: the engine makes a new blob of the text at every run,
-  // so the statement can run again.
+  // A blob parameter: the client writes the text as a new blob at every
+  // run of the statement (within one transaction; see BlobParams).
   soci::long_string ls;
   soci::indicator ind = soci::i_ok;
 };
