@@ -7,6 +7,9 @@
 #   jump    `jump Бюджет.Заявки --all` (Черновик -> На рассмотрении) beside
 #           a per-row update of the state with the record-version check
 #           (ours also signs each document with the signer's test key);
+#           the line "jump+sign" sets it beside that update followed by
+#           sign_plain (built beside the program) signing and checking the
+#           same documents' bytes with OpenSSL, as the jump does;
 #   edit    `edit Бюджет.Заявки --all --set Сумма=…` beside a per-row update
 #           of the value with the record-version check;
 #   export  `export Бюджет.Заявки` beside a select of the same rows (isql
@@ -130,7 +133,19 @@ SQL
       PREPARE=$fresh
       read -r ours ours_cpu <<<"$(median_us "$BIN" --db "$work_db" jump Бюджет.Заявки --scheme Демо.СогласованиеЗаявок \
         --action "Отправить на рассмотрение" --all)"
+      # The documents as the jump signed them (its last run's signature
+      # rows), as hexadecimal words, for the baseline that signs them too.
+      SIGN_PLAIN=$(dirname "$BIN")/sign_plain
+      [ -x "$SIGN_PLAIN" ] &&
+        echo "set list on; select cast(DocumentData as varchar(32000) character set octets) as DOC from SignDocRecords;" |
+        isql_run "${work_db%.fdb}.sign.fdb" >"$work/docs.hex"
       read -r plain plain_cpu <<<"$(median_us "${ISQL_CMD[@]}" -i "$work/plain.sql" "$work_db")"
+      if [ -x "$SIGN_PLAIN" ]; then
+        read -r signed signed_cpu <<<"$(median_us sh -c "$(printf '%q ' "${ISQL_CMD[@]}" -i "$work/plain.sql" "$work_db") &&
+          $(printf '%q ' "$SIGN_PLAIN" "$work/eds-user.crt" "$work/eds-user.key" "$work/eds-ca.crt") <'$work/docs.hex'")"
+        [ -e "$work/failed" ] && exit 1
+        report jump+sign "$n" "$ours" "$signed" "$ours_cpu" "$signed_cpu"
+      fi
       PREPARE=
       ;;
     edit)

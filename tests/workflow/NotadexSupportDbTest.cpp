@@ -456,6 +456,19 @@ TEST_F(NotadexSupportDbTest, SignerRefusesHostileInput) {
   EXPECT_TRUE(signer.Verify("текст", sig, info)) << info;
   EXPECT_NE(info.find("CN = ivanov"), std::string::npos) << info;
   EXPECT_FALSE(signer.Verify("текст!", sig, info));
+  // Read back from its bytes, the signer's chain verified a moment ago.
+  EXPECT_TRUE(signer.Verify("текст", sig, info)) << info;
+  // A signer of the same name the trusted certificates do not vouch for
+  // fails after a trusted one passed.
+  ASSERT_EQ(edsRun("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + dir_ + "/stranger.key -out " + dir_ +
+                   "/stranger.crt -days 2 -subj /CN=ivanov"),
+            0);
+  TDocumentSigner stranger;
+  ASSERT_TRUE(stranger.SetUserParams("cert=" + dir_ + "/stranger.crt;key=" + dir_ + "/stranger.key"));
+  std::string forged;
+  ASSERT_TRUE(stranger.Sign("текст", forged));
+  EXPECT_FALSE(signer.Verify("текст", forged, info)) << info;
+  EXPECT_EQ(info.rfind("Подпись неверна", 0), 0u) << info;
   signer.SetTrustedCertificates(dir_ + "/user.crt");
   EXPECT_FALSE(signer.Verify("текст", sig, info)) << "another trust";
 }

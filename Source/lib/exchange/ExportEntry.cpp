@@ -72,9 +72,7 @@ std::string ExportRows(TLayersManager& manager, const std::string& alias, const 
     document->DocumentElement()->SetAttribute("ВерсияСинхронизатора", kExchangeFormatVersion);
   }
   records = static_cast<int>(document->SelectNodes("/*/Объект").size());
-  std::string text;
-  FormatXMLDocument(document, text);
-  if (text.empty()) throw Exception("документ обмена не отформатирован");
+  if (!FormatXMLDocument(document)) throw Exception("документ обмена не отформатирован");
   return document->SaveToText();
 }
 

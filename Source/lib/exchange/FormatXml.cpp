@@ -35,22 +35,32 @@ void InsertText(IXmlDocument& doc, const Ptr<IXmlNode>& top) {
 
 }  // namespace
 
-void FormatXMLDocument(Ptr<IXmlDocument>& document, std::string& text) {
-  if (!document) return;
+namespace {
+
+bool Format(Ptr<IXmlDocument>& document, std::string* text) {
+  if (!document) return false;
   try {
     Ptr<IXmlElement> root = document->DocumentElement();
-    if (!root) return;
+    if (!root) return false;
     InsertText(*document, root);
     // The formatted tree goes into a new document behind the declaration.
     Ptr<IXmlDocument> formatted = NewXmlDocument();
     formatted->SetPreserveWhiteSpace(true);
     formatted->AppendChild(formatted->ImportNode(root, true));
     formatted->InsertBefore(formatted->CreateProcessingInstruction("xml", kDeclarationData), formatted->FirstChild());
-    text = std::string("<?xml ") + kDeclarationData + "?>" + kCrLf + formatted->DocumentElement()->Xml();
+    if (text) text->assign(std::string("<?xml ") + kDeclarationData + "?>" + kCrLf + formatted->DocumentElement()->Xml());
     document = formatted;
+    return true;
   } catch (const std::exception&) {
-    text.clear();
+    if (text) text->clear();
+    return false;
   }
 }
+
+}  // namespace
+
+void FormatXMLDocument(Ptr<IXmlDocument>& document, std::string& text) { Format(document, &text); }
+
+bool FormatXMLDocument(Ptr<IXmlDocument>& document) { return Format(document, nullptr); }
 
 }  // namespace vt

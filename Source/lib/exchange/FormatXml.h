@@ -18,5 +18,8 @@ namespace vt {
 // is empty and document stays as it was. A document without a document
 // element (or none) leaves both untouched.
 void FormatXMLDocument(Ptr<IXmlDocument>& document, std::string& text);
+// The same without the text (for a caller that saves the document itself):
+// true when the document was formatted.
+bool FormatXMLDocument(Ptr<IXmlDocument>& document);
 
 }  // namespace vt

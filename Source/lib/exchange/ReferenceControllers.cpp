@@ -11,6 +11,7 @@
 #include "lib/layer/LayersManager.h"
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/QueryHot.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/Variables.h"
 #include "platform/servers/DataSetStream.h"
@@ -69,7 +70,10 @@ Ptr<ILayer> TGetLayerLinkData::LocateReferenced(ILayer& layer, const std::string
 }
 
 void TGetLayerLinkData::Perform(IParamValues* params) {
-  Ptr<ILayer> layer = LayerOf(params, kLayerParam);
+  // Asked for every field of every record exported: the layer is found in
+  // its object by the class's known place.
+  const Variant given = params ? params->Get_Value(kLayerParam) : Variant();
+  Ptr<ILayer> layer(QueryHot<ILayer>(given.InterfaceRaw()));
   if (!layer) throw EBaseException(this, "Perform", "не задан слой (\"Слой\")");
   const std::string name = params->AsString(kFieldParam);
   Ptr<ILayerDescription> description = layer->GetDescription();

@@ -17,6 +17,7 @@
 #include "lib/layer/ModuleRegistry.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
+#include "platform/core/QueryHot.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/text/Text.h"
 
@@ -50,7 +51,8 @@ class TCursorKeeper {
 
 void AppendName(std::string& list, const std::string& name) {
   if (name.empty()) return;
-  list = list.empty() ? name : list + "," + name;
+  if (!list.empty()) list += ',';
+  list += name;
 }
 
 std::string CaptionAlias(ILayer* layer) {
@@ -78,17 +80,20 @@ void TLayerDescriptionKey::Perform(IParamValues* params) {
 }
 
 void TGetLayerRecordProperty::Perform(IParamValues* params) {
-  Ptr<ILayerDescription> description = params ? params->AsItf<ILayerDescription>("Описание") : nullptr;
+  // Asked for every record exported: the objects are found in their
+  // classes' known places.
+  Ptr<ILayerDescription> description(
+      params ? QueryHot<ILayerDescription>(params->Get_Value("Описание").InterfaceRaw()) : nullptr);
   Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
   if (!fields) throw EBaseException(this, "Perform", "не задано описание слоя (\"Описание\")");
-  Ptr<ILayer> layer = params->AsItf<ILayer>("Слой");
-  const std::string captionAlias = CaptionAlias(layer.get());
   const std::string alias = description->GetAlias();
   if (cache_)
     if (auto it = cache_->find(alias); it != cache_->end()) {
       params->SetAsString("Поля", it->second);
       return;
     }
+  Ptr<ILayer> layer = params->AsItf<ILayer>("Слой");
+  const std::string captionAlias = CaptionAlias(layer.get());
 
   Ptr<IComponentReplacementService> replacements = Query<IComponentReplacementService>(ObjectFactory().GetCustomization());
   std::vector<std::string> list;
@@ -163,7 +168,7 @@ void TGetLayerRecordProperty::Perform(IParamValues* params) {
 }
 
 void TAppendSystemFieldsForExport::Perform(IParamValues* params) {
-  Ptr<ILayer> layer = params ? params->AsItf<ILayer>("Слой") : nullptr;
+  Ptr<ILayer> layer(params ? QueryHot<ILayer>(params->Get_Value("Слой").InterfaceRaw()) : nullptr);
   if (!layer) throw EBaseException(this, "Perform", "не задан слой (\"Слой\")");
   std::string list = params->AsString("Поля");
   Ptr<ILayerDescription> d = layer->GetDescription();

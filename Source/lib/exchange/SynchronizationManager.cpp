@@ -169,6 +169,8 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
   Ptr<TLayersManager> manager = FindLayersManager();
   enumStore_ = manager ? &manager->GetEnumStore() : nullptr;
   enums_.clear();
+  enumNames_.clear();
+  plans_.clear();
   errorText_.clear();
   exportedKeys_.clear();
   notes_.clear();
@@ -186,6 +188,9 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
   auto finish = [&] {
     enumStore_ = nullptr;
     enums_.clear();
+    enumNames_.clear();
+    plans_.clear();
+    fieldBag_ = nullptr;
     paramCache_->Clear();
     if (keyless_ > 0) Note("записей без натурального ключа: " + std::to_string(keyless_));
     if (notesLeftOut_ > 0) notes_.push_back("и ещё замечаний: " + std::to_string(notesLeftOut_));
@@ -282,7 +287,7 @@ void TSynchronizationManager::ExportLayerRecord(IXmlElement* element, ILayer* la
   Ptr<IParamValues> bag = NewParams({{"Описание", Variant(static_cast<IInterface*>(description.get()))},
                                      {kLayerParam, Variant(static_cast<IInterface*>(layer))}});
   FireOperation("ПолучитьСписокПолей", bag.get());
-  std::vector<std::string> names = Split(bag->AsString("Поля"), ',', true, true);
+  const std::string list = bag->AsString("Поля");
 
   std::vector<std::string> nonCopyable;
   if (excludeNonCopyable_) {
@@ -295,6 +300,24 @@ void TSynchronizationManager::ExportLayerRecord(IXmlElement* element, ILayer* la
     if (!value.empty()) nonCopyable = Split(value, ',', true, true);
   }
   Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
+  const auto key = std::make_pair(fields.get(), nonCopyable.empty() ? list : list + ";" + Join(nonCopyable, ","));
+  auto plan = plans_.find(key);
+  if (plan == plans_.end()) plan = plans_.emplace(key, FieldPlan(layer, fields, list, nonCopyable)).first;
+  for (const auto& [name, enumId] : plan->second.written) ExportLayerRecordField(element, layer, name, enumId);
+  if (element->HasAttribute(kNullFieldsAttribute)) {
+    const std::string value = element->GetAttribute(kNullFieldsAttribute);
+    element->RemoveAttribute(kNullFieldsAttribute);
+    element->SetAttribute(kNullFieldsAttribute, value);
+  }
+}
+
+TSynchronizationManager::TFieldPlan TSynchronizationManager::FieldPlan(ILayer* layer,
+                                                                       const Ptr<ILayerFieldsDescription>& fields,
+                                                                       const std::string& list,
+                                                                       const std::vector<std::string>& nonCopyable) {
+  TFieldPlan plan;
+  plan.fields = fields;
+  std::vector<std::string> names = Split(list, ',', true, true);
   if (excludeReadOnly_ && fields) {
     std::vector<std::string> kept;
     for (const std::string& name : names) {
@@ -326,43 +349,68 @@ void TSynchronizationManager::ExportLayerRecord(IXmlElement* element, ILayer* la
       xmlNames_.insert(name);
     }
     if (!written.insert(name).second) throw taken();
-    ExportLayerRecordField(element, layer, name, fields->GetEnumId());
+    plan.written.emplace_back(name, fields->GetEnumId());
   }
-  if (element->HasAttribute(kNullFieldsAttribute)) {
-    const std::string value = element->GetAttribute(kNullFieldsAttribute);
-    element->RemoveAttribute(kNullFieldsAttribute);
-    element->SetAttribute(kNullFieldsAttribute, value);
-  }
+  return plan;
 }
 
 std::string TSynchronizationManager::EnumName(int enumId, TField& field) {
   std::int64_t value = 0;
   const std::string text = field.AsString();
   if (enumStore_ && TryTextToInt64(Trim(text), value)) {
-    auto it = enums_.find(enumId);
-    if (it == enums_.end()) it = enums_.emplace(enumId, enumStore_->GetEnum(enumId)).first;
-    if (TStaticSet* entries = it->second.get(); entries && entries->Active()) {
-      TField* val = entries->FindField("Val");
-      TField* name = entries->FindField("Name");
-      if (val && name)
-        for (entries->First(); !entries->Eof(); entries->Next())
-          if (!val->IsNull() && val->AsLargeInt() == value) return name->AsString();
+    auto known = enumNames_.find(enumId);
+    if (known == enumNames_.end()) {
+      auto it = enums_.find(enumId);
+      if (it == enums_.end()) it = enums_.emplace(enumId, enumStore_->GetEnum(enumId)).first;
+      std::unordered_map<std::int64_t, std::string> names;
+      if (TStaticSet* entries = it->second.get(); entries && entries->Active()) {
+        TField* val = entries->FindField("Val");
+        TField* name = entries->FindField("Name");
+        if (val && name)
+          for (entries->First(); !entries->Eof(); entries->Next())
+            if (!val->IsNull()) names.emplace(val->AsLargeInt(), name->AsString());
+      }
+      known = enumNames_.emplace(enumId, std::move(names)).first;
     }
+    if (auto at = known->second.find(value); at != known->second.end()) return at->second;
   }
   return text;
 }
 
 void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILayer* layer, const std::string& name,
                                                      int enumId) {
-  Ptr<IParamValues> bag = NewParams({{kLayerParam, Variant(static_cast<IInterface*>(layer))},
-                                     {kFieldParam, Variant(name)},
-                                     {"ГлубокаяВыгрузка", Variant(deepExport_)}});
+  // The bag of the last field again, while its handlers left it as it was
+  // made; taken, and put back when this field is written.
+  // A bag holding its three entries alone has no answer in it.
+  const auto unanswered = [](IParamValues& b) {
+    return b.GetCount() == 3 && b.CheckValue(kLayerParam) && b.CheckValue(kFieldParam) &&
+           b.CheckValue("ГлубокаяВыгрузка");
+  };
+  Ptr<IParamValues> bag = std::move(fieldBag_);
+  if (bag && unanswered(*bag)) {
+    bag->Set_Value(kLayerParam, Variant(static_cast<IInterface*>(layer)));
+    bag->Set_Value(kFieldParam, Variant(name));
+    bag->Set_Value("ГлубокаяВыгрузка", Variant(deepExport_));
+  } else {
+    bag = NewParams({{kLayerParam, Variant(static_cast<IInterface*>(layer))},
+                     {kFieldParam, Variant(name)},
+                     {"ГлубокаяВыгрузка", Variant(deepExport_)}});
+  }
   FireOperation("ОбработатьСсылку", bag.get());
-  if (deepExport_ && bag->CheckValue("Объекты"))
+  const bool answered = !unanswered(*bag);
+  struct TPutBack {
+    Ptr<IParamValues>& slot;
+    Ptr<IParamValues>& bag;
+    bool answered;
+    ~TPutBack() {
+      if (!answered) slot = std::move(bag);
+    }
+  } putBack{fieldBag_, bag, answered};
+  if (answered && deepExport_ && bag->CheckValue("Объекты"))
     if (Ptr<IList> objects = bag->AsItf<IList>("Объекты"))
       for (int i = 0; i < objects->Count(); ++i)
         if (Ptr<ILayer> other = objects->Get(i).AsItf<ILayer>()) InternalExport(other.get(), false);
-  if (Ptr<ILayer> properties = LayerParam(bag.get(), "Свойства")) {
+  if (Ptr<ILayer> properties = answered ? LayerParam(bag.get(), "Свойства") : nullptr) {
     TStaticSet* data = properties->GetData();
     if (data && data->Active() && data->RecordCount() > 0) {
       Ptr<IXmlDocument> doc = element->OwnerDocument();
@@ -379,7 +427,7 @@ void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILaye
       Note("слой \"" + layer->GetAlias() + "\", поле \"" + name + "\" " + RecordName(*layer) +
            ": управляющие символы заменены пробелами");
   };
-  if (Ptr<ILayer> reference = LayerParam(bag.get(), "Ссылка")) {
+  if (Ptr<ILayer> reference = answered ? LayerParam(bag.get(), "Ссылка") : nullptr) {
     FireOperation("ПроверитьСвязанныйДокумент", bag.get());
     element->SetAttribute(name, PlainText(GetRecordID(reference.get()), replaced));
     noteReplaced();

@@ -17,8 +17,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/SynchronizationItf.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/xml/XmlDom.h"
@@ -109,6 +111,11 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   Ptr<ILayer> RecordLayer(ILayer* layer);
   void ExportLayerRecord(IXmlElement* element, ILayer* layer);
   void ExportLayerRecordField(IXmlElement* element, ILayer* layer, const std::string& name, int enumId);
+  // The fields of the list a record writes, checked (each an XML name and
+  // no other's); raises as the record's export would.
+  struct TFieldPlan;
+  TFieldPlan FieldPlan(ILayer* layer, const Ptr<ILayerFieldsDescription>& fields, const std::string& list,
+                       const std::vector<std::string>& nonCopyable);
   void ExportLayer(IXmlElement* element, ILayer* layer);
   std::string EnumName(int enumId, TField& field);
   void HandOver(const Ptr<IXmlDocument>& doc, const std::string* key);
@@ -134,6 +141,20 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   // For one export: the enumeration store and the entries read from it.
   TEnumStore* enumStore_ = nullptr;
   std::map<int, Ptr<TStaticSet>> enums_;
+  // The names of each enumeration read, by value (the first entry of a
+  // value names it).
+  std::map<int, std::unordered_map<std::int64_t, std::string>> enumNames_;
+  // For one export: the fields a record of a description writes (name and
+  // enumeration), found once for each field list its handlers answer; the
+  // description is held, so that its address names no other.
+  struct TFieldPlan {
+    Ptr<ILayerFieldsDescription> fields;
+    std::vector<std::pair<std::string, int>> written;
+  };
+  std::map<std::pair<ILayerFieldsDescription*, std::string>, TFieldPlan> plans_;
+  // The bag of "ОбработатьСсылку", used again while no handler answered in
+  // it (taken while in use, so that a nested record makes its own).
+  Ptr<IParamValues> fieldBag_;
 
   // The import.
   TDocumentSettings doc_;

@@ -304,7 +304,10 @@ void TLayerFieldsDescription::RebuildNameIndex() {
   TStaticSet& ds = DataSet();
   if (!FieldsInitialised() && ds.Active()) InitFields();
   // With a filter or a range the hidden records keep their entries.
-  if (!ds.Filtered() && !ds.HasRange()) names_.clear();
+  if (!ds.Filtered() && !ds.HasRange()) {
+    names_.clear();
+    asked_.clear();
+  }
   for (int i = 0; i < ds.VisibleCount(); ++i) enterName(ds.VisibleBuffer(i));
 }
 
@@ -316,18 +319,32 @@ bool TLayerFieldsDescription::LocateByFieldName(const std::string& name) {
   if (hooks_ && ds.State() == TDataSetState::dsBrowse && ds.ActiveBuffer() != NoBuffer && cols_[lfcFieldName] &&
       cols_[lfcFieldName]->Sector() && cols_[lfcFieldName]->Sector()->GetBufString(ds.ActiveBuffer()) == name)
     return true;
+  TSector* names = cols_[lfcFieldName] ? cols_[lfcFieldName]->Sector() : nullptr;
+  if (hooks_ && names && ds.State() == TDataSetState::dsBrowse) {
+    auto it = asked_.find(name);
+    if (it != asked_.end()) {
+      if (ds.SetCurrentBuffer(it->second) && names->GetBufStringView(it->second) == name) return true;
+      asked_.erase(it);
+    }
+  }
   // Keys fold as SameText compares (Latin and Cyrillic without ICU).
   const std::string key = FoldCase(name);
+  const auto found = [&] {
+    if (hooks_ && names && ds.State() == TDataSetState::dsBrowse && asked_.size() < 4096 &&
+        names->GetBufStringView(ds.CurrentBuffer()) == name)
+      asked_.emplace(name, ds.CurrentBuffer());
+    return true;
+  };
   if (hooks_) {
     auto it = names_.find(key);
     if (it != names_.end()) {
-      if (ds.SetCurrentBuffer(it->second) && SameText(curStr(lfcFieldName), name)) return true;
+      if (ds.SetCurrentBuffer(it->second) && SameText(curStr(lfcFieldName), name)) return found();
       names_.erase(it);
     }
   }
   if (!ds.Locate("FieldName", Variant(name), loCaseInsensitive)) return false;
   if (hooks_ && ds.State() == TDataSetState::dsBrowse) names_[key] = ds.CurrentBuffer();
-  return true;
+  return found();
 }
 
 bool TLayerFieldsDescription::FieldExists(const std::string& name) {
@@ -510,6 +527,7 @@ void TLayerFieldsDescription::open(int layerId, bool allColumns) {
   ds.SetParam("pLayerID", std::to_string(layerId));
   ClearEntities();
   names_.clear();
+  asked_.clear();
   setDefs(allColumns);
   ds.SetIndexFieldNames("");
   ds.Open();

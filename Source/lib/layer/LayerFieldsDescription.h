@@ -222,6 +222,9 @@ class TLayerFieldsDescription : public TGroupDataSet, public virtual ILayerField
   bool hooks_ = true;
   bool namesChanged_ = false;
   std::unordered_map<std::string, TRecordBuffer> names_;
+  // Names as asked (not folded) found before: a record found by one still
+  // bears that very name.
+  std::unordered_map<std::string, TRecordBuffer> asked_;
   std::map<TRecordBuffer, Ptr<TLayerFieldDescription>> entities_;
   std::unordered_map<std::string, std::vector<Ptr<TLayerFieldDescription>>> linked_;
   Ptr<IInterface> notesManager_;

@@ -62,7 +62,16 @@ std::string documentText(TRecordAdapter& record) {
 void locate(TRecordAdapter& record) {
   TStaticSet* data = record.Get_SourceObject()->GetData();
   const Variant id = record.Get_AttributeValue("ID");
-  if (data && !id.IsClear()) data->Locate("ID", id);
+  if (!data || id.IsClear()) return;
+  // The adapter's own record, while it still holds the document: no
+  // search of the layer (asked for every document of a jump).
+  const TRecordBuffer own = record.GetRecordBuffer();
+  TField* idField = data->FindField("ID");
+  if (own != NoBuffer && idField && idField->Sector() && data->Active() && data->State() == TDataSetState::dsBrowse &&
+      data->Relation().BufferInUse(own) && !idField->Sector()->BufIsNull(own) &&
+      idField->GetBufValue(own).AsInt64() == id.AsInt64() && data->GotoBookmark(own))
+    return;
+  data->Locate("ID", id);
 }
 
 void markResult(TRecordAdapter& record, int level, const std::string& text) {

@@ -2,6 +2,7 @@
 #include "platform/db/ScriptUpdates.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <iterator>
@@ -151,7 +152,7 @@ TDbColumn describe(const XSQLVAR& v) {
 }
 
 // Binds the holder of one parameter as the type the engine expects there.
-void exchangeUse(soci::session& s, soci::statement& st, const TVarInfo& v, TBoundValue& h) {
+void exchangeUse(soci::statement& st, const TVarInfo& v, TBoundValue& h) {
   switch (v.SqlType) {
     case SQL_SHORT:
     case SQL_LONG:
@@ -165,10 +166,7 @@ void exchangeUse(soci::session& s, soci::statement& st, const TVarInfo& v, TBoun
     case SQL_TYPE_DATE:
     case SQL_TIMESTAMP:
     case SQL_TYPE_TIME: st.exchange(soci::use(h.t, h.ind)); return;
-    case SQL_BLOB:
-      h.b = std::make_unique<soci::blob>(s);
-      st.exchange(soci::use(*h.b, h.ind));
-      return;
+    case SQL_BLOB: st.exchange(soci::use(h.ls, h.ind)); return;
     case SQL_BOOLEAN:
       throw EDatabaseError("TQueryManager", "ProcessQuery", "BOOLEAN parameters are not supported; use an integer");
     default: st.exchange(soci::use(h.s, h.ind)); return;
@@ -194,10 +192,9 @@ void setUse(const TVarInfo& v, const Variant& val, TBoundValue& h) {
     case SQL_TIMESTAMP:
     case SQL_TYPE_TIME: h.t = toTm(val); return;
     case SQL_BLOB:
-      h.s = val.AsString();
+      h.ls.value = val.IsString() ? val.StringRef() : val.AsString();
       // An empty text is stored as no blob at all.
-      if (h.s.empty()) h.ind = soci::i_null;
-      else h.b->append(h.s.data(), h.s.size());
+      if (h.ls.value.empty()) h.ind = soci::i_null;
       return;
     default:
       if (val.type() == VarType::Date) h.s = DateToText(val.AsDate());
@@ -493,13 +490,13 @@ std::unique_ptr<TPreparedStatement> prepareStatement(soci::session& s, const std
   auto* be = static_cast<soci::firebird_statement_backend*>(st.get_backend());
   XSQLDA* in = be->sqlda2p_;
   XSQLDA* out = be->sqldap_;
-  bool blobs = false;
+  bool blobs = false;  // blob columns: their holders carry the data of one run
   const int inCount = in ? in->sqld : 0;
   ps->Uses = std::make_unique<TBoundValue[]>(static_cast<std::size_t>(inCount));
   for (int k = 0; k < inCount; ++k) {
     ps->In.push_back(varInfo(in->sqlvar[k]));
-    blobs = blobs || ps->In.back().SqlType == SQL_BLOB;
-    exchangeUse(s, st, ps->In.back(), ps->Uses[k]);
+    ps->BlobParams = ps->BlobParams || ps->In.back().SqlType == SQL_BLOB;
+    exchangeUse(st, ps->In.back(), ps->Uses[k]);
   }
   const int outCount = (openResult && out) ? out->sqld : 0;
   ps->Intos = std::make_unique<TBoundValue[]>(static_cast<std::size_t>(outCount));
@@ -510,8 +507,8 @@ std::unique_ptr<TPreparedStatement> prepareStatement(soci::session& s, const std
     defineColumn(s, st, ps->Out.back(), ps->Intos[k]);
   }
   st.define_and_bind();
-  // Blob holders carry the data of one run; statements with blobs are not
-  // kept.
+  // Statements reading blobs are not kept; blob parameters are texts
+  // written as a new blob at every run, so those are (within a bracket).
   ps->Cacheable = dataStatement && !blobs;
   return ps;
 }
@@ -529,6 +526,7 @@ void TQueryManager::run(bool openResult, const std::string& sql, const std::vect
   // Only data statements are kept: one found in the cache is one.
   std::unique_ptr<TPreparedStatement> ps = cache.Take(key);
   const bool dataStatement = ps || isDataStatement(sql);
+  if (ps && ps->BlobParams && (updatesLevel_ == 0 || ps->Bracket != updatesSerial_)) ps.reset();
   if (!dataStatement) cache.Clear();
   rowsAffected_ = 0;
   const auto firstRun = std::chrono::steady_clock::now();
@@ -569,8 +567,7 @@ void TQueryManager::run(bool openResult, const std::string& sql, const std::vect
       break;
     } catch (const soci::soci_error& e) {
       // Rows held by another transaction: the statement, undone by the
-      // engine, runs again until the lock timeout; a fresh one, since blob
-      // parameters hold the data of one run.
+      // engine, runs again until the lock timeout, prepared afresh.
       if (!delivered && db_->RetryAfterLockWait(e, firstRun, thisRun)) {
         ps.reset();
         continue;
@@ -590,7 +587,10 @@ void TQueryManager::run(bool openResult, const std::string& sql, const std::vect
       throw EDatabaseError("TQueryManager", "ProcessQuery", e.get_error_message());
     }
   }
-  if (ps->Cacheable) cache.Put(std::move(ps));
+  if (ps->Cacheable && (!ps->BlobParams || updatesLevel_ > 0)) {
+    ps->Bracket = updatesSerial_;
+    cache.Put(std::move(ps));
+  }
 }
 
 bool TQueryManager::BeginUpdates() {
@@ -599,7 +599,9 @@ bool TQueryManager::BeginUpdates() {
       throw EDatabaseError("TQueryManager", "BeginUpdates", "a transaction is already active");
     db_->StartTransaction();
     updateError_ = false;
-    ++updatesSerial_;
+    // Unique among every manager's brackets: a kept statement tells its own.
+    static std::atomic<std::uint64_t> brackets{0};
+    updatesSerial_ = ++brackets;
   }
   ++updatesLevel_;
   return true;

@@ -25,7 +25,10 @@ struct TBoundValue {
   double d = 0;
   std::string s;
   std::tm t{};
-  std::unique_ptr<soci::blob> b;
+  std::unique_ptr<soci::blob> b;  // a blob column read
+  // A blob parameter: the client writes the text as a new blob at every
+  // run of the statement (within one transaction; see BlobParams).
+  soci::long_string ls;
   soci::indicator ind = soci::i_ok;
 };
 
@@ -65,6 +68,11 @@ struct TPreparedStatement {
   std::unique_ptr<TBoundValue[]> Uses, Intos;
   std::vector<TDbColumn> Columns;
   bool Cacheable = false;
+  // Blob parameters: the client keeps the blob it wrote for the next run,
+  // valid within its transaction only, so such a statement is kept for the
+  // update bracket it ran in (its serial) and no longer.
+  bool BlobParams = false;
+  std::uint64_t Bracket = 0;
 };
 
 class TStatementCache {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <vector>
 
 namespace vt {
@@ -133,9 +134,38 @@ struct TDocumentSigner::TKeys {
   TKey key;
 };
 
-// The trusted certificates as read from their file for this session.
+// The trusted certificates as read from their file for this session, and
+// the signers' certificates whose chain they verified: a signature by one
+// of those has only its own signature checked for a while, as verifying the
+// same chain again answers the same (a chain is verified afresh once that
+// while has passed, so that an expiry shows).
 struct TDocumentSigner::TTrusted {
   TStore store;
+  struct TVerified {
+    TX509 cert;
+    std::time_t at = 0;
+  };
+  std::deque<TVerified> verified;
+  static constexpr std::time_t kFreshSeconds = 60;
+
+  bool Verified(X509* cert, std::time_t now) const {
+    for (const TVerified& v : verified)
+      if (now - v.at < kFreshSeconds && now >= v.at && X509_cmp(v.cert.p, cert) == 0) return true;
+    return false;
+  }
+  void Remember(X509* cert, std::time_t now) {
+    for (TVerified& v : verified)
+      if (X509_cmp(v.cert.p, cert) == 0) {
+        v.at = now;
+        return;
+      }
+    constexpr std::size_t kMost = 16;
+    if (verified.size() >= kMost) verified.pop_front();
+    if (X509_up_ref(cert) != 1) return;
+    verified.emplace_back();
+    verified.back().cert.p = cert;
+    verified.back().at = now;
+  }
 };
 
 struct TDocumentSigner::TLastSigned {
@@ -266,8 +296,24 @@ bool TDocumentSigner::Verify(const std::string& document, const std::string& sig
     }
     trusted_ = std::move(trusted);
   }
+  // Signers whose chains were all verified a moment ago need only their
+  // signatures checked; any other signature is verified whole.
+  const std::time_t now = std::time(nullptr);
+  bool chainsKnown = false;
+  if (CMS_set1_signers_certs(cms.p, nullptr, 0) >= 0) {
+    STACK_OF(CMS_SignerInfo)* infos = CMS_get0_SignerInfos(cms.p);
+    const int count = infos ? sk_CMS_SignerInfo_num(infos) : 0;
+    chainsKnown = count > 0;
+    for (int i = 0; i < count && chainsKnown; ++i) {
+      X509* cert = nullptr;
+      CMS_SignerInfo_get0_algs(sk_CMS_SignerInfo_value(infos, i), nullptr, &cert, nullptr, nullptr);
+      chainsKnown = cert && trusted_->Verified(cert, now);
+    }
+  }
+  ERR_clear_error();
   TBio data(BIO_new_mem_buf(document.data(), static_cast<int>(document.size())));
-  const int ok = CMS_verify(cms.p, nullptr, trusted_->store.p, data.p, nullptr, CMS_BINARY);
+  const int ok = CMS_verify(cms.p, nullptr, trusted_->store.p, data.p, nullptr,
+                            CMS_BINARY | (chainsKnown ? CMS_NO_SIGNER_CERT_VERIFY : 0));
   std::string who, serial;
   if (STACK_OF(X509)* signers = CMS_get0_signers(cms.p)) {
     if (sk_X509_num(signers) > 0) {
@@ -275,6 +321,8 @@ bool TDocumentSigner::Verify(const std::string& document, const std::string& sig
       who = nameText(X509_get_subject_name(c));
       serial = serialText(c);
     }
+    if (ok == 1 && !chainsKnown)
+      for (int i = 0; i < sk_X509_num(signers); ++i) trusted_->Remember(sk_X509_value(signers, i), now);
     sk_X509_free(signers);
   }
   if (ok != 1) {

@@ -956,11 +956,15 @@ bool IsXmlName(std::string_view name) {
            (c >= 0x203F && c <= 0x2040);
   };
   if (name.empty()) return false;
+  // Latin and the Russian alphabet are all in the document's code page.
+  bool inCodePage = true;
   for (std::size_t i = 0; i < name.size();) {
     const auto [cp, len] = DecodeUtf8(name, i);
     if (cp < 0 || !(i == 0 ? start(cp) : rest(cp))) return false;
+    inCodePage = inCodePage && (cp < 0x80 || (cp >= 0x410 && cp <= 0x44F) || cp == 0x401 || cp == 0x451);
     i += len;
   }
+  if (inCodePage) return true;
   // A character reference is no part of a name.
   std::string ansi;
   return Utf8ToCp1251(name, ansi);

@@ -95,6 +95,42 @@ TEST_F(StatementReuseTest, RepeatedStatementsGiveFreshResults) {
   EXPECT_GT(Db()->Statements().Size(), 0u);
 }
 
+TEST_F(StatementReuseTest, AStatementWithBlobParametersIsKeptWithinItsBracket) {
+  auto qm = NewManager();
+  qm->ProcessQuery(false, "create table BlobProbe (ID integer, B blob sub_type 0, T blob sub_type 1)");
+  const std::string values[] = {std::string("a\0b", 3), std::string(100000, 'x') + "конец", std::string(), "текст",
+                                "ещё"};
+  const auto insert = [&](int i) {
+    qm->ResetParams();
+    qm->CheckParamData("ID", TDbFieldType::Integer, 4, i);
+    qm->CheckParamData("B", TDbFieldType::Blob, 0, Variant(values[i]));
+    qm->CheckParamData("T", TDbFieldType::Blob, 0, i == 1 ? Variant::Null() : Variant(values[4 - i]));
+    qm->ProcessQuery(false, "insert into BlobProbe (ID, B, T) values (?, ?, ?)");
+    EXPECT_EQ(qm->RowsAffected(), 1);
+  };
+  // Each in a transaction of its own, then three in one bracket (the
+  // statement kept for all of them), then one after the bracket.
+  insert(0);
+  EXPECT_EQ(Db()->Statements().Size(), 0u) << "not kept past its transaction";
+  ASSERT_TRUE(qm->BeginUpdates());
+  for (int i = 1; i < 4; ++i) {
+    insert(i);
+    EXPECT_EQ(Db()->Statements().Size(), 1u) << "kept within the bracket";
+  }
+  ASSERT_TRUE(qm->EndUpdates());
+  insert(4);
+  qm->ProcessQuery(true, "select ID, B, T from BlobProbe order by ID");
+  auto r = qm->GetSource();
+  ASSERT_EQ(r->RecordCount(), 5);
+  for (int i = 0; i < 5; ++i) {
+    // An empty text is stored as no blob at all.
+    if (values[i].empty()) EXPECT_TRUE(r->Value(i, "B").IsNull());
+    else EXPECT_EQ(r->Value(i, "B").AsString(), values[i]) << i;
+    if (i == 1 || values[4 - i].empty()) EXPECT_TRUE(r->Value(i, "T").IsNull()) << i;
+    else EXPECT_EQ(r->Value(i, "T").AsString(), values[4 - i]) << i;
+  }
+}
+
 TEST_F(StatementReuseTest, KeptStatementsDoNotHoldBackMetadataChanges) {
   auto qm = NewManager();
   qm->ProcessQuery(false, "create table ReuseProbe (ID integer, S varchar(10))");
