@@ -346,16 +346,31 @@ void TLayersManager::loadAliasIndex() {
 
 namespace {
 
-bool StoreHasAlias(const Ptr<TQueryManager>& queryManager, const std::string& alias) {
+// Whether the store may hold a layer of the alias: false only when a probe
+// of one row says it holds none. A text the column cannot hold (not UTF-8,
+// control characters) is not sent, nor is anything asked inside a bracket
+// of updates of the manager's query manager (a refused statement would mark
+// the save as failed): the index is then read as before, as it is when the
+// probe fails.
+bool StoreMayHaveAlias(const Ptr<TQueryManager>& queryManager, const std::string& alias) {
+  if (!queryManager) return false;
+  if (queryManager->UpdatesLevel() > 0 || !IsValidUtf8(alias) ||
+      std::any_of(alias.begin(), alias.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+    return true;
   // No stored alias is longer than its column's 255 characters.
   const auto characters = std::count_if(alias.begin(), alias.end(), [](char c) { return (c & 0xC0) != 0x80; });
-  if (!queryManager || alias.empty() || characters > 255) return false;
+  if (alias.empty() || characters > 255) return false;
   auto ds = Make<TStaticSet>();
   ds->SetQueryManager(queryManager);
   ds->GetSQLParams()->SetAsString("pAlias", alias);
   ds->SetSQL(kAliasProbeQuery);
-  ds->Open();
-  const bool found = ds->RecordCount() > 0;
+  bool found = true;
+  try {
+    ds->Open();
+    found = ds->RecordCount() > 0;
+  } catch (const std::exception& e) {
+    LogEvent(std::string("TLayersManager: the alias probe failed, the index is read again: ") + e.what(), llDebug);
+  }
   ds->Finalize();
   return found;
 }
@@ -371,7 +386,7 @@ int TLayersManager::GetLayerIDByAlias(const std::string& alias, bool refresh) {
   if (!refresh) return -1;
   // The index is read again only when the store has the alias now (added
   // since it was read): the factory asks for every name it makes.
-  if (StoreHasAlias(queryManager_, alias)) {
+  if (StoreMayHaveAlias(queryManager_, alias)) {
     loadAliasIndex();
     it = aliases_.find(key);
     if (it != aliases_.end()) return it->second.ID;
