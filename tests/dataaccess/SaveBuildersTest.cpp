@@ -767,6 +767,37 @@ TEST_F(SaveBuildersLayerDataTest, KeyClashesInAnyRunFailTheSaveNamingTheFirstCla
     layer->GetData()->CancelUpdates();
   }
 
+  // Changed rows and new rows one after the other (a run of one kind is
+  // proved across the records of the other): a new row written between two
+  // changed rows whose key a later changed row takes clashes; without it
+  // every record is saved.
+  auto interleaved = [&](int clashAt) {
+    for (int k = 0; k < 200; ++k) {
+      const int id = kFirst + k;
+      Edit(*layer, id, {{"Title", Variant("чередом")}});
+      if (k == 100 && clashAt >= 0) Edit(*layer, id, {{"Code", Variant(9900)}});
+      const int code = k == clashAt ? 9900 : 20000 + k;
+      Append(*layer, {{"ID", Variant(8100 + k)}, {"LayerRef", Variant(600)}, {"Code", Variant(code)},
+                      {"Title", Variant("н")}});
+    }
+  };
+  {
+    SCOPED_TRACE("a new row between changed rows takes a later row's new key");
+    interleaved(40);
+    try {
+      layer->Commit(false);
+      ADD_FAILURE() << "a clashing key saved";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("Code\" = 9900"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Scalar("select count(*) from LayerData where StrField00 = 'чередом' or ID >= 8100").AsInt(), 0);
+    layer->GetData()->CancelUpdates();
+  }
+  interleaved(-1);
+  layer->Commit(false);
+  EXPECT_EQ(Scalar("select count(*) from LayerData where StrField00 = 'чередом'").AsInt(), 200);
+  EXPECT_EQ(Scalar("select count(*) from LayerData where ID >= 8100 and IntField00 = ID + 11900").AsInt(), 200);
+
   // Every key moved at once, none clashing: saved.
   for (int id = kFirst; id < kFirst + kRows; ++id) Edit(*layer, id, {{"Code", Variant(id + 1000)}});
   layer->Commit(false);

@@ -301,7 +301,8 @@ TEST(LayerDescription, BuildQueryTexts) {
                               "VarChar(255)) Mask, Cast(1 as Integer) SaveIntoDB, Cast(0 as Integer) EntityRef"),
             std::string::npos);
   EXPECT_EQ(ds->GetSQL().find(",Mask,"), std::string::npos);
-  EXPECT_NE(ds->GetSQL().find("where RecordIndex=@pLayerID}"), std::string::npos);
+  // The layer is a bound parameter: one prepared statement serves every layer.
+  EXPECT_NE(ds->GetSQL().find("where RecordIndex=~pLayerID}"), std::string::npos);
 }
 
 }  // namespace

@@ -680,9 +680,10 @@ Ptr<TStaticSet> TSystemLayerDataAccess::readLayer(ILayerDescription* description
     rows->SetCachedUpdates(true);
     rows->SetQueryManager(queryManager_);
     rows->GetSQLParams()->SetAsInteger("pSysLayerRef", description->GetId());
-    rows->SetSQL("[PumpData] {/*Загрузка системного слоя " + SqlCommentText(description->GetAlias()) + "*/" + "\r\n" +
-                 "select --+ FIRST_ROWS \r\n" + columns + "\r\nfrom " + Ident(description->GetTableName()) +
-                 "\r\nwhere LayerRef = ~pSysLayerRef}");
+    // One text for every system layer of the table (the layer is the bound
+    // parameter), so that the statement is prepared once a session.
+    rows->SetSQL("[PumpData] {/*Загрузка системного слоя*/\r\nselect --+ FIRST_ROWS \r\n" + columns + "\r\nfrom " +
+                 Ident(description->GetTableName()) + "\r\nwhere LayerRef = ~pSysLayerRef}");
     rows->Open();
     rows->SetQueryManager(nullptr);
     rows->SetIndexFieldNames("LayerRef");

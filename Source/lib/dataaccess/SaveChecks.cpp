@@ -345,11 +345,11 @@ void TRunCheckNaturalKeyQuery::DoFinalize() {
 
 // The save writes its records one by one in the order of the update log
 // (deletions first), each checked just before its write. One statement
-// proves a run of records of one kind that follow each other in that order
-// at once: no stored row under the shared condition has the new key of any
-// of them (other than its own row), and no two of them have keys that the
-// database could take for equal (texts compared ignoring case and trailing
-// blanks). Their checks, one by one, would then find nothing either: a row
+// proves the next records of one kind in that order at once: no stored row
+// under the shared condition has the new key of any of them (other than its
+// own row), and no two of them, nor one of them and a record of the other
+// kind written between them, have keys that the database could take for
+// equal (texts compared ignoring case and trailing blanks). Their checks, one by one, would then find nothing either: a row
 // that clashes with a record is a stored row or one written before it in
 // the run. The proof leaves out the parts of the check that bind the
 // record's budget, version or group, so it finds more than each check; when
@@ -399,10 +399,26 @@ bool TRunCheckNaturalKeyQuery::proved(TQueryRecordBuffer newData) {
   std::string shape;
   std::vector<Variant> values;
   std::set<std::string> seen;
+  // The keys of the records of the other kind that are written between
+  // the proved ones (an insert between two updates): a proved record whose
+  // key one of them has is not proved.
+  std::set<std::string> between;
+  std::vector<std::string> pending;
+  auto foldedKey = [&](TQueryRecordBuffer record) {
+    std::string folded;
+    for (const std::string& name : names)
+      folded += UpperCase(TrimRight(valueText(fieldNames_->Get(name).AsItf<IQueryParam>().get(), record))) + '\x1f';
+    return folded;
+  };
   bool clash = false;
   for (std::size_t i = at; i < log.size() && proofs_.size() < static_cast<std::size_t>(kRVersionBatchSize); ++i) {
     if (log[i].Kind == ukDeleted) continue;  // written before all of them
-    if (log[i].Kind != log[at].Kind) break;
+    if (log[i].Kind != log[at].Kind) {
+      pending.push_back(foldedKey(log[i].After));
+      continue;
+    }
+    between.insert(pending.begin(), pending.end());
+    pending.clear();
     const TQueryRecordBuffer after = log[i].After;
     std::string folded;
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -430,6 +446,8 @@ bool TRunCheckNaturalKeyQuery::proved(TQueryRecordBuffer newData) {
     if (!seen.insert(folded).second) clash = true;
     proofs_.emplace_back(after, true);
   }
+  for (const std::string& key : between)
+    if (seen.count(key)) clash = true;
   bool clear = !clash && !proofs_.empty();
   if (clear) {
     const std::string& sql = batch_->Text(shape, [&] {

@@ -107,8 +107,11 @@ bool TCommitProgressQueue::Post(int number, std::unique_ptr<TLayerCommitProgress
     ++posted_;
     // Only a wait this message ends is woken: the wait for the end of a
     // short save would otherwise wake and look through the queue at every
-    // record saved.
-    wake = takers_ > 0 || std::find(awaited_.begin(), awaited_.end(), number) != awaited_.end();
+    // record saved. A taker waits only on an empty queue, so the first
+    // message wakes it and it takes the others without waiting; a save does
+    // not wake the thread for every record it posts while it is behind.
+    wake = (takers_ > 0 && items_.size() == 1) ||
+           std::find(awaited_.begin(), awaited_.end(), number) != awaited_.end();
   }
   if (wake) cv_.notify_all();
   return true;

@@ -520,8 +520,7 @@ void TLayerCache::LoadStatistics() {
   Ptr<ILayerCustomizer> customizer = layer->GetCustomizer();
   if (!d || !customizer) return;
   const std::string table = d->GetTableName();
-  const std::string condition =
-      IsTableOfLayerDataClass(table) ? "(LayerRef=" + std::to_string(layer->GetLayerID()) + ")" : "(1=1)";
+  const bool layerData = IsTableOfLayerDataClass(table);
   try {
     Ptr<IInterface> qm = customizer->GetQueryManager();
     // A customizer without a query manager of its own reads through the
@@ -530,10 +529,11 @@ void TLayerCache::LoadStatistics() {
       if (Ptr<TLayersManager> m = FindLayersManager()) qm = Ptr<IInterface>(m->GetQueryManager().get());
     if (!qm) return;
     auto stats = Make<TStaticSet>();
-    // The table name stands only as a checked identifier and the layer's
-    // identifier is a number: nothing else reaches the text.
+    // The table name stands only as a checked identifier; the layer's
+    // identifier is bound, so that one statement serves every layer.
+    if (layerData) stats->GetSQLParams()->SetAsInteger("pStatsLayerRef", layer->GetLayerID());
     stats->SetSQL("[PumpData]{ SELECT max(UpdateDate) dt,count(*) cnt FROM " + SqlTableName(table) + " WHERE " +
-                  condition + " }");
+                  (layerData ? "(LayerRef=~pStatsLayerRef)" : "(1=1)") + " }");
     stats->SetQueryManager(qm);
     stats->Open();
     if (stats->RecordCount() > 0 && stats->FieldCount() >= 2) {

@@ -159,6 +159,18 @@ void TLayerDescription::BuildQuery(TStaticSet& ds, bool allLayers) {
     ds.SetSQL("[PumpData] {select " + list + " from Vozadi where ID in (@pID)}");
 }
 
+namespace {
+
+// The description's own read of one layer: the identifier bound, so that
+// every layer's read is one prepared statement.
+void buildOneLayerQuery(TStaticSet& ds) {
+  std::string list = kLayerDescriptionColumns;
+  if (GetMetadataCache()) list = CheckFieldsInDB(ds.QueryManager(), list, "Vozadi");
+  ds.SetSQL("[PumpData] {select " + list + " from Vozadi where ID = ~pID}");
+}
+
+}  // namespace
+
 Variant TLayerDescription::cur(const char* column) const {
   TStaticSet& ds = DataSet();
   TField* f = ds.FindField(column);
@@ -274,8 +286,13 @@ void TLayerDescription::OpenOneOfAll(int layerId, bool dropExtensionCache) {
 void TLayerDescription::open(int layerId, bool allColumns, bool dropExtensionCache) {
   TStaticSet& ds = DataSet();
   if (!ds.QueryManager()) throw EBaseException("TLayerDescription", "Open", "объект не соединен с базой данных");
-  if (Trim(ds.GetSQL()).empty()) BuildQuery(ds, layerId == -1);
-  ds.SetParam("pID", std::to_string(layerId));
+  if (Trim(ds.GetSQL()).empty()) {
+    if (layerId == -1)
+      BuildQuery(ds, true);
+    else
+      buildOneLayerQuery(ds);
+  }
+  ds.GetSQLParams()->SetAsInteger("pID", layerId);
   nk_.Clear();
   if (controls_) controls_.reset();
   setDefs();

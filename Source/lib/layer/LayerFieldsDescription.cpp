@@ -224,12 +224,12 @@ void TLayerFieldsDescription::BuildQuery(TStaticSet& ds, bool allLayers, bool on
     ds.SetSQL("[PumpData] {select " + list +
               ", Cast(Mask as VarChar(255)) Mask, Cast(1 as Integer) SaveIntoDB, RecordIndex, Cast(0 as Integer) "
               "EntityRef, Cast(null as varchar(2048)) RegExpress, Coalesce(FieldFlags, 0) FieldFlags from LayerFields" +
-              std::string(oneOfAll ? " where RecordIndex=@pLayerID}" : "}"));
+              std::string(oneOfAll ? " where RecordIndex=~pLayerID}" : "}"));
   else
     ds.SetSQL("[PumpData] {select " + list +
               ", Cast(Mask as VarChar(255)) Mask, Cast(1 as Integer) SaveIntoDB, Cast(0 as Integer) EntityRef, "
               "Cast(null as varchar(2048)) RegExpress, Coalesce(FieldFlags, 0) FieldFlags from LayerFields where "
-              "RecordIndex=@pLayerID}");
+              "RecordIndex=~pLayerID}");
 }
 
 void TLayerFieldsDescription::InitFields() {
@@ -524,7 +524,9 @@ void TLayerFieldsDescription::open(int layerId, bool allColumns) {
   if (!ds.QueryManager())
     throw EBaseException("TLayerFieldsDescription", "Open", "объект не соединён с базой данных");
   if (Trim(ds.GetSQL()).empty()) BuildQuery(ds, allColumns, layerId != -1);
-  ds.SetParam("pLayerID", std::to_string(layerId));
+  // Bound (one prepared statement for every layer); a text of a caller's
+  // own that names "@pLayerID" gets its digits.
+  ds.GetSQLParams()->SetAsInteger("pLayerID", layerId);
   ClearEntities();
   names_.clear();
   asked_.clear();

@@ -1,6 +1,8 @@
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/NearestAliases.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "platform/dataset/FieldWrite.h"
@@ -41,6 +43,9 @@ namespace {
 
 // The index folds the aliases itself (UpperCase): the engine is not asked to.
 constexpr const char* kAliasIndexQuery = "select ID, Alias as TextAlias from Vozadi";
+// Whether the store holds a layer of the alias (as the index folds it).
+constexpr const char* kAliasProbeQuery =
+    "[PumpData] {select first 1 ID from Vozadi where Upper(Alias) = Upper(CAST(~pAlias AS VARCHAR(255)))}";
 constexpr const char* kDBTypeQuery =
     "/*$T-*/ select case when '' is null then 1 else 0 end DBType from Single /*$T=*/";
 constexpr const char* kLayerConditionsEvent = "ПолучениеОграниченийДляСлоя";
@@ -339,6 +344,39 @@ void TLayersManager::loadAliasIndex() {
     if (aliases_.find(key) == aliases_.end()) aliases_.emplace(key, row);
 }
 
+namespace {
+
+// Whether the store may hold a layer of the alias: false only when a probe
+// of one row says it holds none. A text the column cannot hold (not UTF-8,
+// control characters) is not sent, nor is anything asked inside a bracket
+// of updates of the manager's query manager (a refused statement would mark
+// the save as failed): the index is then read as before, as it is when the
+// probe fails.
+bool StoreMayHaveAlias(const Ptr<TQueryManager>& queryManager, const std::string& alias) {
+  if (!queryManager) return false;
+  if (queryManager->UpdatesLevel() > 0 || !IsValidUtf8(alias) ||
+      std::any_of(alias.begin(), alias.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+    return true;
+  // No stored alias is longer than its column's 255 characters.
+  const auto characters = std::count_if(alias.begin(), alias.end(), [](char c) { return (c & 0xC0) != 0x80; });
+  if (alias.empty() || characters > 255) return false;
+  auto ds = Make<TStaticSet>();
+  ds->SetQueryManager(queryManager);
+  ds->GetSQLParams()->SetAsString("pAlias", alias);
+  ds->SetSQL(kAliasProbeQuery);
+  bool found = true;
+  try {
+    ds->Open();
+    found = ds->RecordCount() > 0;
+  } catch (const std::exception& e) {
+    LogEvent(std::string("TLayersManager: the alias probe failed, the index is read again: ") + e.what(), llDebug);
+  }
+  ds->Finalize();
+  return found;
+}
+
+}  // namespace
+
 int TLayersManager::GetLayerIDByAlias(const std::string& alias, bool refresh) {
   if (destroyed_) return -1;
   if (!aliasesLoaded_) loadAliasIndex();
@@ -346,9 +384,13 @@ int TLayersManager::GetLayerIDByAlias(const std::string& alias, bool refresh) {
   auto it = aliases_.find(key);
   if (it != aliases_.end()) return it->second.ID;
   if (!refresh) return -1;
-  loadAliasIndex();
-  it = aliases_.find(key);
-  if (it != aliases_.end()) return it->second.ID;
+  // The index is read again only when the store has the alias now (added
+  // since it was read): the factory asks for every name it makes.
+  if (StoreMayHaveAlias(queryManager_, alias)) {
+    loadAliasIndex();
+    it = aliases_.find(key);
+    if (it != aliases_.end()) return it->second.ID;
+  }
   // A layer derived at run time is built on its first request, whatever
   // road asks for it.
   if (const auto& build = LayersManagerHooks().BuildDerivedLayer; build && build(*this, alias)) {
@@ -428,6 +470,56 @@ TLayerDescription* TLayersManager::baseDescription() {
   return baseDescription_.get();
 }
 
+namespace {
+
+// The entry of the system layers' descriptions among the layers' own (no
+// layer has this identifier: those made at run time count down from -1).
+constexpr int kSystemDescriptionsKey = std::numeric_limits<int>::min();
+
+// The descriptions of every system layer (their type's range), read as the
+// description of all layers is and kept among the layers' own: dropped
+// with them. Nil when they cannot be read (each layer is then read alone).
+TLayerDescription* systemDescriptions(std::map<int, Ptr<TLayerDescription>>& kept,
+                                      const Ptr<TQueryManager>& queryManager) {
+  Ptr<TLayerDescription>& entry = kept[kSystemDescriptionsKey];
+  if (!entry) {
+    constexpr const char* kSystemLayers = "LayerType between 99000000 and 99999999";
+    auto read = Make<TLayerDescription>(true);
+    TStaticSet& ds = read->DataSet();
+    TStaticSet& fields = read->Fields().DataSet();
+    auto restrict = [](TStaticSet& set, const std::string& where) {
+      std::string sql = set.GetSQL();
+      const std::size_t end = sql.rfind('}');
+      if (end == std::string::npos) return false;
+      set.SetSQL(sql.insert(end, " where " + where));
+      return true;
+    };
+    ds.SetQueryManager(queryManager);
+    try {
+      TLayerDescription::BuildQuery(ds, true);
+      TLayerFieldsDescription::BuildQuery(fields, true, false);
+      if (!restrict(ds, kSystemLayers) ||
+          !restrict(fields, std::string("RecordIndex in (select ID from Vozadi where ") + kSystemLayers + ")"))
+        throw Exception("the descriptions' texts changed");
+      read->Open(-1);
+    } catch (const std::exception& e) {
+      LogEvent(std::string("TLayersManager: the system layers' descriptions are read one by one: ") + e.what(),
+               llDebug);
+      read->Finalize();
+      // The first layer read alone then starts from a fresh extension cache.
+      if (LayerDescriptionHooks().DropExtensionCache) LayerDescriptionHooks().DropExtensionCache();
+      read = Make<TLayerDescription>(true);
+      read->DataSet().Open();
+      read->Fields().DataSet().Open();
+    }
+    read->DataSet().SetQueryManager(nullptr);
+    entry = read;
+  }
+  return entry.get();
+}
+
+}  // namespace
+
 void TLayersManager::dropDescriptions() {
   for (auto& [id, d] : layerDescriptions_) d->Finalize();
   layerDescriptions_.clear();
@@ -448,6 +540,13 @@ Ptr<ILayerDescription> TLayersManager::DescriptionCopy(int layerId, bool applied
     baseDescription_ = empty;
     source = empty.get();
   }
+  // A system layer's rows come from the descriptions of all system layers,
+  // read together the first time one is asked for (a start asks for dozens
+  // of them, each two statements of its own otherwise).
+  if (!source && queryManager_ && layerDescriptions_.find(layerId) == layerDescriptions_.end())
+    if (TLayerDescription* system = systemDescriptions(layerDescriptions_, queryManager_);
+        system && system->DataSet().Locate("ID", Variant(layerId)))
+      source = system;
   if (!source) {
     // The layer's own rows, read once, as the description of all layers
     // would hold them.
