@@ -12,8 +12,12 @@
 #           same documents' bytes with OpenSSL, as the jump does;
 #   edit    `edit Бюджет.Заявки --all --set Сумма=…` beside a per-row update
 #           of the value with the record-version check;
-#   export  `export Бюджет.Заявки` beside a select of the same rows (isql
-#           writes them as its table);
+#   export  `export Бюджет.Заявки` beside export_plain (built beside the
+#           program): one select of the same rows and columns through plain
+#           SOCI, the same XML document written as text and converted to
+#           windows-1251 with iconv (checked once, at the first size, to be
+#           byte-identical to the host's); the line "export-isql" sets it
+#           beside isql writing six of the columns as its table;
 #   params  `params panel Демо.ПараметрыЗаявок` with "$Layer.Сумма" < 100000
 #           `--open Бюджет.Заявки` (the rows' numbers printed) beside the
 #           same filtered select of the columns the layer reads, the numbers
@@ -171,7 +175,25 @@ SQL
         >"$work/plain.sql"
       "$BIN" --db "$db" export Бюджет.Заявки --out "$work/out.xml" >/dev/null 2>&1 || true
       read -r ours ours_cpu <<<"$(median_us "$BIN" --db "$db" export Бюджет.Заявки --out "$work/out.xml")"
+      EXPORT_PLAIN=$(dirname "$BIN")/export_plain
+      if [ -x "$EXPORT_PLAIN" ]; then
+        read -r plain plain_cpu <<<"$(median_us "${plain_env[@]}" "$EXPORT_PLAIN" "$db" "$work/plain.xml")"
+        [ -e "$work/failed" ] && exit 1
+        # Equal work: once, at the first size, the two documents must be
+        # the same bytes (nothing in them differs by nature).
+        if [ -z "${export_checked:-}" ]; then
+          export_checked=1
+          if cmp -s "$work/out.xml" "$work/plain.xml"; then
+            echo "export  n=$n the host's XML and export_plain's are byte-identical ($(stat -c %s "$work/out.xml") bytes)"
+          else
+            echo "export  n=$n the host's XML and export_plain's differ: $(cmp "$work/out.xml" "$work/plain.xml" 2>&1 | head -1)"
+          fi
+        fi
+        report export "$n" "$ours" "$plain" "$ours_cpu" "$plain_cpu"
+      fi
+      # The second baseline: isql writing the six columns as its table.
       read -r plain plain_cpu <<<"$(median_us sh -c "$(printf '%q ' "${ISQL_CMD[@]}" -i "$work/plain.sql" "$db") >'$work/out.txt'")"
+      road=export-isql
       ;;
     params)
       # The layer's dataset holds every column its select reads (the request's
