@@ -719,5 +719,97 @@ TEST_F(LayerSaveChecksTest, ReferencesToOldKeysInAnyRunFailTheSaveNamingTheFirst
   EXPECT_EQ(Scalar("select count(*) from LayerData where IntField00 = ID + 5000 and " + rows).AsInt(), kRows);
 }
 
+// The referring layer's own conditions (the rights of its user among them)
+// are asked for by a save only when one of its records needs the
+// referential check, once in that save, and anew in every later save that
+// needs them: a save that changes no referenced field does not ask at all,
+// and a check refuses by the rights the user has at the time of the save.
+TEST_F(LayerSaveChecksTest, ReferringLayersRightsAreAskedOnlyBySavesThatCheckReferences) {
+  InstallLayerSaveAccess();
+  int asked = 0;
+  int hidden = 2002;  // the referring row the user does not see
+  auto limited = [&] {
+    Ptr<TLayer> document = Document();
+    document->ConnectController(kLayerConditionsEventName, Make<TFuncController>([&](IParamValues* bag) {
+                                  ++asked;
+                                  auto cc = RequireConditionConstructor();
+                                  Ptr<IDocCondition> seen = cc->Operation(
+                                      coNotEqual,
+                                      {Variant(cc->FieldOperand("ID")), Variant(cc->ValueOperand(Variant(hidden)))});
+                                  Ptr<IDocCondition> before = bag->CheckValue(kResultParam)
+                                                                  ? bag->Get_Value(kResultParam).AsItf<IDocCondition>()
+                                                                  : nullptr;
+                                  bag->Set_Value(kResultParam, Variant(AppendCondition(before, seen)));
+                                }));
+    return Ptr<ILayer>(document);
+  };
+  manager->makers[200] = limited;
+  manager->aliasMakers["Тест.Документ"] = limited;
+  // The handbook with a field of its own that nothing refers to.
+  auto layer = WithConditions(savecheck::NewLayer(
+      Describe(100, "LayerData", "Тест.Справочник",
+               {{.Name = "Code", .DbName = "IntField00", .Type = 1, .Role = 1, .NaturalKey = 1},
+                {.Name = "Title", .DbName = "StrField00", .Type = 3, .Role = 2, .NaturalKey = 2},
+                {.Name = "Amount", .DbName = "IntField05", .Type = 1, .Role = 2}}),
+      qm));
+  ConnectBuildQueryControllersToLayer(layer.get());
+  for (int id : {81, 82}) {
+    Db()->ExecuteImmediate("insert into LayerData (ID, LayerRef, IntField00, StrField00, RVersion) values (" +
+                           std::to_string(id) + ", 100, " + std::to_string(id) + ", 'н', 1)");
+    Record(*layer, {{"ID", id}, {"Code", id}, {"Title", "н"}, {"RVersion", 1}});
+  }
+  layer->GetData()->CommitUpdates();
+  Db()->ExecuteImmediate("insert into LayerData (ID, LayerRef, IntField01, StrField01) values (2001, 200, 81, 'н')");
+  Db()->ExecuteImmediate("insert into LayerData (ID, LayerRef, IntField01, StrField01) values (2002, 200, 82, 'н')");
+  TStaticSet& ds = *layer->GetData();
+  auto set = [&](int id, const char* field, int value) {
+    ASSERT_TRUE(ds.Locate("ID", Variant(id)));
+    ds.Edit();
+    ds.FieldByName(field)->SetAsInteger(value);
+    ds.Post();
+  };
+  // A save; a saved layer takes its changes as read.
+  auto save = [&] {
+    const std::string failure = Commit(*layer);
+    if (failure.empty()) ds.CommitUpdates();
+    return failure;
+  };
+  auto made = [last = TDeferredRefCondition::MadeCount()]() mutable {
+    const std::uint64_t now = TDeferredRefCondition::MadeCount(), delta = now - last;
+    last = now;
+    return delta;
+  };
+  const std::string refused = "Нарушение ссылочной целостности: в слое \"Слой Тест.Документ\" присутствуют ссылки на "
+                              "старые значения текущей записи слоя \"Слой Тест.Справочник\":\r\n\r\n" +
+                              Label(*layer, "Code") + " = 92\r\n" + Label(*layer, "Title") + " = н\r\nID записей: 2003\r\n";
+
+  set(81, "Amount", 5);
+  set(82, "Amount", 6);
+  EXPECT_EQ(save(), "");
+  EXPECT_EQ(asked, 0) << "no key changed: the referring layer's conditions are not asked for";
+  EXPECT_EQ(made(), 0u);
+
+  set(82, "Code", 92);  // only the row the user does not see refers to it
+  EXPECT_EQ(save(), "");
+  const int perSave = asked;
+  EXPECT_GT(perSave, 0);
+  EXPECT_EQ(made(), static_cast<std::uint64_t>(perSave));
+
+  hidden = 2001;  // the user's rights change between two saves
+  set(81, "Code", 91);
+  EXPECT_EQ(save(), "") << "the later save checks by the rights as they are now";
+  EXPECT_EQ(asked, 2 * perSave);
+  EXPECT_EQ(Scalar("select IntField00 from LayerData where ID = 81").AsInt(), 91);
+
+  // A row the user sees refers to the key of 92: a save moving it and
+  // another key is refused, its rights asked for once.
+  Db()->ExecuteImmediate("insert into LayerData (ID, LayerRef, IntField01, StrField01) values (2003, 200, 92, 'н')");
+  set(81, "Code", 95);
+  set(82, "Code", 96);
+  EXPECT_EQ(save(), refused);
+  EXPECT_EQ(asked, 3 * perSave) << "once in the save, whatever the number of records checked";
+  EXPECT_EQ(Scalar("select IntField00 from LayerData where ID = 81").AsInt(), 91) << "nothing of it is stored";
+}
+
 }  // namespace
 }  // namespace vt

@@ -2,6 +2,7 @@
 #include "lib/layer/LayerCommit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <unordered_map>
 
@@ -82,6 +83,7 @@ struct TRefQueryBuild {
   Ptr<TStringKeyMap> FieldNames, NullConstraints, EqualConstraints, EqualColumns;
   Ptr<IVariables> RefFieldNames, LinkMap;
   Ptr<IDocCondition> Condition;
+  Ptr<TDeferredRefCondition> Deferred;
 
   void Finish() {
     auto data = NewParams();
@@ -94,6 +96,7 @@ struct TRefQueryBuild {
     Ptr<ILayerDescription> d = RefLayer ? RefLayer->GetDescription() : nullptr;
     data->Set_Value(kCheckRefLayerName, Variant(d ? d->GetLayerName() : std::string()));
     data->Set_Value(kCheckRefLayerAlias, Variant(RefLayer ? RefLayer->GetAlias() : std::string()));
+    if (Deferred) data->Set_Value(kCheckDeferredCondition, Variant(Ptr<IInterface>(Deferred)));
     Query->Set_ProcessorData(data);
     Query->Set_Condition(Condition);
   }
@@ -304,7 +307,29 @@ std::string GetDataFieldName(const std::string& formula, const std::string& alia
   return "";
 }
 
-Ptr<IList> GetConstraintCheckQueries(ILayer* layer, int mode, bool layerDataLinks, int aggregationFilter) {
+namespace {
+std::atomic<std::uint64_t> deferredMade{0};
+}  // namespace
+
+TDeferredRefCondition::TDeferredRefCondition(std::int64_t refLayerID, Ptr<IDocCondition> fixed)
+    : refLayerID_(refLayerID), fixed_(std::move(fixed)) {}
+
+TDeferredRefCondition::~TDeferredRefCondition() = default;
+
+Ptr<IDocCondition> TDeferredRefCondition::Make(ILayer* checkedLayer) const {
+  ++deferredMade;
+  Ptr<ILayersManagerDataAccess> manager = checkedLayer ? LayersManagerDataAccess(checkedLayer) : nullptr;
+  if (!manager) throw EIllegalArgumentException("", "TDeferredRefCondition.Make", "менеджер слоёв не задан");
+  Ptr<ILayer> refLayer = manager->CreateLayer(Variant(static_cast<long long>(refLayerID_)), 1);
+  if (!refLayer) throw Exception("Не удалось создать слой: " + std::to_string(refLayerID_));
+  return AppendCondition(fixed_,
+                         GetConditionByContext(refLayer.get(), CreateContextForCheckConstraint(refLayer.get(), checkedLayer)));
+}
+
+std::uint64_t TDeferredRefCondition::MadeCount() { return deferredMade.load(); }
+
+Ptr<IList> GetConstraintCheckQueries(ILayer* layer, int mode, bool layerDataLinks, int aggregationFilter,
+                                     bool deferLayerConditions) {
   constexpr const char* kMethod = "GetConstraintCheckQueries";
   if (!layer) throw EIllegalArgumentException("", kMethod, "Layer = nil");
   TStaticSet* savedData = layer->GetData();
@@ -381,8 +406,11 @@ Ptr<IList> GetConstraintCheckQueries(ILayer* layer, int mode, bool layerDataLink
       }
       if (b.RefLayer->FromLayerData())
         b.Condition = CreateFieldEqualsConstantCondition("LayerRef", Variant(b.RefLayer->GetLayerID()));
-      b.Condition = AppendCondition(
-          b.Condition, GetConditionByContext(b.RefLayer.get(), CreateContextForCheckConstraint(b.RefLayer.get(), layer)));
+      if (deferLayerConditions)
+        b.Deferred = Make<TDeferredRefCondition>(set->FieldByName("LayerID")->AsInteger(), b.Condition);
+      else
+        b.Condition = AppendCondition(b.Condition, GetConditionByContext(b.RefLayer.get(),
+                                                                         CreateContextForCheckConstraint(b.RefLayer.get(), layer)));
       const std::string formula = fieldText(*set, "Formula1") + fieldText(*set, "Formula2");
       if (formula.size() > 1 && formula[0] == '@') appendFieldsForRefContextMapping(b, layer, *cc, formula);
       const std::string parentLinked = fieldText(*set, "ParentLinkedName");

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/BaseObject.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Interface.h"
 #include "platform/core/Variant.h"
@@ -48,6 +49,9 @@ inline constexpr const char* kCheckLinkMap = "LinkMap";
 inline constexpr const char* kCheckRefLayerName = "RefLayerName";
 inline constexpr const char* kCheckRefLayerAlias = "RefLayerAlias";
 inline constexpr const char* kCheckEqualColumns = "EqualColumns";
+// The referring layer's own conditions, made when a record needs the check
+// (a TDeferredRefCondition; only in the queries of deferred conditions).
+inline constexpr const char* kCheckDeferredCondition = "DeferredCondition";
 // Entries of the processor data of the record-version query.
 inline constexpr const char* kCheckFieldRVersion = "FieldRVersion";
 inline constexpr const char* kCheckNullConstraint = "NullConstraint";
@@ -88,7 +92,32 @@ Ptr<TStaticSet> GetLayerConstraintsSS(ILayersManagerDataAccess& manager, const s
 // record is modified, 1 deleted. Raises "В поле "F" слоя "R" имеется
 // некорректная ссылка на текущий сохраняемый слой "L"" when a reference
 // names a field the saved layer's dataset lacks.
-Ptr<IList> GetConstraintCheckQueries(ILayer* layer, int mode, bool layerDataLinks, int aggregationFilter);
+// deferLayerConditions: the referring layer's own conditions for the check
+// (its rights among them: a layer limited to the records a user sees may
+// read the whole referred layer for them) are not asked for here; the query
+// gets only its fixed part (the LayerRef of a layer-data layer) as its
+// condition and the rest as kCheckDeferredCondition, which the check makes
+// when a record first needs it (TRunCheckConstraintQuery).
+Ptr<IList> GetConstraintCheckQueries(ILayer* layer, int mode, bool layerDataLinks, int aggregationFilter,
+                                     bool deferLayerConditions = false);
+
+// The condition of a referential-check query as GetConstraintCheckQueries
+// makes it without deferring: the fixed part joined with the referring
+// layer's conditions for the check's context, asked of a referring layer
+// the manager of the checked layer makes anew, so every call answers with
+// the rights as they are then.
+class TDeferredRefCondition : public TBaseObject {
+ public:
+  TDeferredRefCondition(std::int64_t refLayerID, Ptr<IDocCondition> fixed);
+  ~TDeferredRefCondition() override;
+  Ptr<IDocCondition> Make(ILayer* checkedLayer) const;
+  // How many conditions any of them made in this process.
+  static std::uint64_t MadeCount();
+
+ private:
+  std::int64_t refLayerID_;
+  Ptr<IDocCondition> fixed_;
+};
 
 // The field that follows the alias in the arguments of a take-from formula
 // ("ВзятьИз(alias, field, ...)" or "ВзятьИзСФильтром(...)"); "" otherwise.

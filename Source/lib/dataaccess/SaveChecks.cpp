@@ -541,6 +541,8 @@ TRunCheckConstraintQuery::TRunCheckConstraintQuery(Ptr<IModifyRecordQuery> query
   if (!linkMap_) linkMap_ = CoVariables::Create();
   refLayerName_ = data->AsString(kCheckRefLayerName);
   refLayerAlias_ = data->AsString(kCheckRefLayerAlias);
+  if (data->CheckValue(kCheckDeferredCondition))
+    deferred_ = Query<TDeferredRefCondition>(data->Get_Value(kCheckDeferredCondition).AsInterface());
   // The check query is made over the referring layer's table.
   refTableName_ = query_->Get_TableName();
   dataSet_ = Ptr<TStaticSet>(layer->GetData());
@@ -591,6 +593,7 @@ TRunCheckConstraintQuery::~TRunCheckConstraintQuery() {
 void TRunCheckConstraintQuery::DoFinalize() {
   FlushCascadeQueue();
   query_ = nullptr;
+  deferred_ = nullptr;
   effectiveCondition_ = nullptr;
   effectiveKept_ = nullptr;
   effectivePending_ = false;
@@ -645,6 +648,7 @@ void TRunCheckConstraintQuery::checkBefore(IParamValues* params) {
     return;
   }
 
+  makeDeferredCondition();
   // A record proved with others runs no statement of its own: its condition
   // is made only when asked for.
   const auto& fromCache = ConstraintCascadeHooks().GetRecordIDsFromCache;
@@ -698,6 +702,20 @@ void TRunCheckConstraintQuery::checkBefore(IParamValues* params) {
   }
 }
 
+void TRunCheckConstraintQuery::makeDeferredCondition() {
+  if (!deferred_) return;
+  auto processor = Query<TAbstractSQLQueryProcessor>(query_->Get_Processor());
+  Ptr<TImplQueryManager> qm = processor ? processor->QueryManager() : nullptr;
+  const bool inBracket = qm && qm->UpdatesLevel() > 0;
+  if (inBracket && deferredMade_ && deferredBracket_ == qm->UpdatesSerial()) return;
+  Ptr<IDocCondition> condition = deferred_->Make(CheckedLayer().get());
+  query_->Set_Condition(condition);
+  keptFixed_ = !condition || GetConditionParams(condition.get())->Count() == 0;
+  // A manager that numbers no brackets gets the condition made anew every time.
+  deferredMade_ = inBracket && qm->UpdatesSerial() != 0;
+  deferredBracket_ = deferredMade_ ? qm->UpdatesSerial() : 0;
+}
+
 const Ptr<IDocCondition>& TRunCheckConstraintQuery::EffectiveCondition() const {
   if (effectivePending_) {
     effectivePending_ = false;
@@ -729,7 +747,7 @@ bool TRunCheckConstraintQuery::proved(TQueryRecordBuffer newData, TQueryRecordBu
                                       const Ptr<IDocCondition>& shared) {
   // A proof serves only inside the update bracket (the save) that made it.
   const Ptr<TImplQueryManager> qm = batch_ ? batch_->QueryManager() : nullptr;
-  const bool inBracket = qm && qm->UpdatesLevel() > 0;
+  const bool inBracket = qm && keptFixed_ && qm->UpdatesLevel() > 0;
   if (inBracket && qm->UpdatesSerial() == proofBracket_ && nextProof_ < proofs_.size() &&
       proofs_[nextProof_].After == newData && proofs_[nextProof_].Before == oldData)
     return proofs_[nextProof_++].Clear;
@@ -1434,8 +1452,10 @@ std::vector<Ptr<TRunCheckConstraintQuery>> AttachConstraintChecks(IUpdateQuery* 
                                                                   bool layerDataLinks, int aggregationFilter) {
   std::vector<Ptr<TRunCheckConstraintQuery>> checks;
   if (!query || !layer || !SystemProperties::Get(kDisableRefIntegrityProperty).empty()) return checks;
+  // The referring layers' own conditions are made by the checks when a
+  // record needs them: most saves change no referenced field.
   Ptr<IList> queries = GetConstraintCheckQueries(layer, deleteMode ? kConstraintModeDelete : kConstraintModeModify,
-                                                 layerDataLinks, aggregationFilter);
+                                                 layerDataLinks, aggregationFilter, true);
   const int count = queries ? queries->Count() : 0;
   if (deleteMode)
     query->Set_AskCanProcess(count > 0);

@@ -42,6 +42,7 @@ struct IStringKeyMap;
 struct IVariables;
 class TRunCheckConstraintQuery;
 class TBatchCountStatement;
+class TDeferredRefCondition;
 
 // Bag entries of the referential check.
 inline constexpr const char* kIgnoreReferencesParam = "ИгнорироватьСсылки";
@@ -242,8 +243,18 @@ class TRunCheckConstraintQuery : public TBaseObject, public virtual IController 
   // found no referring row for this record's old values (see the .cpp);
   // false: check it alone. shared: the query's own condition.
   bool proved(TQueryRecordBuffer newData, TQueryRecordBuffer oldData, const Ptr<IDocCondition>& shared);
+  // Gives the query the referring layer's own conditions when they were
+  // deferred: made once a save (update bracket), before the first record
+  // of it that is checked, and for every such record outside a bracket.
+  void makeDeferredCondition();
 
   Ptr<IModifyRecordQuery> query_;
+  Ptr<TDeferredRefCondition> deferred_;
+  bool deferredMade_ = false;
+  std::uint64_t deferredBracket_ = 0;
+  // Whether the query's own condition binds no value of the record (the
+  // check of many records needs so).
+  bool keptFixed_ = true;
   mutable Ptr<IDocCondition> effectiveCondition_;
   // The old data and own condition of a proved record whose effective
   // condition is not made yet.

@@ -760,8 +760,8 @@ int EditRows(TLayersManager& manager, const std::string& alias, const std::vecto
   int count = 0;
   for (data.First(); !data.Eof(); data.Next()) {
     // Checked and written as every road writes for a user: a refusal
-    // changes nothing.
-    WriteUserRecord(*layer, alias, changes);
+    // changes nothing (the fields the user may set were checked above).
+    WriteUserRecord(*layer, alias, changes, true);
     ++count;
   }
   if (count > 0 && operation) RunAmendmentController(kEntrySaveAmendments, *layer, *operation);

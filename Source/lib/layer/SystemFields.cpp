@@ -103,7 +103,8 @@ void CheckSettableField(ILayer& layer, const std::string& alias, const std::stri
   // The reason a document is rejected is the user's text (a scheme may
   // refuse a rejection without it); every other system field is the
   // system's.
-  for (const TSystemFieldSpec& spec : SystemFieldsFor(true, true, true))
+  static const std::vector<TSystemFieldSpec> systemFields = SystemFieldsFor(true, true, true);
+  for (const TSystemFieldSpec& spec : systemFields)
     if (SameText(spec.Name, stored) && !SameText(stored, "RejectCause"))
       throw Exception("поле " + stored + " слоя " + alias + " системное: его значение задаёт система, а не пользователь");
   if (fields->GetReadOnly() || (d && d->GetReadOnly()))

@@ -45,18 +45,32 @@ std::string RecordTitle(ILayer& layer) {
   return title;
 }
 
-void CheckUserFieldChange(ILayer& layer, const std::string& alias, TField& field) {
-  CheckSettableField(layer, alias, field.FieldName());
-  // The layer's own question, as a grid asks it before an edit (a record
-  // locked by a user, a version shown read-only).
+namespace {
+
+// The layer's own question about the field on its current record, as a
+// grid asks it before an edit (a record locked by a user, a version shown
+// read-only).
+void checkRecordFieldChange(ILayer& layer, const std::string& alias, TField& field) {
   if (auto* asked = dynamic_cast<TLayer*>(&layer); asked && !asked->CanModifyField(field.FieldName(), true))
     throw Exception(RefusalText(layer, field.FieldName(),
                                 "запись " + RecordTitle(layer) + " слоя " + alias + ": поле " + field.FieldName() +
                                     " изменять нельзя"));
 }
 
-void WriteUserRecord(ILayer& layer, const std::string& alias, const std::vector<std::pair<TField*, Variant>>& changes) {
-  for (const auto& change : changes) CheckUserFieldChange(layer, alias, *change.first);
+}  // namespace
+
+void CheckUserFieldChange(ILayer& layer, const std::string& alias, TField& field) {
+  CheckSettableField(layer, alias, field.FieldName());
+  checkRecordFieldChange(layer, alias, field);
+}
+
+void WriteUserRecord(ILayer& layer, const std::string& alias, const std::vector<std::pair<TField*, Variant>>& changes,
+                     bool settableChecked) {
+  for (const auto& change : changes)
+    if (settableChecked)
+      checkRecordFieldChange(layer, alias, *change.first);
+    else
+      CheckUserFieldChange(layer, alias, *change.first);
   TStaticSet& data = *layer.GetData();
   const bool own = data.State() != TDataSetState::dsEdit && data.State() != TDataSetState::dsInsert;
   if (own) data.Edit();

@@ -44,8 +44,12 @@ void CheckUserFieldChange(ILayer& layer, const std::string& alias, TField& field
 // (a record being edited or inserted already stays so and is not posted
 // here), each value goes through its field (its checks run; the grid's
 // read-only flag does not hold the stored data) and the record is posted.
-// A refusal leaves the record as it was.
-void WriteUserRecord(ILayer& layer, const std::string& alias, const std::vector<std::pair<TField*, Variant>>& changes);
+// A refusal leaves the record as it was. settableChecked: the caller has
+// already refused the fields the user may not set (CheckSettableField does
+// not depend on the record), so that a write of many records asks the
+// record's own questions only.
+void WriteUserRecord(ILayer& layer, const std::string& alias, const std::vector<std::pair<TField*, Variant>>& changes,
+                     bool settableChecked = false);
 
 // Refuses the deletion of the layer's current record when the layer does
 // not allow it: the user lock's message when a lock is the reason, else
