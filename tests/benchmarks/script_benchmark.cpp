@@ -186,23 +186,10 @@ void BM_ScriptHostCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptHostCalls)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// A macro calling a script controller N times through the script module's
-// "ВызватьКонтроллер" with its own bag (the demo's "Демо.Удвоить": the
-// same text under another name), beside a plain function of a plain
-// object doing the controller's work, called N times by a plain loop.
-constexpr const char* kDoubleText =
-    "if (typeof Число !== \"number\")\n  throw new Error(\"Число не задано\");\n"
-    "Результат = Число * 2;\nСообщение = \"Удвоено: \" + Число + \" → \" + Результат;\n";
-
-void BM_ScriptCallsController(benchmark::State& state) {
-  const int rounds = static_cast<int>(state.range(0));
-  Ptr<IProject> project = MakeProject();
-  RegisterCoreBaseModule();
-  project->Registry()->WriteMacro("Толвар\\Объекты\\Контроллеры\\Бенч", "Удвоить", kDoubleText);
-  project->Registry()->WriteMacro("Толвар\\Объекты\\Контроллеры\\Бенч", "Вызовы",
-                                  "for (var i = 0; i < Круги; ++i) ВызватьКонтроллер(\"Бенч.Удвоить\", Параметры);");
-  RegisterController("Бенч.Удвоить", CreateDravoController("Бенч.Удвоить", {"Результат", "Сообщение"}, false));
-  Ptr<IController> c = CreateDravoController("Бенч.Вызовы", {"Результат", "Сообщение"}, false);
+// Performs c (a macro doubling "Число" "Круги" times) over its bag, checks
+// what it left there, and sets it beside the same doubling in plain
+// JavaScript; lets the project go first.
+void TimeDoublingBesidePlain(benchmark::State& state, Ptr<IController> c, Ptr<IProject>& project, int rounds) {
   Ptr<IParamValues> bag = NewParams({{"Число", 21}, {"Круги", rounds}});
   c->Perform(bag.get());
   const auto t0 = Clock::now();
@@ -230,6 +217,26 @@ void BM_ScriptCallsController(benchmark::State& state) {
   Ptr<IParamValues> plainBag = NewParams({{"Число", 21}, {"Круги", rounds}});
   reportBaseline(state, ours, plain.nsPerCall(state.iterations(), plainBag.get()));
   if (plainBag->AsInteger("Результат") != 42) state.SkipWithError("wrong plain result");
+}
+
+// A macro calling a script controller N times through the script module's
+// "ВызватьКонтроллер" with its own bag (the demo's "Демо.Удвоить": the
+// same text under another name), beside a plain function of a plain
+// object doing the controller's work, called N times by a plain loop.
+constexpr const char* kDoubleText =
+    "if (typeof Число !== \"number\")\n  throw new Error(\"Число не задано\");\n"
+    "Результат = Число * 2;\nСообщение = \"Удвоено: \" + Число + \" → \" + Результат;\n";
+
+void BM_ScriptCallsController(benchmark::State& state) {
+  const int rounds = static_cast<int>(state.range(0));
+  Ptr<IProject> project = MakeProject();
+  RegisterCoreBaseModule();
+  project->Registry()->WriteMacro("Толвар\\Объекты\\Контроллеры\\Бенч", "Удвоить", kDoubleText);
+  project->Registry()->WriteMacro("Толвар\\Объекты\\Контроллеры\\Бенч", "Вызовы",
+                                  "for (var i = 0; i < Круги; ++i) ВызватьКонтроллер(\"Бенч.Удвоить\", Параметры);");
+  RegisterController("Бенч.Удвоить", CreateDravoController("Бенч.Удвоить", {"Результат", "Сообщение"}, false));
+  Ptr<IController> c = CreateDravoController("Бенч.Вызовы", {"Результат", "Сообщение"}, false);
+  TimeDoublingBesidePlain(state, std::move(c), project, rounds);
 }
 BENCHMARK(BM_ScriptCallsController)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
@@ -292,33 +299,7 @@ void BM_ScriptCallsOwnFunction(benchmark::State& state) {
       "  Сообщение = o.Сообщение;\n"
       "}\n");
   Ptr<IController> c = CreateDravoController("Бенч.СвояФункция", {"Результат", "Сообщение"}, false);
-  Ptr<IParamValues> bag = NewParams({{"Число", 21}, {"Круги", rounds}});
-  c->Perform(bag.get());
-  const auto t0 = Clock::now();
-  for (auto _ : state) {
-    c->Perform(bag.get());
-    benchmark::DoNotOptimize(bag->Get_Value("Результат"));
-  }
-  const double ours = nsSince(t0) / static_cast<double>(state.iterations());
-  if (bag->AsInteger("Результат") != 42 || bag->AsString("Сообщение") != "Удвоено: 21 → 42")
-    state.SkipWithError("wrong result");
-  c = nullptr;
-  project = nullptr;
-  FreeGlobalVars();
-  TPlainJs plain(
-      "(function () {\n"
-      "  function удвоить(o) {\n"
-      "    if (typeof o.Число !== \"number\") throw new Error(\"Число не задано\");\n"
-      "    o.Результат = o.Число * 2;\n"
-      "    o.Сообщение = \"Удвоено: \" + o.Число + \" → \" + o.Результат;\n"
-      "  }\n"
-      "  return function (o) { for (var i = 0; i < o.Круги; ++i) удвоить(o); };\n"
-      "})()");
-  plain.names.emplace_back("Число", QString::fromUtf8("Число"));
-  plain.message = true;
-  Ptr<IParamValues> plainBag = NewParams({{"Число", 21}, {"Круги", rounds}});
-  reportBaseline(state, ours, plain.nsPerCall(state.iterations(), plainBag.get()));
-  if (plainBag->AsInteger("Результат") != 42) state.SkipWithError("wrong plain result");
+  TimeDoublingBesidePlain(state, std::move(c), project, rounds);
 }
 BENCHMARK(BM_ScriptCallsOwnFunction)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
