@@ -37,6 +37,19 @@ Ptr<ILayer> layerParamTruncEditIdx(IParamValues* params, const char* name) {
   return ItfCast<ILayer>(params->Get_Value(name), "ILayer");
 }
 
+// The operations detail of the requests, its request and operation made
+// current; raises naming the one that is missing.
+Ptr<ILayer> locateOperationTruncEditIdx(ILayer& requests, std::int64_t requestId, std::int64_t operationId) {
+  TStaticSet* reqs = requests.GetData();
+  if (!reqs || !reqs->Locate("ИД", Variant(requestId)))
+    throw Exception("Не могу найти заявку с ИД:" + std::to_string(requestId));
+  Ptr<ILayer> operations = requests.GetDetail("Операции");
+  TStaticSet* ops = operations ? operations->GetData() : nullptr;
+  if (!ops || !ops->Locate("ИД", Variant(operationId)))
+    throw Exception("Не могу найти операцию с ИД:" + std::to_string(operationId));
+  return operations;
+}
+
 // The grid of "Грид": its automation adapter or the control itself.
 TCoolGrid* gridOfTruncEditIdx(const Variant& value) {
   if (!value.IsInterface()) return nullptr;
@@ -203,13 +216,8 @@ class TCalcIndexingOperationInTruncTableController : public TBaseObject, public 
     Ptr<ILayer> table = layerParamTruncEditIdx(params, kTruncTableParam);
     Ptr<ILayer> bindings = layerParamTruncEditIdx(params, "ОписаниеОпераций");
     const bool save = params->Get_Value("Сохранять").AsBool();
-    TStaticSet* reqs = requests->GetData();
-    if (!reqs || !reqs->Locate("ИД", Variant(requestId)))
-      throw Exception("Не могу найти заявку с ИД:" + std::to_string(requestId));
-    Ptr<ILayer> operations = requests->GetDetail("Операции");
-    TStaticSet* ops = operations ? operations->GetData() : nullptr;
-    if (!ops || !ops->Locate("ИД", Variant(operationId)))
-      throw Exception("Не могу найти операцию с ИД:" + std::to_string(operationId));
+    Ptr<ILayer> operations = locateOperationTruncEditIdx(*requests, requestId, operationId);
+    TStaticSet* ops = operations->GetData();
     if (ops->FieldByName("ПодТипОперации")->AsInteger() != 2) return;
     const Variant number = ops->FieldByName("НомерОперации")->Value();
     Ptr<ILayer> description = operations->GetDetail("ОписаниеОперации");
@@ -377,13 +385,7 @@ class TAddSelectedRecordsToIndexingOperation : public TBaseObject, public virtua
     TCoolGrid* grid = gridOfTruncEditIdx(params->Get_Value("Грид"));
     if (!grid || !grid->DataSet()) throw Exception(std::string(kClass) + ": параметр \"Грид\" не является гридом с данными");
     Ptr<ILayer> requests = layerParamTruncEditIdx(params, kTruncRequestsParam);
-    TStaticSet* reqs = requests->GetData();
-    if (!reqs || !reqs->Locate("ИД", Variant(requestId)))
-      throw Exception("Не могу найти заявку с ИД:" + std::to_string(requestId));
-    Ptr<ILayer> operations = requests->GetDetail("Операции");
-    TStaticSet* ops = operations ? operations->GetData() : nullptr;
-    if (!ops || !ops->Locate("ИД", Variant(operationId)))
-      throw Exception("Не могу найти операцию с ИД:" + std::to_string(operationId));
+    Ptr<ILayer> operations = locateOperationTruncEditIdx(*requests, requestId, operationId);
     Ptr<ILayer> description = operations->GetDetail("ОписаниеОперации");
     TStaticSet* rows = description ? description->GetData() : nullptr;
     if (!rows) throw EStaticSetExpected(kClass, "Perform", "ОписаниеОперации.Data");

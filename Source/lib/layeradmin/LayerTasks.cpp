@@ -68,17 +68,6 @@ std::string ReplaceMark(const std::string& script, const std::string& mark, cons
   return out + script.substr(from);
 }
 
-// The rows of one statement run on the host's connection.
-Ptr<TStaticSet> Select(IQueryManager& qm, const std::string& text, const std::vector<Variant>& values) {
-  auto rows = Make<TStaticSet>();
-  rows->Open();
-  TDataSetLoader loader(*rows);
-  qm.QM_Execute(text, values, &loader);
-  loader.Finish();
-  if (!rows->Active()) rows->Open();
-  return rows;
-}
-
 Ptr<IQueryManager> HostQM(const Ptr<IInterface>& project) {
   Ptr<IProject> p = Query<IProject>(project);
   return p ? p->GetServiceAs<IQueryManager>(kHostQueryManagerService) : nullptr;
@@ -92,24 +81,13 @@ struct TUsersStore {
 };
 TUsersStore UsersStore(IQueryManager& qm) {
   TUsersStore s;
-  Ptr<TStaticSet> layer =
-      Select(qm, "select ID, TableName from Vozadi where upper(Alias) = ?", {Variant(UpperCase(kUsersLayer))});
-  if (layer->RecordCount() == 0) return s;
-  const std::int64_t id = layer->Value(0, "ID").AsInt64();
-  const TLayerStore store = LayerStoreOf(layer->Value(0, "TableName").AsString(), id);
-  if (!store.Valid) return s;
-  Ptr<TStaticSet> fields =
-      Select(qm, "select FieldName, DBName from LayerFields where RecordIndex = ?", {Variant(static_cast<long long>(id))});
-  for (int i = 0; i < fields->RecordCount(); ++i) {
-    const std::string column = Trim(fields->Value(i, "DBName").AsString());
-    if (!IsPlainSqlIdentifier(column)) continue;
-    const std::string field = Trim(fields->Value(i, "FieldName").AsString());
-    if (field == "ЛогинПользователя") s.Login = column;
-    if (field == "ИмяПользователя") s.Name = column;
-  }
+  const TLayerStoreColumns users = FindLayerColumns(qm, kUsersLayer, {"ЛогинПользователя", "ИмяПользователя"});
+  if (!users.Found || !users.Store.Valid) return s;
+  s.Login = users.Column("ЛогинПользователя");
+  s.Name = users.Column("ИмяПользователя");
   if (s.Login.empty()) return s;
-  s.Table = store.Table;
-  s.Criterion = store.Criterion;
+  s.Table = users.Store.Table;
+  s.Criterion = users.Store.Criterion;
   return s;
 }
 
@@ -373,29 +351,16 @@ std::string TaxLayerTasks::GetCurrentUserGroups() {
   // groups layer.
   if (groups.empty())
     if (Ptr<IQueryManager> qm = HostQM(ProjectRef())) {
-      Ptr<TStaticSet> layer = Select(*qm, "select ID, TableName from Vozadi where upper(Alias) = ?",
-                                     {Variant(UpperCase("Платформа.Права.ГруппыПользователей"))});
-      if (layer->RecordCount() > 0) {
-        const std::int64_t id = layer->Value(0, "ID").AsInt64();
-        const TLayerStore store = LayerStoreOf(layer->Value(0, "TableName").AsString(), id);
-        Ptr<TStaticSet> fields = Select(*qm, "select FieldName, DBName from LayerFields where RecordIndex = ?",
-                                        {Variant(static_cast<long long>(id))});
-        std::string user, group;
-        for (int i = 0; i < fields->RecordCount(); ++i) {
-          const std::string column = Trim(fields->Value(i, "DBName").AsString());
-          if (!IsPlainSqlIdentifier(column)) continue;
-          const std::string field = Trim(fields->Value(i, "FieldName").AsString());
-          if (field == "СсылкаНаПользователя") user = column;
-          if (field == "СсылкаНаГруппу") group = column;
-        }
-        if (store.Valid && !user.empty() && !group.empty()) {
-          Ptr<TStaticSet> rows = Select(*qm,
-                                        "select " + group + " from " + store.Table + " where LayerRef = ? and " + user +
-                                            " = ? order by ID",
-                                        {Variant(static_cast<long long>(store.Criterion)),
-                                         Variant(static_cast<long long>(CurrentUserID()))});
-          for (int i = 0; i < rows->RecordCount(); ++i) groups.push_back(rows->Value(i, 0).AsString());
-        }
+      const TLayerStoreColumns members =
+          FindLayerColumns(*qm, "Платформа.Права.ГруппыПользователей", {"СсылкаНаПользователя", "СсылкаНаГруппу"});
+      const std::string user = members.Column("СсылкаНаПользователя"), group = members.Column("СсылкаНаГруппу");
+      if (members.Found && members.Store.Valid && !user.empty() && !group.empty()) {
+        Ptr<TStaticSet> rows = SelectRows(*qm,
+                                          "select " + group + " from " + members.Store.Table +
+                                              " where LayerRef = ? and " + user + " = ? order by ID",
+                                          {Variant(static_cast<long long>(members.Store.Criterion)),
+                                           Variant(static_cast<long long>(CurrentUserID()))});
+        for (int i = 0; i < rows->RecordCount(); ++i) groups.push_back(rows->Value(i, 0).AsString());
       }
     }
   for (const std::string& g : groups) {
@@ -412,7 +377,7 @@ std::int64_t TaxLayerTasks::GetUserIDByName(const std::string& name) {
   TUsersStore s = UsersStore(*qm);
   if (s.Table.empty()) return -1;
   // The name is a bound value, compared in capitals.
-  Ptr<TStaticSet> rows = Select(*qm,
+  Ptr<TStaticSet> rows = SelectRows(*qm,
                                 "select ID from " + s.Table + " where LayerRef = ? and upper(" + s.Login + ") = ?",
                                 {Variant(static_cast<long long>(s.Criterion)), Variant(UpperCase(name))});
   return rows->RecordCount() == 1 ? rows->Value(0, "ID").AsInt64() : -1;

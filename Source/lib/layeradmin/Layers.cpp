@@ -140,17 +140,6 @@ TColumn* FindColumn(TCoolGrid* g, const std::string& field) {
 
 Variant Int(std::int64_t v) { return Variant(static_cast<long long>(v)); }
 
-// Rows of one select on the host's query manager; values are bound.
-Ptr<TStaticSet> Select(IQueryManager& qm, const std::string& sql, const std::vector<Variant>& values) {
-  auto rows = Make<TStaticSet>();
-  rows->Open();
-  TDataSetLoader loader(*rows);
-  qm.QM_Execute(sql, values, &loader);
-  loader.Finish();
-  if (!rows->Active()) rows->Open();
-  return rows;
-}
-
 // The highest code under a code of the mask: its trailing zero levels
 // filled with nines.
 std::int64_t UpperBound(std::int64_t code, const std::string& mask) {
@@ -639,7 +628,7 @@ void TaxLayers::setDBNameList() {
     Ptr<TQueryManager> own = ProjectQueryManager(HostProject());
     if (!own || !own->Database() || !IsPlainSqlIdentifier(table) || !own->Database()->TableExists(table)) return;
     // The columns and their types as the database describes them.
-    dbColumns_ = Select(*HostQueryManager(),
+    dbColumns_ = SelectRows(*HostQueryManager(),
                         "select trim(rf.rdb$field_name), f.rdb$field_type, coalesce(f.rdb$field_scale, 0) from "
                         "rdb$relation_fields rf join rdb$fields f on (f.rdb$field_name = rf.rdb$field_source) where "
                         "rf.rdb$relation_name = ? order by rf.rdb$field_position",
@@ -694,16 +683,16 @@ void TaxLayers::readUserRights() {
   if (!own) return;
   // The rights known on layers, the users' own rows on this layer, and the
   // rights their groups hold on it or on every layer.
-  Ptr<TStaticSet> known = Select(*qm, "select ID, RightNo from DBRights where ObjectKind = ? and RightNo in (?, ?)",
+  Ptr<TStaticSet> known = SelectRows(*qm, "select ID, RightNo from DBRights where ObjectKind = ? and RightNo in (?, ?)",
                                  {Int(kLayerKind), Int(kExecTask), Int(kModifyData)});
   std::map<int, Variant> rightRef;
   for (int i = 0; i < known->RecordCount(); ++i) rightRef[known->Value(i, 1).AsInt()] = known->Value(i, 0);
-  Ptr<TStaticSet> own6 = Select(*qm,
+  Ptr<TStaticSet> own6 = SelectRows(*qm,
                                 "select ur.ID, ur.UserRef, r.RightNo, coalesce(ur.IsReject, 0) from UsersRights ur "
                                 "join DBRights r on (r.ID = ur.RightRef) where r.ObjectKind = ? and r.RightNo in "
                                 "(?, ?) and ur.ObjectID = ? order by ur.ID",
                                 {Int(kLayerKind), Int(kExecTask), Int(kModifyData), layer});
-  Ptr<TStaticSet> groupRights = Select(*qm,
+  Ptr<TStaticSet> groupRights = SelectRows(*qm,
                                        "select gr.GroupRef, r.RightNo from GroupsRights gr join DBRights r on (r.ID = "
                                        "gr.RightRef) where r.ObjectKind = ? and r.RightNo in (?, ?) and "
                                        "gr.ObjectID in (?, 0)",
@@ -773,12 +762,12 @@ void TaxLayers::readGroupRights() {
   Ptr<IQueryManager> qm = HostQueryManager();
   Ptr<TQueryManager> own = ProjectQueryManager(HostProject());
   if (!own) return;
-  Ptr<TStaticSet> known = Select(*qm, "select ID, RightNo from DBRights where ObjectKind = ? and RightNo in (?, ?)",
+  Ptr<TStaticSet> known = SelectRows(*qm, "select ID, RightNo from DBRights where ObjectKind = ? and RightNo in (?, ?)",
                                  {Int(kLayerKind), Int(kExecTask), Int(kModifyData)});
   std::map<int, Variant> rightRef;
   for (int i = 0; i < known->RecordCount(); ++i) rightRef[known->Value(i, 1).AsInt()] = known->Value(i, 0);
   // Only the rows on this layer: a right on every layer is not this page's.
-  Ptr<TStaticSet> rows = Select(*qm,
+  Ptr<TStaticSet> rows = SelectRows(*qm,
                                 "select gr.ID, gr.GroupRef, r.RightNo from GroupsRights gr join DBRights r on (r.ID = "
                                 "gr.RightRef) where r.ObjectKind = ? and r.RightNo in (?, ?) and gr.ObjectID = ? "
                                 "order by gr.ID",
@@ -889,7 +878,7 @@ void TaxLayers::layerTypeChanged() {
     return;
   }
   Ptr<IQueryManager> qm = HostQueryManager();
-  Ptr<TStaticSet> rows = Select(*qm, "select Name from LayerTypes where ID = ?", {type->AsVariant()});
+  Ptr<TStaticSet> rows = SelectRows(*qm, "select Name from LayerTypes where ID = ?", {type->AsVariant()});
   if (rows->RecordCount() == 0) throw Exception(kBadLayerType);
   Put(ds, "LayerTypeName", rows->Value(0, 0));
 }
@@ -933,7 +922,7 @@ std::vector<std::string> TaxLayers::linkedNames() {
   };
   if (type == 14) {
     if (cls.empty()) return out;
-    names(Select(*qm,
+    names(SelectRows(*qm,
                  "select lf.FieldName from LayerFields lf inner join Vozadi l on (lf.RecordIndex = l.ID) where "
                  "(l.Alias = ?) and (lf.FieldType = ?) and (upper(lf.ClsName) = upper(?)) order by lf.ID",
                  {Variant(cls), Int(13), Variant(TextOf(Set(0), "Alias"))}));
@@ -941,10 +930,10 @@ std::vector<std::string> TaxLayers::linkedNames() {
   }
   TField* linked = ds.FindField("LINKEDFIELD");
   if (!linked || linked->IsNull()) return out;
-  Ptr<TStaticSet> main = Select(*qm, "select ClsName from LayerFields where (ID = ?) and (FieldType in (13, 14))",
+  Ptr<TStaticSet> main = SelectRows(*qm, "select ClsName from LayerFields where (ID = ?) and (FieldType in (13, 14))",
                                 {linked->AsVariant()});
   if (main->RecordCount() == 0) return out;
-  names(Select(*qm,
+  names(SelectRows(*qm,
                "select lf.FieldName from LayerFields lf inner join Vozadi l on (lf.RecordIndex = l.ID) where "
                "(upper(l.Alias) = upper(?)) and not (lf.FieldRole in (4)) order by lf.ID",
                {main->Value(0, 0)}));

@@ -121,4 +121,32 @@ TLayerStore LayerStoreOf(const std::string& tableName, std::int64_t layerID) {
   return st;
 }
 
+Ptr<TStaticSet> SelectRows(IQueryManager& qm, const std::string& text, const std::vector<Variant>& values) {
+  auto rows = Make<TStaticSet>();
+  rows->Open();
+  TDataSetLoader loader(*rows);
+  qm.QM_Execute(text, values, &loader);
+  loader.Finish();
+  if (!rows->Active()) rows->Open();
+  return rows;
+}
+
+TLayerStoreColumns FindLayerColumns(IQueryManager& qm, const std::string& alias, const std::vector<std::string>& fields) {
+  TLayerStoreColumns out;
+  Ptr<TStaticSet> layer = SelectRows(qm, "select ID, TableName from Vozadi where upper(Alias) = ?", {Variant(UpperCase(alias))});
+  if (layer->RecordCount() == 0) return out;
+  out.Found = true;
+  const std::int64_t id = layer->Value(0, "ID").AsInt64();
+  out.Store = LayerStoreOf(layer->Value(0, "TableName").AsString(), id);
+  Ptr<TStaticSet> rows = SelectRows(qm, "select FieldName, DBName from LayerFields where RecordIndex = ?",
+                                    {Variant(static_cast<long long>(id))});
+  for (int i = 0; i < rows->RecordCount(); ++i) {
+    const std::string column = Trim(rows->Value(i, "DBName").AsString());
+    if (!IsSqlIdentifier(column)) continue;
+    const std::string field = Trim(rows->Value(i, "FieldName").AsString());
+    if (std::find(fields.begin(), fields.end(), field) != fields.end()) out.Columns[field] = column;
+  }
+  return out;
+}
+
 }  // namespace vt

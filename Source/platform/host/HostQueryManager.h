@@ -6,6 +6,7 @@
 // update bracket. Values travel bound, never spliced into the text.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -82,5 +83,24 @@ struct TLayerStore {
   bool Valid = true;
 };
 TLayerStore LayerStoreOf(const std::string& tableName, std::int64_t layerID);
+
+// The rows of one statement run on the host's query manager (values bound),
+// as a new open dataset whose fields are the statement's columns.
+Ptr<TStaticSet> SelectRows(IQueryManager& qm, const std::string& text, const std::vector<Variant>& values);
+
+// Where the layer of an alias keeps its rows and the database columns of
+// some of its fields by name (only columns that are plain identifiers, so
+// they may stand in a statement's text). Found false when no layer has the
+// alias.
+struct TLayerStoreColumns {
+  bool Found = false;
+  TLayerStore Store;
+  std::map<std::string, std::string> Columns;  // field name -> column
+  std::string Column(const std::string& field) const {
+    auto it = Columns.find(field);
+    return it == Columns.end() ? std::string() : it->second;
+  }
+};
+TLayerStoreColumns FindLayerColumns(IQueryManager& qm, const std::string& alias, const std::vector<std::string>& fields);
 
 }  // namespace vt

@@ -99,14 +99,11 @@ bool TaxMasterDetail::DateLocked(const Variant& date) {
     if (!project) return false;
     lockDate_ = Variant::Null();
     Ptr<IQueryManager> qm = HostQueryManager();
-    auto rows = Make<TStaticSet>();
-    rows->Open();
-    TDataSetLoader loader(*rows);
-    qm->QM_Execute("select max(LockDate) as LockDate from ClosedPeriods where (BudgetRef = ? or BudgetRef is null) "
-                   "and (DocClass = ? or DocClass is null)",
-                   {PrjContextValue(project, kContextCurrentBudget), Variant(docClass_)}, &loader);
-    loader.Finish();
-    if (rows->Active() && rows->RecordCount() > 0) lockDate_ = rows->Value(0, 0);
+    Ptr<TStaticSet> rows =
+        SelectRows(*qm, "select max(LockDate) as LockDate from ClosedPeriods where (BudgetRef = ? or BudgetRef is null) "
+                        "and (DocClass = ? or DocClass is null)",
+                   {PrjContextValue(project, kContextCurrentBudget), Variant(docClass_)});
+    if (rows->RecordCount() > 0) lockDate_ = rows->Value(0, 0);
     lockDateRead_ = true;
   }
   if (lockDate_.IsNull() || lockDate_.IsEmpty()) return false;
@@ -491,12 +488,8 @@ void TaxMasterDetail::OpenDetail(int index) {
 
 std::int64_t TaxMasterDetail::newID() {
   Ptr<IQueryManager> qm = HostQueryManager();
-  auto one = Make<TStaticSet>();
-  one->Open();
-  TDataSetLoader loader(*one);
-  qm->QM_Execute("select gen_id(G_Shared, 1) as ID from rdb$database", {}, &loader);
-  loader.Finish();
-  if (!one->Active() || one->RecordCount() == 0)
+  Ptr<TStaticSet> one = SelectRows(*qm, "select gen_id(G_Shared, 1) as ID from rdb$database", {});
+  if (one->RecordCount() == 0)
     throw EDataSetError("", "", "не удалось получить новый идентификатор записи");
   return one->Value(0, 0).AsInt64();
 }

@@ -194,31 +194,10 @@ class TUserHandbookHostForm : public TBaseObject,
   // A database without the users' layer (or with a store that is no plain
   // table) has no users to choose from.
   void ReadUsers(IQueryManager& qm) {
-    auto select = [&](const std::string& text, std::vector<Variant> values) {
-      auto rows = Make<TStaticSet>();
-      rows->Open();
-      TDataSetLoader loader(*rows);
-      qm.QM_Execute(text, values, &loader);
-      loader.Finish();
-      if (!rows->Active()) rows->Open();
-      return rows;
-    };
-    Ptr<TStaticSet> layer = select("select ID, TableName from Vozadi where upper(Alias) = ?",
-                                   {Variant(UpperCase("Платформа.Права.Пользователи"))});
-    if (layer->RecordCount() == 0) return;
-    const std::int64_t layerID = layer->Value(0, "ID").AsInt64();
-    const TLayerStore store = LayerStoreOf(layer->Value(0, "TableName").AsString(), layerID);
-    Ptr<TStaticSet> fields = select("select FieldName, DBName from LayerFields where RecordIndex = ?",
-                                    {Variant(static_cast<long long>(layerID))});
-    std::string name, login;
-    for (int i = 0; i < fields->RecordCount(); ++i) {
-      const std::string column = Trim(fields->Value(i, "DBName").AsString());
-      if (!IsSqlIdentifier(column)) continue;
-      const std::string field = Trim(fields->Value(i, "FieldName").AsString());
-      if (field == "ИмяПользователя") name = column;
-      if (field == "ЛогинПользователя") login = column;
-    }
-    if (!store.Valid || (name.empty() && login.empty())) return;
+    const TLayerStoreColumns users = FindLayerColumns(qm, "Платформа.Права.Пользователи", {"ИмяПользователя", "ЛогинПользователя"});
+    const TLayerStore& store = users.Store;
+    const std::string name = users.Column("ИмяПользователя"), login = users.Column("ЛогинПользователя");
+    if (!users.Found || !store.Valid || (name.empty() && login.empty())) return;
     // A user without a name shows his login.
     const std::string fullName =
         name.empty() ? login : login.empty() ? name : "coalesce(" + name + ", " + login + ")";
