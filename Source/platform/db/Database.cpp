@@ -16,6 +16,7 @@
 #include "platform/core/Log.h"
 #include "platform/db/FirebirdEnv.h"
 #include "platform/db/SociInclude.h"
+#include "platform/db/SqlDialect.h"
 #include "platform/db/StatementCache.h"
 #include "platform/text/Text.h"
 #include "platform/text/SqlScan.h"
@@ -521,14 +522,7 @@ void TDatabase::ExecuteImmediate(const std::string& sql) {
   if (isc_commit_transaction(st, &tr)) fail("commit");
 }
 
-bool IsPlainSqlIdentifier(const std::string& s) {
-  if (s.empty() || s.size() > 63) return false;
-  if (!((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'))) return false;
-  for (char c : s)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$'))
-      return false;
-  return true;
-}
+bool IsPlainSqlIdentifier(const std::string& s) { return IsSqlIdentifier(s); }
 
 namespace {
 
