@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "lib/foundation/ControllersDef.h"
@@ -116,12 +117,21 @@ int Jump(TLayersManager& manager, const std::string& alias, const std::vector<st
   }
   points->DisconnectController(kContinueAfterActionErrorEvent, keeper);
 
-  // The errors of each document's checks.
+  // The errors of each document's checks: its contexts found once, by the
+  // document (a search of all contexts for every document not moved grew
+  // with the square of the documents).
+  const auto identity = [](const Ptr<IStatefulDocument>& d) {
+    return static_cast<const void*>(dynamic_cast<const IInterface*>(d.get()));
+  };
+  std::unordered_map<const void*, std::vector<Ptr<IDocContext>>> contextsOf;
+  for (int i = 0; keeper->contexts && i < keeper->contexts->Count(); ++i)
+    if (Ptr<IDocContext> c = keeper->contexts->Get(i).AsItf<IDocContext>())
+      if (Ptr<IStatefulDocument> d = c->GetDocument()) contextsOf[identity(d)].push_back(c);
   auto errorsOf = [&](const Ptr<IStatefulDocument>& d) {
     std::string text;
-    for (int i = 0; keeper->contexts && i < keeper->contexts->Count(); ++i) {
-      Ptr<IDocContext> c = keeper->contexts->Get(i).AsItf<IDocContext>();
-      if (!c || !(c->GetDocument() == d)) continue;
+    const auto found = contextsOf.find(identity(d));
+    if (found == contextsOf.end()) return text;
+    for (const Ptr<IDocContext>& c : found->second) {
       Ptr<IList> errors = c->GetErrorList();
       for (int e = 0; e < errors->Count(); ++e)
         if (Ptr<IStateError> err = errors->Get(e).AsItf<IStateError>(); err && !err->GetIgnore()) {

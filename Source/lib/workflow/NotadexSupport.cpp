@@ -580,7 +580,7 @@ std::map<std::pair<std::string, std::string>, Ptr<IController>>& knownSigning() 
 // Marks the scheme object as hooked; false when it was already.
 bool markHooked(IStateWorkflow& scheme) {
   auto* own = dynamic_cast<TStateWorkflow*>(&scheme);
-  return !own || own->MarkSetUp("\x01eds");
+  return !own || own->MarkSetUp("\x01" "eds");
 }
 
 void hookJumps(IStateWorkflow& scheme, const Ptr<IController>& controller) {
@@ -809,7 +809,8 @@ void TDoSignDocument::Perform(IParamValues* params) {
     withRecords = documentsWithRecords(*shared->QueryManager(), fuids);
   }
 
-  TDocValues values;
+  TDocValues values, jumpValues;
+  bool jumpValuesRead = false;
   values.sign = runSign;
   values.verify = runVerify;
   const int documents = documentCount;
@@ -828,20 +829,25 @@ void TDoSignDocument::Perform(IParamValues* params) {
       id = idValue.AsInt64();
       if (!locateId(id)) continue;
       status = crypto->IsNull() ? 0 : static_cast<int>(crypto->AsVariant().AsInt64());
-      values = TDocValues{};
-      Ptr<IState> from = jump ? jump->GetStartState() : nullptr;
-      Ptr<IState> to = jump ? jump->GetFinalState() : nullptr;
-      TStaticSet* s = settings->GetData();
-      const std::vector<Variant> key = {Variant(alias), Variant(jump ? jump->GetName() : std::string()),
-                                        Variant(from ? from->Code() : -1), Variant(to ? to->Code() : -1)};
-      if (s->Active() && s->Locate("АлиасСлоя;ИмяПерехода;ИДНачальногоСостояния;ИДКонечногоСостояния", key)) {
-        values.applies = true;
-        values.sign = settingInt(*s, "ПодписыватьВКвилле") != 0;
-        values.verify = settingInt(*s, "Проверять") != 0;
-        values.count = settingInt(*s, "СколькоПроверять");
-        values.keep = settingInt(*s, "НеСбрасывать") != 0;
+      // The settings of the jump: the same layer and jump for every
+      // document of the run, so its row is looked for once.
+      if (!jumpValuesRead) {
+        jumpValuesRead = true;
+        Ptr<IState> from = jump ? jump->GetStartState() : nullptr;
+        Ptr<IState> to = jump ? jump->GetFinalState() : nullptr;
+        TStaticSet* s = settings->GetData();
+        const std::vector<Variant> key = {Variant(alias), Variant(jump ? jump->GetName() : std::string()),
+                                          Variant(from ? from->Code() : -1), Variant(to ? to->Code() : -1)};
+        if (s->Active() && s->Locate("АлиасСлоя;ИмяПерехода;ИДНачальногоСостояния;ИДКонечногоСостояния", key)) {
+          jumpValues.applies = true;
+          jumpValues.sign = settingInt(*s, "ПодписыватьВКвилле") != 0;
+          jumpValues.verify = settingInt(*s, "Проверять") != 0;
+          jumpValues.count = settingInt(*s, "СколькоПроверять");
+          jumpValues.keep = settingInt(*s, "НеСбрасывать") != 0;
+        }
+        if (jumpValues.count == 0) jumpValues.count = 1;
       }
-      if (values.count == 0) values.count = 1;
+      values = jumpValues;
     } else {
       values.applies = true;
       long long wanted = 0;

@@ -74,10 +74,12 @@ void locate(TRecordAdapter& record) {
   data->Locate("ID", id);
 }
 
-void markResult(TRecordAdapter& record, int level, const std::string& text) {
-  CreateController(kMarkResults)
-      ->Perform(NewParams({{"Документ", itf(&record)}, {"УровеньОшибки", Variant(level)}, {"ТекстОшибки", Variant(text)}})
-                    .get());
+// marker: the marking controller, made at the first document of a check
+// and kept for the others.
+void markResult(Ptr<IController>& marker, TRecordAdapter& record, int level, const std::string& text) {
+  if (!marker) marker = CreateController(kMarkResults);
+  marker->Perform(
+      NewParams({{"Документ", itf(&record)}, {"УровеньОшибки", Variant(level)}, {"ТекстОшибки", Variant(text)}}).get());
 }
 
 bool entryTrue(IParamValues* params, const char* name) {
@@ -105,6 +107,7 @@ std::vector<std::int64_t> ParseDocumentIds(const std::string& text) {
 void TIsDocStateRefLockedController::Perform(IParamValues* params) {
   CheckRequiredParams("TIsDocStateRefLockedController", params, {kWfDocumentsParam, kWfJumpParam});
   Ptr<IList> contexts = contextsOf(params);
+  Ptr<IController> marker;
   for (int i = 0; i < contexts->Count(); ++i) {
     Ptr<IDocContext> context = contexts->Get(i).AsItf<IDocContext>();
     Ptr<TRecordAdapter> record = context ? recordOf(context->GetDocument()) : nullptr;
@@ -115,31 +118,32 @@ void TIsDocStateRefLockedController::Perform(IParamValues* params) {
     Ptr<ILayerCustomizerServices> services = Query<ILayerCustomizerServices>(layer->GetCustomizer());
     const bool free = !services || services->CanModifyField("DocStateRef", layer->GetData(), false);
     if (free) {
-      markResult(*record, 5, "");
+      markResult(marker, *record, 5, "");
       continue;
     }
     const std::string message =
         "В документе: " + documentText(*record) + " заблокирована возможность смены состояний (поле DocStateRef)";
     context->AddError(message, false, 1);
-    markResult(*record, 2, message);
+    markResult(marker, *record, 2, message);
   }
 }
 
 void TCheckNoEmptyRejectCauseControllers::Perform(IParamValues* params) {
   CheckRequiredParams("TCheckNoEmptyRejectCauseControllers", params, {kWfDocumentsParam, kWfJumpParam});
   Ptr<IList> contexts = contextsOf(params);
+  Ptr<IController> marker;
   for (int i = 0; i < contexts->Count(); ++i) {
     Ptr<IDocContext> context = contexts->Get(i).AsItf<IDocContext>();
     Ptr<TRecordAdapter> record = context ? recordOf(context->GetDocument()) : nullptr;
     if (!record) continue;
     if (!record->IsNull("RejectCause")) {
-      markResult(*record, 5, "");
+      markResult(marker, *record, 5, "");
       continue;
     }
     const std::string message =
         "В документе: " + documentText(*record) + " не проставлено значение в поле: Причина отклонения";
     context->AddError(message, false, 2);
-    markResult(*record, 2, message);
+    markResult(marker, *record, 2, message);
   }
 }
 
