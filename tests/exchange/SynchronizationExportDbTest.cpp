@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ExchangeTestSupport.h"
+#include "lib/exchange/ReferenceControllers.h"
 #include "controllers/DemoDbSuite.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/layer/SolveContext.h"
@@ -456,6 +457,30 @@ TEST_F(SynchronizationExportDbTest, AFailingRecordIsGatheredAndLeavesNoPartialEl
   ASSERT_EQ(run.After.size(), 2u);  // fired also by a failed export
   EXPECT_FALSE(run.After[1].first);
   EXPECT_EQ(ErrorOf([&] { run.Export(layer, {{"ОстановитьсяНаОшибку", Variant(false)}}); }), "");
+}
+
+// The built-in link handler is not asked for a field it cannot answer
+// for; beside a handler of another kind every handler is asked for every
+// field, and the document is the same either way.
+TEST_F(SynchronizationExportDbTest, LinkHandlersBesideTheBuiltInOneAreAskedForEveryField) {
+  Ptr<ILayer> layer = Open("Бюджет.Заявки");
+  const int records = layer->GetData()->RecordCount();
+  std::string alone;
+  {
+    TExportRun run;
+    run.Fields("Номер,Сумма,Организация");
+    run.Manager->ConnectController("ОбработатьСсылку", CreateController(kLinkDataControllerName));
+    run.Export(layer, {{"ЭкспортироватьВОдинФайл", Variant(true)}});
+    alone = run.Root();
+  }
+  TExportRun run;
+  run.Fields("Номер,Сумма,Организация");
+  int asked = 0;
+  run.Manager->ConnectController("ОбработатьСсылку", CreateController(kLinkDataControllerName));
+  run.Manager->ConnectController("ОбработатьСсылку", Fn([&](IParamValues*) { ++asked; }));
+  run.Export(layer, {{"ЭкспортироватьВОдинФайл", Variant(true)}});
+  EXPECT_EQ(asked, 3 * records);
+  EXPECT_EQ(run.Root(), alone);
 }
 
 TEST_F(SynchronizationExportDbTest, ParametersAreAskedOncePerExport) {

@@ -4,8 +4,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <typeinfo>
 
 #include "lib/exchange/BlobText.h"
+#include "lib/exchange/ReferenceControllers.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/layer/EnumStore.h"
 #include "lib/layer/Layer.h"
@@ -303,12 +305,29 @@ void TSynchronizationManager::ExportLayerRecord(IXmlElement* element, ILayer* la
   const auto key = std::make_pair(fields.get(), nonCopyable.empty() ? list : list + ";" + Join(nonCopyable, ","));
   auto plan = plans_.find(key);
   if (plan == plans_.end()) plan = plans_.emplace(key, FieldPlan(layer, fields, list, nonCopyable)).first;
-  for (const auto& [name, enumId] : plan->second.written) ExportLayerRecordField(element, layer, name, enumId);
-  if (element->HasAttribute(kNullFieldsAttribute)) {
-    const std::string value = element->GetAttribute(kNullFieldsAttribute);
-    element->RemoveAttribute(kNullFieldsAttribute);
-    element->SetAttribute(kNullFieldsAttribute, value);
+  // The link handler is asked for a field it may answer for, and for
+  // every field while any other handler listens.
+  const bool linksByPlan = OnlyListenersOf<TGetLayerLinkData>("ОбработатьСсылку");
+  std::string nulls;
+  for (const TPlannedField& field : plan->second.written)
+    ExportLayerRecordField(element, layer, field, !linksByPlan || field.linkAnswers, nulls);
+  // The null list goes after the fields.
+  if (!nulls.empty()) element->SetAttribute(kNullFieldsAttribute, nulls);
+}
+
+template <class T>
+bool TSynchronizationManager::OnlyListenersOf(const char* eventName) {
+  if (EventsDisabled()) return true;
+  Ptr<IControllerDelegate> delegate = GetDelegate(eventName);
+  if (!delegate) return true;
+  const std::type_info& kind = typeid(*delegate);
+  if (kind != typeid(TControllerDelegate) && kind != typeid(TDirectControllerDelegate)) return false;
+  if (delegate->Get_Disabled()) return true;
+  for (int i = 0, n = delegate->ListenerCount(); i < n; ++i) {
+    Ptr<IController> listener = delegate->GetListener(i);
+    if (!listener || typeid(*listener) != typeid(T)) return false;
   }
+  return true;
 }
 
 TSynchronizationManager::TFieldPlan TSynchronizationManager::FieldPlan(ILayer* layer,
@@ -349,7 +368,7 @@ TSynchronizationManager::TFieldPlan TSynchronizationManager::FieldPlan(ILayer* l
       xmlNames_.insert(name);
     }
     if (!written.insert(name).second) throw taken();
-    plan.written.emplace_back(name, fields->GetEnumId());
+    plan.written.push_back({name, fields->GetEnumId(), TGetLayerLinkData::AnswersFor(*fields, deepExport_)});
   }
   return plan;
 }
@@ -377,8 +396,14 @@ std::string TSynchronizationManager::EnumName(int enumId, TField& field) {
   return text;
 }
 
-void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILayer* layer, const std::string& name,
-                                                     int enumId) {
+void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILayer* layer, const TPlannedField& planned,
+                                                     bool askLinks, std::string& nulls) {
+  const std::string& name = planned.name;
+  const int enumId = planned.enumId;
+  if (!askLinks) {
+    WriteFieldValue(element, layer, name, enumId, nulls);
+    return;
+  }
   // The bag of the last field again, while its handlers left it as it was
   // made; taken, and put back when this field is written.
   // A bag holding its three entries alone has no answer in it.
@@ -433,12 +458,23 @@ void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILaye
     noteReplaced();
     return;
   }
+  WriteFieldValue(element, layer, name, enumId, nulls);
+}
+
+void TSynchronizationManager::WriteFieldValue(IXmlElement* element, ILayer* layer, const std::string& name, int enumId,
+                                              std::string& nulls) {
+  bool replaced = false;
+  auto noteReplaced = [&] {
+    if (replaced)
+      Note("слой \"" + layer->GetAlias() + "\", поле \"" + name + "\" " + RecordName(*layer) +
+           ": управляющие символы заменены пробелами");
+  };
   TField* field = layer->GetData() ? layer->GetData()->FindField(name) : nullptr;
   if (!field) return;
   const bool blob = IsBlob(*field);
   if (field->IsNull() || (!blob && field->AsString().empty())) {
-    const std::string nulls = element->GetAttribute(kNullFieldsAttribute);
-    element->SetAttribute(kNullFieldsAttribute, nulls.empty() ? name : nulls + "," + name);
+    if (!nulls.empty()) nulls += ',';
+    nulls += name;
     return;
   }
   if (blob) {

@@ -110,7 +110,19 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   Ptr<IXmlDocument> NewDocument(ILayer* layer);
   Ptr<ILayer> RecordLayer(ILayer* layer);
   void ExportLayerRecord(IXmlElement* element, ILayer* layer);
-  void ExportLayerRecordField(IXmlElement* element, ILayer* layer, const std::string& name, int enumId);
+  // One field of the plan; nulls gathers the names of the record's empty
+  // fields, written after the last field.
+  struct TPlannedField;
+  void ExportLayerRecordField(IXmlElement* element, ILayer* layer, const TPlannedField& planned, bool askLinks,
+                              std::string& nulls);
+  // The field's own value (no handler asked): an attribute, a child
+  // element of a blob, or its name added to nulls.
+  void WriteFieldValue(IXmlElement* element, ILayer* layer, const std::string& name, int enumId, std::string& nulls);
+  // Whether firing the event runs nothing but listeners of the class T
+  // (or nothing at all): its delegate is the framework's own, which runs
+  // its listeners and does nothing else.
+  template <class T>
+  bool OnlyListenersOf(const char* eventName);
   // The fields of the list a record writes, checked (each an XML name and
   // no other's); raises as the record's export would.
   struct TFieldPlan;
@@ -147,9 +159,17 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   // For one export: the fields a record of a description writes (name and
   // enumeration), found once for each field list its handlers answer; the
   // description is held, so that its address names no other.
+  struct TPlannedField {
+    std::string name;
+    int enumId = 0;
+    // Whether the built-in link handler may answer for the field (it
+    // tells from the description); a handler of any other class is
+    // always asked.
+    bool linkAnswers = true;
+  };
   struct TFieldPlan {
     Ptr<ILayerFieldsDescription> fields;
-    std::vector<std::pair<std::string, int>> written;
+    std::vector<TPlannedField> written;
   };
   std::map<std::pair<ILayerFieldsDescription*, std::string>, TFieldPlan> plans_;
   // The bag of "ОбработатьСсылку", used again while no handler answered in
