@@ -460,27 +460,35 @@ TEST_F(SynchronizationExportDbTest, AFailingRecordIsGatheredAndLeavesNoPartialEl
 }
 
 // The built-in link handler is not asked for a field it cannot answer
-// for; beside a handler of another kind every handler is asked for every
+// for, and the built-in field lists answer once for a description; beside
+// a handler of another kind every handler is asked for every record and
 // field, and the document is the same either way.
-TEST_F(SynchronizationExportDbTest, LinkHandlersBesideTheBuiltInOneAreAskedForEveryField) {
+TEST_F(SynchronizationExportDbTest, HandlersBesideTheBuiltInOnesAreAskedForEveryRecordAndField) {
   Ptr<ILayer> layer = Open("Бюджет.Заявки");
   const int records = layer->GetData()->RecordCount();
+  const auto connect = [](TExportRun& run) {
+    run.Manager->ConnectController("ПолучитьСписокПолей", CreateController(kFieldListControllerName));
+    run.Manager->ConnectController("ПолучитьСписокПолей", CreateController(kSystemFieldsControllerName));
+    run.Manager->ConnectController("ОбработатьСсылку", CreateController(kLinkDataControllerName));
+  };
   std::string alone;
   {
     TExportRun run;
-    run.Fields("Номер,Сумма,Организация");
-    run.Manager->ConnectController("ОбработатьСсылку", CreateController(kLinkDataControllerName));
+    connect(run);
     run.Export(layer, {{"ЭкспортироватьВОдинФайл", Variant(true)}});
     alone = run.Root();
   }
   TExportRun run;
-  run.Fields("Номер,Сумма,Организация");
-  int asked = 0;
-  run.Manager->ConnectController("ОбработатьСсылку", CreateController(kLinkDataControllerName));
-  run.Manager->ConnectController("ОбработатьСсылку", Fn([&](IParamValues*) { ++asked; }));
+  connect(run);
+  int lists = 0, links = 0;
+  run.Manager->ConnectController("ПолучитьСписокПолей", Fn([&](IParamValues*) { ++lists; }));
+  run.Manager->ConnectController("ОбработатьСсылку", Fn([&](IParamValues*) { ++links; }));
   run.Export(layer, {{"ЭкспортироватьВОдинФайл", Variant(true)}});
-  EXPECT_EQ(asked, 3 * records);
+  EXPECT_EQ(lists, records);
+  EXPECT_GT(links, 10 * records);
+  EXPECT_EQ(links % records, 0);
   EXPECT_EQ(run.Root(), alone);
+  EXPECT_NE(alone.find("Internal_NullFields"), std::string::npos);
 }
 
 TEST_F(SynchronizationExportDbTest, ParametersAreAskedOncePerExport) {

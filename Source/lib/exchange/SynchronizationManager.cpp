@@ -4,10 +4,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 #include <typeinfo>
 
 #include "lib/exchange/BlobText.h"
 #include "lib/exchange/ReferenceControllers.h"
+#include "lib/exchange/SynchronizationDef.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/layer/EnumStore.h"
 #include "lib/layer/Layer.h"
@@ -109,6 +111,26 @@ Ptr<IControllerDelegate> TSynchronizationManager::CreateDelegateForEvent(const s
   return Make<TDirectControllerDelegate>(eventName);
 }
 
+template <class T>
+bool TSynchronizationManager::OnlyListenersOf(const char* eventName) {
+  if (EventsDisabled()) return true;
+  Ptr<IControllerDelegate> delegate = GetDelegate(eventName);
+  if (!delegate) return true;
+  const std::type_info& kind = typeid(*delegate);
+  if (kind != typeid(TControllerDelegate) && kind != typeid(TDirectControllerDelegate)) return false;
+  if (delegate->Get_Disabled()) return true;
+  const int count = delegate->ListenerCount();
+  if constexpr (std::is_void_v<T>) {
+    return count == 0;
+  } else {
+    for (int i = 0; i < count; ++i) {
+      Ptr<IController> listener = delegate->GetListener(i);
+      if (!listener || typeid(*listener) != typeid(T)) return false;
+    }
+    return true;
+  }
+}
+
 void TSynchronizationManager::FireOperation(const std::string& eventName, IParamValues* params) {
   FireEvent(eventName, params);
 }
@@ -173,6 +195,7 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
   enums_.clear();
   enumNames_.clear();
   plans_.clear();
+  fieldLists_.clear();
   errorText_.clear();
   exportedKeys_.clear();
   notes_.clear();
@@ -192,6 +215,7 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
     enums_.clear();
     enumNames_.clear();
     plans_.clear();
+    fieldLists_.clear();
     fieldBag_ = nullptr;
     paramCache_->Clear();
     if (keyless_ > 0) Note("записей без натурального ключа: " + std::to_string(keyless_));
@@ -226,6 +250,8 @@ Ptr<IXmlDocument> TSynchronizationManager::NewDocument(ILayer* layer) {
 }
 
 Ptr<ILayer> TSynchronizationManager::RecordLayer(ILayer* layer) {
+  // No handler, no answer: the layer stands for its record.
+  if (OnlyListenersOf<void>("ОпределитьЗаголовок")) return Ptr<ILayer>(layer);
   Ptr<IParamValues> bag = NewParams({{kLayerParam, Variant(static_cast<IInterface*>(layer))}});
   FireOperation("ОпределитьЗаголовок", bag.get());
   if (Ptr<ILayer> header = LayerParam(bag.get(), "Заголовок")) return header;
@@ -256,15 +282,14 @@ void TSynchronizationManager::InternalExport(ILayer* layer, bool oneFile, bool c
     try {
       Ptr<ILayer> record = RecordLayer(layer);
       key = GetRecordID(record.get());
-      const std::string exported = alias + ";" + key;
-      if (!key.empty() && exportedKeys_.count(exported)) {
+      const bool first = exportedKeys_.insert(alias + ";" + key).second;
+      if (!key.empty() && !first) {
         Note("слой \"" + alias + "\": натуральный ключ \"" + key + "\" " + RecordName(*record) +
              " повторяется, запись пропущена");
         root->RemoveChild(element);
         return;
       }
       if (key.empty()) ++keyless_;
-      exportedKeys_.insert(exported);
       ExportLayerRecord(element.get(), record.get());
       written = true;
     } catch (const std::exception& e) {
@@ -286,10 +311,7 @@ void TSynchronizationManager::InternalExport(ILayer* layer, bool oneFile, bool c
 
 void TSynchronizationManager::ExportLayerRecord(IXmlElement* element, ILayer* layer) {
   Ptr<ILayerDescription> description = layer->GetDescription();
-  Ptr<IParamValues> bag = NewParams({{"Описание", Variant(static_cast<IInterface*>(description.get()))},
-                                     {kLayerParam, Variant(static_cast<IInterface*>(layer))}});
-  FireOperation("ПолучитьСписокПолей", bag.get());
-  const std::string list = bag->AsString("Поля");
+  const std::string list = FieldList(layer, description);
 
   std::vector<std::string> nonCopyable;
   if (excludeNonCopyable_) {
@@ -315,19 +337,45 @@ void TSynchronizationManager::ExportLayerRecord(IXmlElement* element, ILayer* la
   if (!nulls.empty()) element->SetAttribute(kNullFieldsAttribute, nulls);
 }
 
-template <class T>
-bool TSynchronizationManager::OnlyListenersOf(const char* eventName) {
-  if (EventsDisabled()) return true;
-  Ptr<IControllerDelegate> delegate = GetDelegate(eventName);
-  if (!delegate) return true;
-  const std::type_info& kind = typeid(*delegate);
-  if (kind != typeid(TControllerDelegate) && kind != typeid(TDirectControllerDelegate)) return false;
-  if (delegate->Get_Disabled()) return true;
-  for (int i = 0, n = delegate->ListenerCount(); i < n; ++i) {
-    Ptr<IController> listener = delegate->GetListener(i);
-    if (!listener || typeid(*listener) != typeid(T)) return false;
+
+std::string TSynchronizationManager::FieldList(ILayer* layer, const Ptr<ILayerDescription>& description) {
+  // The built-in handlers: which they are, in their order, and whether
+  // the layer's caption is asked.
+  std::vector<Ptr<IController>> handlers;
+  bool builtIn = description && !EventsDisabled();
+  bool captionAsked = false;
+  if (Ptr<IControllerDelegate> delegate = builtIn ? GetDelegate("ПолучитьСписокПолей") : nullptr) {
+    const std::type_info& kind = typeid(*delegate);
+    builtIn = (kind == typeid(TControllerDelegate) || kind == typeid(TDirectControllerDelegate)) &&
+              !delegate->Get_Disabled();
+    for (int i = 0, n = builtIn ? delegate->ListenerCount() : 0; builtIn && i < n; ++i) {
+      Ptr<IController> handler = delegate->GetListener(i);
+      const std::type_info& type = handler ? typeid(*handler) : typeid(void);
+      if (type == typeid(TAppendSystemFieldsForExport)) captionAsked = true;
+      else if (type != typeid(TGetLayerRecordProperty)) builtIn = false;
+      handlers.push_back(std::move(handler));
+    }
+  } else {
+    builtIn = false;
   }
-  return true;
+  const bool hasCaption = builtIn && captionAsked && layer->GetCaption();
+  const auto same = [&](const TFieldListAnswer& a) {
+    if (a.description != description || a.hasCaption != hasCaption || a.handlers.size() != handlers.size()) return false;
+    for (std::size_t i = 0; i < handlers.size(); ++i)
+      if (a.handlers[i].get() != handlers[i].get()) return false;
+    return true;
+  };
+  if (builtIn)
+    for (const TFieldListAnswer& a : fieldLists_)
+      if (same(a)) return a.list;
+  Ptr<IParamValues> bag = NewParams({{"Описание", Variant(static_cast<IInterface*>(description.get()))},
+                                     {kLayerParam, Variant(static_cast<IInterface*>(layer))}});
+  FireOperation("ПолучитьСписокПолей", bag.get());
+  std::string list = bag->AsString("Поля");
+  constexpr std::size_t kMostFieldLists = 16;
+  if (builtIn && fieldLists_.size() < kMostFieldLists)
+    fieldLists_.push_back({description, hasCaption, std::move(handlers), list});
+  return list;
 }
 
 TSynchronizationManager::TFieldPlan TSynchronizationManager::FieldPlan(ILayer* layer,

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "lib/foundation/LayerDescriptionItf.h"
@@ -110,6 +111,12 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   Ptr<IXmlDocument> NewDocument(ILayer* layer);
   Ptr<ILayer> RecordLayer(ILayer* layer);
   void ExportLayerRecord(IXmlElement* element, ILayer* layer);
+  // The fields a record writes, as the handlers of "ПолучитьСписокПолей"
+  // answer. The built-in field list and system fields answer from the
+  // description, whether the layer has a caption and what they answered
+  // before: while they alone listen, an answer of theirs serves again for
+  // the same description and caption.
+  std::string FieldList(ILayer* layer, const Ptr<ILayerDescription>& description);
   // One field of the plan; nulls gathers the names of the record's empty
   // fields, written after the last field.
   struct TPlannedField;
@@ -119,8 +126,8 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   // element of a blob, or its name added to nulls.
   void WriteFieldValue(IXmlElement* element, ILayer* layer, const std::string& name, int enumId, std::string& nulls);
   // Whether firing the event runs nothing but listeners of the class T
-  // (or nothing at all): its delegate is the framework's own, which runs
-  // its listeners and does nothing else.
+  // (or nothing at all; T void: nothing at all): its delegate is the
+  // framework's own, which runs its listeners and does nothing else.
   template <class T>
   bool OnlyListenersOf(const char* eventName);
   // The fields of the list a record writes, checked (each an XML name and
@@ -136,7 +143,7 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   void Note(const std::string& text);
 
   Ptr<IParamValues> paramCache_;
-  std::set<std::string> exportedKeys_;
+  std::unordered_set<std::string> exportedKeys_;
   // Field names already found fit to be written (an XML name, not the
   // null list's): checked once each.
   std::set<std::string, std::less<>> xmlNames_;
@@ -172,6 +179,14 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
     std::vector<TPlannedField> written;
   };
   std::map<std::pair<ILayerFieldsDescription*, std::string>, TFieldPlan> plans_;
+  // For one export: the field lists the built-in handlers gave.
+  struct TFieldListAnswer {
+    Ptr<ILayerDescription> description;
+    bool hasCaption = false;
+    std::vector<Ptr<IController>> handlers;
+    std::string list;
+  };
+  std::vector<TFieldListAnswer> fieldLists_;
   // The bag of "ОбработатьСсылку", used again while no handler answered in
   // it (taken while in use, so that a nested record makes its own).
   Ptr<IParamValues> fieldBag_;

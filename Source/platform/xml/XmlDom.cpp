@@ -84,7 +84,8 @@ void CollectText(pugi::xml_node node, std::string& out) {
 // The code point of the UTF-8 sequence at s[i] and its length; -1 and 1
 // for a byte that starts no well-formed sequence (overlong forms and
 // surrogates included).
-std::pair<long, std::size_t> DecodeUtf8(std::string_view s, std::size_t i) {
+// Asked for every character of a document written: inlined.
+[[gnu::always_inline]] inline std::pair<long, std::size_t> DecodeUtf8(std::string_view s, std::size_t i) {
   const unsigned char c = static_cast<unsigned char>(s[i]);
   if (c < 0x80) return {c, 1};
   std::size_t len = 0;
@@ -137,7 +138,10 @@ struct TTextFault {
 TTextFault CheckXmlText(std::string_view s, bool brokenUtf8 = false) {
   const std::size_t n = s.size();
   auto charAt = [&](std::size_t i, TTextFault& f) -> std::size_t {  // length; 0 with f set when forbidden
+    // Printable ASCII and every two-byte sequence (U+0080 to U+07FF) are
+    // characters XML allows.
     if (const unsigned char c = static_cast<unsigned char>(s[i]); c >= 0x20 && c < 0x80) return 1;
+    else if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) return 2;
     const auto [cp, len] = DecodeUtf8(s, i);
     if (cp < 0 && brokenUtf8) return 1;
     if (cp < 0) {
