@@ -35,8 +35,9 @@ constexpr int kReferenceTypeSynchronizationManager = 13;
 bool IsBlob(const TField& f) { return f.DataType() == TFieldType::ftBlob || f.DataType() == TFieldType::ftMemo; }
 
 // A record of a fixed-line layer without its identifier is never written.
-bool SkippedFixedLine(ILayer& layer, TStaticSet& data) {
-  if (!IsFixedLineLayer(layer)) return false;
+// fixedLine: the layer is one (IsFixedLineLayer, asked once a layer).
+bool SkippedFixedLine(bool fixedLine, TStaticSet& data) {
+  if (!fixedLine) return false;
   TField* id = data.FindField("ID");
   return id && id->IsNull();
 }
@@ -271,9 +272,10 @@ void TSynchronizationManager::InternalExport(ILayer* layer, bool oneFile, bool c
   if (!data || !data->Active() || data->RecordCount() == 0) return;
   Ptr<IXmlDocument> doc;
   const std::string alias = layer->GetAlias();
+  const bool fixedLine = IsFixedLineLayer(*layer);
   const auto exportRecord = [&] {
     if (!doc || !oneFile) doc = NewDocument(layer);
-    if (SkippedFixedLine(*layer, *data)) return;
+    if (SkippedFixedLine(fixedLine, *data)) return;
     Ptr<IXmlElement> root = doc->DocumentElement();
     Ptr<IXmlElement> element = doc->CreateElement(kObjectElement);
     root->AppendChild(element);
@@ -559,8 +561,10 @@ void TSynchronizationManager::ExportLayer(IXmlElement* element, ILayer* layer) {
   if (!data || !data->Active()) return;
   Ptr<IXmlDocument> doc = element->OwnerDocument();
   std::vector<std::pair<std::string, Ptr<IXmlElement>>> placed;  // identity, element; in document order
+  int fixedLine = -1;  // asked at the first record
   for (data->First(); !data->Eof(); data->Next()) {
-    if (SkippedFixedLine(*layer, *data)) continue;
+    if (fixedLine < 0) fixedLine = IsFixedLineLayer(*layer) ? 1 : 0;
+    if (SkippedFixedLine(fixedLine == 1, *data)) continue;
     Ptr<IXmlElement> object = doc->CreateElement(kObjectElement);
     Ptr<ILayer> record = RecordLayer(layer);
     ExportLayerRecord(object.get(), record.get());

@@ -222,6 +222,15 @@ TTextFault CheckXmlText(std::string_view s, bool brokenUtf8 = false) {
         ++i;
         char quote = 0, last = 0;
         while (i < n && f.Why.empty()) {
+          if (quote) {
+            // A run of printable ASCII but the quote, "<" and "&" at once.
+            while (i < n) {
+              const unsigned char u = static_cast<unsigned char>(s[i]);
+              if (u < 0x20 || u >= 0x80 || u == static_cast<unsigned char>(quote) || u == '<' || u == '&') break;
+              ++i;
+            }
+            if (i >= n) break;
+          }
           const char t = s[i];
           if (quote) {
             if (t == quote) quote = 0, ++i;
