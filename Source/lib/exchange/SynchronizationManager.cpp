@@ -423,9 +423,8 @@ TSynchronizationManager::TFieldPlan TSynchronizationManager::FieldPlan(ILayer* l
   return plan;
 }
 
-std::string TSynchronizationManager::EnumName(int enumId, TField& field) {
+std::string TSynchronizationManager::EnumName(int enumId, const std::string& text) {
   std::int64_t value = 0;
-  const std::string text = field.AsString();
   if (enumStore_ && TryTextToInt64(Trim(text), value)) {
     auto known = enumNames_.find(enumId);
     if (known == enumNames_.end()) {
@@ -521,13 +520,12 @@ void TSynchronizationManager::WriteFieldValue(IXmlElement* element, ILayer* laye
   };
   TField* field = layer->GetData() ? layer->GetData()->FindField(name) : nullptr;
   if (!field) return;
-  const bool blob = IsBlob(*field);
-  if (field->IsNull() || (!blob && field->AsString().empty())) {
+  const auto null = [&] {
     if (!nulls.empty()) nulls += ',';
     nulls += name;
-    return;
-  }
-  if (blob) {
+  };
+  if (field->IsNull()) return null();
+  if (IsBlob(*field)) {
     Ptr<IXmlDocument> doc = element->OwnerDocument();
     Ptr<IXmlElement> child = doc->CreateElement(name);
     element->AppendChild(child);
@@ -537,8 +535,11 @@ void TSynchronizationManager::WriteFieldValue(IXmlElement* element, ILayer* laye
     child->SetText(text);
     return;
   }
+  // Any other field's text, read once: an empty one counts as null.
+  std::string text = field->AsString();
+  if (text.empty()) return null();
   if (enumId > 0) {
-    element->SetAttribute(name, PlainText(EnumName(enumId, *field), replaced));
+    element->SetAttribute(name, PlainText(EnumName(enumId, text), replaced));
     noteReplaced();
     return;
   }
@@ -547,7 +548,7 @@ void TSynchronizationManager::WriteFieldValue(IXmlElement* element, ILayer* laye
     element->SetAttribute(name, DecimalText(value.AsDouble()));
     return;
   }
-  element->SetAttribute(name, PlainText(field->AsString(), replaced));
+  element->SetAttribute(name, PlainText(std::move(text), replaced));
   noteReplaced();
 }
 

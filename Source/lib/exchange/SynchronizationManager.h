@@ -135,7 +135,9 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   TFieldPlan FieldPlan(ILayer* layer, const Ptr<ILayerFieldsDescription>& fields, const std::string& list,
                        const std::vector<std::string>& nonCopyable);
   void ExportLayer(IXmlElement* element, ILayer* layer);
-  std::string EnumName(int enumId, TField& field);
+  // The entry name of the value whose text is given (the text itself
+  // when no entry has it).
+  std::string EnumName(int enumId, const std::string& text);
   void HandOver(const Ptr<IXmlDocument>& doc, const std::string* key);
   // What the export changed or left out without failing, for the notes
   // handed over after it ("Замечания", one a line).
