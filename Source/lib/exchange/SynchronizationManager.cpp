@@ -273,10 +273,13 @@ void TSynchronizationManager::InternalExport(ILayer* layer, bool oneFile, bool c
   Ptr<IXmlDocument> doc;
   const std::string alias = layer->GetAlias();
   const bool fixedLine = IsFixedLineLayer(*layer);
+  Ptr<IXmlElement> root;  // the document's, found when it is made
   const auto exportRecord = [&] {
-    if (!doc || !oneFile) doc = NewDocument(layer);
+    if (!doc || !oneFile) {
+      doc = NewDocument(layer);
+      root = doc->DocumentElement();
+    }
     if (SkippedFixedLine(fixedLine, *data)) return;
-    Ptr<IXmlElement> root = doc->DocumentElement();
     Ptr<IXmlElement> element = doc->CreateElement(kObjectElement);
     root->AppendChild(element);
     std::string key;
