@@ -23,6 +23,14 @@ TEST(FormatXMLDocument, EveryElementOnALineOfItsOwn) {
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a><b/></a>", "<a>\r\n<b/>\r\n</a>"},
   };
   for (const Case& c : cases) {
+    // The bytes alone, made without the new document, are what it saves.
+    Ptr<IXmlDocument> alone = NewXmlDocument();
+    ASSERT_TRUE(alone->LoadXML(c.in)) << c.name;
+    std::string bytes;
+    ASSERT_TRUE(FormattedXMLBytes(alone, bytes)) << c.name;
+    EXPECT_EQ(bytes, Utf8ToCp1251WithReferences(std::string(kDecl) + c.out)) << c.name;
+    EXPECT_EQ(alone->DocumentElement()->Xml(), c.out) << c.name;
+
     Ptr<IXmlDocument> doc = NewXmlDocument();
     ASSERT_TRUE(doc->LoadXML(c.in)) << c.name;
     Ptr<IXmlDocument> given = doc;
@@ -63,6 +71,30 @@ TEST(FormatXMLDocument, NoDocumentElementLeavesBothUntouched) {
   FormatXMLDocument(none, text);
   EXPECT_EQ(text, "kept");
   EXPECT_FALSE(none);
+  std::string bytes = "old";
+  EXPECT_FALSE(FormattedXMLBytes(doc, bytes));
+  EXPECT_EQ(bytes, "");
+  EXPECT_FALSE(FormattedXMLBytes(none, bytes));
+}
+
+// What no reader takes is refused by the bytes as by saving.
+TEST(FormatXMLDocument, BytesRefuseWhatSavingRefuses) {
+  Ptr<IXmlDocument> doc = NewXmlDocument();
+  ASSERT_TRUE(doc->LoadXML("<a><b/></a>"));
+  doc->DocumentElement()->SetAttribute("x", std::string("a\x01b", 3));
+  std::string saved, bytes;
+  try {
+    doc->SaveToText();
+  } catch (const std::exception& e) {
+    saved = e.what();
+  }
+  try {
+    FormattedXMLBytes(doc, bytes);
+  } catch (const std::exception& e) {
+    bytes = e.what();
+  }
+  EXPECT_NE(saved, "");
+  EXPECT_EQ(bytes, saved);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ExchangeTestSupport.h"
+#include "lib/exchange/ReferenceControllers.h"
 #include "controllers/DemoDbSuite.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/layer/SolveContext.h"
@@ -456,6 +457,38 @@ TEST_F(SynchronizationExportDbTest, AFailingRecordIsGatheredAndLeavesNoPartialEl
   ASSERT_EQ(run.After.size(), 2u);  // fired also by a failed export
   EXPECT_FALSE(run.After[1].first);
   EXPECT_EQ(ErrorOf([&] { run.Export(layer, {{"ОстановитьсяНаОшибку", Variant(false)}}); }), "");
+}
+
+// The built-in link handler is not asked for a field it cannot answer
+// for, and the built-in field lists answer once for a description; beside
+// a handler of another kind every handler is asked for every record and
+// field, and the document is the same either way.
+TEST_F(SynchronizationExportDbTest, HandlersBesideTheBuiltInOnesAreAskedForEveryRecordAndField) {
+  Ptr<ILayer> layer = Open("Бюджет.Заявки");
+  const int records = layer->GetData()->RecordCount();
+  const auto connect = [](TExportRun& run) {
+    run.Manager->ConnectController("ПолучитьСписокПолей", CreateController(kFieldListControllerName));
+    run.Manager->ConnectController("ПолучитьСписокПолей", CreateController(kSystemFieldsControllerName));
+    run.Manager->ConnectController("ОбработатьСсылку", CreateController(kLinkDataControllerName));
+  };
+  std::string alone;
+  {
+    TExportRun run;
+    connect(run);
+    run.Export(layer, {{"ЭкспортироватьВОдинФайл", Variant(true)}});
+    alone = run.Root();
+  }
+  TExportRun run;
+  connect(run);
+  int lists = 0, links = 0;
+  run.Manager->ConnectController("ПолучитьСписокПолей", Fn([&](IParamValues*) { ++lists; }));
+  run.Manager->ConnectController("ОбработатьСсылку", Fn([&](IParamValues*) { ++links; }));
+  run.Export(layer, {{"ЭкспортироватьВОдинФайл", Variant(true)}});
+  EXPECT_EQ(lists, records);
+  EXPECT_GT(links, 10 * records);
+  EXPECT_EQ(links % records, 0);
+  EXPECT_EQ(run.Root(), alone);
+  EXPECT_NE(alone.find("Internal_NullFields"), std::string::npos);
 }
 
 TEST_F(SynchronizationExportDbTest, ParametersAreAskedOncePerExport) {

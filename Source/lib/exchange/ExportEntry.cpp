@@ -12,6 +12,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/text/Text.h"
+#include "platform/xml/XmlText.h"
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -71,9 +72,11 @@ std::string ExportRows(TLayersManager& manager, const std::string& alias, const 
     document->DocumentElement()->SetAttribute("Класс", layer->GetAlias());
     document->DocumentElement()->SetAttribute("ВерсияСинхронизатора", kExchangeFormatVersion);
   }
-  records = static_cast<int>(document->SelectNodes("/*/Объект").size());
-  if (!FormatXMLDocument(document)) throw Exception("документ обмена не отформатирован");
-  return document->SaveToText();
+  Ptr<IXmlElement> root = document->DocumentElement();
+  records = root ? CountChildElements(*root, "Объект") : 0;
+  std::string bytes;
+  if (!FormattedXMLBytes(document, bytes)) throw Exception("документ обмена не отформатирован");
+  return bytes;
 }
 
 // Reads the document and answers the commit list with row counts.

@@ -1,6 +1,7 @@
 #include "lib/exchange/FormatXml.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/xml/XmlText.h"
 
 namespace vt {
 
@@ -12,22 +13,9 @@ constexpr const char* kDeclarationData = "version=\"1.0\" encoding=\"windows-125
 // Puts a line break before every child element and after the last child,
 // in the element and every element below it (walked without recursion: a
 // deep tree read from outside must not exhaust the stack).
-void InsertText(IXmlDocument& doc, const Ptr<IXmlNode>& top) {
+void InsertText(const Ptr<IXmlElement>& top) {
   try {
-    std::vector<Ptr<IXmlNode>> pending{top};
-    while (!pending.empty()) {
-      Ptr<IXmlNode> node = pending.back();
-      pending.pop_back();
-      const std::vector<Ptr<IXmlNode>> children = node->ChildNodes();
-      if (children.empty()) continue;
-      if (children.size() == 1 && children[0]->NodeType() == TXmlNodeType::Text) continue;
-      for (const Ptr<IXmlNode>& child : children) {
-        if (child->NodeType() != TXmlNodeType::Element) continue;
-        pending.push_back(child);
-        node->InsertBefore(doc.CreateTextNode(kCrLf), child);
-      }
-      node->AppendChild(doc.CreateTextNode(kCrLf));
-    }
+    InsertTextAroundChildElements(*top, kCrLf);
   } catch (const std::exception& e) {
     throw Exception(std::string("InsertText.Ошибка вставки текста новой строки. ") + e.what());
   }
@@ -42,7 +30,7 @@ bool Format(Ptr<IXmlDocument>& document, std::string* text) {
   try {
     Ptr<IXmlElement> root = document->DocumentElement();
     if (!root) return false;
-    InsertText(*document, root);
+    InsertText(root);
     // The formatted tree goes into a new document behind the declaration.
     Ptr<IXmlDocument> formatted = NewXmlDocument();
     formatted->SetPreserveWhiteSpace(true);
@@ -62,5 +50,19 @@ bool Format(Ptr<IXmlDocument>& document, std::string* text) {
 void FormatXMLDocument(Ptr<IXmlDocument>& document, std::string& text) { Format(document, &text); }
 
 bool FormatXMLDocument(Ptr<IXmlDocument>& document) { return Format(document, nullptr); }
+
+bool FormattedXMLBytes(const Ptr<IXmlDocument>& document, std::string& bytes) {
+  bytes.clear();
+  Ptr<IXmlElement> root;
+  try {
+    root = document ? document->DocumentElement() : nullptr;
+    if (!root) return false;
+    InsertText(root);
+  } catch (const std::exception&) {
+    return false;
+  }
+  bytes = SaveElementToText(*root);
+  return true;
+}
 
 }  // namespace vt

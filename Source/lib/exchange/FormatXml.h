@@ -21,5 +21,11 @@ void FormatXMLDocument(Ptr<IXmlDocument>& document, std::string& text);
 // The same without the text (for a caller that saves the document itself):
 // true when the document was formatted.
 bool FormatXMLDocument(Ptr<IXmlDocument>& document);
+// The bytes Save writes for the document FormatXMLDocument makes (the
+// declaration, CR LF, the formatted document element, in windows-1251),
+// made without the new document; the line breaks go into the tree passed
+// in. False with bytes empty when there is no document element or the tree
+// cannot be formatted; raises as Save does for what no reader takes.
+bool FormattedXMLBytes(const Ptr<IXmlDocument>& document, std::string& bytes);
 
 }  // namespace vt

@@ -69,6 +69,20 @@ Ptr<ILayer> TGetLayerLinkData::LocateReferenced(ILayer& layer, const std::string
   throw Exception(message);
 }
 
+bool TGetLayerLinkData::AnswersFor(ILayerFieldsDescription& fields, bool deep) {
+  const int type = fields.GetFieldType();
+  switch (fields.GetAggregateType()) {
+    case 1:
+      return type == kRefType || deep;
+    case 2:
+      return type == kRefType || IsDetailKind(type);
+    case 3:
+      return type == kRefType;
+    default:
+      return false;
+  }
+}
+
 void TGetLayerLinkData::Perform(IParamValues* params) {
   // Asked for every field of every record exported: the layer is found in
   // its object by the class's known place.
@@ -79,6 +93,8 @@ void TGetLayerLinkData::Perform(IParamValues* params) {
   Ptr<ILayerDescription> description = layer->GetDescription();
   Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
   if (!fields || !fields->Find(name)) return;
+  const bool deep = params->CheckValue("ГлубокаяВыгрузка") && params->AsBoolean("ГлубокаяВыгрузка");
+  if (!AnswersFor(*fields, deep)) return;
   const int type = fields->GetFieldType();
   const int aggregation = fields->GetAggregateType();
   const bool reference = type == kRefType;
@@ -91,7 +107,6 @@ void TGetLayerLinkData::Perform(IParamValues* params) {
   switch (aggregation) {
     case 1: {
       Ptr<ILayer> found = reference ? reference_() : nullptr;
-      const bool deep = params->CheckValue("ГлубокаяВыгрузка") && params->AsBoolean("ГлубокаяВыгрузка");
       if (!deep) return;
       Ptr<IList> objects = params->CheckValue("Объекты") ? params->AsItf<IList>("Объекты") : nullptr;
       if (!objects) {

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/SynchronizationItf.h"
 #include "platform/itf/Controller.h"
 
@@ -30,6 +31,12 @@ class TGetLayerLinkData : public TBaseObject, public virtual IController {
   // Raises "Не удалось получить справочник ..." without a handbook and the
   // integrity message when the record is missing.
   static Ptr<ILayer> LocateReferenced(ILayer& layer, const std::string& field);
+  // Whether Perform may write into the bag for the field the description's
+  // cursor stands on (deep: "ГлубокаяВыгрузка" set): false for a field that
+  // is neither a reference nor, as its aggregation has it, a detail, whose
+  // bag the handler leaves as it came. Found from the description alone, so
+  // an export asks once a field.
+  static bool AnswersFor(ILayerFieldsDescription& fields, bool deep);
 };
 
 // Connected to "ОбработатьСсылку" by the import's standard handlers:

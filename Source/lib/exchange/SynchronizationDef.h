@@ -39,6 +39,8 @@ class TLayerDescriptionKey : public TBaseObject, public virtual IController {
 // the linked fields that show a reference of the referenced record, and
 // every detail field. Answers are kept per layer alias for the instance's
 // life; the registered prototype hands every caller a fresh instance.
+// The answer never depends on the record: the synchronization manager
+// keeps it for the export while only the built-in handlers listen.
 class TGetLayerRecordProperty : public TBaseObject, public virtual IController {
  public:
   void Perform(IParamValues* params) override;
@@ -53,6 +55,8 @@ class TGetLayerRecordProperty : public TBaseObject, public virtual IController {
 // AcceptDate, RejectDate, RejectCause, LockStatus, LockInfo, FUID,
 // DateOpen, DateClose and LayerVersion when it uses versions; then
 // BudgetRef for a multi-budget one and NaturalKey with option bit 0).
+// The answer depends on the list given, the description and whether the
+// layer has a caption, never on the record (see TGetLayerRecordProperty).
 class TAppendSystemFieldsForExport : public TBaseObject, public virtual IController {
  public:
   explicit TAppendSystemFieldsForExport(std::uint32_t options = 0) : options_(options) {}

@@ -4,8 +4,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <type_traits>
+#include <typeinfo>
 
 #include "lib/exchange/BlobText.h"
+#include "lib/exchange/ReferenceControllers.h"
+#include "lib/exchange/SynchronizationDef.h"
 #include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/layer/EnumStore.h"
 #include "lib/layer/Layer.h"
@@ -31,8 +35,9 @@ constexpr int kReferenceTypeSynchronizationManager = 13;
 bool IsBlob(const TField& f) { return f.DataType() == TFieldType::ftBlob || f.DataType() == TFieldType::ftMemo; }
 
 // A record of a fixed-line layer without its identifier is never written.
-bool SkippedFixedLine(ILayer& layer, TStaticSet& data) {
-  if (!IsFixedLineLayer(layer)) return false;
+// fixedLine: the layer is one (IsFixedLineLayer, asked once a layer).
+bool SkippedFixedLine(bool fixedLine, TStaticSet& data) {
+  if (!fixedLine) return false;
   TField* id = data.FindField("ID");
   return id && id->IsNull();
 }
@@ -107,6 +112,26 @@ Ptr<IControllerDelegate> TSynchronizationManager::CreateDelegateForEvent(const s
   return Make<TDirectControllerDelegate>(eventName);
 }
 
+template <class T>
+bool TSynchronizationManager::OnlyListenersOf(const char* eventName) {
+  if (EventsDisabled()) return true;
+  Ptr<IControllerDelegate> delegate = GetDelegate(eventName);
+  if (!delegate) return true;
+  const std::type_info& kind = typeid(*delegate);
+  if (kind != typeid(TControllerDelegate) && kind != typeid(TDirectControllerDelegate)) return false;
+  if (delegate->Get_Disabled()) return true;
+  const int count = delegate->ListenerCount();
+  if constexpr (std::is_void_v<T>) {
+    return count == 0;
+  } else {
+    for (int i = 0; i < count; ++i) {
+      Ptr<IController> listener = delegate->GetListener(i);
+      if (!listener || typeid(*listener) != typeid(T)) return false;
+    }
+    return true;
+  }
+}
+
 void TSynchronizationManager::FireOperation(const std::string& eventName, IParamValues* params) {
   FireEvent(eventName, params);
 }
@@ -171,6 +196,7 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
   enums_.clear();
   enumNames_.clear();
   plans_.clear();
+  fieldLists_.clear();
   errorText_.clear();
   exportedKeys_.clear();
   notes_.clear();
@@ -190,6 +216,7 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
     enums_.clear();
     enumNames_.clear();
     plans_.clear();
+    fieldLists_.clear();
     fieldBag_ = nullptr;
     paramCache_->Clear();
     if (keyless_ > 0) Note("записей без натурального ключа: " + std::to_string(keyless_));
@@ -224,6 +251,8 @@ Ptr<IXmlDocument> TSynchronizationManager::NewDocument(ILayer* layer) {
 }
 
 Ptr<ILayer> TSynchronizationManager::RecordLayer(ILayer* layer) {
+  // No handler, no answer: the layer stands for its record.
+  if (OnlyListenersOf<void>("ОпределитьЗаголовок")) return Ptr<ILayer>(layer);
   Ptr<IParamValues> bag = NewParams({{kLayerParam, Variant(static_cast<IInterface*>(layer))}});
   FireOperation("ОпределитьЗаголовок", bag.get());
   if (Ptr<ILayer> header = LayerParam(bag.get(), "Заголовок")) return header;
@@ -243,10 +272,14 @@ void TSynchronizationManager::InternalExport(ILayer* layer, bool oneFile, bool c
   if (!data || !data->Active() || data->RecordCount() == 0) return;
   Ptr<IXmlDocument> doc;
   const std::string alias = layer->GetAlias();
+  const bool fixedLine = IsFixedLineLayer(*layer);
+  Ptr<IXmlElement> root;  // the document's, found when it is made
   const auto exportRecord = [&] {
-    if (!doc || !oneFile) doc = NewDocument(layer);
-    if (SkippedFixedLine(*layer, *data)) return;
-    Ptr<IXmlElement> root = doc->DocumentElement();
+    if (!doc || !oneFile) {
+      doc = NewDocument(layer);
+      root = doc->DocumentElement();
+    }
+    if (SkippedFixedLine(fixedLine, *data)) return;
     Ptr<IXmlElement> element = doc->CreateElement(kObjectElement);
     root->AppendChild(element);
     std::string key;
@@ -254,15 +287,14 @@ void TSynchronizationManager::InternalExport(ILayer* layer, bool oneFile, bool c
     try {
       Ptr<ILayer> record = RecordLayer(layer);
       key = GetRecordID(record.get());
-      const std::string exported = alias + ";" + key;
-      if (!key.empty() && exportedKeys_.count(exported)) {
+      const bool first = exportedKeys_.insert(alias + ";" + key).second;
+      if (!key.empty() && !first) {
         Note("слой \"" + alias + "\": натуральный ключ \"" + key + "\" " + RecordName(*record) +
              " повторяется, запись пропущена");
         root->RemoveChild(element);
         return;
       }
       if (key.empty()) ++keyless_;
-      exportedKeys_.insert(exported);
       ExportLayerRecord(element.get(), record.get());
       written = true;
     } catch (const std::exception& e) {
@@ -284,10 +316,7 @@ void TSynchronizationManager::InternalExport(ILayer* layer, bool oneFile, bool c
 
 void TSynchronizationManager::ExportLayerRecord(IXmlElement* element, ILayer* layer) {
   Ptr<ILayerDescription> description = layer->GetDescription();
-  Ptr<IParamValues> bag = NewParams({{"Описание", Variant(static_cast<IInterface*>(description.get()))},
-                                     {kLayerParam, Variant(static_cast<IInterface*>(layer))}});
-  FireOperation("ПолучитьСписокПолей", bag.get());
-  const std::string list = bag->AsString("Поля");
+  const std::string list = FieldList(layer, description);
 
   std::vector<std::string> nonCopyable;
   if (excludeNonCopyable_) {
@@ -303,12 +332,55 @@ void TSynchronizationManager::ExportLayerRecord(IXmlElement* element, ILayer* la
   const auto key = std::make_pair(fields.get(), nonCopyable.empty() ? list : list + ";" + Join(nonCopyable, ","));
   auto plan = plans_.find(key);
   if (plan == plans_.end()) plan = plans_.emplace(key, FieldPlan(layer, fields, list, nonCopyable)).first;
-  for (const auto& [name, enumId] : plan->second.written) ExportLayerRecordField(element, layer, name, enumId);
-  if (element->HasAttribute(kNullFieldsAttribute)) {
-    const std::string value = element->GetAttribute(kNullFieldsAttribute);
-    element->RemoveAttribute(kNullFieldsAttribute);
-    element->SetAttribute(kNullFieldsAttribute, value);
+  // The link handler is asked for a field it may answer for, and for
+  // every field while any other handler listens.
+  const bool linksByPlan = OnlyListenersOf<TGetLayerLinkData>("ОбработатьСсылку");
+  std::string nulls;
+  for (const TPlannedField& field : plan->second.written)
+    ExportLayerRecordField(element, layer, field, !linksByPlan || field.linkAnswers, nulls);
+  // The null list goes after the fields.
+  if (!nulls.empty()) element->SetAttribute(kNullFieldsAttribute, nulls);
+}
+
+
+std::string TSynchronizationManager::FieldList(ILayer* layer, const Ptr<ILayerDescription>& description) {
+  // The built-in handlers: which they are, in their order, and whether
+  // the layer's caption is asked.
+  std::vector<Ptr<IController>> handlers;
+  bool builtIn = description && !EventsDisabled();
+  bool captionAsked = false;
+  if (Ptr<IControllerDelegate> delegate = builtIn ? GetDelegate("ПолучитьСписокПолей") : nullptr) {
+    const std::type_info& kind = typeid(*delegate);
+    builtIn = (kind == typeid(TControllerDelegate) || kind == typeid(TDirectControllerDelegate)) &&
+              !delegate->Get_Disabled();
+    for (int i = 0, n = builtIn ? delegate->ListenerCount() : 0; builtIn && i < n; ++i) {
+      Ptr<IController> handler = delegate->GetListener(i);
+      const std::type_info& type = handler ? typeid(*handler) : typeid(void);
+      if (type == typeid(TAppendSystemFieldsForExport)) captionAsked = true;
+      else if (type != typeid(TGetLayerRecordProperty)) builtIn = false;
+      handlers.push_back(std::move(handler));
+    }
+  } else {
+    builtIn = false;
   }
+  const bool hasCaption = builtIn && captionAsked && layer->GetCaption();
+  const auto same = [&](const TFieldListAnswer& a) {
+    if (a.description != description || a.hasCaption != hasCaption || a.handlers.size() != handlers.size()) return false;
+    for (std::size_t i = 0; i < handlers.size(); ++i)
+      if (a.handlers[i].get() != handlers[i].get()) return false;
+    return true;
+  };
+  if (builtIn)
+    for (const TFieldListAnswer& a : fieldLists_)
+      if (same(a)) return a.list;
+  Ptr<IParamValues> bag = NewParams({{"Описание", Variant(static_cast<IInterface*>(description.get()))},
+                                     {kLayerParam, Variant(static_cast<IInterface*>(layer))}});
+  FireOperation("ПолучитьСписокПолей", bag.get());
+  std::string list = bag->AsString("Поля");
+  constexpr std::size_t kMostFieldLists = 16;
+  if (builtIn && fieldLists_.size() < kMostFieldLists)
+    fieldLists_.push_back({description, hasCaption, std::move(handlers), list});
+  return list;
 }
 
 TSynchronizationManager::TFieldPlan TSynchronizationManager::FieldPlan(ILayer* layer,
@@ -349,14 +421,13 @@ TSynchronizationManager::TFieldPlan TSynchronizationManager::FieldPlan(ILayer* l
       xmlNames_.insert(name);
     }
     if (!written.insert(name).second) throw taken();
-    plan.written.emplace_back(name, fields->GetEnumId());
+    plan.written.push_back({name, fields->GetEnumId(), TGetLayerLinkData::AnswersFor(*fields, deepExport_)});
   }
   return plan;
 }
 
-std::string TSynchronizationManager::EnumName(int enumId, TField& field) {
+std::string TSynchronizationManager::EnumName(int enumId, const std::string& text) {
   std::int64_t value = 0;
-  const std::string text = field.AsString();
   if (enumStore_ && TryTextToInt64(Trim(text), value)) {
     auto known = enumNames_.find(enumId);
     if (known == enumNames_.end()) {
@@ -377,8 +448,14 @@ std::string TSynchronizationManager::EnumName(int enumId, TField& field) {
   return text;
 }
 
-void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILayer* layer, const std::string& name,
-                                                     int enumId) {
+void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILayer* layer, const TPlannedField& planned,
+                                                     bool askLinks, std::string& nulls) {
+  const std::string& name = planned.name;
+  const int enumId = planned.enumId;
+  if (!askLinks) {
+    WriteFieldValue(element, layer, name, enumId, nulls);
+    return;
+  }
   // The bag of the last field again, while its handlers left it as it was
   // made; taken, and put back when this field is written.
   // A bag holding its three entries alone has no answer in it.
@@ -433,15 +510,25 @@ void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILaye
     noteReplaced();
     return;
   }
+  WriteFieldValue(element, layer, name, enumId, nulls);
+}
+
+void TSynchronizationManager::WriteFieldValue(IXmlElement* element, ILayer* layer, const std::string& name, int enumId,
+                                              std::string& nulls) {
+  bool replaced = false;
+  auto noteReplaced = [&] {
+    if (replaced)
+      Note("слой \"" + layer->GetAlias() + "\", поле \"" + name + "\" " + RecordName(*layer) +
+           ": управляющие символы заменены пробелами");
+  };
   TField* field = layer->GetData() ? layer->GetData()->FindField(name) : nullptr;
   if (!field) return;
-  const bool blob = IsBlob(*field);
-  if (field->IsNull() || (!blob && field->AsString().empty())) {
-    const std::string nulls = element->GetAttribute(kNullFieldsAttribute);
-    element->SetAttribute(kNullFieldsAttribute, nulls.empty() ? name : nulls + "," + name);
-    return;
-  }
-  if (blob) {
+  const auto null = [&] {
+    if (!nulls.empty()) nulls += ',';
+    nulls += name;
+  };
+  if (field->IsNull()) return null();
+  if (IsBlob(*field)) {
     Ptr<IXmlDocument> doc = element->OwnerDocument();
     Ptr<IXmlElement> child = doc->CreateElement(name);
     element->AppendChild(child);
@@ -451,8 +538,11 @@ void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILaye
     child->SetText(text);
     return;
   }
+  // Any other field's text, read once: an empty one counts as null.
+  std::string text = field->AsString();
+  if (text.empty()) return null();
   if (enumId > 0) {
-    element->SetAttribute(name, PlainText(EnumName(enumId, *field), replaced));
+    element->SetAttribute(name, PlainText(EnumName(enumId, text), replaced));
     noteReplaced();
     return;
   }
@@ -461,7 +551,7 @@ void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILaye
     element->SetAttribute(name, DecimalText(value.AsDouble()));
     return;
   }
-  element->SetAttribute(name, PlainText(field->AsString(), replaced));
+  element->SetAttribute(name, PlainText(std::move(text), replaced));
   noteReplaced();
 }
 
@@ -475,8 +565,10 @@ void TSynchronizationManager::ExportLayer(IXmlElement* element, ILayer* layer) {
   if (!data || !data->Active()) return;
   Ptr<IXmlDocument> doc = element->OwnerDocument();
   std::vector<std::pair<std::string, Ptr<IXmlElement>>> placed;  // identity, element; in document order
+  int fixedLine = -1;  // asked at the first record
   for (data->First(); !data->Eof(); data->Next()) {
-    if (SkippedFixedLine(*layer, *data)) continue;
+    if (fixedLine < 0) fixedLine = IsFixedLineLayer(*layer) ? 1 : 0;
+    if (SkippedFixedLine(fixedLine == 1, *data)) continue;
     Ptr<IXmlElement> object = doc->CreateElement(kObjectElement);
     Ptr<ILayer> record = RecordLayer(layer);
     ExportLayerRecord(object.get(), record.get());

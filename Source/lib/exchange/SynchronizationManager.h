@@ -110,14 +110,34 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   Ptr<IXmlDocument> NewDocument(ILayer* layer);
   Ptr<ILayer> RecordLayer(ILayer* layer);
   void ExportLayerRecord(IXmlElement* element, ILayer* layer);
-  void ExportLayerRecordField(IXmlElement* element, ILayer* layer, const std::string& name, int enumId);
+  // The fields a record writes, as the handlers of "ПолучитьСписокПолей"
+  // answer. The built-in field list and system fields answer from the
+  // description, whether the layer has a caption and what they answered
+  // before: while they alone listen, an answer of theirs serves again for
+  // the same description and caption.
+  std::string FieldList(ILayer* layer, const Ptr<ILayerDescription>& description);
+  // One field of the plan; nulls gathers the names of the record's empty
+  // fields, written after the last field.
+  struct TPlannedField;
+  void ExportLayerRecordField(IXmlElement* element, ILayer* layer, const TPlannedField& planned, bool askLinks,
+                              std::string& nulls);
+  // The field's own value (no handler asked): an attribute, a child
+  // element of a blob, or its name added to nulls.
+  void WriteFieldValue(IXmlElement* element, ILayer* layer, const std::string& name, int enumId, std::string& nulls);
+  // Whether firing the event runs nothing but listeners of the class T
+  // (or nothing at all; T void: nothing at all): its delegate is the
+  // framework's own, which runs its listeners and does nothing else.
+  template <class T>
+  bool OnlyListenersOf(const char* eventName);
   // The fields of the list a record writes, checked (each an XML name and
   // no other's); raises as the record's export would.
   struct TFieldPlan;
   TFieldPlan FieldPlan(ILayer* layer, const Ptr<ILayerFieldsDescription>& fields, const std::string& list,
                        const std::vector<std::string>& nonCopyable);
   void ExportLayer(IXmlElement* element, ILayer* layer);
-  std::string EnumName(int enumId, TField& field);
+  // The entry name of the value whose text is given (the text itself
+  // when no entry has it).
+  std::string EnumName(int enumId, const std::string& text);
   void HandOver(const Ptr<IXmlDocument>& doc, const std::string* key);
   // What the export changed or left out without failing, for the notes
   // handed over after it ("Замечания", one a line).
@@ -147,11 +167,27 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   // For one export: the fields a record of a description writes (name and
   // enumeration), found once for each field list its handlers answer; the
   // description is held, so that its address names no other.
+  struct TPlannedField {
+    std::string name;
+    int enumId = 0;
+    // Whether the built-in link handler may answer for the field (it
+    // tells from the description); a handler of any other class is
+    // always asked.
+    bool linkAnswers = true;
+  };
   struct TFieldPlan {
     Ptr<ILayerFieldsDescription> fields;
-    std::vector<std::pair<std::string, int>> written;
+    std::vector<TPlannedField> written;
   };
   std::map<std::pair<ILayerFieldsDescription*, std::string>, TFieldPlan> plans_;
+  // For one export: the field lists the built-in handlers gave.
+  struct TFieldListAnswer {
+    Ptr<ILayerDescription> description;
+    bool hasCaption = false;
+    std::vector<Ptr<IController>> handlers;
+    std::string list;
+  };
+  std::vector<TFieldListAnswer> fieldLists_;
   // The bag of "ОбработатьСсылку", used again while no handler answered in
   // it (taken while in use, so that a nested record makes its own).
   Ptr<IParamValues> fieldBag_;

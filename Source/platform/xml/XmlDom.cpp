@@ -1,4 +1,5 @@
 #include "platform/xml/XmlDom.h"
+#include "platform/xml/XmlText.h"
 
 #include <pugixml.hpp>
 
@@ -23,6 +24,10 @@ constexpr const char* kLimboName = "vt-detached-nodes";
 class TXmlDocument;
 
 Ptr<IXmlNode> Wrap(TXmlDocument* doc, pugi::xml_node node);
+
+// The UTF-8 text of a document as Save writes it: checked as a reader
+// checks it, then in windows-1251.
+std::string SavedBytes(const std::string& text);
 
 std::string XmlError(const std::string& method, const std::string& message) {
   return EBaseException::Compose("TXmlDocument", method, message);
@@ -79,7 +84,8 @@ void CollectText(pugi::xml_node node, std::string& out) {
 // The code point of the UTF-8 sequence at s[i] and its length; -1 and 1
 // for a byte that starts no well-formed sequence (overlong forms and
 // surrogates included).
-std::pair<long, std::size_t> DecodeUtf8(std::string_view s, std::size_t i) {
+// Asked for every character of a document written: inlined.
+[[gnu::always_inline]] inline std::pair<long, std::size_t> DecodeUtf8(std::string_view s, std::size_t i) {
   const unsigned char c = static_cast<unsigned char>(s[i]);
   if (c < 0x80) return {c, 1};
   std::size_t len = 0;
@@ -132,6 +138,10 @@ struct TTextFault {
 TTextFault CheckXmlText(std::string_view s, bool brokenUtf8 = false) {
   const std::size_t n = s.size();
   auto charAt = [&](std::size_t i, TTextFault& f) -> std::size_t {  // length; 0 with f set when forbidden
+    // Printable ASCII and every two-byte sequence (U+0080 to U+07FF) are
+    // characters XML allows.
+    if (const unsigned char c = static_cast<unsigned char>(s[i]); c >= 0x20 && c < 0x80) return 1;
+    else if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) return 2;
     const auto [cp, len] = DecodeUtf8(s, i);
     if (cp < 0 && brokenUtf8) return 1;
     if (cp < 0) {
@@ -212,6 +222,15 @@ TTextFault CheckXmlText(std::string_view s, bool brokenUtf8 = false) {
         ++i;
         char quote = 0, last = 0;
         while (i < n && f.Why.empty()) {
+          if (quote) {
+            // A run of printable ASCII but the quote, "<" and "&" at once.
+            while (i < n) {
+              const unsigned char u = static_cast<unsigned char>(s[i]);
+              if (u < 0x20 || u >= 0x80 || u == static_cast<unsigned char>(quote) || u == '<' || u == '&') break;
+              ++i;
+            }
+            if (i >= n) break;
+          }
           const char t = s[i];
           if (quote) {
             if (t == quote) quote = 0, ++i;
@@ -244,10 +263,25 @@ TTextFault CheckXmlText(std::string_view s, bool brokenUtf8 = false) {
   return f;
 }
 
+// Printed markup goes straight into a string.
+class TStringWriter : public pugi::xml_writer {
+ public:
+  explicit TStringWriter(std::string& out) : out_(out) {}
+  void write(const void* data, std::size_t size) override { out_.append(static_cast<const char*>(data), size); }
+
+ private:
+  std::string& out_;
+};
+
+void AppendPrinted(std::string& out, pugi::xml_node node) {
+  TStringWriter writer(out);
+  node.print(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+}
+
 std::string PrintNode(pugi::xml_node node) {
-  std::ostringstream out;
-  node.print(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  return out.str();
+  std::string out;
+  AppendPrinted(out, node);
+  return out;
 }
 
 class TXmlDocument : public TInterfacedObject, public virtual IXmlDocument {
@@ -929,7 +963,11 @@ std::string TXmlDocument::SaveToText() {
   }
   text = "<?xml " + decl + "?>\r\n";
   for (pugi::xml_node c : doc_.children())
-    if (!Hidden(c) && c.type() != pugi::node_declaration) text += PrintNode(c);
+    if (!Hidden(c) && c.type() != pugi::node_declaration) AppendPrinted(text, c);
+  return SavedBytes(text);
+}
+
+std::string SavedBytes(const std::string& text) {
   // Nothing is written that a reader refuses: the text passes the reader's
   // own check first.
   if (const TTextFault f = CheckXmlText(text, true); !f.Why.empty())
@@ -968,6 +1006,47 @@ bool IsXmlName(std::string_view name) {
   // A character reference is no part of a name.
   std::string ansi;
   return Utf8ToCp1251(name, ansi);
+}
+
+namespace {
+
+pugi::xml_node ElementNode(IXmlElement& element, const char* method) {
+  auto* impl = dynamic_cast<TXmlNodeImpl*>(&element);
+  if (!impl) throw EIllegalArgumentException("TXmlNode", method, "узел не является узлом элемента");
+  return impl->Node();
+}
+
+}  // namespace
+
+void InsertTextAroundChildElements(IXmlElement& top, const std::string& text) {
+  std::vector<pugi::xml_node> pending{ElementNode(top, "InsertTextAroundChildElements")};
+  while (!pending.empty()) {
+    pugi::xml_node node = pending.back();
+    pending.pop_back();
+    pugi::xml_node first = node.first_child();
+    if (!first) continue;
+    if (!first.next_sibling() && first.type() == pugi::node_pcdata) continue;
+    for (pugi::xml_node child = first; child; child = child.next_sibling()) {
+      if (child.type() != pugi::node_element) continue;
+      pending.push_back(child);
+      node.insert_child_before(pugi::node_pcdata, child).set_value(text.c_str());
+    }
+    node.append_child(pugi::node_pcdata).set_value(text.c_str());
+  }
+}
+
+std::string SaveElementToText(IXmlElement& element) {
+  pugi::xml_node node = ElementNode(element, "SaveElementToText");
+  std::string text = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n";
+  AppendPrinted(text, node);
+  return SavedBytes(text);
+}
+
+int CountChildElements(IXmlElement& parent, std::string_view name) {
+  int count = 0;
+  for (pugi::xml_node c : ElementNode(parent, "CountChildElements").children())
+    if (c.type() == pugi::node_element && name == c.name()) ++count;
+  return count;
 }
 
 std::string Utf8ToCp1251WithReferences(std::string_view utf8) {
