@@ -7,6 +7,7 @@
 #include <QJSValueIterator>
 #include <QObject>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <clocale>
 #include <cmath>
@@ -48,7 +49,7 @@ constexpr const char* kGlue = R"JS(
   var H = Symbol("handle");
   // The bridge's methods, taken once (reading one makes a new function).
   var Bget0 = B.get, Bput0 = B.put, Bhas0 = B.has, Bremove0 = B.remove, Bkeys0 = B.keys, Bcall0 = B.call;
-  var Bstore = B.store, Bplan0 = B.plan, Bfail0 = B.fail;
+  var Bstore = B.store, Bplan0 = B.plan, Bfail0 = B.fail, Bnote0 = B.note;
   // A run's scope is a plain object (s.P) holding the bag's entries the host
   // handed over (s.e: name, value as the bag last had it ...; the name of
   // an entry the scope no longer holds is null); its prototype, one proxy
@@ -162,19 +163,22 @@ constexpr const char* kGlue = R"JS(
     if (byText === undefined) PLANS.set(n, byText = new Map());
     // The text asked last and what was found for it.
     var lastA = null, lastP = null;
-    return function (a, b) {
+    return function (...args) {
       var s = top;
-      if (arguments.length === 2 && s !== null && s.h === h && s.c === true && s.nv === 0 && s.d < MAXD &&
-          s.p !== null && b === s.p && typeof a === "string") {
-        var p = a === lastA && lastP.ep === CTL.ep ? lastP : plan(h, n, a, byText);
+      if (args.length === 2 && s !== null && s.h === h && s.c === true && s.nv === 0 && s.d < MAXD &&
+          s.p !== null && args[1] === s.p && typeof args[0] === "string") {
+        var a = args[0], p = a === lastA && lastP.ep === CTL.ep ? lastP : plan(h, n, a, byText);
         if (p !== null) {
           lastA = a;
           lastP = p;
           // (an ask may have changed the bag)
-          if (s.c === true && s.P !== null && p.fn(h, s.P, s.e, p.id)) return undefined;
+          if (s.c === true && s.P !== null && p.fn(h, s.P, s.e, p.id, s.k)) {
+            if (RUNS.length >= 4096) Bnote0();  // the journal is not left to grow
+            return undefined;
+          }
         }
       }
-      return Bcall(h, n, slice.call(arguments));
+      return Bcall(h, n, args);
     };
   }
   function Bplan(h, n, a) { before(); try { return Bplan0(h, n, a); } finally { after(); } }
@@ -331,7 +335,7 @@ constexpr const char* kGlue = R"JS(
   // prototype last (the engine shares the layout of such objects between
   // runs).
   function open(h, shape, e) {
-    var s = { h: h, t: NO_T, P: null, e: e, done: false, nv: 0, a: null, c: false, d: 0, p: null }, P;
+    var s = { h: h, t: NO_T, P: null, e: e, done: false, nv: 0, a: null, c: false, d: 0, p: null, k: false }, P;
     if (shape > 0) {
       var mk = MAKERS[shape];
       if (mk === undefined) mk = MAKERS[shape] = maker(e);
@@ -356,13 +360,15 @@ constexpr const char* kGlue = R"JS(
       // reaches no scope: called as a method of the run's state, it sets
       // the state's accessor of its variables (s.a) and runs the script.
       s = { h: h, t: NO_T, P: null, e: e, done: false, nv: e.length >> 1, a: null, c: false, d: depth, p: null,
-            f: fn, b: args, q: over };
+            k: false, f: fn, b: args, q: over };
     } else {
       s = open(h, shape, e);
       s.d = depth;
     }
-    // The bag's object handed to this run as "Параметры".
+    // The bag's object handed to this run as "Параметры"; whether the
+    // scope keeps the properties of its entries (its text takes none off).
     if (BAGH === h) s.p = BAGP;
+    s.k = CTL.k === true;
     BAGH = -1;
     BAGP = null;
     STACK[depth] = s;
@@ -833,6 +839,8 @@ class TScriptBridge : public QObject {
   // The error of the call id served by the engine, raised as the module's
   // road would raise it (nothing when the run was stopped).
   Q_INVOKABLE void fail(double h, double id, const QJSValue& error);
+  // Notes the runs of served calls in their journals.
+  Q_INVOKABLE void note();
 
  private:
   TScriptEngine& engine_;
@@ -982,6 +990,10 @@ struct TCompiled {
   QJSValue Function;
   std::string Token;  // the file name the engine knows the text by
   std::shared_ptr<TTextNames> Names;  // nil: the text always looks names up through the scope
+  // The text cannot take a property off its scope: it names neither
+  // "delete" nor "this" nor "eval" (code made at run time runs in the
+  // global scope and never sees the scope).
+  bool KeepsScope = false;
 };
 
 // The call context handed to a module.
@@ -1383,6 +1395,7 @@ class TScriptEngine {
           TFrame& f = frames_.back();
           f.WantClean = true;
           TellClean(f, true);
+          if (inlineAsked_) RenewEpoch();
           return inlineMethod_;
         }
         if (ref.Member) return globalMethod_;  // the scope's proxy keeps it
@@ -1941,14 +1954,19 @@ class TScriptEngine {
   // changed; the scope's copy (CTL.ep) is renewed with it.
   void RenewEpoch() {
     const TScriptModuleSet* set = Modules();
-    std::vector<std::uint64_t> now;
+    std::array<std::uint64_t, 8> now{};
+    std::size_t n = 0;
     if (set) {
-      now.push_back(set->Generation);
-      now.push_back(DravoModuleClassesChanges());
-      for (IDravoInlineCalls* inliner : Facts(*set).Inliners) now.push_back(inliner->InlineEpoch());
+      now[n++] = set->Generation;
+      now[n++] = DravoModuleClassesChanges();
+      for (IDravoInlineCalls* inliner : Facts(*set).Inliners) {
+        const std::uint64_t e = inliner->InlineEpoch();
+        if (n < now.size()) now[n++] = e;
+        else now.back() = now.back() * 1000003u + e;
+      }
     }
     if (now == epochOf_) return;
-    epochOf_ = std::move(now);
+    epochOf_ = now;
     ++epoch_;
     FlushRuns();
     inlined_.clear();
@@ -1974,9 +1992,11 @@ class TScriptEngine {
   void BeforeHost() {
     if (inlineAsked_) FlushRuns();
   }
-  // After it: what the descriptions hold under may have changed.
+  // After it: what the descriptions hold under may have changed (asked
+  // only by a run that may serve calls; another learns it when its scope
+  // first finds such a function).
   void AfterHost() {
-    if (inlineAsked_) RenewEpoch();
+    if (inlineAsked_ && !frames_.empty() && frames_.back().WantClean) RenewEpoch();
   }
 
   QJSValue Plan(double id, const std::string& name, const std::string& a) {
@@ -2044,7 +2064,7 @@ class TScriptEngine {
     src += u']';
     for (const std::string& n : names) src += QStringLiteral(", ") + qs(n);
     src += QStringLiteral("; var __vt_body = function () {") + c.Names->Body +
-           QStringLiteral("\n};\nreturn function (__vt_h, __vt_P, __vt_e, __vt_id) {\n  var __vt_x, __vt_o, __vt_t, __vt_i;\n");
+           QStringLiteral("\n};\nreturn function (__vt_h, __vt_P, __vt_e, __vt_id, __vt_k) {\n  var __vt_x, __vt_o, __vt_t, __vt_i;\n");
     QString clear;
     for (std::size_t k = 0; k < names.size(); ++k) clear += qs(names[k]) + QStringLiteral(" = ");
     clear += QStringLiteral("undefined;\n");
@@ -2052,9 +2072,9 @@ class TScriptEngine {
       const QString v = qs(names[k]), l = lit(v), a = QStringLiteral("__vt_a[") + QString::number(k) + u']';
       src += QStringLiteral("  __vt_i = ") + a + QStringLiteral(";\n  if (__vt_e[__vt_i] !== ") + l +
              QStringLiteral(") { __vt_i = ") + a + QStringLiteral(" = __vt_find(__vt_e, ") + l +
-             QStringLiteral("); if (__vt_i < 0) return false; }\n  if (!__vt_own.call(__vt_P, ") + l +
-             QStringLiteral(")) return false;\n  __vt_x = __vt_P[") + l +
-             QStringLiteral("]; __vt_o = __vt_e[__vt_i + 1];\n"
+             QStringLiteral("); if (__vt_i < 0) return false; }\n  if (!__vt_k && !__vt_own.call(__vt_P, ") + l +
+             QStringLiteral(")) return false;\n  __vt_x = __vt_P.") + v +
+             QStringLiteral("; __vt_o = __vt_e[__vt_i + 1];\n"
                             "  if (__vt_x !== __vt_o && (__vt_x === __vt_x || __vt_o === __vt_o)) {\n"
                             "    __vt_t = typeof __vt_x;\n"
                             "    if (__vt_t === \"number\") { if (__vt_x === 0) __vt_x = 0; }\n"
@@ -2074,11 +2094,11 @@ class TScriptEngine {
       const QString v = qs(names[k]), l = lit(v);
       src += QStringLiteral("  __vt_x = ") + v +
              QStringLiteral("; __vt_t = typeof __vt_x;\n"
-                            "  if (__vt_t === \"number\") __vt_P[") + l +
-             QStringLiteral("] = __vt_x === 0 ? 0 : __vt_x;\n"
+                            "  if (__vt_t === \"number\") __vt_P.") + v +
+             QStringLiteral(" = __vt_x === 0 ? 0 : __vt_x;\n"
                             "  else if (__vt_t === \"boolean\" || __vt_x === null || __vt_x === undefined || "
-                            "__vt_t === \"string\" && !__vt_surr.test(__vt_x)) __vt_P[") + l +
-             QStringLiteral("] = __vt_x;\n  else if (__vt_t !== \"function\") __vt_put(__vt_h, ") + l +
+                            "__vt_t === \"string\" && !__vt_surr.test(__vt_x)) __vt_P.") + v +
+             QStringLiteral(" = __vt_x;\n  else if (__vt_t !== \"function\") __vt_put(__vt_h, ") + l +
              QStringLiteral(", __vt_x);\n");
     }
     src += QStringLiteral("  ") + clear + QStringLiteral("  return true;\n};\n})");
@@ -2182,7 +2202,7 @@ class TScriptEngine {
   QJSValue inlineMethod_, ctl_, clean_, runs_;
   QJSValueList kit_;  // what MakeServed's functions are made with
   bool inlineAsked_ = false;  // a call was asked for: the epoch and the journal are kept up
-  std::vector<std::uint64_t> epochOf_;
+  std::array<std::uint64_t, 8> epochOf_{};
   std::uint64_t epoch_ = 0;
   std::unordered_map<int, TInlined> inlined_;  // by number, for the epoch
   int nextInlined_ = 1;
@@ -2321,6 +2341,9 @@ const TCompiled& TScriptEngine::Compile(const TScriptRunRequest& r) {
     throw EDravoScriptError(r.Path, line, us(c.Function.toString()));
   }
   c.Names = TextNames(r.Text, marked, body);
+  c.KeepsScope = std::none_of(marked.Names.begin(), marked.Names.end(), [](std::string_view w) {
+    return w == "delete" || w == "this" || w == "eval" || w.find('\\') != std::string_view::npos;
+  });
   if (r.TextId != 0 && r.Procedure.empty()) compiledById_.emplace(r.TextId, c);
   return compiled_.emplace(std::move(key), std::move(c)).first->second;
 }
@@ -2561,7 +2584,6 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
                                 " уровней (скрипт или контроллер вызывает сам себя?)");
   const bool outermost = frames_.empty();
   frames_.push_back({r.Modules, handles_.size(), {}, nullptr, {}, {}, r.Owner});
-  if (inlineAsked_) RenewEpoch();
   // The watch covers the whole run, the compilation included.
   if (outermost) {
     watch_ = TScriptWatchdog::Instance().Begin(&js_, r.TimeLimitMs, r.Owner);
@@ -2647,6 +2669,7 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
     }
 
     if (r.Trace) LogEvent("Скрипт \"" + r.Path + "\": начало", llDebug);
+    if (inlineAsked_) ctl_.setProperty(QStringLiteral("k"), QJSValue(compiled.KeepsScope));
     const QJSValue outcome = run_.call(call);
     const bool succeeded = !outcome.isError() && !outcome.strictlyEquals(failed_);
     QJSValue error;
@@ -2803,6 +2826,9 @@ QJSValue TScriptBridge::plan(double h, const QString& name, const QString& a) {
     engine_.pure_ = true;  // describing a call changes no bag
     return engine_.Plan(h, us(name), us(a));
   });
+}
+void TScriptBridge::note() {
+  Guard(engine_, [&] { engine_.BeforeHost(); });
 }
 void TScriptBridge::fail(double, double id, const QJSValue& error) {
   Guard(engine_, [&] {
