@@ -365,8 +365,6 @@ std::uint64_t TMainImpl::InlineEpoch() {
   static std::atomic<std::uint64_t> next{0};
   thread_local TInlineKey last;
   thread_local std::uint64_t epoch = 0;
-  thread_local const void* lastExecutor = nullptr;
-  thread_local IDravoMacroRuns* lastRuns = nullptr;
   TInlineKey key;
   key.Factories = FactoryEntryChanges();
   key.Registries = RegistryChangeCount();
@@ -379,11 +377,7 @@ std::uint64_t TMainImpl::InlineEpoch() {
   if (project) {
     Ptr<IDravoScriptExecutor> executor = project->ScriptExecutor();
     key.ScriptExecutor = executor.get();
-    if (executor.get() != lastExecutor) {
-      lastExecutor = executor.get();
-      lastRuns = QueryHot<IDravoMacroRuns>(executor.get());
-    }
-    if (lastRuns) key.Executor = lastRuns->Changes();
+    if (IDravoMacroRuns* runs = QueryHot<IDravoMacroRuns>(executor.get())) key.Executor = runs->Changes();
   }
   if (epoch == 0 || !(key == last)) {
     last = key;
