@@ -2038,6 +2038,12 @@ class TScriptEngine {
     }
     QJSValue fn = MakeServed(c, names, outputs);
     if (!fn.isCallable()) return none;
+    if (inlined_.size() >= 1024) {
+      // Many texts described under one epoch: the scope asks again.
+      FlushRuns();
+      inlined_.clear();
+      ctl_.setProperty(QStringLiteral("ep"), QJSValue(static_cast<double>(++epoch_)));
+    }
     const int number = nextInlined_++;
     inlined_[number] = TInlined{call.Path, c.Token, call.Journal, call.Mode, call.Executor};
     QJSValue js = js_.newObject();
