@@ -726,6 +726,29 @@ TEST(CoreBaseModuleScriptTest, AScriptControllerServedInTheCallersEngineDoesWhat
     EXPECT_EQ(host.served, 0u);
     EXPECT_EQ(fast.served > 0, row.served) << fast.served;
   }
+  // A caller that takes an entry off its scope: the entry is read as the
+  // host's road reads it.
+  project->Registry()->WriteMacro(folder, "Вызовы",
+                                  "for (var i = 0; i < Круги; ++i) {\n"
+                                  "  ВызватьКонтроллер(Имя, Параметры);\n"
+                                  "  if (i == 3) delete Число;\n"
+                                  "}\n"
+                                  "Итог = [Результат, typeof Число].join('|');\n");
+  project->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Число * 2;");
+  {
+    const auto [fast, host] = both({"Результат"});
+    EXPECT_EQ(fast.bag, host.bag);
+    EXPECT_EQ(fast.runs, host.runs);
+    EXPECT_GT(fast.served, 0u);
+  }
+  project->Registry()->WriteMacro(folder, "Вызовы",
+                                  "for (var i = 0; i < Круги; ++i) {\n"
+                                  "  ВызватьКонтроллер(Имя, Параметры);\n"
+                                  "  Число = Число + 1;\n"
+                                  "}\n"
+                                  "Итог = [typeof Результат, String(Результат), 1 / Результат, typeof Сообщение,\n"
+                                  "        String(Сообщение), Число, Круги].join('|');\n");
+
   // The error's text names the callee and its line, as the host's road has it.
   project->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Число;\nif (Число > 3) throw new Error('много');");
   EXPECT_NE(both({"Результат"}).first.bag.find("Скрипт \"" + callee + "\", строка 2: много"), std::string::npos);
