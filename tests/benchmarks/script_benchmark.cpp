@@ -34,6 +34,7 @@
 #include "platform/host/Project.h"
 #include "platform/host/Registry.h"
 #include "platform/itf/Controller.h"
+#include "platform/script/ScriptEngine.h"
 
 namespace {
 
@@ -236,7 +237,12 @@ void BM_ScriptCallsController(benchmark::State& state) {
                                   "for (var i = 0; i < Круги; ++i) ВызватьКонтроллер(\"Бенч.Удвоить\", Параметры);");
   RegisterController("Бенч.Удвоить", CreateDravoController("Бенч.Удвоить", {"Результат", "Сообщение"}, false));
   Ptr<IController> c = CreateDravoController("Бенч.Вызовы", {"Результат", "Сообщение"}, false);
+  const std::uint64_t served = ScriptCallsServedInEngine();
   TimeDoublingBesidePlain(state, std::move(c), project, rounds);
+  // The calls the script's engine served itself, per call of the macro.
+  state.counters["in_engine"] =
+      static_cast<double>(ScriptCallsServedInEngine() - served) / static_cast<double>(rounds) /
+      static_cast<double>(state.iterations() + 1);
 }
 BENCHMARK(BM_ScriptCallsController)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
 

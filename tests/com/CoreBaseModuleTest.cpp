@@ -24,6 +24,9 @@
 #include "platform/host/Registry.h"
 #include "platform/host/Variables.h"
 #include "platform/script/JsScriptExecutor.h"
+#include "platform/script/ScriptEngine.h"
+#include "platform/host/ScriptExecutor.h"
+#include "platform/text/Text.h"
 #include "platform/itf/Controller.h"
 
 namespace vt {
@@ -618,6 +621,186 @@ TEST(CoreBaseModuleScriptTest, AScriptControllerCalledFromAScriptSeesItsEntriesA
   }
   UnregisterController("Тест.Удвоить");
   caller = nullptr;
+  project = nullptr;
+  FreeGlobalVars();
+}
+
+// A plain script controller called from a script with the script's own
+// "Параметры" is served in the script's engine once the name found the same
+// controller twice: outputs, what stays inside, errors, the journal and
+// changes between calls as the host's road has them. A controller of a
+// class of its own keeps the host's road and is the reference.
+class THostRoadController : public TDravoController {
+ public:
+  using TDravoController::TDravoController;
+};
+
+TEST(CoreBaseModuleScriptTest, AScriptControllerServedInTheCallersEngineDoesWhatTheHostsRoadDoes) {
+  FreeGlobalVars();
+  SetProcessCommandLine("/opt/host/tolvar.exe");
+  Ptr<IProject> project = NewProject();
+  SetProjectItf(project);
+  RegisterCoreBaseModule();
+  const std::string folder = "Толвар\\Объекты\\Контроллеры\\Тест";
+  const std::string callee = folder + "\\Вызываемый";
+  project->Registry()->WriteMacro(folder, "Вызовы",
+                                  "for (var i = 0; i < Круги; ++i) {\n"
+                                  "  ВызватьКонтроллер(Имя, Параметры);\n"
+                                  "  Число = Число + 1;\n"
+                                  "}\n"
+                                  "Итог = [typeof Результат, String(Результат), 1 / Результат, typeof Сообщение,\n"
+                                  "        String(Сообщение), Число, Круги].join('|');\n");
+  Ptr<IController> caller =
+      CreateDravoController("Тест.Вызовы", {"Итог", "Результат", "Сообщение", "Метка", "Число"}, false);
+  auto journalOf = [&] {
+    int n = 0;
+    for (const TScriptRun& r : Query<IDravoScriptJournal>(project->ScriptExecutor())->Runs()) n += r.script == callee;
+    return n;
+  };
+  // The bag after the caller's run (every entry, or the error's text), the
+  // callee's runs in the journal and the calls served in the engine.
+  struct TOutcome {
+    std::string bag;
+    int runs = 0;
+    std::uint64_t served = 0;
+  };
+  auto perform = [&](const std::string& name, Ptr<IParamValues> bag) {
+    TOutcome o;
+    const int runs = journalOf();
+    const std::uint64_t served = ScriptCallsServedInEngine();
+    bag->Set_Value("Имя", Variant(name));
+    try {
+      caller->Perform(bag.get());
+      for (const std::string& n : bag->GetNames())
+        if (n != "Имя") o.bag += n + "=" + bag->Get_Value(n).AsString() + ";";
+    } catch (const std::exception& e) {
+      o.bag = std::string("ошибка: ") + e.what();
+    }
+    o.runs = journalOf() - runs;
+    o.served = ScriptCallsServedInEngine() - served;
+    return o;
+  };
+  auto entries = [] { return NewParams({{"Число", Variant(1)}, {"Круги", Variant(6)}}); };
+  auto both = [&](const std::vector<std::string>& outputs) {
+    RegisterController("Тест.Быстрый", Make<TDravoController>(folder, "Вызываемый", Join(outputs, ",")));
+    RegisterController("Тест.Хост", Make<THostRoadController>(folder, "Вызываемый", Join(outputs, ",")));
+    return std::make_pair(perform("Тест.Быстрый", entries()), perform("Тест.Хост", entries()));
+  };
+  struct TRow {
+    const char* what;
+    const char* text;
+    std::vector<std::string> outputs;
+    bool served;
+  };
+  const std::vector<TRow> rows = {
+      {"outputs back, a non-output kept inside",
+       "Результат = Число * 2; Сообщение = 'Удвоено: ' + Число; Круги = 0;",
+       {"Результат", "Сообщение"}, true},
+      {"values as the bag hands them back", "Результат = -0 * Число; Сообщение = Число > 2 ? null : Число > 1;",
+       {"Результат", "Сообщение"}, true},
+      {"an object and a function as outputs", "Сообщение = Число > 3 ? function () {} : 'с'; Результат = Число > 4 ? [Число] : Число;",
+       {"Результат", "Сообщение"}, true},
+      {"a string the bag changes", "Результат = Число; Сообщение = '\\uD800' + Число;", {"Результат", "Сообщение"},
+       true},
+      {"an output named in another case", "Результат = Число * 3; Сообщение = 'x';", {"РЕЗУЛЬТАТ", "Сообщение"}, false},
+      {"a name the caller lacks, kept inside", "Результат = Число; Метка = 'внутри';", {"Результат"}, false},
+      {"an error of the callee", "if (Число > 3) throw new Error('много: ' + Число);\nРезультат = Число;",
+       {"Результат"}, true},
+      {"a name the caller lacks, assigned through", "Результат = Число;\nнеизвестно.поле = 1;", {"Результат"},
+       false},
+      {"the caller's controller", "Результат = typeof $Controller; Сообщение = 'x';", {"Результат", "Сообщение"},
+       false},
+      {"the bag's object", "Результат = Параметры.Число; Сообщение = 'x';", {"Результат", "Сообщение"}, false},
+      {"a function of the modules", "Результат = ВозвестиВСтепень(Число, 2); Сообщение = 'x';",
+       {"Результат", "Сообщение"}, false},
+      {"a name the caller lacks", "Результат = Число + typeof Нет; Сообщение = 'x';", {"Результат", "Сообщение"},
+       false},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    project->Registry()->WriteMacro(folder, "Вызываемый", row.text);
+    const auto [fast, host] = both(row.outputs);
+    EXPECT_EQ(fast.bag, host.bag);
+    EXPECT_EQ(fast.runs, host.runs);
+    EXPECT_GT(fast.runs, 0);
+    EXPECT_EQ(host.served, 0u);
+    EXPECT_EQ(fast.served > 0, row.served) << fast.served;
+  }
+  // A caller that takes an entry off its scope: the entry is read as the
+  // host's road reads it.
+  project->Registry()->WriteMacro(folder, "Вызовы",
+                                  "for (var i = 0; i < Круги; ++i) {\n"
+                                  "  ВызватьКонтроллер(Имя, Параметры);\n"
+                                  "  if (i == 3) delete Число;\n"
+                                  "}\n"
+                                  "Итог = [Результат, typeof Число].join('|');\n");
+  project->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Число * 2;");
+  {
+    const auto [fast, host] = both({"Результат"});
+    EXPECT_EQ(fast.bag, host.bag);
+    EXPECT_EQ(fast.runs, host.runs);
+    EXPECT_GT(fast.served, 0u);
+  }
+  project->Registry()->WriteMacro(folder, "Вызовы",
+                                  "for (var i = 0; i < Круги; ++i) {\n"
+                                  "  ВызватьКонтроллер(Имя, Параметры);\n"
+                                  "  Число = Число + 1;\n"
+                                  "}\n"
+                                  "Итог = [typeof Результат, String(Результат), 1 / Результат, typeof Сообщение,\n"
+                                  "        String(Сообщение), Число, Круги].join('|');\n");
+
+  // The error's text names the callee and its line, as the host's road has it.
+  project->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Число;\nif (Число > 3) throw new Error('много');");
+  EXPECT_NE(both({"Результат"}).first.bag.find("Скрипт \"" + callee + "\", строка 2: много"), std::string::npos);
+
+  // Changes between calls take effect: the macro's text, the controller
+  // registered under the name, its outputs; the edition changed by the
+  // script itself while it calls.
+  project->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Число * 2; Сообщение = 'а';");
+  auto fast = Make<TDravoController>(folder, "Вызываемый", "Результат,Сообщение");
+  RegisterController("Тест.Быстрый", fast);
+  EXPECT_NE(perform("Тест.Быстрый", entries()).bag.find("Результат=12;Сообщение=а;"), std::string::npos);
+  project->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Число * 10; Сообщение = 'б';");
+  TOutcome changed = perform("Тест.Быстрый", entries());
+  EXPECT_NE(changed.bag.find("Результат=60;Сообщение=б;"), std::string::npos) << changed.bag;
+  EXPECT_GT(changed.served, 0u);
+  fast->SetOutParams(std::vector<std::string>{"Сообщение"});
+  EXPECT_EQ(perform("Тест.Быстрый", entries()).bag.find("Результат="), std::string::npos);
+  RegisterController("Тест.Быстрый", Make<TDravoController>(folder, "Вызываемый", "Результат"));
+  project->Registry()->WriteMacro(folder, "Вызовы2",
+                                  "for (var i = 0; i < 8; ++i) {\n"
+                                  "  ВызватьКонтроллер(Имя, Параметры);\n"
+                                  "  if (i == 4) УстановитьСистемноеСвойство('ТипСистемы', 'СерверКельв');\n"
+                                  "}\n");
+  project->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Результат + 1;");
+  Ptr<IController> switching = CreateDravoController("Тест.Вызовы2", {"Результат"}, false);
+  Ptr<IParamValues> counted = NewParams({{"Результат", Variant(0)}, {"Имя", Variant("Тест.Быстрый")}});
+  switching->Perform(counted.get());
+  EXPECT_EQ(counted->AsInteger("Результат"), 5);  // none after the switch, in the server edition
+  SystemProperties::Set(kSystemTypeProperty, "");
+
+  // Hostile names: found or refused as the host's road finds them.
+  project->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Число * 2; Сообщение = 'x';");
+  const std::string withNul("Тест.Н\0ль", sizeof("Тест.Н\0ль") - 1);
+  const std::string longName = "Тест." + std::string(100000, 'L');
+  RegisterController(withNul, Make<TDravoController>(folder, "Вызываемый", "Результат,Сообщение"));
+  RegisterController(longName, Make<TDravoController>(folder, "Вызываемый", "Результат,Сообщение"));
+  RegisterController("Тест.Хост", Make<THostRoadController>(folder, "Вызываемый", "Результат,Сообщение"));
+  const TOutcome reference = perform("Тест.Хост", entries());
+  for (const std::string& name : {withNul, longName}) {
+    const TOutcome o = perform(name, entries());
+    EXPECT_EQ(o.bag, reference.bag);
+    EXPECT_GT(o.served, 0u);
+  }
+  const std::string nulAfter = std::string("Тест.Быстрый") + '\0' + "x";
+  for (const std::string& name : {nulAfter, std::string("\xff\xfe\x01", 3),
+                                  std::string(100000, '.'), std::string()}) {
+    const TOutcome o = perform(name, entries());
+    EXPECT_EQ(o.bag.rfind("ошибка: ", 0), 0u) << o.bag.substr(0, 200);
+    EXPECT_EQ(o.served, 0u);
+  }
+  caller = nullptr;
+  switching = nullptr;
   project = nullptr;
   FreeGlobalVars();
 }

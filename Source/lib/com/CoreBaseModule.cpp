@@ -1,5 +1,7 @@
 #include "lib/com/CoreBaseModule.h"
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <typeinfo>
@@ -8,6 +10,7 @@
 #include "lib/foundation/EntityLists.h"
 #include "lib/foundation/Implementator.h"
 #include "lib/foundation/ObjectPaths.h"
+#include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/ScriptControllers.h"
 #include "lib/foundation/VariablesObject.h"
 #include "lib/layer/LayerItf.h"
@@ -15,13 +18,21 @@
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/HostAdapters.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FactoryChanges.h"
+#include "platform/core/QueryHot.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/core/ParamValues.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/host/DataSetAdapter.h"
+#include "platform/host/Dialogs.h"
+#include "platform/host/HostEnvironment.h"
+#include "platform/host/Project.h"
+#include "platform/host/Registry.h"
+#include "platform/host/ScriptExecutor.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/Controller.h"
 #include "platform/itf/EventedObject.h"
+#include "platform/script/JsScriptExecutor.h"
 #include "platform/text/Text.h"
 
 namespace vt {
@@ -324,6 +335,98 @@ bool TMainImpl::PutProperty(IInterface* object, int typeCode, const std::string&
   return true;
 }
 
+namespace {
+
+// What "ВызватьКонтроллер" found for a name with a script's own bag, as the
+// name was asked (the last few names of the thread): the controller, the
+// epoch it was found in and how many calls in a row found it.
+struct TFoundController {
+  std::string Name;
+  Ptr<IController> Controller;
+  std::uint64_t Epoch = 0;
+  int Times = 0;
+};
+constexpr std::size_t kFoundControllers = 8;
+thread_local std::array<TFoundController, kFoundControllers> t_foundControllers;
+thread_local std::size_t t_nextFound = 0;
+
+// What the epoch is worked out from.
+struct TInlineKey {
+  std::uint64_t Factories = 0, Registries = 0, Controllers = 0, Executor = 0, CommandLine = 0, Properties = 0;
+  const void* Project = nullptr;
+  const void* ScriptExecutor = nullptr;
+  bool Debug = false;
+  bool operator==(const TInlineKey&) const = default;
+};
+
+}  // namespace
+
+std::uint64_t TMainImpl::InlineEpoch() {
+  static std::atomic<std::uint64_t> next{0};
+  thread_local TInlineKey last;
+  thread_local std::uint64_t epoch = 0;
+  TInlineKey key;
+  key.Factories = FactoryEntryChanges();
+  key.Registries = RegistryChangeCount();
+  key.Controllers = TDravoController::Changes();
+  key.CommandLine = ProcessCommandLineChanges();
+  key.Properties = SystemProperties::Changes();
+  key.Debug = KeyboardState::ShiftDown() && KeyboardState::CtrlDown();
+  Ptr<IProject> project = GetProjectItf();
+  key.Project = project.get();
+  if (project) {
+    Ptr<IDravoScriptExecutor> executor = project->ScriptExecutor();
+    key.ScriptExecutor = executor.get();
+    if (IDravoMacroRuns* runs = QueryHot<IDravoMacroRuns>(executor.get())) key.Executor = runs->Changes();
+  }
+  if (epoch == 0 || !(key == last)) {
+    last = key;
+    epoch = ++next;
+  }
+  return epoch;
+}
+
+void TMainImpl::noteFound(const std::string& name, const Ptr<IController>& controller) {
+  const std::uint64_t epoch = InlineEpoch();
+  for (TFoundController& f : t_foundControllers)
+    if (f.Times > 0 && f.Name == name) {
+      if (f.Controller == controller && f.Epoch == epoch) {
+        if (f.Times < 2) ++f.Times;
+      } else {
+        f.Controller = controller;
+        f.Epoch = epoch;
+        f.Times = 1;
+      }
+      return;
+    }
+  TFoundController& f = t_foundControllers[t_nextFound++ % kFoundControllers];
+  f = TFoundController{name, controller, epoch, 1};
+}
+
+bool TMainImpl::InlineCall(int id, const std::string& first, IInterface* caller, const void* owner,
+                           TDravoInlineCall& call) {
+  if (id != 11 || !caller || IsServerKelv()) return false;
+  const std::uint64_t epoch = InlineEpoch();
+  Ptr<IController> controller;
+  for (const TFoundController& f : t_foundControllers)
+    if (f.Times >= 2 && f.Epoch == epoch && f.Name == first) controller = f.Controller;
+  auto* dravo = dynamic_cast<TDravoController*>(controller.get());
+  if (!dravo || typeid(*dravo) != typeid(TDravoController) || dravo->Trace()) return false;
+  if (KeyboardState::ShiftDown() && KeyboardState::CtrlDown()) return false;  // ExecDravo's debug run
+  std::string full;
+  if (!dravo->ScriptFullName(full)) return false;
+  Ptr<IProject> project = GetProjectItf();
+  Ptr<IDravoScriptExecutor> executor = project ? project->ScriptExecutor() : nullptr;
+  IDravoMacroRuns* runs = QueryHot<IDravoMacroRuns>(executor.get());
+  if (!runs || runs->RunOwner() != owner) return false;
+  if (!runs->FindMacro(full, call.Path, call.Text, call.TextId)) return false;
+  call.Outputs = dravo->OutputNames();
+  call.Journal = full;
+  call.Mode = dravoRunNormal;
+  call.Executor = Ptr<IInterface>(executor);
+  return true;
+}
+
 bool TMainImpl::global(IDravoCallContext& c, int id, int argCount) {
   switch (id) {
     case 1: c.SetValue(Variant(std::pow(c.Param(0).AsDouble(), c.Param(1).AsDouble()))); return true;
@@ -400,7 +503,9 @@ bool TMainImpl::global(IDravoCallContext& c, int id, int argCount) {
         }
         vars = need<IVariables>(arg.get(), "IVariables");
       }
-      controller = CreateController(c.ParamAsString(0));
+      const std::string name = c.ParamAsString(0);
+      controller = CreateController(name);
+      noteFound(name, controller);
       // A script controller runs over the script's own entries (no bag made
       // and written back) while they hold plain values.
       if (auto* dravo = dynamic_cast<TDravoController*>(controller.get());

@@ -9,6 +9,7 @@
 
 #include "lib/com/ScriptModuleBase.h"
 #include "lib/foundation/UserAndGroupsItf.h"
+#include "platform/itf/Controller.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/automation/Guid.h"
 #include "platform/core/Collections.h"
@@ -55,8 +56,20 @@ Ptr<IListIterator> NewListIterator(Ptr<IList> list, int start = 0);
 // The declaration of the module, in order.
 const std::vector<TDravoTypeRow>& CoreBaseDeclaration();
 
-class TMainImpl : public TBaseImpl, public virtual IDravoObjectTypes, public virtual IDravoPropertyPuts {
+class TMainImpl : public TBaseImpl,
+                  public virtual IDravoObjectTypes,
+                  public virtual IDravoPropertyPuts,
+                  public virtual IDravoInlineCalls {
  public:
+  // "ВызватьКонтроллер" with a script's own "Параметры" may be served in
+  // the script's engine: a name that found one plain script controller
+  // (the same shared one on two calls, nothing of what the call depends on
+  // changed since) runs that controller's macro as the executor would find
+  // it, untraced, over the caller's entries.
+  bool MayInline(int id) override { return id == 11; }
+  std::uint64_t InlineEpoch() override;
+  bool InlineCall(int id, const std::string& first, IInterface* caller, const void* owner,
+                  TDravoInlineCall& call) override;
   // The module's type of an object a script receives without a declared
   // type: list iterators, iterators, lists, other collections, entities,
   // maps by their keys and the contextual-properties service.
@@ -83,6 +96,8 @@ class TMainImpl : public TBaseImpl, public virtual IDravoObjectTypes, public vir
   bool implementator(IDravoCallContext& c, int id);
   bool extensions(IDravoCallContext& c, int id, int argCount);
   bool contextConstants(IDravoCallContext& c, int id, int argCount);
+  // Notes what "ВызватьКонтроллер" found for the name (see InlineCall).
+  void noteFound(const std::string& name, const Ptr<IController>& controller);
 };
 
 // Registers "Vozadi.CoreBase" (plain factory, single-threaded, a new module

@@ -84,7 +84,33 @@ void TDravoController::SplitControllerName(const std::string& name, std::string&
   if (!path.empty() && path.back() == '\\') path.pop_back();
 }
 
-void TDravoController::SetOutParams(const std::string& text) { outputs_ = splitOutParams(text); }
+namespace {
+std::atomic<std::uint64_t> g_dravoControllerChanges{1};
+}  // namespace
+
+void TDravoController::SetOutParams(const std::string& text) {
+  outputs_ = splitOutParams(text);
+  g_dravoControllerChanges.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void TDravoController::SetOutParams(const std::vector<std::string>& names) {
+  outputs_ = names;
+  g_dravoControllerChanges.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void TDravoController::SetTrace(bool trace) {
+  trace_ = trace;
+  g_dravoControllerChanges.fetch_add(1, std::memory_order_acq_rel);
+}
+
+std::uint64_t TDravoController::Changes() { return g_dravoControllerChanges.load(std::memory_order_acquire); }
+
+bool TDravoController::ScriptFullName(std::string& full) const {
+  const std::string folder = ReplaceRegRoot(path_);
+  if (!IsSafeRegistryPath(folder) || !IsSafeRegistryName(node_)) return false;
+  full = folder + "\\" + node_;
+  return true;
+}
 
 struct TDravoController::TSpare {
   Ptr<IVariables> vars;

@@ -7,6 +7,7 @@
 // path and node.
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,7 @@ class TDravoController : public TEventedController, public virtual IController {
   // A non-empty text becomes the comma-separated output names; an empty
   // text drops them.
   void SetOutParams(const std::string& text);
-  void SetOutParams(const std::vector<std::string>& names) { outputs_ = names; }
+  void SetOutParams(const std::vector<std::string>& names);
 
   ~TDravoController() override;
 
@@ -72,7 +73,13 @@ class TDravoController : public TEventedController, public virtual IController {
   const std::string& Node() const { return node_; }
   const std::vector<std::string>& OutputNames() const { return outputs_; }
   bool Trace() const { return trace_; }
-  void SetTrace(bool trace) { trace_ = trace; }
+  void SetTrace(bool trace);
+  // The full name of the macro the controller runs, as ExecDravo builds it
+  // ("%root%" replaced); false when ExecDravo would refuse it.
+  bool ScriptFullName(std::string& full) const;
+  // A number that changes whenever the outputs or the trace of any script
+  // controller are set (what was worked out from them holds while it stays).
+  static std::uint64_t Changes();
 
  private:
   // A call's variables object, kept for the next call.

@@ -1,5 +1,7 @@
 #include "platform/core/ObjectFactory.h"
 
+#include "platform/core/FactoryChanges.h"
+
 #include <array>
 #include <atomic>
 #include <exception>
@@ -45,6 +47,8 @@ thread_local std::array<TFoundName, kFoundNames> t_found;
 thread_local std::size_t t_nextFound = 0;
 
 }  // namespace
+
+std::uint64_t FactoryEntryChanges() { return g_entryChanges.load(std::memory_order_acquire); }
 
 TDynamicObjectFactory::Entry* TDynamicObjectFactory::find(const std::string& className) {
   if (className.empty()) return nullptr;
@@ -279,6 +283,7 @@ void TObjectFactory::RegisterFactory(const std::string& name, Ptr<IObjectFactory
   if (name.empty() || !factory)
     throw EIllegalArgumentException("TObjectFactory", "RegisterFactory", "не задано имя или фабрика");
   Ptr<IObjectFactory> old;
+  g_entryChanges.fetch_add(1, std::memory_order_acq_rel);
   {
     std::lock_guard<std::mutex> g(impl_->mu);
     auto key = FoldCase(name);
@@ -312,6 +317,7 @@ bool TObjectFactory::UnregisterFactory(const std::string& name) {
   auto& fs = impl_->factories;
   auto it = std::find_if(fs.begin(), fs.end(), [&](const Impl::FactoryEntry& f) { return f.key == key; });
   if (it == fs.end()) return false;
+  g_entryChanges.fetch_add(1, std::memory_order_acq_rel);
   old = std::move(it->factory);
   fs.erase(it);
   return true;

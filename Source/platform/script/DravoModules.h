@@ -115,6 +115,36 @@ struct IDravoPropertyPuts : virtual IInterface {
   virtual bool PutProperty(IInterface* object, int typeCode, const std::string& name, const Variant& value) = 0;
 };
 
+// A call of a module's global function that the engine serves itself: a
+// macro's text run as a function of the caller's engine over the caller's
+// entries, in place of the module's call. It is one only where the
+// module's own road would run that same text over those entries and write
+// back nothing but the outputs.
+struct TDravoInlineCall {
+  std::string Path;                  // the macro's path as its errors name it
+  std::string Text;                  // its JavaScript text
+  std::uint64_t TextId = 0;          // the number the engine knows the text by
+  std::vector<std::string> Outputs;  // the entries written back into the caller's
+  std::string Journal;               // the name its runs are noted under
+  int Mode = 0;                      // and their mode
+  Ptr<IInterface> Executor;          // whose journal notes them
+};
+
+// Optional face of a module: global functions the engine may serve itself.
+struct IDravoInlineCalls : virtual IInterface {
+  // Whether the engine may ask for inline calls of the global function.
+  virtual bool MayInline(int id) = 0;
+  // A number that stays the same while every call the module described
+  // stays what its own road would do (what it worked out from may change
+  // only between two numbers).
+  virtual std::uint64_t InlineEpoch() = 0;
+  // The call of the function id with the text first and a variables object
+  // of the caller second, by a run of owner (TScriptRunRequest::Owner);
+  // false leaves the call to the module's own road.
+  virtual bool InlineCall(int id, const std::string& first, IInterface* caller, const void* owner,
+                          TDravoInlineCall& call) = 0;
+};
+
 // ---- Declarations as the executor keeps them ----------------------------------
 
 struct TDravoParamDecl {

@@ -19,12 +19,16 @@ constexpr const char* kTextScriptPath = "<текст>";
 class TJsScriptExecutor : public TDravoScriptExecutor,
                           public virtual IDravoMacroSource,
                           public virtual IDravoRunControl,
-                          public virtual IDravoModuleHost {
+                          public virtual IDravoModuleHost,
+                          public virtual IDravoMacroRuns {
  public:
   explicit TJsScriptExecutor(Ptr<IRegistry> registry) : registry_(std::move(registry)) {}
   ~TJsScriptExecutor() override { doneModules(); }
 
-  void SetRegistry(Ptr<IRegistry> registry) override { registry_ = std::move(registry); }
+  void SetRegistry(Ptr<IRegistry> registry) override {
+    registry_ = std::move(registry);
+    changes_.fetch_add(1);
+  }
   Ptr<IRegistry> Registry() override { return registry_; }
 
   void SetTimeLimit(int milliseconds) override { limitMs_ = milliseconds > 0 ? milliseconds : 0; }
@@ -48,6 +52,35 @@ class TJsScriptExecutor : public TDravoScriptExecutor,
     modules_.Modules.push_back(std::move(entry));
     modules_.Changed();
   }
+
+  void RegisterRoutine(const std::string& name, TScriptRoutine routine) override {
+    TDravoScriptExecutor::RegisterRoutine(name, std::move(routine));
+    changes_.fetch_add(1);
+  }
+  bool UnregisterRoutine(const std::string& name) override {
+    changes_.fetch_add(1);
+    return TDravoScriptExecutor::UnregisterRoutine(name);
+  }
+
+  bool FindMacro(const std::string& fullName, std::string& path, std::string& text, std::uint64_t& textId) override {
+    if (TrimView(fullName).empty() || !IsSafeScriptName(fullName)) return false;
+    // A routine answers the full name, else the name's last part (as Exec
+    // finds it).
+    if (HasRoutine(fullName)) return false;
+    const std::vector<std::string> parts = SplitRegistryPath(fullName);
+    if (!parts.empty() && HasRoutine(parts.back())) return false;
+    std::shared_ptr<const TMacro> macro = findMacro(fullName);
+    if (!macro) return false;
+    path = macro->Path;
+    text = macro->Text;
+    textId = macro->Id;
+    return true;
+  }
+  std::uint64_t Changes() override { return changes_.load(); }
+  void NoteRuns(const std::string& fullName, int mode, int count) override {
+    for (int i = 0; i < count; ++i) NoteRun(fullName, mode);
+  }
+  const void* RunOwner() override { return this; }
 
   std::vector<std::string> ModuleNames() override {
     loadModuleClasses();
@@ -168,6 +201,7 @@ class TJsScriptExecutor : public TDravoScriptExecutor,
   std::mutex macrosLock_;
   std::unordered_map<std::string, TKnownMacro> macros_;
   std::atomic<int> limitMs_{kDefaultScriptTimeLimitMs};
+  std::atomic<std::uint64_t> changes_{1};  // routines and registry (IDravoMacroRuns::Changes)
   TScriptModuleSet modules_;
   std::vector<std::string> loadedClasses_;
   // The classes' change number and the modules' generation of the last look.

@@ -10,6 +10,7 @@
 // Loading the platform installs this executor as the project's
 // (NewDravoScriptExecutor).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,26 @@ struct IDravoModuleHost : virtual IInterface {
   virtual std::vector<std::string> ModuleNames() = 0;
   // What the module of the class declared; nil when there is none.
   virtual const TDravoModuleDecl* ModuleDeclaration(const std::string& className) = 0;
+};
+
+// What a run of a macro by its full name would be, for a caller that runs
+// its text itself (a script controller called from a script in the
+// caller's engine): the same macro, the same journal.
+struct IDravoMacroRuns : virtual IInterface {
+  // The macro Exec would run for the full name: its path as errors name
+  // it, its text and the number the engine knows the text by. False when
+  // a routine answers the name, the name is not safe or the registry holds
+  // no macro there.
+  virtual bool FindMacro(const std::string& fullName, std::string& path, std::string& text,
+                         std::uint64_t& textId) = 0;
+  // A number that changes whenever the routines or the registry set on the
+  // executor change (what FindMacro answered holds while it stays and no
+  // registry of the process changed).
+  virtual std::uint64_t Changes() = 0;
+  // Notes count runs of the full name in the journal, as Exec notes each.
+  virtual void NoteRuns(const std::string& fullName, int mode, int count) = 0;
+  // The owner of the executor's runs (TScriptRunRequest::Owner).
+  virtual const void* RunOwner() = 0;
 };
 
 // A JavaScript executor reading its macros from the registry (which may be

@@ -7,6 +7,7 @@
 #include <QJSValueIterator>
 #include <QObject>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <clocale>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "platform/core/ParamValues.h"
 #include "platform/host/ScriptExecutor.h"
 #include "platform/host/Variables.h"
+#include "platform/script/JsScriptExecutor.h"
 #include "platform/script/ScriptBinding.h"
 #include "platform/script/ScriptWatchdog.h"
 #include "platform/text/Text.h"
@@ -39,7 +41,7 @@ std::string us(const QString& s) { return s.toStdString(); }
 // The glue every engine evaluates once: proxies over host objects and the
 // scope of a run.
 constexpr const char* kGlue = R"JS(
-(function (G, B, METHOD, MISSING, HKEY, BOX, GLOBAL) {
+(function (G, B, METHOD, MISSING, HKEY, BOX, GLOBAL, INLINE, CTL, CLEAN, MAXD) {
   var reserved = { "Аргументы": 1, "Параметры": 1, "__vt_scope": 1, "__vt_tail": 1, "__vt_tick": 1 };
   var slice = Array.prototype.slice;
   var own = Object.prototype.hasOwnProperty;
@@ -47,7 +49,7 @@ constexpr const char* kGlue = R"JS(
   var H = Symbol("handle");
   // The bridge's methods, taken once (reading one makes a new function).
   var Bget0 = B.get, Bput0 = B.put, Bhas0 = B.has, Bremove0 = B.remove, Bkeys0 = B.keys, Bcall0 = B.call;
-  var Bstore = B.store;
+  var Bstore = B.store, Bplan0 = B.plan, Bfail0 = B.fail, Bnote0 = B.note;
   // A run's scope is a plain object (s.P) holding the bag's entries the host
   // handed over (s.e: name, value as the bag last had it ...; the name of
   // an entry the scope no longer holds is null); its prototype, one proxy
@@ -80,10 +82,11 @@ constexpr const char* kGlue = R"JS(
         if (n === null) continue;
         var v = (i >> 1) < nv ? VARS[i >> 1] : P[n], o = e[i + 1];
         if (v === o || (v !== v && o !== o)) continue;
-        if (v === GONE) { e[i] = null; continue; }
+        if (v === GONE) { e[i] = null; s.c = false; continue; }
         if (typeof v === "function") {
           // A function stays the script's own, as assigned to any name.
           if ((i >> 1) >= nv) delete P[n];
+          s.c = false;  // the bag keeps the entry the scope no longer holds
           if (s.t === NO_T) s.t = {};
           s.t[n] = v;
           e[i] = null;
@@ -105,6 +108,7 @@ constexpr const char* kGlue = R"JS(
       // An object becomes the bag's own value: read from the bag from now on
       // (a variable of the text holds the bag's object for it).
       if (w !== null && typeof w === "object") {
+        s.c = false;
         if ((at >> 1) >= s.nv) { delete P[e[at]]; e[at] = null; }
         else { w = back[k]; s.a(at >> 1, w, true); e[at + 1] = w; }
       }
@@ -122,7 +126,9 @@ constexpr const char* kGlue = R"JS(
     if (s !== null) {
       var e = s.e;
       for (var i = 0; i < n; i += 2) {
-        var k = BOX[i], v = BOX[i + 1], at = find(e, k);
+        var k = BOX[i], v = BOX[i + 1];
+        if (k === CLEAN) { s.c = v; continue; }
+        var at = find(e, k);
         if (at >= 0) {
           if (v === MISSING) { if ((at >> 1) >= s.nv) delete s.P[k]; e[at] = null; continue; }
           e[at + 1] = v;
@@ -148,6 +154,56 @@ constexpr const char* kGlue = R"JS(
   function Bkeys(h) { before(); try { return Bkeys0(h); } finally { after(); } }
   function Bcall(h, n, a) { before(); try { return Bcall0(h, n, a); } finally { after(); } }
   function method(h, n) { return function () { return Bcall(h, n, slice.call(arguments)); }; }
+  // A function of the modules that the engine may serve itself (INLINE):
+  // called with a text and the run's own bag ("Параметры"), while the bag
+  // holds nothing the scope does not (s.c), a call the host described runs
+  // here; any other call goes to the host.
+  function inlined(h, n) {
+    var byText = PLANS.get(n);
+    if (byText === undefined) PLANS.set(n, byText = new Map());
+    // The text asked last and what was found for it.
+    var lastA = null, lastP = null;
+    return function (...args) {
+      var s = top;
+      if (args.length === 2 && s !== null && s.h === h && s.c === true && s.nv === 0 && s.d < MAXD &&
+          s.p !== null && args[1] === s.p && typeof args[0] === "string") {
+        var a = args[0], p = a === lastA && lastP.ep === CTL.ep ? lastP : plan(h, n, a, byText);
+        if (p !== null) {
+          lastA = a;
+          lastP = p;
+          // (an ask may have changed the bag)
+          if (s.c === true && s.P !== null && p.fn(h, s.P, s.e, p.id, s.k)) {
+            if (RUNS.length >= 4096) Bnote0();  // the journal is not left to grow
+            return undefined;
+          }
+        }
+      }
+      return Bcall(h, n, args);
+    };
+  }
+  function Bplan(h, n, a) { before(); try { return Bplan0(h, n, a); } finally { after(); } }
+  // What the host described, by the function's name, then by the text:
+  // CTL.ep the number of what they hold under; a call the host did not
+  // describe is asked again a few times (the host describes a controller
+  // only once it found the same one twice). RUNS: the runs not yet noted
+  // in the host's journal (id, count ...).
+  var PLANS = new Map(), RUNS = [], SURR = /[\uD800-\uDFFF]/;
+  function plan(h, n, a, byText) {
+    var p = byText.get(a);
+    if (p === undefined || p.ep !== CTL.ep) {
+      if (byText.size >= 256) byText.clear();
+      p = { ep: CTL.ep, fn: null, asks: 0, id: 0 };
+      byText.set(a, p);
+    }
+    if (p.fn !== null) return p;
+    if (p.asks >= 4) return null;
+    ++p.asks;
+    var got = Bplan(h, n, a);
+    if (got === null || typeof got !== "object" || p.ep !== CTL.ep || byText.get(a) !== p) return null;
+    p.id = got.id;
+    p.fn = got.fn;
+    return p;
+  }
   // One handler for every object: the target keeps the handle.
   var objects = {
     get: function (t, n) {
@@ -199,7 +255,8 @@ constexpr const char* kGlue = R"JS(
     return v === undefined || typeof v === "function" || (v !== null && typeof v === "object") ? GONE : v;
   }
   // Marks the proxy p as the bag of the scope over the handle h.
-  function bagOf(p, h) { p[OF] = h; }
+  function bagOf(p, h) { p[OF] = h; BAGH = h; BAGP = p; }
+  var BAGH = -1, BAGP = null;
   // The object o over the bag's object b (a text made over names reads the
   // members it holds from them).
   function over(b, o) { setPrototypeOf(o, b); return o; }
@@ -222,14 +279,14 @@ constexpr const char* kGlue = R"JS(
       var h = s.h;
       var r = Bget(h, n);
       if (r === METHOD) return method(h, n);
-      if (r === GLOBAL) {
+      if (r === GLOBAL || r === INLINE) {
         // A function of the modules: the modules answer the name before
         // the bag for the whole run, so the scope holds it itself (the
         // script's own function of that name, and what it assigns to the
         // name, stay as they were).
-        var f = method(h, n), st = s;
+        var f = r === INLINE ? inlined(h, n) : method(h, n), st = s;
         defineProperty(s.P, n, {
-          get: function () { return own.call(st.t, n) ? st.t[n] : f; },
+          get: function () { var t = st.t; return t !== NO_T && own.call(t, n) ? t[n] : f; },
           set: function (v) { scopes.set(t, n, v, st.P); },
           enumerable: false, configurable: true
         });
@@ -278,7 +335,7 @@ constexpr const char* kGlue = R"JS(
   // prototype last (the engine shares the layout of such objects between
   // runs).
   function open(h, shape, e) {
-    var s = { h: h, t: {}, P: null, e: e, done: false, nv: 0, a: null }, P;
+    var s = { h: h, t: NO_T, P: null, e: e, done: false, nv: 0, a: null, c: false, d: 0, p: null, k: false }, P;
     if (shape > 0) {
       var mk = MAKERS[shape];
       if (mk === undefined) mk = MAKERS[shape] = maker(e);
@@ -302,10 +359,18 @@ constexpr const char* kGlue = R"JS(
       // The entries are the variables of the script's own function, which
       // reaches no scope: called as a method of the run's state, it sets
       // the state's accessor of its variables (s.a) and runs the script.
-      s = { h: h, t: NO_T, P: null, e: e, done: false, nv: e.length >> 1, a: null, f: fn, b: args, q: over };
+      s = { h: h, t: NO_T, P: null, e: e, done: false, nv: e.length >> 1, a: null, c: false, d: depth, p: null,
+            k: false, f: fn, b: args, q: over };
     } else {
       s = open(h, shape, e);
+      s.d = depth;
     }
+    // The bag's object handed to this run as "Параметры"; whether the
+    // scope keeps the properties of its entries (its text takes none off).
+    if (BAGH === h) s.p = BAGP;
+    s.k = CTL.k === true;
+    BAGH = -1;
+    BAGP = null;
     STACK[depth] = s;
     var saved = top;
     top = s;
@@ -348,7 +413,10 @@ constexpr const char* kGlue = R"JS(
       top = saved;
     }
   }
-  return { wrap: wrap, bagOf: bagOf, run: run, stack: STACK, forget: forget, failed: FAILED, tick: tick };
+  // What the host's functions of served calls are made with.
+  var KIT = [find, own, SURR, RUNS, Bfail0, Bput, tick];
+  return { wrap: wrap, bagOf: bagOf, run: run, stack: STACK, forget: forget, failed: FAILED, tick: tick, runs: RUNS,
+           kit: KIT };
 })
 )JS";
 
@@ -453,6 +521,12 @@ constexpr const char* kRunTimeCode = R"JS(
   defineProperty(global, "eval", { value: Eval, writable: true, configurable: true, enumerable: false });
 })
 )JS";
+
+// Runs nested on one thread (a script performing a controller whose script
+// performs another …) each take the native stack; deeper than this is a
+// fault of the configuration (a script controller calling itself), reported
+// as an error instead of overflowing the stack.
+constexpr std::size_t kMaxNestedRuns = 32;
 
 // The deepest nesting of groups a script text or a pattern may have.
 constexpr int kMaxGroupNesting = 1000;
@@ -734,6 +808,8 @@ std::vector<std::size_t> HandlerWords(const std::string& s) {
 
 class TScriptEngine;
 
+thread_local std::uint64_t t_servedInEngine = 0;
+
 // The bridge the glue calls; one per engine.
 class TScriptBridge : public QObject {
   Q_OBJECT
@@ -755,6 +831,16 @@ class TScriptBridge : public QObject {
   // the handlers' marks; params: a constructor's parameter list, which may
   // hold no handler.
   Q_INVOKABLE QJSValue mark(const QJSValue& text, bool params);
+  // A call of the module's function name with the text a that the engine
+  // may serve itself (IDravoInlineCalls): its function over the names it
+  // uses, the names, which of them are outputs and its number; null when
+  // the module's own road serves it.
+  Q_INVOKABLE QJSValue plan(double h, const QString& name, const QString& a);
+  // The error of the call id served by the engine, raised as the module's
+  // road would raise it (nothing when the run was stopped).
+  Q_INVOKABLE void fail(double h, double id, const QJSValue& error);
+  // Notes the runs of served calls in their journals.
+  Q_INVOKABLE void note();
 
  private:
   TScriptEngine& engine_;
@@ -841,6 +927,10 @@ struct TFrame {
   // had when they were last handed over.
   TScriptObject Bag;
   TNamedValues Cached;
+  const void* Owner = nullptr;  // the request's
+  // The run calls a function the engine may serve itself: the scope is
+  // told whether the bag holds nothing it does not (Clean, as told last).
+  bool WantClean = false, Clean = false;
 };
 
 // Values a script's scope may hold as they are: those that come back from
@@ -900,6 +990,10 @@ struct TCompiled {
   QJSValue Function;
   std::string Token;  // the file name the engine knows the text by
   std::shared_ptr<TTextNames> Names;  // nil: the text always looks names up through the scope
+  // The text cannot take a property off its scope: it names neither
+  // "delete" nor "this" nor "eval" (code made at run time runs in the
+  // global scope and never sees the scope).
+  bool KeepsScope = false;
 };
 
 // The call context handed to a module.
@@ -940,12 +1034,16 @@ class TScriptEngine {
     method_ = js_.newObject();
     missing_ = js_.newObject();
     globalMethod_ = js_.newObject();
+    inlineMethod_ = js_.newObject();
+    ctl_ = js_.newObject();
+    ctl_.setProperty(QStringLiteral("ep"), QJSValue(0));
+    clean_ = js_.newObject();
     QJSValue glue = js_.evaluate(QString::fromUtf8(kGlue), QStringLiteral("vt-glue"), 1);
     if (glue.isError()) throw Exception("Скриптовая машина: " + us(glue.toString()));
     box_ = js_.newArray();
     QJSValue api = glue.call(
         {js_.globalObject(), js_.newQObject(&bridge_), method_, missing_, QString::fromUtf8(kHandleKey), box_,
-         globalMethod_});
+         globalMethod_, inlineMethod_, ctl_, clean_, QJSValue(static_cast<int>(kMaxNestedRuns) - 1)});
     if (api.isError()) throw Exception("Скриптовая машина: " + us(api.toString()));
     wrap_ = api.property(QStringLiteral("wrap"));
     bagOf_ = api.property(QStringLiteral("bagOf"));
@@ -953,6 +1051,9 @@ class TScriptEngine {
     forgetShapes_ = api.property(QStringLiteral("forget"));
     stack_ = api.property(QStringLiteral("stack"));
     failed_ = api.property(QStringLiteral("failed"));
+    runs_ = api.property(QStringLiteral("runs"));
+    const QJSValue kit = api.property(QStringLiteral("kit"));
+    for (quint32 i = 0, n = kit.property(QStringLiteral("length")).toUInt(); i < n; ++i) kit_.append(kit.property(i));
     QJSValue guards = js_.evaluate(QString::fromUtf8(kDepthGuards), QStringLiteral("vt-guards"), 1);
     if (!guards.isError()) guards = guards.call({js_.globalObject(), kMaxGroupNesting});
     if (guards.isError()) throw Exception("Скриптовая машина: " + us(guards.toString()));
@@ -1087,13 +1188,17 @@ class TScriptEngine {
     std::vector<std::pair<std::size_t, IDravoObjectTypes*>> Typers;
     std::unordered_map<std::string, bool> Shadowing;
     std::unordered_map<std::string, TGlobal> Globals;  // what FindGlobal found for each name
+    std::vector<IDravoInlineCalls*> Inliners;  // the modules whose functions the engine may serve
   };
   TModuleFacts& Facts(const TScriptModuleSet& set) {
     if (facts_.Generation != set.Generation) {
       facts_ = TModuleFacts();
       facts_.Generation = set.Generation;
       for (std::size_t i = 0; i < set.Modules.size(); ++i)
+      {
         if (auto typer = Query<IDravoObjectTypes>(set.Modules[i].Module)) facts_.Typers.emplace_back(i, typer.get());
+        if (auto inliner = Query<IDravoInlineCalls>(set.Modules[i].Module)) facts_.Inliners.push_back(inliner.get());
+      }
     }
     return facts_;
   }
@@ -1285,6 +1390,14 @@ class TScriptEngine {
       int moduleObject = -1;
       if (FindGlobal(name, ref, &constant, moduleObject)) {
         pure_ = true;
+        if (ref.Member && MayInline(ref)) {
+          // The scope learns whether the bag holds nothing it does not.
+          TFrame& f = frames_.back();
+          f.WantClean = true;
+          TellClean(f, true);
+          if (inlineAsked_) RenewEpoch();
+          return inlineMethod_;
+        }
         if (ref.Member) return globalMethod_;  // the scope's proxy keeps it
         if (constant) return ToJs(*constant);
         return MakeProxy({0, THandleKind::Module, nullptr, moduleObject, 0});
@@ -1791,6 +1904,225 @@ class TScriptEngine {
         it = f.Cached.erase(it);
       }
     }
+    if (f.WantClean) TellClean(f);
+  }
+
+  // ---- Calls the engine serves itself ----
+
+  bool MayInline(const TMemberRef& ref) {
+    const TScriptModuleSet* set = Modules();
+    if (!set || ref.Module < 0 || ref.Type != dravoGlobalType || Facts(*set).Inliners.empty()) return false;
+    auto inliner = Query<IDravoInlineCalls>(set->Modules[static_cast<std::size_t>(ref.Module)].Module);
+    return inliner && inliner->MayInline(ref.Member->Id);
+  }
+
+  // Whether the run's bag holds nothing its scope does not: every entry a
+  // scope may hold is held (with the value the bag has), and no entry but
+  // the caller's controller holds an object. Told to the scope through the
+  // box when it differs from what it was told last.
+  void TellClean(TFrame& f, bool always = false) {
+    bool clean = f.Bag.Vars != nullptr;
+    if (IVariables* vars = f.Bag.Vars) {
+      const int n = vars->Count();
+      for (int i = 0; clean && i < n; ++i) {
+        const Variant value = vars->ValueAt(i);
+        if (value.InterfaceRaw()) {
+          clean = vars->NameIs(i, "$Controller");
+          continue;
+        }
+        const std::string name = vars->NameAt(i);
+        clean = !NameFacts(name).Holdable || f.Cached.find(name) != f.Cached.end();
+      }
+    }
+    if (clean == f.Clean && !always) return;
+    f.Clean = clean;
+    const quint32 at = box_.property(QStringLiteral("length")).toUInt();
+    box_.setProperty(at, clean_);
+    box_.setProperty(at + 1, QJSValue(clean));
+  }
+
+  // What the engine keeps of a call it serves: its path and the file name
+  // its errors name, where its runs are noted and by whom.
+  struct TInlined {
+    std::string Path, Token, Journal;
+    int Mode = 0;
+    Ptr<IInterface> Executor;
+  };
+
+  // The number of what the modules' descriptions of calls hold under:
+  // taken anew whenever the modules or what any of them worked out from
+  // changed; the scope's copy (CTL.ep) is renewed with it.
+  void RenewEpoch() {
+    const TScriptModuleSet* set = Modules();
+    std::array<std::uint64_t, 8> now{};
+    std::size_t n = 0;
+    if (set) {
+      now[n++] = set->Generation;
+      now[n++] = DravoModuleClassesChanges();
+      for (IDravoInlineCalls* inliner : Facts(*set).Inliners) {
+        const std::uint64_t e = inliner->InlineEpoch();
+        if (n < now.size()) now[n++] = e;
+        else now.back() = now.back() * 1000003u + e;
+      }
+    }
+    if (now == epochOf_) return;
+    epochOf_ = now;
+    ++epoch_;
+    FlushRuns();
+    inlined_.clear();
+    ctl_.setProperty(QStringLiteral("ep"), QJSValue(static_cast<double>(epoch_)));
+  }
+
+  // The runs of served calls not yet in their executors' journals.
+  void FlushRuns() {
+    const quint32 n = runs_.property(QStringLiteral("length")).toUInt();
+    if (n == 0) return;
+    for (quint32 i = 0; i + 1 < n; i += 2) {
+      const auto it = inlined_.find(static_cast<int>(runs_.property(i).toInt()));
+      const int count = runs_.property(i + 1).toInt();
+      if (it == inlined_.end() || count <= 0) continue;
+      if (auto journal = Query<IDravoMacroRuns>(it->second.Executor))
+        journal->NoteRuns(it->second.Journal, it->second.Mode, count);
+      t_servedInEngine += static_cast<std::uint64_t>(count);
+    }
+    runs_.setProperty(QStringLiteral("length"), QJSValue(0));
+  }
+
+  // Before any work of the host: the journal first.
+  void BeforeHost() {
+    if (inlineAsked_) FlushRuns();
+  }
+  // After it: what the descriptions hold under may have changed (asked
+  // only by a run that may serve calls; another learns it when its scope
+  // first finds such a function).
+  void AfterHost() {
+    if (inlineAsked_ && !frames_.empty() && frames_.back().WantClean) RenewEpoch();
+  }
+
+  QJSValue Plan(double id, const std::string& name, const std::string& a) {
+    inlineAsked_ = true;
+    RenewEpoch();
+    THandle& h = Lookup(id);
+    TFrame& f = frames_.back();
+    const QJSValue none(QJSValue::NullValue);
+    if (h.Kind != THandleKind::Scope || !f.Bag.Vars || static_cast<IInterface*>(f.Bag.Vars) != h.Object.get())
+      return none;
+    TMemberRef ref;
+    const Variant* constant = nullptr;
+    int moduleObject = -1;
+    if (!FindGlobal(name, ref, &constant, moduleObject) || !ref.Member || !MayInline(ref)) return none;
+    auto inliner = Query<IDravoInlineCalls>(Modules()->Modules[static_cast<std::size_t>(ref.Module)].Module);
+    TDravoInlineCall call;
+    if (!inliner->InlineCall(ref.Member->Id, a, f.Bag.Vars, f.Owner, call)) return none;
+    TScriptRunRequest r;
+    r.Path = call.Path;
+    r.Text = call.Text;
+    r.TextId = call.TextId;
+    TCompiled c;
+    try {
+      c = Compile(r);
+    } catch (const std::exception&) {
+      return none;  // the module's road raises it
+    }
+    // The text names nothing but its own names, the engine's globals and
+    // names a scope may hold as entries (no "Параметры", "Аргументы", this,
+    // eval, nor a name of the modules, nor the caller's controller).
+    if (!c.Names || c.Names->Params || !c.Names->ParamMembers.empty() || StartsWithString(c.Names->Body)) return none;
+    std::vector<std::string> names(c.Names->Free.begin(), c.Names->Free.end());
+    std::sort(names.begin(), names.end());
+    std::vector<char> outputs(names.size(), 0);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const std::string& n = names[k];
+      if (n == "$Controller" || !IsIdentifier(qs(n)) || !ScopeMayHold(n) || Shadowed(n)) return none;
+      for (const std::string& o : call.Outputs) outputs[k] = outputs[k] || SameText(o, n);
+    }
+    QJSValue fn = MakeServed(c, names, outputs);
+    if (!fn.isCallable()) return none;
+    if (inlined_.size() >= 1024) {
+      // Many texts described under one epoch: the scope asks again.
+      FlushRuns();
+      inlined_.clear();
+      ctl_.setProperty(QStringLiteral("ep"), QJSValue(static_cast<double>(++epoch_)));
+    }
+    const int number = nextInlined_++;
+    inlined_[number] = TInlined{call.Path, c.Token, call.Journal, call.Mode, call.Executor};
+    QJSValue js = js_.newObject();
+    js.setProperty(QStringLiteral("fn"), fn);
+    js.setProperty(QStringLiteral("id"), QJSValue(number));
+    return js;
+  }
+
+  // The function serving a call of the text c, made once: called with the
+  // scope's handle, its object, its entries and the call's number, it
+  // takes the value of each of names from the scope (each an entry the
+  // scope holds as a plain value, as the bag would hand it over; else it
+  // answers false, having run nothing), notes the run, runs the text with
+  // those names as its variables and puts the outputs back into the scope
+  // (assigned as by the script, for the bag with the scope's other
+  // changes; one the scope cannot hold as it is goes to the bag at once).
+  // The text's function is made once with the names as variables of its
+  // own closure: nothing is made per call. Its first line is the text's.
+  QJSValue MakeServed(const TCompiled& c, const std::vector<std::string>& names, const std::vector<char>& outputs) {
+    auto lit = [](const QString& n) { return u'"' + n + u'"'; };
+    QString src = QStringLiteral(
+        "(function (__vt_find, __vt_own, __vt_surr, __vt_runs, __vt_fail, __vt_put, __vt_tick) { var __vt_a = [");
+    for (std::size_t k = 0; k < names.size(); ++k) src += (k ? QStringLiteral(", -1") : QStringLiteral("-1"));
+    src += u']';
+    for (const std::string& n : names) src += QStringLiteral(", ") + qs(n);
+    src += QStringLiteral("; var __vt_body = function () {") + c.Names->Body +
+           QStringLiteral("\n};\nreturn function (__vt_h, __vt_P, __vt_e, __vt_id, __vt_k) {\n  var __vt_x, __vt_o, __vt_t, __vt_i;\n");
+    QString clear;
+    for (std::size_t k = 0; k < names.size(); ++k) clear += qs(names[k]) + QStringLiteral(" = ");
+    clear += QStringLiteral("undefined;\n");
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const QString v = qs(names[k]), l = lit(v), a = QStringLiteral("__vt_a[") + QString::number(k) + u']';
+      src += QStringLiteral("  __vt_i = ") + a + QStringLiteral(";\n  if (__vt_e[__vt_i] !== ") + l +
+             QStringLiteral(") { __vt_i = ") + a + QStringLiteral(" = __vt_find(__vt_e, ") + l +
+             QStringLiteral("); if (__vt_i < 0) return false; }\n  if (!__vt_k && !__vt_own.call(__vt_P, ") + l +
+             QStringLiteral(")) return false;\n  __vt_x = __vt_P.") + v +
+             QStringLiteral("; __vt_o = __vt_e[__vt_i + 1];\n"
+                            "  if (__vt_x !== __vt_o && (__vt_x === __vt_x || __vt_o === __vt_o)) {\n"
+                            "    __vt_t = typeof __vt_x;\n"
+                            "    if (__vt_t === \"number\") { if (__vt_x === 0) __vt_x = 0; }\n"
+                            "    else if (__vt_t === \"string\") { if (__vt_surr.test(__vt_x)) return false; }\n"
+                            "    else if (__vt_t !== \"boolean\" && __vt_x !== null && __vt_x !== undefined) return false;\n"
+                            "  }\n  ") +
+             v + QStringLiteral(" = __vt_x;\n");
+    }
+    src += QStringLiteral(
+               "  __vt_i = __vt_runs.length;\n"
+               "  if (__vt_i > 0 && __vt_runs[__vt_i - 2] === __vt_id) ++__vt_runs[__vt_i - 1]; else __vt_runs.push(__vt_id, 1);\n"
+               "  try { __vt_body(); } catch (__vt_err) { ") +
+           clear +
+           QStringLiteral("    __vt_fail(__vt_h, __vt_id, __vt_err);\n    throw __vt_err;\n  }\n");
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      if (!outputs[k]) continue;
+      const QString v = qs(names[k]), l = lit(v);
+      src += QStringLiteral("  __vt_x = ") + v +
+             QStringLiteral("; __vt_t = typeof __vt_x;\n"
+                            "  if (__vt_t === \"number\") __vt_P.") + v +
+             QStringLiteral(" = __vt_x === 0 ? 0 : __vt_x;\n"
+                            "  else if (__vt_t === \"boolean\" || __vt_x === null || __vt_x === undefined || "
+                            "__vt_t === \"string\" && !__vt_surr.test(__vt_x)) __vt_P.") + v +
+             QStringLiteral(" = __vt_x;\n  else if (__vt_t !== \"function\") __vt_put(__vt_h, ") + l +
+             QStringLiteral(", __vt_x);\n");
+    }
+    src += QStringLiteral("  ") + clear + QStringLiteral("  return true;\n};\n})");
+    QJSValue factory = js_.evaluate(src, qs(c.Token), 1);
+    if (!factory.isCallable()) return QJSValue();
+    QJSValue fn = factory.call(kit_);
+    return fn.isCallable() ? fn : QJSValue();
+  }
+
+  void Fail(int id, const QJSValue& error) {
+    const auto it = inlined_.find(id);
+    if (it == inlined_.end()) return;
+    if (js_.isInterrupted() || TScriptWatchdog::Instance().Stopped(watch_) != ssNone) return;
+    TScriptRunRequest r;
+    r.Path = it->second.Path;
+    TCompiled c;
+    c.Token = it->second.Token;
+    RaiseScriptError(r, &c, error);
   }
 
   QJSValue Store(double id, const QJSValue& names, const QJSValue& values) {
@@ -1870,6 +2202,16 @@ class TScriptEngine {
   QJSEngine js_;
   TScriptBridge bridge_;
   QJSValue method_, missing_, wrap_, bagOf_, run_, forgetShapes_, stack_, functionCtor_;
+  // Calls served by the engine: what the scope's get answers for such a
+  // function, the scope's copy of the epoch (ep), the box's mark of the
+  // bag's cleanness, the runs the journals lack.
+  QJSValue inlineMethod_, ctl_, clean_, runs_;
+  QJSValueList kit_;  // what MakeServed's functions are made with
+  bool inlineAsked_ = false;  // a call was asked for: the epoch and the journal are kept up
+  std::array<std::uint64_t, 8> epochOf_{};
+  std::uint64_t epoch_ = 0;
+  std::unordered_map<int, TInlined> inlined_;  // by number, for the epoch
+  int nextInlined_ = 1;
   QJSValue globalMethod_;  // what the scope's get answers for a function of the modules
   QJSValue failed_;  // what a failed run answers
   std::unordered_map<std::string, int> shapes_;  // lists of names handed to scopes, numbered
@@ -2005,6 +2347,9 @@ const TCompiled& TScriptEngine::Compile(const TScriptRunRequest& r) {
     throw EDravoScriptError(r.Path, line, us(c.Function.toString()));
   }
   c.Names = TextNames(r.Text, marked, body);
+  c.KeepsScope = std::none_of(marked.Names.begin(), marked.Names.end(), [](std::string_view w) {
+    return w == "delete" || w == "this" || w == "eval" || w.find('\\') != std::string_view::npos;
+  });
   if (r.TextId != 0 && r.Procedure.empty()) compiledById_.emplace(r.TextId, c);
   return compiled_.emplace(std::move(key), std::move(c)).first->second;
 }
@@ -2229,12 +2574,6 @@ void TScriptEngine::RaiseScriptError(const TScriptRunRequest& r, const TCompiled
   throw EDravoScriptError(r.Path, line, message);
 }
 
-// Runs nested on one thread (a script performing a controller whose script
-// performs another …) each take the native stack; deeper than this is a
-// fault of the configuration (a script controller calling itself), reported
-// as an error instead of overflowing the stack.
-constexpr std::size_t kMaxNestedRuns = 32;
-
 EDravoScriptInterrupted TScriptEngine::Interrupted(const TScriptRunRequest& r, int stop) const {
   const std::string why = stop == ssCancelled   ? "прерван по отмене"
                           : stop == ssTimeLimit ? "прерван: превышен предел времени " + std::to_string(watchLimitMs_) + " мс"
@@ -2250,7 +2589,7 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
                             "скрипты вложены глубже " + std::to_string(kMaxNestedRuns) +
                                 " уровней (скрипт или контроллер вызывает сам себя?)");
   const bool outermost = frames_.empty();
-  frames_.push_back({r.Modules, handles_.size(), {}, nullptr, {}, {}});
+  frames_.push_back({r.Modules, handles_.size(), {}, nullptr, {}, {}, r.Owner});
   // The watch covers the whole run, the compilation included.
   if (outermost) {
     watch_ = TScriptWatchdog::Instance().Begin(&js_, r.TimeLimitMs, r.Owner);
@@ -2272,6 +2611,7 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
       const int ended = TScriptWatchdog::Instance().End(watch_);
       if (ended != ssNone) stop = ended;
     }
+    if (inlineAsked_) FlushRuns();
     handles_.resize(frames_.back().HandleMark);
     frames_.pop_back();
     return stop;
@@ -2335,6 +2675,7 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
     }
 
     if (r.Trace) LogEvent("Скрипт \"" + r.Path + "\": начало", llDebug);
+    if (inlineAsked_) ctl_.setProperty(QStringLiteral("k"), QJSValue(compiled.KeepsScope));
     const QJSValue outcome = run_.call(call);
     const bool succeeded = !outcome.isError() && !outcome.strictlyEquals(failed_);
     QJSValue error;
@@ -2411,11 +2752,15 @@ auto Guard(TScriptEngine& engine, F f) -> decltype(f()) {
 // Each call of the host may change the run's bag, also when it fails: the
 // scope learns of it.
 struct TNoteBagChanges {
-  explicit TNoteBagChanges(TScriptEngine& e) : engine(e) { engine.pure_ = false; }
+  explicit TNoteBagChanges(TScriptEngine& e) : engine(e) {
+    engine.pure_ = false;
+    engine.BeforeHost();
+  }
   ~TNoteBagChanges() {
     if (std::exchange(engine.pure_, false)) return;
     try {
       engine.NoteBagChanges();
+      engine.AfterHost();
     } catch (const std::exception& e) {
       LogEvent(std::string("Скрипт: ") + e.what(), llDebug);
     }
@@ -2476,7 +2821,26 @@ QJSValue TScriptBridge::mark(const QJSValue& text, bool params) {
 }
 
 QJSValue TScriptBridge::store(double h, const QJSValue& names, const QJSValue& values) {
-  return Guard(engine_, [&] { return engine_.Store(h, names, values); });
+  return Guard(engine_, [&] {
+    engine_.BeforeHost();
+    return engine_.Store(h, names, values);
+  });
+}
+QJSValue TScriptBridge::plan(double h, const QString& name, const QString& a) {
+  return Guard(engine_, [&] {
+    TNoteBagChanges note(engine_);
+    engine_.pure_ = true;  // describing a call changes no bag
+    return engine_.Plan(h, us(name), us(a));
+  });
+}
+void TScriptBridge::note() {
+  Guard(engine_, [&] { engine_.BeforeHost(); });
+}
+void TScriptBridge::fail(double, double id, const QJSValue& error) {
+  Guard(engine_, [&] {
+    engine_.BeforeHost();
+    engine_.Fail(static_cast<int>(id), error);
+  });
 }
 
 }  // namespace
@@ -2486,6 +2850,8 @@ Variant RunJavaScript(const TScriptRunRequest& request, Variant& args) { return 
 std::uint64_t TScriptModuleSet::NextGeneration() { return ++g_moduleGeneration; }
 
 void ReleaseThreadScriptEngine() { t_engine.reset(); }
+
+std::uint64_t ScriptCallsServedInEngine() { return t_servedInEngine; }
 
 namespace {
 std::atomic<TQtApplicationMaker> g_appMaker{nullptr};

@@ -79,6 +79,10 @@ struct TScriptRunRequest {
 // when the stop came as the script ended: a stopped run never succeeds).
 Variant RunJavaScript(const TScriptRunRequest& request, Variant& args);
 
+// The calls of the modules' functions this thread's engines served
+// themselves so far (IDravoInlineCalls), as noted in the journals.
+std::uint64_t ScriptCallsServedInEngine();
+
 // Drops this thread's engine (the next run makes a new one).
 void ReleaseThreadScriptEngine();
 
