@@ -23,9 +23,12 @@ class TImplQueryManager;
 // comparing VT$P.VT$Ck with the column binds the value as "column = ?"
 // would. The marks go row by row, in the order of columns. Empty when a
 // name is not a plain identifier, when rows is 0 or above
-// kBoundRowsTableMaxRows (the engine's limit of one statement's contexts).
+// kBoundRowsTableMaxRows (the engine's limit of one statement's contexts)
+// or the text would be longer than kBoundRowsTableMaxText (a statement's
+// text is limited to 64 KB).
 std::string BoundRowsTableText(const std::string& table, const std::vector<std::string>& columns, std::size_t rows);
 inline constexpr std::size_t kBoundRowsTableMaxRows = 200;
+inline constexpr std::size_t kBoundRowsTableMaxText = 48 * 1024;
 // The name of the k-th column of that table ("VT$P.VT$Ck").
 std::string BoundRowsColumn(std::size_t k);
 // Whether statements of that form run through this manager (the one over

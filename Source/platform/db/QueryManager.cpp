@@ -724,6 +724,9 @@ std::string BoundRowsTableText(const std::string& table, const std::vector<std::
   text += "(" + first + " from rdb$database";
   for (std::size_t i = 1; i < rows; ++i) text += " union all " + row + " from rdb$database";
   text += ") VT$P";
+  // The engine takes statements of up to 64 KB: the rest of the statement
+  // needs its room too.
+  if (text.size() > kBoundRowsTableMaxText) return {};
   return text;
 }
 
