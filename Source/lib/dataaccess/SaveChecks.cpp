@@ -25,6 +25,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/db/BoundRowsTable.h"
 #include "platform/db/QueryManager.h"
 #include "platform/host/Variables.h"
 #include "platform/text/Text.h"
@@ -176,7 +177,10 @@ Variant batchValue(const Variant& value) {
 class TBatchCountStatement {
  public:
   TBatchCountStatement(Ptr<TImplQueryManager> queryManager, const std::string& table)
-      : qm_(std::move(queryManager)), head_("select Count(*) cnt from " + table + " where ") {}
+      : qm_(std::move(queryManager)),
+        table_(table),
+        head_("select Count(*) cnt from " + table + " where "),
+        boundRows_(TakesBoundRowsTable(qm_.get()) && IsPlainSqlIdentifier(table)) {}
 
   // A statement for the table through the manager; nil when the table's
   // name is no plain identifier (the records are then checked one by one).
@@ -186,10 +190,24 @@ class TBatchCountStatement {
   }
 
   const std::string& Text(const std::string& shape, const std::function<std::string()>& make) {
-    auto found = texts_.find(shape);
-    if (found != texts_.end()) return found->second;
-    if (texts_.size() >= kKeptShapes) texts_.clear();
-    return texts_.emplace(shape, head_ + make()).first->second;
+    return kept(shape, [&] { return head_ + make(); });
+  }
+
+  // The records' values joined to the table (BoundRowsTableText): true
+  // when the manager runs that form and the table is a plain identifier.
+  bool BoundRows() const { return boundRows_; }
+  const std::string& Table() const { return table_; }
+  // "select Count(*) cnt from <rows> join T on <on>[ where (<where>)]":
+  // the text of a shape of such a statement, made once. Empty when the
+  // columns are not plain identifiers or the rows too many.
+  const std::string& JoinedText(const std::string& shape, const std::vector<std::string>& columns, std::size_t rows,
+                                const std::function<std::string()>& on, const std::string& where) {
+    return kept("J" + shape, [&] {
+      const std::string values = BoundRowsTableText(table_, columns, rows);
+      if (values.empty()) return std::string();
+      return "select Count(*) cnt from " + values + " join " + table_ + " on " + on() +
+             (where.empty() ? std::string() : " where (" + where + ")");
+    });
   }
 
   std::int64_t Count(const std::string& sql, const std::vector<Variant>& values) {
@@ -224,9 +242,17 @@ class TBatchCountStatement {
   const Ptr<TImplQueryManager>& QueryManager() const { return qm_; }
 
  private:
+  const std::string& kept(const std::string& shape, const std::function<std::string()>& make) {
+    auto found = texts_.find(shape);
+    if (found != texts_.end()) return found->second;
+    if (texts_.size() >= kKeptShapes) texts_.clear();
+    return texts_.emplace(shape, make()).first->second;
+  }
+
   static constexpr std::size_t kKeptShapes = 16;
   Ptr<TImplQueryManager> qm_;
-  std::string head_;
+  std::string table_, head_;
+  bool boundRows_ = false;
   std::unordered_map<std::string, std::string> texts_;
 };
 
@@ -391,6 +417,12 @@ bool TRunCheckNaturalKeyQuery::proved(TQueryRecordBuffer newData) {
         batch_ = nullptr;
     }
     if (sharedCondition_ && !renderFixed(*sharedCondition_, sharedText_, sharedValues_)) batch_ = nullptr;
+    // Key fields compared as plain columns ("column = ?"), as the join of
+    // the records' values to the table compares them.
+    joinableKeys_ = true;
+    for (std::size_t k = 0; k < names.size(); ++k)
+      joinableKeys_ = joinableKeys_ && IsPlainSqlIdentifier(keyColumns_[k].first) &&
+                      equalTexts_[k] == keyColumns_[k].first + " = ?";
     partsRendered_ = true;
     if (!batch_) return false;
   }
@@ -411,6 +443,14 @@ bool TRunCheckNaturalKeyQuery::proved(TQueryRecordBuffer newData) {
     return folded;
   };
   bool clash = false;
+  // The same records as rows of values joined to the table (see
+  // BoundRowsTableText): when every record compares all its key fields
+  // (none empty) and every one or none leaves its own row out, the terms
+  // differ by their values only, and the join finds a row exactly when
+  // some term does.
+  std::vector<Variant> rowValues;
+  std::string rowShape;
+  bool sameRows = batch_->BoundRows() && joinableKeys_;
   for (std::size_t i = at; i < log.size() && proofs_.size() < static_cast<std::size_t>(kRVersionBatchSize); ++i) {
     if (log[i].Kind == ukDeleted) continue;  // written before all of them
     if (log[i].Kind != log[at].Kind) {
@@ -420,35 +460,63 @@ bool TRunCheckNaturalKeyQuery::proved(TQueryRecordBuffer newData) {
     between.insert(pending.begin(), pending.end());
     pending.clear();
     const TQueryRecordBuffer after = log[i].After;
-    std::string folded;
+    std::string folded, recordShape;
     for (std::size_t k = 0; k < names.size(); ++k) {
       auto param = fieldNames_->Get(names[k]).AsItf<IQueryParam>();
       const std::string text = valueText(param.get(), after);
       if (text.empty()) {
-        shape += 'n';
+        recordShape += 'n';
         values.insert(values.end(), nullValues_[k].begin(), nullValues_[k].end());
       } else {
-        shape += 'e';
+        recordShape += 'e';
         int size = 0;
         values.push_back(batchValue(param->GetParamValue(after, size)));
+        if (sameRows) rowValues.push_back(values.back());
       }
       folded += UpperCase(TrimRight(text)) + '\x1f';
     }
     if (excludeOwn_ && !valueIsNull(idParam_.get(), after)) {
-      shape += 'x';
+      recordShape += 'x';
       int size = 0;
       values.push_back(batchValue(idParam_->GetParamValue(after, size)));
+      if (sameRows) rowValues.push_back(values.back());
     }
     // The shared condition goes into every record's term, so that each term
     // is found through the table's indexes.
     values.insert(values.end(), sharedValues_.begin(), sharedValues_.end());
-    shape += ';';
+    if (rowShape.empty()) rowShape = recordShape;
+    sameRows = sameRows && recordShape == rowShape && rowShape.find('n') == std::string::npos;
+    shape += recordShape + ';';
     if (!seen.insert(folded).second) clash = true;
     proofs_.emplace_back(after, true);
   }
   for (const std::string& key : between)
     if (seen.count(key)) clash = true;
   bool clear = !clash && !proofs_.empty();
+  if (clear && sameRows) {
+    std::vector<std::string> columns;
+    for (const auto& [column, text] : keyColumns_) columns.push_back(column);
+    if (rowShape.back() == 'x') columns.push_back("ID");
+    const std::string& sql = batch_->JoinedText(
+        rowShape + std::to_string(proofs_.size()), columns, proofs_.size(),
+        [&] {
+          std::string on;
+          for (std::size_t k = 0; k < columns.size(); ++k) {
+            if (k > 0) on += " AND ";
+            on += batch_->Table() + "." + columns[k] + (rowShape[k] == 'x' ? " <> " : " = ") + BoundRowsColumn(k);
+          }
+          return on;
+        },
+        sharedText_);
+    if (!sql.empty()) {
+      rowValues.insert(rowValues.end(), sharedValues_.begin(), sharedValues_.end());
+      clear = batch_->Count(sql, rowValues) == 0;
+      if (!clear)
+        for (auto& p : proofs_) p.second = false;
+      nextProof_ = 1;
+      return proofs_[0].second;
+    }
+  }
   if (clear) {
     const std::string& sql = batch_->Text(shape, [&] {
       // A term per record: its key parts, its own row left out, the shared
@@ -1280,6 +1348,29 @@ bool TRunCheckRVersionQuery::proved(TQueryRecordBuffer newData, TQueryRecordBuff
     }
   }
   logAt_ = at + 1;
+  if (!shape.empty() && batch_->BoundRows() && shape.find('n') == std::string::npos) {
+    // Every record holds a version: their identifiers and versions as rows
+    // joined to the table. With no identifier twice, a row meets one term
+    // at most, so the join counts what the terms would.
+    std::set<long long> ids;
+    bool distinct = true;
+    for (std::size_t k = 0; k < values.size() && distinct; k += 2) distinct = ids.insert(values[k].AsInt64()).second;
+    const std::string& table = batch_->Table();
+    const std::string& sql =
+        distinct ? batch_->JoinedText(
+                       shape, {"ID", "RVersion"}, shape.size(),
+                       [&] {
+                         return table + ".ID = " + BoundRowsColumn(0) + " AND " + table +
+                                ".RVersion = " + BoundRowsColumn(1);
+                       },
+                       "")
+                 : std::string();
+    if (!sql.empty()) {
+      if (batch_->Count(sql, values) != static_cast<std::int64_t>(shape.size()))
+        for (auto& p : proofs_) p.second = false;
+      return proofs_[nextProof_++].second;
+    }
+  }
   if (!shape.empty()) {
     // The identifier first: it tells the terms apart.
     const std::string& sql = batch_->Text(shape, [&] {

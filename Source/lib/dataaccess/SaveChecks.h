@@ -124,7 +124,7 @@ class TRunCheckNaturalKeyQuery : public TBaseObject, public virtual IController 
   // The parts of a record's term, rendered once: per key field its
   // equality ("column = ?") and its null condition with its values; the
   // shared condition with its values.
-  bool partsRendered_ = false;
+  bool partsRendered_ = false, joinableKeys_ = false;
   std::vector<std::string> equalTexts_, nullTexts_;
   std::vector<std::vector<Variant>> nullValues_;
   std::string sharedText_;

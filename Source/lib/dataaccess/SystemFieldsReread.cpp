@@ -11,6 +11,7 @@
 #include "lib/layer/LayerItf.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/db/BoundRowsTable.h"
 #include "platform/db/QueryManager.h"
 #include "platform/host/Variables.h"
 #include "platform/itf/Delegates.h"
@@ -152,15 +153,35 @@ void TUpdateAfterModifyProcessor::readRecords() {
   const std::vector<std::string> names = fieldMap_->GetNames();
   std::string columns = "ID";
   for (const std::string& name : names) columns += ", " + name;
-  std::string marks;
+  // Each identifier once (a record saved twice in the slice reads its row
+  // once).
+  std::vector<std::int64_t> ids;
+  std::set<std::int64_t> listed;
+  for (const auto& record : records)
+    if (listed.insert(record.first).second) ids.push_back(record.first);
   qm_->ResetParams();
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    marks += i == 0 ? "?" : ", ?";
-    qm_->CheckParamData("ID" + std::to_string(i), TDbFieldType::Integer, 8,
-                        Variant(static_cast<long long>(records[i].first)));
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    qm_->CheckParamData("ID" + std::to_string(i), TDbFieldType::Integer, 8, Variant(static_cast<long long>(ids[i])));
+  // The identifiers as rows joined to the table where the manager runs
+  // that form: "ID in (...)" compares every row found with the whole list.
+  std::string sql;
+  if (TakesBoundRowsTable(qm_.get()) && IsPlainSqlIdentifier(table_)) {
+    const std::string rows = BoundRowsTableText(table_, {"ID"}, ids.size());
+    if (!rows.empty())
+      sql = "select " + columns + " from " + rows + " join " + table_ + " on " + table_ + ".ID = " + BoundRowsColumn(0);
+  }
+  if (sql.empty()) {
+    std::string marks;
+    for (std::size_t i = 0; i < ids.size(); ++i) marks += i == 0 ? "?" : ", ?";
+    sql = "select " + columns + " from " + table_ + " where ID in (" + marks + ")";
   }
   TRereadSink sink;
-  qm_->ProcessQuery("select " + columns + " from " + table_ + " where ID in (" + marks + ")", sink);
+  try {
+    qm_->ProcessQuery(sql, sink);
+  } catch (...) {
+    qm_->ResetParams();
+    throw;
+  }
   qm_->ResetParams();
   std::map<std::int64_t, const std::vector<Variant>*> rows;
   std::set<std::int64_t> twice;

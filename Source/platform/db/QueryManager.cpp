@@ -1,4 +1,5 @@
 #include "platform/db/QueryManager.h"
+#include "platform/db/BoundRowsTable.h"
 #include "platform/db/ScriptUpdates.h"
 
 #include <algorithm>
@@ -702,6 +703,37 @@ void TQueryManager::LockRows(const std::string& table, const std::string& keyFie
     TKeySink locked;
     select(part, " with lock", locked);
   }
+}
+
+std::string BoundRowsTableText(const std::string& table, const std::vector<std::string>& columns, std::size_t rows) {
+  if (rows == 0 || rows > kBoundRowsTableMaxRows || columns.empty() || !IsPlainSqlIdentifier(table)) return {};
+  for (const std::string& column : columns)
+    if (!IsPlainSqlIdentifier(column)) return {};
+  std::string row;
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    row += k ? ", " : "select ";
+    row += "cast(? as type of column " + table + "." + columns[k] + ")";
+  }
+  std::string first = "select ";
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    first += k ? ", " : "";
+    first += "cast(? as type of column " + table + "." + columns[k] + ") VT$C" + std::to_string(k);
+  }
+  std::string text;
+  text.reserve((row.size() + 30) * rows + 16);
+  text += "(" + first + " from rdb$database";
+  for (std::size_t i = 1; i < rows; ++i) text += " union all " + row + " from rdb$database";
+  text += ") VT$P";
+  // The engine takes statements of up to 64 KB: the rest of the statement
+  // needs its room too.
+  if (text.size() > kBoundRowsTableMaxText) return {};
+  return text;
+}
+
+std::string BoundRowsColumn(std::size_t k) { return "VT$P.VT$C" + std::to_string(k); }
+
+bool TakesBoundRowsTable(const TImplQueryManager* queryManager) {
+  return dynamic_cast<const TQueryManager*>(queryManager) != nullptr;
 }
 
 void ApplyScriptUpdates(TStaticSet& ds, TImplQueryManager& qm) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DbFixture.h"
+#include "platform/db/BoundRowsTable.h"
 #include "platform/db/SqlDialect.h"
 #include "platform/db/StatementCache.h"
 
@@ -162,6 +163,48 @@ TEST_F(StatementReuseTest, FailedStatementIsNotKeptAndBracketStillRollsBack) {
   qm->CheckParamData("ID", TDbFieldType::Integer, 4, 9202);
   qm->ProcessQuery(false, "insert into Enums (ID) values (?)");
   EXPECT_EQ(Scalar("select count(*) from Enums where ID = 9202").AsInt(), 1);
+}
+
+// Records' values as the rows of a derived table, joined to a table: the
+// join finds a row exactly when "(Name = ? AND ID <> ?) OR ..." does, texts
+// bound as the column's own type; hostile names and sizes give no text.
+TEST_F(StatementReuseTest, ValuesJoinedAsRowsFindWhatTheirTermsFind) {
+  auto qm = NewManager();
+  for (int id : {9600, 9601}) {
+    qm->ResetParams();
+    qm->CheckParamData("ID", TDbFieldType::Integer, 4, id);
+    qm->CheckParamData("Name", TDbFieldType::String, 255, Variant("имя " + std::to_string(id)));
+    qm->ProcessQuery(false, "insert into Enums (ID, Name) values (?, ?)");
+  }
+  const std::string rows = BoundRowsTableText("Enums", {"Name", "ID"}, 2);
+  ASSERT_FALSE(rows.empty());
+  const std::string sql = "select count(*) from " + rows + " join Enums on Enums.Name = " + BoundRowsColumn(0) +
+                          " AND Enums.ID <> " + BoundRowsColumn(1);
+  struct TCase {
+    const char *first, *second;
+    int firstId, secondId;
+    int found;
+  };
+  for (const TCase& c : {TCase{"имя 9600", "имя 9601", 9600, 9601, 0}, TCase{"имя 9600", "имя 9601", 9601, 9601, 1},
+                         TCase{"ИМЯ 9600", "имя 9602", 1, 2, 0}, TCase{"имя 9601", "имя 9600", 1, 2, 2}}) {
+    qm->ResetParams();
+    qm->CheckParamData("", TDbFieldType::String, 255, Variant(c.first));
+    qm->CheckParamData("", TDbFieldType::Integer, 4, c.firstId);
+    qm->CheckParamData("", TDbFieldType::String, 255, Variant(c.second));
+    qm->CheckParamData("", TDbFieldType::Integer, 4, c.secondId);
+    qm->ProcessQuery(true, sql);
+    EXPECT_EQ(qm->GetSource()->Value(0, 0).AsInt(), c.found) << c.first << " " << c.firstId;
+  }
+  EXPECT_TRUE(TakesBoundRowsTable(qm.get()));
+  EXPECT_EQ(BoundRowsTableText("Enums", {"Name"}, 0), "");
+  EXPECT_EQ(BoundRowsTableText("Enums", {"Name"}, kBoundRowsTableMaxRows + 1), "");
+  EXPECT_EQ(BoundRowsTableText("Enums", {}, 1), "");
+  for (const char* bad : {"Enums e", "Enums;", "a.b", "\"Enums\"", "Enums)--", ""}) {
+    EXPECT_EQ(BoundRowsTableText(bad, {"Name"}, 1), "") << bad;
+    EXPECT_EQ(BoundRowsTableText("Enums", {"ID", bad}, 1), "") << bad;
+  }
+  // A text past the statement's room: none.
+  EXPECT_EQ(BoundRowsTableText("Enums", std::vector<std::string>(40, "Name"), 128), "");
 }
 
 TEST_F(StatementReuseTest, ClosingTheConnectionDropsKeptStatements) {
