@@ -527,6 +527,7 @@ void TDatabase::Rollback() {
 void TDatabase::ExecuteImmediate(const std::string& sql) {
   checkNotInterrupted("ExecuteImmediate");
   statements_->Clear();  // prepared statements would keep the objects in use
+  EndHeldReads();        // and no transaction of ours is left running beside it
   auto& s = Session();
   auto* be = backendOf(s);
   ISC_STATUS_ARRAY st{};
