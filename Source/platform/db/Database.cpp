@@ -410,6 +410,7 @@ void TDatabase::EnsureTransaction() {
     tr = 0;
     throw EDatabaseError("TDatabase", "StartTransaction", FirebirdStatusText(st));
   }
+  transactionStart_ = std::chrono::steady_clock::now();
 }
 
 void TDatabase::BeginSharedReads() { ++sharedReads_; }
@@ -426,7 +427,10 @@ void TDatabase::EndSharedReads() noexcept {
 }
 
 void TDatabase::CommitStatement(bool read) {
-  if (read && sharedReads_ > 0 && !inTransaction_ && !settings_.ReadOnly && !g_interrupted.load()) {
+  // How long reads may share one transaction.
+  constexpr auto kSharedReadsWindow = std::chrono::seconds(1);
+  if (read && sharedReads_ > 0 && !inTransaction_ && !settings_.ReadOnly && !g_interrupted.load() &&
+      std::chrono::steady_clock::now() - transactionStart_ < kSharedReadsWindow) {
     readsHeld_ = true;
     return;
   }

@@ -63,7 +63,10 @@ class TDatabase : public TBaseObject {
   // pay for one transaction. Any other statement first commits those reads
   // and runs in a transaction of its own, as it does without sharing; so
   // does a bracket (StartTransaction), and the last EndSharedReads commits
-  // what is left. Nothing changes on a connection for reading.
+  // what is left. Reads are shared for a second at most: a read after that
+  // ends the transaction, and the next one starts afresh, so that a long
+  // piece of work (a handler waiting for the user) never reads an old state.
+  // Nothing changes on a connection for reading.
   void BeginSharedReads();
   void EndSharedReads() noexcept;
   // For the query manager, after a statement it ran outside a bracket:
@@ -122,6 +125,7 @@ class TDatabase : public TBaseObject {
   bool inTransaction_ = false;
   int sharedReads_ = 0;     // BeginSharedReads not yet ended
   bool readsHeld_ = false;  // the engine's transaction holds shared reads only
+  std::chrono::steady_clock::time_point transactionStart_{};  // of the engine's transaction
   bool lockWaitTold_ = false;  // the warning about a lock wait was given
   std::string readOnlyCopy_;  // the private copy of a read-only file
   void dropReadOnlyCopy();
