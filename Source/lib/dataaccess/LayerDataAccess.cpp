@@ -702,6 +702,7 @@ void TSystemLayerDataAccess::OpenSystemData(ILayerDescription* description, TSta
   Ptr<ILayersMetadataCache> metadata = GetMetadataCache();
   const Variant layerRef(static_cast<long long>(description->GetId()));
 
+  bool justRead = false;  // the layer's rows are in the cache as just read
   if (!cache_) {
     std::string list = buildFieldList(description);
     if (metadata) {
@@ -710,20 +711,29 @@ void TSystemLayerDataAccess::OpenSystemData(ILayerDescription* description, TSta
       list = checked;
     }
     fieldList_ = list;
+    // The first layer's rows give the cache its fields and are its first
+    // rows (they were read a second time).
     Ptr<TStaticSet> first = readLayer(description);
     Ptr<TStaticSet> cache = Make<TStaticSet>();
-    cache->AssignFields(*first);
+    try {
+      cache->AssignFields(*first);
+      cache->SetIndexFieldNames("LayerRef");
+      cache->Open();
+      cache->GroupData(first.get(), "keys=*;insert=true;default=true");
+    } catch (...) {
+      first->Finalize();
+      throw;
+    }
     first->Finalize();
-    cache->SetIndexFieldNames("LayerRef");
-    cache->Open();
     cache_ = cache;
+    justRead = true;
   }
   if (metadata) CheckFieldsInTable(description, queryManager_, true);
 
   cache_->SetRange({layerRef}, {layerRef});
   const int count = cache_->RecordCount();
   cache_->CancelRange();
-  if (count == 0) {
+  if (count == 0 && !justRead) {
     Ptr<TStaticSet> rows = readLayer(description);
     try {
       cache_->GroupData(rows.get(), "keys=*;insert=true;default=true");

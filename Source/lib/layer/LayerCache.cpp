@@ -17,6 +17,7 @@
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/layer/SystemFields.h"
 #include "platform/automation/Dispatch.h"
+#include "platform/db/Database.h"
 #include "platform/db/QueryManager.h"
 #include "platform/conditions/Conditions.h"
 #include "platform/core/Collections.h"
@@ -308,7 +309,19 @@ Ptr<ILayer> TLayerCache::CreateNewLayer(IVariables* key, ILayer* base, IVariable
   return layer;
 }
 
+namespace {
+// The connection of the layers manager, whose reads a cached layer's open
+// and its statistics share (one transaction, one state of the database).
+Ptr<TDatabase> managerDatabase() {
+  Ptr<TLayersManager> m = FindLayersManager();
+  Ptr<TQueryManager> qm = m ? m->GetQueryManager() : nullptr;
+  return qm ? qm->Database() : nullptr;
+}
+}  // namespace
+
 Ptr<ILayer> TLayerCache::GetLayer(const Ptr<IVariables>& context) {
+  const Ptr<TDatabase> db = managerDatabase();
+  TSharedReads sharing(db.get());
   ensureInitialized();
   Ptr<ILayer> answer;
   bool missed = false;

@@ -29,6 +29,7 @@
 #include "platform/core/InitializationLibraries.h"
 #include "platform/core/Log.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/db/Database.h"
 #include "platform/db/QueryManager.h"
 #include "platform/host/DbProject.h"
 #include "platform/host/Project.h"
@@ -704,7 +705,13 @@ void TLayersManager::RegisterPrototype(const Ptr<ILayerDescription>& description
 // ---------------------------------------------------------------------------
 // Creating layers
 
+// The manager's connection, whose reads the making of a layer shares (see
+// TDatabase::BeginSharedReads).
+static Ptr<TDatabase> sharedReadsOf(const Ptr<TQueryManager>& qm) { return qm ? qm->Database() : nullptr; }
+
 void TLayersManager::CreateLayer(const Variant& key, int options, Ptr<ILayer>& layer) {
+  const Ptr<TDatabase> db = sharedReadsOf(queryManager_);
+  TSharedReads sharing(db.get());
   std::string alias;
   if (key.IsString()) {
     alias = key.AsString();
@@ -734,6 +741,8 @@ void TLayersManager::CreateLayer(const Ptr<ILayerDescription>& description, Ptr<
 }
 
 void TLayersManager::CreateSystemLayer(const Variant& key, Ptr<ILayer>& layer) {
+  const Ptr<TDatabase> db = sharedReadsOf(queryManager_);
+  TSharedReads sharing(db.get());
   layer = nullptr;
   const int id = resolveKey(key, true);
   if (id == -1) return;
@@ -1044,6 +1053,8 @@ Ptr<TLayersManager> FindLayersManager() {
 }
 
 void TLayersManager::loadProperties() {
+  const Ptr<TDatabase> db = sharedReadsOf(queryManager_);
+  TSharedReads sharing(db.get());
   propertiesPending_ = false;
   loadPropertiesLayer();
   LoadSystemProperties();

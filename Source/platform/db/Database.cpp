@@ -357,6 +357,7 @@ void TDatabase::Close() {
   } catch (...) {
   }
   inTransaction_ = false;
+  readsHeld_ = false;
   {
     std::lock_guard<std::mutex> lock(liveConnections().mu);
     liveConnections().sessions.erase(session_.get());
@@ -389,6 +390,7 @@ void TDatabase::StartTransaction() {
   auto& s = Session();
   if (!settings_.ReadOnly) {
     try {
+      readsHeld_ = false;
       s.commit();  // ends the implicit transaction of earlier reads, if any
     } catch (const std::exception& e) {
       throw EDatabaseError("TDatabase", "StartTransaction", e.what());
@@ -409,6 +411,36 @@ void TDatabase::EnsureTransaction() {
     tr = 0;
     throw EDatabaseError("TDatabase", "StartTransaction", FirebirdStatusText(st));
   }
+  transactionStart_ = std::chrono::steady_clock::now();
+}
+
+void TDatabase::BeginSharedReads() { ++sharedReads_; }
+
+void TDatabase::EndSharedReads() noexcept {
+  if (sharedReads_ > 0) --sharedReads_;
+  if (sharedReads_ > 0 || !readsHeld_) return;
+  try {
+    EndHeldReads();
+  } catch (const std::exception& e) {
+    // Reads only: nothing is lost; the next statement starts afresh.
+    LogEvent(std::string("TDatabase: the shared reads ended with: ") + e.what(), llDebug);
+  }
+}
+
+void TDatabase::CommitStatement(bool read) {
+  // How long reads may share one transaction.
+  constexpr auto kSharedReadsWindow = std::chrono::seconds(1);
+  if (read && sharedReads_ > 0 && !inTransaction_ && !settings_.ReadOnly && !g_interrupted.load() &&
+      std::chrono::steady_clock::now() - transactionStart_ < kSharedReadsWindow) {
+    readsHeld_ = true;
+    return;
+  }
+  Commit();
+}
+
+void TDatabase::EndHeldReads() {
+  if (!readsHeld_ || inTransaction_) return;
+  Commit();
 }
 
 bool TDatabase::RetryAfterLockWait(const std::exception& failure, std::chrono::steady_clock::time_point firstRun,
@@ -447,6 +479,7 @@ std::string TDatabase::GaveUpWaitingMessage(const std::exception& failure,
 }
 
 void TDatabase::Commit() {
+  readsHeld_ = false;
   if (settings_.ReadOnly) {
     // The one transaction of a connection for reading ends with it.
     inTransaction_ = false;
@@ -487,6 +520,7 @@ void TDatabase::Commit() {
 
 void TDatabase::Rollback() {
   inTransaction_ = false;
+  readsHeld_ = false;
   if (!session_ || settings_.ReadOnly) return;
   try {
     session_->rollback();
@@ -498,6 +532,7 @@ void TDatabase::Rollback() {
 void TDatabase::ExecuteImmediate(const std::string& sql) {
   checkNotInterrupted("ExecuteImmediate");
   statements_->Clear();  // prepared statements would keep the objects in use
+  EndHeldReads();        // and no transaction of ours is left running beside it
   auto& s = Session();
   auto* be = backendOf(s);
   ISC_STATUS_ARRAY st{};

@@ -55,6 +55,26 @@ class TDatabase : public TBaseObject {
   // Raises EDatabaseInterrupted once the work was interrupted. For the data
   // layer's own code, before every statement.
   void EnsureTransaction();
+  // Reads that share a transaction: from BeginSharedReads to the last
+  // EndSharedReads, a select that the query manager runs outside a bracket
+  // is not committed at once, and the next such select reads in the same
+  // transaction, so that the reads of one short piece of work (a cached
+  // layer's rows and their statistics) see one state of the database and
+  // pay for one transaction. Any other statement first commits those reads
+  // and runs in a transaction of its own, as it does without sharing; so
+  // does a bracket (StartTransaction), and the last EndSharedReads commits
+  // what is left. Reads are shared for a second at most: a read after that
+  // ends the transaction, and the next one starts afresh, so that a long
+  // piece of work (a handler waiting for the user) never reads an old state.
+  // Nothing changes on a connection for reading.
+  void BeginSharedReads();
+  void EndSharedReads() noexcept;
+  // For the query manager, after a statement it ran outside a bracket:
+  // commits it, unless it was a plain read (read) while reads are shared.
+  void CommitStatement(bool read);
+  // For the query manager, before a statement outside a bracket that is no
+  // plain read: commits the reads held for sharing, if any.
+  void EndHeldReads();
   // After a statement failed: true when it failed only because another
   // transaction held its rows until the wait of this run (begun at thisRun)
   // ended, and the lock timeout of the settings has not passed since the
@@ -103,10 +123,30 @@ class TDatabase : public TBaseObject {
   std::unique_ptr<TStatementCache> statements_;
   std::unique_ptr<soci::session> session_;
   bool inTransaction_ = false;
+  int sharedReads_ = 0;     // BeginSharedReads not yet ended
+  bool readsHeld_ = false;  // the engine's transaction holds shared reads only
+  std::chrono::steady_clock::time_point transactionStart_{};  // of the engine's transaction
   bool lockWaitTold_ = false;  // the warning about a lock wait was given
   std::string readOnlyCopy_;  // the private copy of a read-only file
   void dropReadOnlyCopy();
   std::string transactionHolder(std::int64_t transaction);
+};
+
+// Shares the reads of a piece of work while it lives (see
+// TDatabase::BeginSharedReads); a null connection shares nothing.
+class TSharedReads {
+ public:
+  explicit TSharedReads(TDatabase* db) : db_(db) {
+    if (db_) db_->BeginSharedReads();
+  }
+  ~TSharedReads() {
+    if (db_) db_->EndSharedReads();
+  }
+  TSharedReads(const TSharedReads&) = delete;
+  TSharedReads& operator=(const TSharedReads&) = delete;
+
+ private:
+  TDatabase* db_;
 };
 
 // A letter, then letters, digits, "_" or "$" (at most 63): a name that

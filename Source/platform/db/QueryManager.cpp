@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <ctime>
 #include <memory>
@@ -306,6 +307,33 @@ bool isDataStatement(const std::string& sql) {
   return w == "SELECT" || w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "WITH" || w == "MERGE";
 }
 
+// A select that only reads: no "with lock" (nor "for update") in its code.
+// Such a statement outside a bracket may share the transaction of the reads
+// before it (TDatabase::BeginSharedReads).
+bool isPlainRead(const std::string& sql) {
+  if (firstWord(sql) != "SELECT") return false;
+  std::string code;
+  ScanSqlText(sql, [&](const TSqlPiece& piece) {
+    if (piece.kind == TSqlPiece::Comment || piece.kind == TSqlPiece::Quoted) {
+      code += ' ';
+      return;
+    }
+    for (char c : piece.text) code += isBlank(c) ? ' ' : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  auto followedBy = [&](const char* first, const char* second) {
+    const std::size_t n = std::strlen(first);
+    for (std::size_t at = code.find(first); at != std::string::npos; at = code.find(first, at + 1)) {
+      if (at > 0 && code[at - 1] != ' ' && code[at - 1] != ')') continue;
+      std::size_t k = at + n;
+      if (k >= code.size() || code[k] != ' ') continue;
+      while (k < code.size() && code[k] == ' ') ++k;
+      if (code.compare(k, std::strlen(second), second) == 0) return true;
+    }
+    return false;
+  };
+  return !followedBy("WITH", "LOCK") && !followedBy("FOR", "UPDATE");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- manager
@@ -463,8 +491,12 @@ void TQueryManager::execute(bool openResult, const std::string& text, TRowSink& 
   const bool autoCommit = !db_->InTransaction();
   try {
     TBoundStatement sql = BindStatement(text);
+    // Outside a bracket a plain select may share the transaction of the
+    // reads before it; any other statement runs in a transaction of its own.
+    const bool read = autoCommit && isPlainRead(sql.Text);
+    if (autoCommit && !read) db_->EndHeldReads();
     run(openResult, sql.Text, sql.Values, sink);
-    if (autoCommit) db_->Commit();
+    if (autoCommit) db_->CommitStatement(read);
   } catch (...) {
     if (autoCommit) {
       try {

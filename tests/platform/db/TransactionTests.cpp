@@ -75,6 +75,44 @@ TEST_F(ConnectionTransactionsTest, ReadingConnectionRunsOneReadOnlyTransaction) 
   EXPECT_GT(Number(*writer, "select current_transaction from Single"), w);
 }
 
+// While reads are shared, the selects of a writing connection outside a
+// bracket read in one transaction (one state of the database); a write,
+// a locking select and a bracket each run in a transaction of their own, the
+// write committed at once and never in the older state of the reads (the row
+// changed by another program meanwhile is written without a conflict).
+TEST_F(ConnectionTransactionsTest, SharedReadsReadInOneTransactionAndWritesInTheirOwn) {
+  auto qm = Connect(false);
+  const Ptr<TDatabase> db = qm->Database();
+  std::int64_t shared = 0;
+  {
+    TSharedReads sharing(db.get());
+    shared = Number(*qm, "select current_transaction from Single");
+    EXPECT_EQ(Number(*qm, "select current_transaction from Single"), shared);
+    SetName(*NewManager(), "другое");
+    qm->ProcessQuery(true, "select Name from Vozadi where ID = 1");
+    EXPECT_EQ(qm->GetSource()->Value(0, 0).AsString(), "начало");
+    EXPECT_GT(Number(*qm, "select current_transaction from Vozadi where ID = 1 with lock"), shared);
+    const std::int64_t next = Number(*qm, "select current_transaction from Single");
+    EXPECT_GT(next, shared);
+    SetName(*qm, "запись");
+    EXPECT_EQ(Number(*NewManager(), "select count(*) from Vozadi where Name = 'запись'"), 1);
+    EXPECT_GT(Number(*qm, "select current_transaction from Single"), next);
+    shared = Number(*qm, "select current_transaction from Single");
+    {
+      TSharedReads inner(db.get());
+      EXPECT_EQ(Number(*qm, "select current_transaction from Single"), shared);
+    }
+    EXPECT_EQ(Number(*qm, "select current_transaction from Single"), shared);
+    qm->BeginUpdates();
+    EXPECT_GT(Number(*qm, "select current_transaction from Single"), shared);
+    EXPECT_TRUE(qm->EndUpdates());
+  }
+  // Without sharing, every statement has a transaction of its own again.
+  const std::int64_t after = Number(*qm, "select current_transaction from Single");
+  EXPECT_GT(after, shared);
+  EXPECT_GT(Number(*qm, "select current_transaction from Single"), after);
+}
+
 // A writer that meets rows another transaction holds says so once and,
 // when its lock timeout has passed, gives up with one line saying that the
 // row stayed locked and by whom; with a timeout of 0 it fails at once with
