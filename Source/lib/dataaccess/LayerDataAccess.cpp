@@ -48,6 +48,9 @@ class TLayerRowsSink : public TImplQueryManager::TRowSink {
       loader_.Finish();
       handOn_();
       slice_.EmptyDataSet();
+      // Emptying gives the store's slots back: the next slice gets its
+      // room at once rather than growing to it row by row again.
+      slice_.Relation().Reserve(kSliceRows);
       pending_ = 0;
       loader_.Resume();
     }

@@ -158,7 +158,8 @@ void TTextColumn::Resize(std::size_t slots) {
 }
 
 void TTextColumn::Release() {
-  std::vector<Slot>().swap(slots_);
+  slots_.clear();
+  slots_.shrink_to_fit();
   pages_.clear();
   pageBytes_ = lastPage_ = left_ = live_ = dead_ = 0;
   free_ = nullptr;

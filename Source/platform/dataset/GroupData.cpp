@@ -428,6 +428,9 @@ struct TBoundItem {
   // A plain source column copied as it is stored (no aggregate, the same
   // kind and type): no variant on the way.
   const TSector* raw = nullptr;
+  // No key, default or earlier item writes the target: a new row's null
+  // stays as the row came (a fresh row holds nulls).
+  bool soleTarget = false;
 };
 
 // Accumulator of one aggregate of one group.
@@ -867,6 +870,15 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
     }
   }
 
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    TBoundItem& it = items[i];
+    bool sole = true;
+    for (TField* kf : keyFields) sole = sole && kf->Sector() != it.target;
+    for (const TDefault& d : defaults) sole = sole && d.to != it.target;
+    for (std::size_t j = 0; j < i; ++j) sole = sole && items[j].target != it.target;
+    it.soleTarget = sole;
+  }
+
   bool pumpHook = false, createHook = false;
   HooksWanted(*this, pumpHook, createHook);
   TRecordBuffer last = NoBuffer;
@@ -1206,7 +1218,7 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
         it.target->SetBufVariant(tb, values[i]);
       else if (!it.raw->NullAt(sb))
         it.raw->CopyTo(sb, *it.target, tb);
-      else
+      else if (!clear || !it.soleTarget)
         it.target->BufClear(tb);
     }
     if (m.HasUpdateStatus && !isNew) SetUpdateStatus(tb, m.UpdateStatus);

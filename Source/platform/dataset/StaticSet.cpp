@@ -70,6 +70,19 @@ inline bool holds(std::uint8_t op, int c) {
   }
 }
 
+// A text read as a number the way the evaluator reads one beside a number
+// (an integer, or a float written without a comma); false when it holds none.
+bool TextNumber(const std::string& text, double& out) {
+  const std::string t = Trim(text);
+  if (t.empty()) return false;
+  std::int64_t i;
+  if (TryTextToInt64(t, i)) {
+    out = static_cast<double>(i);
+    return true;
+  }
+  return t.find(',') == std::string::npos && TryTextToFloat(t, out);
+}
+
 class FastFilter {
  public:
   // False when the filter is not simple enough.
@@ -184,11 +197,24 @@ class FastFilter {
           n.d = c.AsDouble();
           return true;
         }
+        // A number against a text holding a number: by the difference, as
+        // the evaluator compares them (a column of flags is left to it).
+        if (ct == VarType::String && s.StorageKind() == TSector::Store::Int) {
+          if (!TextNumber(c.StringRef(), n.d)) return false;
+          n.kind = FastNode::CmpReal;
+          return true;
+        }
         return false;
       case TSector::Store::Real:
         if (ct == VarType::Integer || ct == VarType::Boolean || ct == VarType::Float) {
           n.kind = FastNode::CmpReal;
           n.d = ct == VarType::Boolean ? (c.AsBool() ? 1.0 : 0.0) : c.AsDouble();
+          n.currency = s.DataType() == sdtCurrency;
+          return true;
+        }
+        if (ct == VarType::String && s.DataType() != sdtDate) {
+          if (!TextNumber(c.StringRef(), n.d)) return false;
+          n.kind = FastNode::CmpReal;
           n.currency = s.DataType() == sdtCurrency;
           return true;
         }

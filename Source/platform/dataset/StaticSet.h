@@ -22,6 +22,7 @@
 #include "platform/core/ParamValues.h"
 #include "platform/core/Variant.h"
 #include "platform/dataset/DataLoader.h"
+#include "platform/dataset/PodArray.h"
 
 namespace vt {
 
@@ -183,7 +184,7 @@ class TTextColumn {
   char* allocate(std::size_t n);
   void pack();
 
-  std::vector<Slot> slots_;
+  TPodArray<Slot> slots_;
   std::vector<std::unique_ptr<char[]>> pages_;
   std::size_t pageBytes_ = 0;  // bytes of all pages
   std::size_t lastPage_ = 0;   // size of the latest shared page
@@ -321,9 +322,9 @@ class TSector {
   bool numericText_ = false;
   Store store_;
   TNullBits nulls_;
-  std::vector<std::int64_t> ints_;
-  std::vector<double> reals_;
-  std::vector<std::uint8_t> bools_;
+  TPodArray<std::int64_t> ints_;
+  TPodArray<double> reals_;
+  TPodArray<std::uint8_t> bools_;
   TTextColumn texts_;
   std::vector<Variant> vars_;
 };

@@ -1,5 +1,9 @@
 #include "platform/itf/EventedObject.h"
 
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
 #include "platform/text/Text.h"
@@ -19,9 +23,25 @@ TEventedObject::Point* TEventedObject::find(const std::string& eventName) {
   // unique): found without folding it.
   for (auto& p : points_)
     if (p.name == eventName) return &p;
-  std::string key = FoldCase(eventName);
+  if (points_.empty()) return nullptr;
+  // Other spellings by their folded form; the names asked are few (the
+  // operation events of every record moved to among them), so each is
+  // folded once for the program.
+  static std::mutex lock;
+  static std::unordered_map<std::string, std::string> folded;
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = folded.find(eventName);
+  if (it == folded.end()) {
+    std::string key = FoldCase(eventName);
+    if (folded.size() >= 4096) {
+      for (auto& p : points_)
+        if (p.key == key) return &p;
+      return nullptr;
+    }
+    it = folded.emplace(eventName, std::move(key)).first;
+  }
   for (auto& p : points_)
-    if (p.key == key) return &p;
+    if (p.key == it->second) return &p;
   return nullptr;
 }
 

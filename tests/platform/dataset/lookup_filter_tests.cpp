@@ -324,6 +324,13 @@ TEST(FastFilter, GivesTheEvaluatorsVerdictOnEveryRow) {
       "ID not between 10 and 190",
       "(K = 1 or K = NULL) and not (Sum > 10)",
       "K = '3'",                 // a text read as a number: the evaluator's way
+      "Sum < '25'",              // the same against a float, a currency, an integer
+      "Money > ' 12.375 '",
+      "K >= '2.5'",
+      "'30' > Sum",
+      "Sum > '1,5'",             // no number: compared as texts
+      "Sum < 'abc'",
+      "Flag = '1'",
       "UPPER(Name) = 'ИМЯ5'",    // a function: the evaluator's way
   };
   for (const char* text : filters) {

@@ -329,6 +329,80 @@ TEST_F(StaticSetTest, TextsOfEveryLengthSurviveEditsAndGrowth) {
   check("refilled");
 }
 
+// A column's storage keeps its values as it grows past the size from which
+// it is mapped and shrinks below it again; elements added read zero, also
+// where earlier values stood before a shrink.
+TEST(PodArrayTest, GrowthKeepsValuesAndNewElementsAreZero) {
+  TPodArray<std::int64_t> a;
+  auto check = [&](std::size_t kept, const char* when) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+      ASSERT_EQ(a[i], i < kept ? static_cast<std::int64_t>(i * 7 + 1) : 0) << when << ", element " << i;
+  };
+  std::size_t n = 0;
+  for (std::size_t next : {16, 4096, 30000, 32768, 40000, 200000, 700000}) {
+    a.reserve(next);
+    a.resize(next);
+    check(n, "grown");
+    for (std::size_t i = n; i < next; ++i) a[i] = static_cast<std::int64_t>(i * 7 + 1);
+    n = next;
+  }
+  check(n, "written");
+  // Down within the mapped size, then up: the dropped elements come back zero.
+  a.resize(150000);
+  a.shrink_to_fit();
+  EXPECT_EQ(a.capacity(), 150000u);
+  a.resize(500000);
+  check(150000, "shrunk and regrown (mapped)");
+  // Down into the heap and up again, and the same without moving.
+  for (std::size_t i = 150000; i < a.size(); ++i) a[i] = static_cast<std::int64_t>(i * 7 + 1);
+  a.resize(1000);
+  a.shrink_to_fit();
+  a.resize(3000);
+  check(1000, "shrunk into the heap and regrown");
+  for (std::size_t i = 1000; i < a.size(); ++i) a[i] = static_cast<std::int64_t>(i * 7 + 1);
+  a.resize(10);
+  a.resize(60000);
+  check(10, "resized without moving");
+  a.clear();
+  a.shrink_to_fit();
+  EXPECT_EQ(a.capacity(), 0u);
+  a.resize(5);
+  check(0, "emptied and refilled");
+}
+
+// Texts and numbers of a store grown past that size read as written.
+TEST(PodArrayTest, LargeStoreKeepsEveryColumn) {
+  auto ds = Make<TStaticSet>();
+  ds->AddFieldDef("ID", TFieldType::ftInteger);
+  ds->AddFieldDef("Name", TFieldType::ftString, 40);
+  ds->AddFieldDef("Сумма", TFieldType::ftFloat);
+  ds->AddFieldDef("Флаг", TFieldType::ftBoolean);
+  ds->Open();
+  const int n = 60000;
+  auto nameOf = [](int i) { return i % 5 == 0 ? std::string() : (i % 2 ? "к" : std::string(20, 'x')) + std::to_string(i); };
+  ds->SetCachedUpdates(false);
+  for (int i = 0; i < n; ++i) {
+    if (i % 7 == 0)
+      ds->AppendRecord({i, nameOf(i), Variant::Null(), i % 3 == 0});
+    else
+      ds->AppendRecord({i, nameOf(i), i * 0.5, i % 3 == 0});
+  }
+  ASSERT_EQ(ds->RecordCount(), n);
+  int i = 0;
+  for (ds->First(); !ds->Eof(); ds->Next(), ++i) {
+    ASSERT_EQ(ds->FieldByName("ID")->AsInteger(), i);
+    ASSERT_EQ(ds->FieldByName("Name")->AsString(), nameOf(i)) << i;
+    ASSERT_EQ(ds->FieldByName("Сумма")->IsNull(), i % 7 == 0) << i;
+    if (i % 7) ASSERT_EQ(ds->FieldByName("Сумма")->AsFloat(), i * 0.5);
+    ASSERT_EQ(ds->FieldByName("Флаг")->AsBoolean(), i % 3 == 0) << i;
+  }
+  ds->EmptyDataSet();
+  ds->AppendRecord({1, Variant::Null(), Variant::Null(), Variant::Null()});
+  ds->First();
+  EXPECT_TRUE(ds->FieldByName("Name")->IsNull());
+  EXPECT_TRUE(ds->FieldByName("Сумма")->IsNull());
+}
+
 TEST_F(StaticSetTest, UpdateRecordTypesChooseVisibleKinds) {
   LoadFive();
   Goto(1);
