@@ -69,14 +69,6 @@ Ptr<IController> ResolveDescribed(const std::string& name) {
 std::atomic<std::uint64_t> g_systemEntitiesChanges{0};
 std::atomic<long> g_unsavedLayers{0};
 
-struct TWatchedList {
-  Ptr<ILayerEntityListEx> List;
-  bool operator==(const TWatchedList&) const = default;
-};
-
-// The state of a watched list: which store it answers from and how often
-// that store and the list changed. A list of another kind, or one gone,
-// never holds (each look differs).
 struct TListState {
   const void* List = nullptr;
   const void* DataSet = nullptr;
@@ -94,7 +86,11 @@ struct TDefsState {
 
 struct TDefsWatch {
   std::mutex mu;
+  // The lists and their layers (held, so that a layer's data stays where
+  // it was looked at; a layer gone from its cache is seen by the caches'
+  // number).
   Ptr<ILayerEntityListEx> defs, params;
+  Ptr<ILayer> defsLayer, paramsLayer;
   TDefsState last;
   std::uint64_t changes = 1;
   std::uint64_t unknown = 0;
@@ -107,6 +103,8 @@ TDefsWatch& DefsWatch() {
       std::lock_guard<std::mutex> g(p->mu);
       p->defs = nullptr;
       p->params = nullptr;
+      p->defsLayer = nullptr;
+      p->paramsLayer = nullptr;
       ++p->changes;
     });
     return p;
@@ -114,18 +112,31 @@ TDefsWatch& DefsWatch() {
   return *w;
 }
 
-TListState StateOf(const Ptr<ILayerEntityListEx>& list, std::uint64_t& unknown) {
+TListState StateOf(const Ptr<ILayerEntityListEx>& list, const Ptr<ILayer>& layer, std::uint64_t& unknown) {
   TListState s;
   if (!list) return s;
   s.List = static_cast<const void*>(static_cast<IInterface*>(list.get()));
-  auto* own = dynamic_cast<TLayerEntityList*>(list.get());
-  if (!own || own->Finalized() || !own->DataSet()) {
+  TStaticSet* data = nullptr;
+  bool gone = false;
+  if (layer) {
+    // A layer's list: the layer's data, while the layer lives and answers
+    // the same list.
+    Ptr<IObject> obj = Query<IObject>(layer);
+    gone = (obj && obj->Finalized()) ||
+           static_cast<IInterface*>(Query<ILayerEntityListEx>(layer->GetEntityList()).get()) !=
+               static_cast<IInterface*>(list.get());
+    if (!gone) data = layer->GetData();
+  } else if (auto* own = dynamic_cast<TLayerEntityList*>(list.get())) {
+    gone = own->Finalized();
+    if (!gone) data = own->DataSet();  // a list over a bare dataset
+  }
+  if (gone || !data) {
     s.Unknown = ++unknown;
     return s;
   }
-  s.DataSet = own->DataSet();
-  s.Stamp = own->DataSet()->Relation().ChangeStamp();
-  s.Changes = own->DataChangesCount();
+  s.DataSet = data;
+  s.Stamp = data->Relation().ChangeStamp();
+  s.Changes = list->DataChangesCount();
   return s;
 }
 
@@ -143,8 +154,8 @@ std::uint64_t ControllerDefsChanges() {
   std::lock_guard<std::mutex> g(w.mu);
   TDefsState now;
   now.System = g_systemEntitiesChanges.load(std::memory_order_acquire);
-  now.Defs = StateOf(w.defs, w.unknown);
-  now.Params = StateOf(w.params, w.unknown);
+  now.Defs = StateOf(w.defs, w.defsLayer, w.unknown);
+  now.Params = StateOf(w.params, w.paramsLayer, w.unknown);
   if (g_unsavedLayers.load(std::memory_order_acquire) != 0) now.Defs.Unknown = ++w.unknown;
   if (!(now == w.last)) {
     w.last = now;
@@ -158,6 +169,8 @@ void WatchControllerDefLists(const Ptr<ILayerEntityListEx>& defs, const Ptr<ILay
   std::lock_guard<std::mutex> g(w.mu);
   w.defs = defs;
   w.params = params;
+  w.defsLayer = Ptr<ILayer>(defs ? defs->GetLayer() : nullptr);
+  w.paramsLayer = Ptr<ILayer>(params ? params->GetLayer() : nullptr);
 }
 
 Ptr<IController> TControllerFactory::CreateController(const std::string& name) {
