@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DravoTestSupport.h"
+#include "../foundation/ControllerDefsFixture.h"
 #include "lib/com/CoreBaseModule.h"
 #include "lib/foundation/EntityLists.h"
 #include "lib/foundation/ProjectUtils.h"
@@ -803,6 +804,117 @@ TEST(CoreBaseModuleScriptTest, AScriptControllerServedInTheCallersEngineDoesWhat
   switching = nullptr;
   project = nullptr;
   FreeGlobalVars();
+}
+
+// A described script controller (read from the controller descriptions) is
+// served in the caller's engine as a registered one is: the same outputs,
+// errors and journal as the host's road, and a description changed between
+// the caller's runs (an output added or removed, the trace switched, the
+// macro's text, the description deleted) takes effect at the next call.
+class CoreBaseModuleDescribedTest : public testing_defs::ControllerDefsFixture {};
+
+TEST_F(CoreBaseModuleDescribedTest, ADescribedScriptControllerServedInTheCallersEngineFollowsItsDescription) {
+  SetProcessCommandLine("/opt/host/tolvar.exe");
+  Ptr<IProject> project = NewProject();
+  SetProjectItf(project);
+  RegisterCoreBaseModule();
+  const std::string folder = "Толвар\\Объекты\\Контроллеры\\Тест";
+  const std::string callee = folder + "\\Описанный";
+  AddController(8987001, "Тест.Описанный", cdkScript);
+  AddParam(8987011, 8987001, "Результат", mdOut);
+  AddParam(8987012, 8987001, "Число", mdIn);
+  project->Registry()->WriteMacro(folder, "Описанный", "Результат = Число * 2; Сообщение = 'Удвоено: ' + Число;");
+  project->Registry()->WriteMacro(folder, "Вызовы",
+                                  "for (var i = 0; i < Круги; ++i) {\n"
+                                  "  ВызватьКонтроллер(Имя, Параметры);\n"
+                                  "  Число = Число + 1;\n"
+                                  "}\n"
+                                  "Итог = [String(Результат), String(Сообщение), Число].join('|');\n");
+  Ptr<IController> caller = CreateDravoController("Тест.Вызовы", {"Итог", "Результат", "Сообщение"}, false);
+  auto journalOf = [&] {
+    int n = 0;
+    for (const TScriptRun& r : Query<IDravoScriptJournal>(project->ScriptExecutor())->Runs()) n += r.script == callee;
+    return n;
+  };
+  struct TOutcome {
+    std::string bag;
+    int runs = 0;
+    std::uint64_t served = 0;
+  };
+  auto perform = [&](const std::string& name) {
+    TOutcome o;
+    // Every name the callee uses is an entry of the caller.
+    Ptr<IParamValues> bag = NewParams({{"Число", Variant(1)}, {"Круги", Variant(6)}, {"Результат", Variant(0)},
+                                       {"Сообщение", Variant("")}, {"Имя", Variant(name)}});
+    const int runs = journalOf();
+    const std::uint64_t served = ScriptCallsServedInEngine();
+    try {
+      caller->Perform(bag.get());
+      for (const std::string& n : bag->GetNames())
+        if (n != "Имя") o.bag += n + "=" + bag->Get_Value(n).AsString() + ";";
+    } catch (const std::exception& e) {
+      o.bag = std::string("ошибка: ") + e.what();
+    }
+    o.runs = journalOf() - runs;
+    o.served = ScriptCallsServedInEngine() - served;
+    return o;
+  };
+  // The host's road with the outputs and trace the description asks.
+  auto host = [&](const std::string& outputs, bool trace = false) {
+    RegisterController("Тест.Хост", Make<THostRoadController>(folder, "Описанный", outputs, trace));
+    return perform("Тест.Хост");
+  };
+  // A run of the caller just before the change (so that the name was found
+  // under what the host decided before it), the change, then the next run
+  // beside the host's road with what the description now asks.
+  auto afterChange = [&](const char* what, const std::string& outputs, bool served, bool trace, auto&& change) {
+    SCOPED_TRACE(what);
+    perform("Тест.Описанный");
+    change();
+    const TOutcome fast = perform("Тест.Описанный");
+    const TOutcome reference = host(outputs, trace);
+    EXPECT_EQ(fast.bag, reference.bag);
+    EXPECT_EQ(fast.runs, reference.runs);
+    EXPECT_EQ(fast.runs, 6);
+    EXPECT_EQ(reference.served, 0u);
+    EXPECT_EQ(fast.served > 0, served) << fast.served;
+    return fast;
+  };
+  const TOutcome first = afterChange("as described", "Результат", true, false, [] {});
+  EXPECT_NE(first.bag.find("Итог=12||7;"), std::string::npos) << first.bag;
+  EXPECT_EQ(first.served, 6u);  // found twice by the run before
+  EXPECT_NE(afterChange("an output added", "Результат,Сообщение", true, false, [&] {
+              AddParam(8987013, 8987001, "Сообщение", mdOut);
+              paramList->NoteDataChange();
+            }).bag.find("Итог=12|Удвоено: 6|7;"),
+            std::string::npos);
+  afterChange("an output removed", "Сообщение", true, false, [&] {
+    ASSERT_TRUE(params->LocateInt("ИД", 8987011));
+    params->Delete();
+    paramList->NoteDataChange();
+  });
+  afterChange("the macro's text changed", "Сообщение", true, false, [&] {
+    project->Registry()->WriteMacro(folder, "Описанный", "Результат = Число * 3; Сообщение = 'Утроено: ' + Число;");
+  });
+  auto setTrace = [&](int trace) {
+    ASSERT_TRUE(controllers->LocateInt("ИД", 8987001));
+    controllers->Edit();
+    controllers->FieldByName("Отладка")->SetValue(Variant(trace));
+    controllers->Post();
+  };
+  afterChange("the trace switched on", "Сообщение", false, true, [&] { setTrace(1); });
+  afterChange("the trace switched off", "Сообщение", true, false, [&] { setTrace(0); });
+  perform("Тест.Описанный");
+  ASSERT_TRUE(controllers->LocateInt("ИД", 8987001));
+  controllers->Delete();
+  const TOutcome gone = perform("Тест.Описанный");
+  EXPECT_EQ(gone.bag.rfind("ошибка: ", 0), 0u) << gone.bag;
+  EXPECT_NE(gone.bag.find("Тест.Описанный"), std::string::npos) << gone.bag;
+  EXPECT_EQ(gone.runs, 0);
+  EXPECT_EQ(gone.served, 0u);
+  UnregisterController("Тест.Хост");
+  caller = nullptr;
+  project = nullptr;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DravoTestSupport.h"
+#include "lib/com/CoreBaseModule.h"
 #include "lib/com/ImportModule.h"
 #include "lib/com/LayersDataFlowModule.h"
 #include "lib/com/OpsModule.h"
@@ -20,6 +21,9 @@
 #include "lib/dataaccess/VersionsHelper.h"
 #include "lib/foundation/LayerDataAccessItf.h"
 #include "lib/foundation/VersionsDef.h"
+#include "lib/foundation/ControllerDefsChanges.h"
+#include "lib/foundation/ControllersDef.h"
+#include "lib/foundation/ScriptControllers.h"
 #include "lib/foundation/EntityItf.h"
 #include "lib/foundation/ImportItf.h"
 #include "lib/layer/LayersEntityManager.h"
@@ -36,6 +40,8 @@
 #include "platform/host/HostEnvironment.h"
 #include "platform/host/HostQueryManager.h"
 #include "platform/host/Project.h"
+#include "platform/host/Registry.h"
+#include "platform/script/ScriptEngine.h"
 #include "platform/servers/AppServer.h"
 #include "platform/servers/DemoSecondDatabase.h"
 #include "platform/servers/OleQueryManager.h"
@@ -565,6 +571,58 @@ TEST_F(ScriptModulesDbTest, ImportSchemesAndParitiesByName) {
   const Ptr<IInterface> field = fields->Get(0).AsInterface();
   EXPECT_EQ(Query<IDravoObjectTypes>(Ptr<IInterface>(imp))->DravoTypeOf(field.get()), imFieldsMapping);
   EXPECT_EQ(call(*imp, imFieldsMapping, 2, {}, field).AsInt(), id.AsInt());
+}
+
+// ---------------------------------------------------------------------------
+// A described controller of the demo database called from a macro
+
+// "Демо.Удвоить" read from the demo's descriptions is served in the
+// caller's engine; its description renamed in the layer's data ends the
+// next run in the host's error, its name back serves it again, and so does
+// the descriptions' cache refreshed (read again from the database).
+TEST_F(ScriptModulesDbTest, ADescribedControllerOfTheDatabaseFollowsItsDescriptionsLayer) {
+  RegisterCoreBaseModule();
+  project_->Registry()->WriteMacro("Толвар\\Объекты\\Контроллеры\\Демо", "Удвоить",
+                                   "Результат = Число * 2;\nСообщение = 'Удвоено: ' + Число;\n");
+  project_->Registry()->WriteMacro("Толвар\\Объекты\\Контроллеры\\Тест", "Вызовы",
+                                   "for (var i = 0; i < 5; ++i) ВызватьКонтроллер('Демо.Удвоить', Параметры);");
+  Ptr<IController> caller = CreateDravoController("Тест.Вызовы", {"Результат", "Сообщение"}, false);
+  auto run = [&](std::uint64_t& served) {
+    Ptr<IParamValues> bag = NewParams({{"Число", Variant(21)}, {"Результат", Variant(0)}, {"Сообщение", Variant("")}});
+    const std::uint64_t before = ScriptCallsServedInEngine();
+    caller->Perform(bag.get());
+    served = ScriptCallsServedInEngine() - before;
+    return bag->AsString("Результат") + "|" + bag->AsString("Сообщение");
+  };
+  std::uint64_t served = 0;
+  EXPECT_EQ(run(served), "42|Удвоено: 21");
+  EXPECT_EQ(served, 3u);
+  EXPECT_EQ(run(served), "42|Удвоено: 21");
+  EXPECT_EQ(served, 5u);
+  Ptr<ILayerEntityListEx> defs = SystemEntityList(kControllerDefsAlias);
+  ASSERT_TRUE(defs && defs->GetLayer());
+  Ptr<IControllerDef> def;
+  ASSERT_TRUE(defs->FindEntityAs<IControllerDef>(kControllerDefNameField, {Variant("Демо.Удвоить")}, def) && def);
+  // Renamed in the layer's data: the name is described nowhere.
+  const std::uint64_t changes = ControllerDefsChanges();
+  def->Set_Name("Демо.Другое");
+  EXPECT_NE(ControllerDefsChanges(), changes);
+  const std::uint64_t before = ScriptCallsServedInEngine();
+  EXPECT_THROW(run(served), EBaseException);
+  EXPECT_EQ(ScriptCallsServedInEngine(), before);
+  // Its name back: found twice by the host's road, then served.
+  def->Set_Name("Демо.Удвоить");
+  EXPECT_EQ(run(served), "42|Удвоено: 21");
+  EXPECT_EQ(served, 3u);
+  // The descriptions' cache refreshed: read again from the database.
+  const std::uint64_t beforeRefresh = ControllerDefsChanges();
+  SystemEntities()->RefreshCache(kControllerDefsAlias);
+  EXPECT_NE(ControllerDefsChanges(), beforeRefresh);
+  EXPECT_EQ(run(served), "42|Удвоено: 21");
+  EXPECT_EQ(served, 3u);
+  EXPECT_EQ(run(served), "42|Удвоено: 21");
+  EXPECT_EQ(served, 5u);
+  caller = nullptr;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ControllerDefsFixture.h"
 
+#include "lib/foundation/ControllerDefsChanges.h"
 #include "lib/foundation/ScriptControllers.h"
 #include "platform/core/ObjectFactory.h"
 
@@ -76,15 +77,17 @@ TEST_F(ControllerFactoryTest, PipelineIsBuiltOnceAndSharedUntilRefresh) {
   EXPECT_EQ(CreateController("Тест.Конвейер"), Ptr<IController>(coded));
 }
 
-TEST_F(ControllerFactoryTest, ScriptControllerIsNewForEveryRequest) {
+TEST_F(ControllerFactoryTest, ScriptControllerIsSharedWhileItsDescriptionAsksTheSame) {
   AddController(200, "Отчеты.Бюджет.Пересчитать", cdkScript, /*trace=*/1);
   AddParam(1, 200, "Вход", mdIn);
   AddParam(2, 200, "Итог", mdOut);
   AddParam(3, 200, "Счетчик", 7);  // any other stored direction reads as in/out
   Ptr<IController> a = CreateController("Отчеты.Бюджет.Пересчитать");
+  const std::uint64_t changes = ControllerDefsChanges();
   Ptr<IController> b = CreateController("Отчеты.Бюджет.Пересчитать");
   ASSERT_TRUE(a && b);
-  EXPECT_NE(a, b);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(ControllerDefsChanges(), changes);  // reading the descriptions changes nothing
   auto script = Query<TDravoController>(a);
   ASSERT_TRUE(script);
   EXPECT_EQ(script->Path(), "%root%\\Объекты\\Контроллеры\\Отчеты\\Бюджет");
@@ -93,6 +96,64 @@ TEST_F(ControllerFactoryTest, ScriptControllerIsNewForEveryRequest) {
   EXPECT_TRUE(script->Trace());
   EXPECT_FALSE(ControllerRegistered("Отчеты.Бюджет.Пересчитать"));
   EXPECT_TRUE(RegisteredControllerFactory()->BuiltPipelineNames().empty());
+
+  // Each change of the description or its parameters changes the number,
+  // and the next request builds what the description now asks (a change of
+  // the parameters noted as a layer's events note it: the description's
+  // list of them is read again).
+  auto current = [&] { return Query<TDravoController>(CreateController("Отчеты.Бюджет.Пересчитать")); };
+  auto changed = [&](const char* what, auto&& change) {
+    SCOPED_TRACE(what);
+    const std::uint64_t before = ControllerDefsChanges();
+    Ptr<TDravoController> was = current();
+    change();
+    EXPECT_NE(ControllerDefsChanges(), before);
+    Ptr<TDravoController> now = current();
+    EXPECT_NE(now, was);
+    EXPECT_EQ(current(), now);
+    return now;
+  };
+  EXPECT_FALSE(changed("trace switched off", [&] {
+                 ASSERT_TRUE(controllers->LocateInt("ИД", 200));
+                 controllers->Edit();
+                 controllers->FieldByName("Отладка")->SetValue(Variant(0));
+                 controllers->Post();
+               })->Trace());
+  EXPECT_EQ(changed("output added", [&] {
+              AddParam(4, 200, "Сумма", mdOut);
+              paramList->NoteDataChange();
+            })->OutputNames(),
+            (std::vector<std::string>{"Итог", "Счетчик", "Сумма"}));
+  EXPECT_EQ(changed("output removed", [&] {
+              ASSERT_TRUE(params->LocateInt("ИД", 2));
+              params->Delete();
+              paramList->NoteDataChange();
+            })->OutputNames(),
+            (std::vector<std::string>{"Счетчик", "Сумма"}));
+  EXPECT_EQ(changed("output turned to an input", [&] {
+              ASSERT_TRUE(params->LocateInt("ИД", 3));
+              params->Edit();
+              params->FieldByName("Направление")->SetValue(Variant(mdIn));
+              params->Post();
+              paramList->NoteDataChange();
+            })->OutputNames(),
+            (std::vector<std::string>{"Сумма"}));
+  // Its outputs set by someone holding it: the next request builds anew.
+  Ptr<TDravoController> held = current();
+  held->SetOutParams(std::vector<std::string>{"Чужое"});
+  EXPECT_NE(current(), held);
+  EXPECT_EQ(current()->OutputNames(), (std::vector<std::string>{"Сумма"}));
+  // The factory refreshed, the list emptied: built anew, the number changed.
+  const std::uint64_t before = ControllerDefsChanges();
+  Ptr<TDravoController> was = current();
+  RegisteredControllerFactory()->Refresh();
+  EXPECT_NE(ControllerDefsChanges(), before);
+  EXPECT_NE(current(), was);
+  const std::uint64_t beforeDelete = ControllerDefsChanges();
+  ASSERT_TRUE(controllers->LocateInt("ИД", 200));
+  controllers->Delete();
+  EXPECT_NE(ControllerDefsChanges(), beforeDelete);
+  EXPECT_THROW(CreateController("Отчеты.Бюджет.Пересчитать"), EControllerNotRegistered);
 }
 
 TEST_F(ControllerFactoryTest, NamesFoundNowhereRaise) {

@@ -1,3 +1,4 @@
+#include "lib/foundation/ControllerDefsChanges.h"
 #include "lib/com/CoreBaseModule.h"
 
 #include <array>
@@ -352,7 +353,8 @@ thread_local std::size_t t_nextFound = 0;
 
 // What the epoch is worked out from.
 struct TInlineKey {
-  std::uint64_t Factories = 0, Registries = 0, Controllers = 0, Executor = 0, CommandLine = 0, Properties = 0;
+  std::uint64_t Factories = 0, Registries = 0, Controllers = 0, ControllerDefs = 0, Executor = 0, CommandLine = 0,
+                Properties = 0;
   const void* Project = nullptr;
   const void* ScriptExecutor = nullptr;
   bool Debug = false;
@@ -369,6 +371,7 @@ std::uint64_t TMainImpl::InlineEpoch() {
   key.Factories = FactoryEntryChanges();
   key.Registries = RegistryChangeCount();
   key.Controllers = TDravoController::Changes();
+  key.ControllerDefs = ControllerDefsChanges();
   key.CommandLine = ProcessCommandLineChanges();
   key.Properties = SystemProperties::Changes();
   key.Debug = KeyboardState::ShiftDown() && KeyboardState::CtrlDown();

@@ -4,7 +4,7 @@
 // other name is looked up in the controller descriptions
 // ("Платформа.Контроллеры.ОписаниеКонтроллеров") and built from its
 // description: a pipeline (built once, then shared until Refresh) or a
-// script controller (built anew for every request).
+// script controller (shared while its description asks the same).
 
 #include <string>
 #include <vector>
@@ -39,7 +39,9 @@ class TControllerFactory : public TDynamicObjectFactory,
 
   // The object of a registered name; else the factory of a described
   // controller: a pipeline is built, registered under the name and shared
-  // from then on; a script controller is built anew and not registered.
+  // from then on; a script controller is not registered: the one built for
+  // the description's name, outputs and trace serves while they stay the
+  // same and no one changed its outputs or trace (else one is built anew).
   // Raises EClassNotSupported (name) when the name is described nowhere
   // (or described as neither); errors of building a pipeline pass and
   // nothing is registered.
@@ -72,6 +74,15 @@ class TControllerFactory : public TDynamicObjectFactory,
 
  private:
   void forgetBuilt(const std::string& name);
+  Ptr<IController> describedController(const std::string& name, const std::vector<std::string>& outputs,
+                                       bool trace);
+  struct TDescribed {
+    std::string Name;
+    std::vector<std::string> Outputs;
+    bool Trace = false;
+    Ptr<IController> Controller;
+  };
+  std::vector<TDescribed> described_;  // script controllers built from descriptions
   std::vector<std::string> built_;
   std::vector<std::string> building_;  // pipelines being built (guards recursion)
 };

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "lib/foundation/ControllerDefsChanges.h"
 #include "lib/foundation/ControllerFactory.h"
 #include "lib/foundation/Pipelines.h"
 #include "lib/foundation/LayerItf.h"
@@ -59,6 +60,7 @@ void SetSystemEntitiesSource(TSystemEntitiesSource source) {
   auto& s = Sources();
   std::lock_guard<std::mutex> g(s.mu);
   s.source = std::move(source);
+  NoteSystemEntitiesChange();
 }
 
 Ptr<ILayersEntityManager> SystemEntities() {
@@ -75,6 +77,7 @@ void SetSystemLayerExistsCheck(TSystemLayerExists check) {
   auto& s = Sources();
   std::lock_guard<std::mutex> g(s.mu);
   s.exists = std::move(check);
+  NoteSystemEntitiesChange();
 }
 
 bool SystemLayerExists(const std::string& alias) {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "lib/foundation/ConditionEvents.h"
+#include "lib/foundation/ControllerDefsChanges.h"
 #include "lib/foundation/GeneralUtils.h"
 #include "lib/foundation/VariablesObject.h"
 #include "lib/layer/LayerDescriptionItf.h"
@@ -167,12 +168,14 @@ void TLayerCache::DoFinalize() {
   for (auto& stub : unsaved_) {
     if (Ptr<ILayer> layer = stub ? stub->GetLayer() : nullptr) disconnect(*layer);
   }
+  NoteUnsavedLayers(-static_cast<int>(unsaved_.size()));
   unsaved_.clear();
   if (refresh_) {
     refresh_->Finalize();
     refresh_.reset();
   }
   layers_.clear();
+  NoteSystemEntitiesChange();
   manager_ = nullptr;
   TBaseObject::DoFinalize();
 }
@@ -255,6 +258,7 @@ TLayerCache::Entry* TLayerCache::find(TVariablesObject* key) {
 }
 
 void TLayerCache::store(Ptr<TVariablesObject> key, const Ptr<ILayer>& layer) {
+  NoteSystemEntitiesChange();
   if (Entry* e = find(key.get())) {
     e->layer = layer;
     return;
@@ -359,6 +363,7 @@ Ptr<ILayer> TLayerCache::GetLayer(const Ptr<IVariables>& context) {
     Ptr<ILayer> layer = unsaved_[i] ? unsaved_[i]->GetLayer() : nullptr;
     if (!layer) {
       unsaved_.erase(unsaved_.begin() + static_cast<std::ptrdiff_t>(i));
+      NoteUnsavedLayers(-1);
       continue;
     }
     if (layer->GetUpdatesPending()) {
@@ -367,6 +372,7 @@ Ptr<ILayer> TLayerCache::GetLayer(const Ptr<IVariables>& context) {
     } else {
       disconnect(*layer);
       unsaved_.erase(unsaved_.begin() + static_cast<std::ptrdiff_t>(i));
+      NoteUnsavedLayers(-1);
     }
   }
   return answer;
@@ -448,6 +454,7 @@ void TLayerCache::NotifyUnsavedChanges(ILayerStub* stub) {
   Ptr<ILayerStub> s(stub);
   if (std::find(unsaved_.begin(), unsaved_.end(), s) == unsaved_.end()) {
     unsaved_.push_back(s);
+    NoteUnsavedLayers(1);
     if (Ptr<ILayer> layer = stub->GetLayer()) {
       Ptr<IController> c = refreshController();
       layer->ConnectController(kAfterSaveChangesEvent, c);
@@ -522,6 +529,7 @@ Ptr<IList> TLayerCache::SelectData(const Ptr<IVariables>& context) {
 
 void TLayerCache::Refresh() {
   layers_.clear();
+  NoteSystemEntitiesChange();
   initialized_ = false;
 }
 

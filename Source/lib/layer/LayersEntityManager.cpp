@@ -1,3 +1,4 @@
+#include "lib/foundation/ControllerDefsChanges.h"
 #include "lib/layer/LayersEntityManager.h"
 
 #include <algorithm>
@@ -194,7 +195,10 @@ Ptr<ILayersEntityManager> NewSystemLayersEntityManager(Ptr<IEntityManagerLayerSo
 
 Ptr<ILayersEntityManager> SystemLayersEntityManager() { return SystemManagerRef(); }
 
-void SetSystemLayersEntityManager(Ptr<ILayersEntityManager> manager) { SystemManagerRef() = std::move(manager); }
+void SetSystemLayersEntityManager(Ptr<ILayersEntityManager> manager) {
+  SystemManagerRef() = std::move(manager);
+  NoteSystemEntitiesChange();
+}
 
 void SystemEntityManagerRefresh() {
   if (auto r = Query<IRefreshable>(SystemManagerRef())) r->Refresh();
