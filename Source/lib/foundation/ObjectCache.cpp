@@ -1,6 +1,7 @@
 #include "lib/foundation/ObjectCache.h"
 
 #include <set>
+#include <unordered_map>
 
 #include "lib/foundation/ControllerConnections.h"
 #include "lib/foundation/ObjectPaths.h"
@@ -19,6 +20,66 @@ int IndexOfObject(IList* list, IObject* obj) {
   for (int i = 0; i < list->Count(); ++i)
     if (Query<IObject>(list->Get(i).AsInterface()).get() == obj) return i;
   return -1;
+}
+
+// The cache's list of internal objects (newest first) that also counts the
+// objects it holds, whatever changes it: a put asks whether its object is
+// there already without a walk of the list (a layer opened with a detail
+// for each of its documents puts one bind a document into one cache).
+class TInternalObjectList : public TArrayList {
+ public:
+  bool Holds(IObject* obj) const { return obj && counts_.count(obj) > 0; }
+
+  void Set(int index, const Variant& v) override {
+    IObject* old = objectAt(index);
+    TArrayList::Set(index, v);
+    forget(old);
+    note(v);
+  }
+  int Add(const Variant& v) override {
+    const int at = TArrayList::Add(v);
+    note(v);
+    return at;
+  }
+  void Insert(int index, const Variant& v) override {
+    TArrayList::Insert(index, v);
+    note(v);
+  }
+  void Delete(int index) override {
+    IObject* old = objectAt(index);
+    TArrayList::Delete(index);
+    forget(old);
+  }
+  void Clear() override {
+    TArrayList::Clear();
+    counts_.clear();
+  }
+
+ protected:
+  void DoFinalize() override {
+    TArrayList::DoFinalize();
+    counts_.clear();
+  }
+
+ private:
+  static IObject* objectOf(const Variant& v) { return v.IsInterface() ? Query<IObject>(v.AsInterface()).get() : nullptr; }
+  IObject* objectAt(int index) {
+    return index >= 0 && index < Count() ? objectOf(Items()[static_cast<std::size_t>(index)]) : nullptr;
+  }
+  void note(const Variant& v) {
+    if (IObject* o = objectOf(v)) ++counts_[o];
+  }
+  void forget(IObject* o) {
+    if (!o) return;
+    auto it = counts_.find(o);
+    if (it != counts_.end() && --it->second == 0) counts_.erase(it);
+  }
+  std::unordered_map<IObject*, int> counts_;
+};
+
+bool HoldsObject(IList* list, IObject* obj) {
+  if (auto* counted = dynamic_cast<TInternalObjectList*>(list)) return counted->Holds(obj);
+  return IndexOfObject(list, obj) >= 0;
 }
 
 }  // namespace
@@ -48,8 +109,8 @@ void TObjectCache::Put(const std::string& name, const Variant& value, bool regis
   if (!registerInternal) return;
   Ptr<IObject> obj = ObjectOf(value);
   if (!obj) return;
-  if (!internal_) internal_ = Ptr<IList>(Make<TArrayList>());
-  if (IndexOfObject(internal_.get(), obj.get()) < 0) internal_->Insert(0, Variant(obj));
+  if (!internal_) internal_ = Ptr<IList>(Make<TInternalObjectList>());
+  if (!HoldsObject(internal_.get(), obj.get())) internal_->Insert(0, Variant(obj));
 }
 
 void TObjectCache::PutAll(IParamValues* values) {
@@ -78,7 +139,7 @@ void TObjectCache::Remove(const std::string& name) {
   }
   if (!Contains(name)) return;
   Ptr<IObject> obj = ObjectOf(values_->Get_Value(name));
-  const int at = IndexOfObject(internal_.get(), obj.get());
+  const int at = HoldsObject(internal_.get(), obj.get()) ? IndexOfObject(internal_.get(), obj.get()) : -1;
   if (at >= 0) {
     internal_->Delete(at);
     obj->Finalize();
