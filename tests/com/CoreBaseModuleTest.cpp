@@ -636,6 +636,36 @@ class THostRoadController : public TDravoController {
   using TDravoController::TDravoController;
 };
 
+// What a run of the caller over bag left: every entry but "Имя" (or the
+// error's text), the callee's runs in the project's journal and the calls
+// served in the engine meanwhile.
+struct TCallOutcome {
+  std::string bag;
+  int runs = 0;
+  std::uint64_t served = 0;
+};
+
+TCallOutcome PerformCaller(IController* caller, IParamValues* bag, IProject* project, const std::string& callee) {
+  auto journalOf = [&] {
+    int n = 0;
+    for (const TScriptRun& r : Query<IDravoScriptJournal>(project->ScriptExecutor())->Runs()) n += r.script == callee;
+    return n;
+  };
+  TCallOutcome o;
+  const int runs = journalOf();
+  const std::uint64_t served = ScriptCallsServedInEngine();
+  try {
+    caller->Perform(bag);
+    for (const std::string& n : bag->GetNames())
+      if (n != "Имя") o.bag += n + "=" + bag->Get_Value(n).AsString() + ";";
+  } catch (const std::exception& e) {
+    o.bag = std::string("ошибка: ") + e.what();
+  }
+  o.runs = journalOf() - runs;
+  o.served = ScriptCallsServedInEngine() - served;
+  return o;
+}
+
 TEST(CoreBaseModuleScriptTest, AScriptControllerServedInTheCallersEngineDoesWhatTheHostsRoadDoes) {
   FreeGlobalVars();
   SetProcessCommandLine("/opt/host/tolvar.exe");
@@ -653,33 +683,10 @@ TEST(CoreBaseModuleScriptTest, AScriptControllerServedInTheCallersEngineDoesWhat
                                   "        String(Сообщение), Число, Круги].join('|');\n");
   Ptr<IController> caller =
       CreateDravoController("Тест.Вызовы", {"Итог", "Результат", "Сообщение", "Метка", "Число"}, false);
-  auto journalOf = [&] {
-    int n = 0;
-    for (const TScriptRun& r : Query<IDravoScriptJournal>(project->ScriptExecutor())->Runs()) n += r.script == callee;
-    return n;
-  };
-  // The bag after the caller's run (every entry, or the error's text), the
-  // callee's runs in the journal and the calls served in the engine.
-  struct TOutcome {
-    std::string bag;
-    int runs = 0;
-    std::uint64_t served = 0;
-  };
+  using TOutcome = TCallOutcome;
   auto perform = [&](const std::string& name, Ptr<IParamValues> bag) {
-    TOutcome o;
-    const int runs = journalOf();
-    const std::uint64_t served = ScriptCallsServedInEngine();
     bag->Set_Value("Имя", Variant(name));
-    try {
-      caller->Perform(bag.get());
-      for (const std::string& n : bag->GetNames())
-        if (n != "Имя") o.bag += n + "=" + bag->Get_Value(n).AsString() + ";";
-    } catch (const std::exception& e) {
-      o.bag = std::string("ошибка: ") + e.what();
-    }
-    o.runs = journalOf() - runs;
-    o.served = ScriptCallsServedInEngine() - served;
-    return o;
+    return PerformCaller(caller.get(), bag.get(), project.get(), callee);
   };
   auto entries = [] { return NewParams({{"Число", Variant(1)}, {"Круги", Variant(6)}}); };
   auto both = [&](const std::vector<std::string>& outputs) {
@@ -831,33 +838,12 @@ TEST_F(CoreBaseModuleDescribedTest, ADescribedScriptControllerServedInTheCallers
                                   "}\n"
                                   "Итог = [String(Результат), String(Сообщение), Число].join('|');\n");
   Ptr<IController> caller = CreateDravoController("Тест.Вызовы", {"Итог", "Результат", "Сообщение"}, false);
-  auto journalOf = [&] {
-    int n = 0;
-    for (const TScriptRun& r : Query<IDravoScriptJournal>(project->ScriptExecutor())->Runs()) n += r.script == callee;
-    return n;
-  };
-  struct TOutcome {
-    std::string bag;
-    int runs = 0;
-    std::uint64_t served = 0;
-  };
+  using TOutcome = TCallOutcome;
   auto perform = [&](const std::string& name) {
-    TOutcome o;
     // Every name the callee uses is an entry of the caller.
     Ptr<IParamValues> bag = NewParams({{"Число", Variant(1)}, {"Круги", Variant(6)}, {"Результат", Variant(0)},
                                        {"Сообщение", Variant("")}, {"Имя", Variant(name)}});
-    const int runs = journalOf();
-    const std::uint64_t served = ScriptCallsServedInEngine();
-    try {
-      caller->Perform(bag.get());
-      for (const std::string& n : bag->GetNames())
-        if (n != "Имя") o.bag += n + "=" + bag->Get_Value(n).AsString() + ";";
-    } catch (const std::exception& e) {
-      o.bag = std::string("ошибка: ") + e.what();
-    }
-    o.runs = journalOf() - runs;
-    o.served = ScriptCallsServedInEngine() - served;
-    return o;
+    return PerformCaller(caller.get(), bag.get(), project.get(), callee);
   };
   // The host's road with the outputs and trace the description asks.
   auto host = [&](const std::string& outputs, bool trace = false) {

@@ -584,14 +584,14 @@ TEST_F(DemoDatabaseTest, DescribedControllersResolve) {
   pipeline->Perform(bag.get());
   EXPECT_FALSE(bag->Get_Value("Значение").AsBool());
 
-  // A script controller is built anew for every lookup.
+  // A script controller is shared while its description reads the same.
   Ptr<IController> script = CreateController("Демо.Сценарии.Приветствие");
   ASSERT_TRUE(script);
   auto* dravo = dynamic_cast<TDravoController*>(script.get());
   ASSERT_TRUE(dravo);
   EXPECT_EQ(dravo->Node(), "Приветствие");
   EXPECT_EQ(dravo->OutputNames(), std::vector<std::string>{"Приветствие"});
-  EXPECT_NE(CreateController("Демо.Сценарии.Приветствие").get(), script.get());
+  EXPECT_EQ(CreateController("Демо.Сценарии.Приветствие").get(), script.get());
 
   // A name described nowhere: the framework's not-registered error.
   EXPECT_THROW(CreateController("Демо.НетТакого"), EControllerNotRegistered);
