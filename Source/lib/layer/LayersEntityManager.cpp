@@ -167,8 +167,12 @@ void TLayersEntityManagerImpl::RegisterExternalLayer(ILayerStub* stub) {
   const std::string key = KeyOfAlias(alias);
   TExternalLayersRef& external = external_[key];
   if (!external) external = std::make_shared<TExternalLayers>();
-  Ptr<ILayerStub> s(stub);
-  if (std::find(external->begin(), external->end(), s) == external->end()) external->push_back(s);
+  // The same object by its one stub interface: compared as pointers of one
+  // type, not through the identity cast of every listed stub (a layer opened
+  // with a detail a document registers each of them here).
+  if (std::find_if(external->begin(), external->end(), [stub](const Ptr<ILayerStub>& s) { return s.get() == stub; }) ==
+      external->end())
+    external->push_back(Ptr<ILayerStub>(stub));
   if (Ptr<TLayerCache> cache = FindCache(alias); cache && cache->Initialized()) cache->AppendData(layer);
 }
 
