@@ -109,19 +109,25 @@ void reportBaseline(benchmark::State& state, double oursNs, double plainNs) {
   state.counters["x_plain"] = plainNs > 0 ? oursNs / plainNs : 0;
 }
 
+// Runs c over bag once, then once an iteration of the state; the time of
+// one run in nanoseconds.
+double NsPerPerform(benchmark::State& state, IController* c, IParamValues* bag) {
+  c->Perform(bag);
+  const auto t0 = Clock::now();
+  for (auto _ : state) {
+    c->Perform(bag);
+    benchmark::DoNotOptimize(bag->Get_Value("Результат"));
+  }
+  return nsSince(t0) / static_cast<double>(state.iterations());
+}
+
 Ptr<IParamValues> Bag() { return NewParams({{"А", 1}, {"Б", 2.5}, {"В", 3}, {"Г", 4}, {"Д", 5}}); }
 
 void BM_ScriptController(benchmark::State& state) {
   Ptr<IProject> project = MakeProject();
   Ptr<IController> c = CreateDravoController("Бенч.Сумма", {"Результат"}, false);
   Ptr<IParamValues> bag = Bag();
-  c->Perform(bag.get());
-  const auto t0 = Clock::now();
-  for (auto _ : state) {
-    c->Perform(bag.get());
-    benchmark::DoNotOptimize(bag->Get_Value("Результат"));
-  }
-  const double ours = nsSince(t0) / static_cast<double>(state.iterations());
+  const double ours = NsPerPerform(state, c.get(), bag.get());
   if (bag->AsFloat("Результат") != 15.5) state.SkipWithError("wrong result");
   c = nullptr;
   project = nullptr;
@@ -141,13 +147,7 @@ void BM_ScriptBagEntries(benchmark::State& state) {
   Ptr<IController> c = CreateDravoController("Бенч.Круги", {"Результат"}, false);
   Ptr<IParamValues> bag = Bag();
   bag->Set_Value("Круги", Variant(rounds));
-  c->Perform(bag.get());
-  const auto t0 = Clock::now();
-  for (auto _ : state) {
-    c->Perform(bag.get());
-    benchmark::DoNotOptimize(bag->Get_Value("Результат"));
-  }
-  const double ours = nsSince(t0) / static_cast<double>(state.iterations());
+  const double ours = NsPerPerform(state, c.get(), bag.get());
   if (bag->AsFloat("Результат") != 15.5 + rounds - 1) state.SkipWithError("wrong result");
   c = nullptr;
   project = nullptr;
@@ -169,13 +169,7 @@ void BM_ScriptHostCalls(benchmark::State& state) {
   Ptr<IController> c = CreateDravoController("Бенч.ЧерезОбъект", {"Результат"}, false);
   Ptr<IParamValues> bag = Bag();
   bag->Set_Value("Круги", Variant(rounds));
-  c->Perform(bag.get());
-  const auto t0 = Clock::now();
-  for (auto _ : state) {
-    c->Perform(bag.get());
-    benchmark::DoNotOptimize(bag->Get_Value("Результат"));
-  }
-  const double ours = nsSince(t0) / static_cast<double>(state.iterations());
+  const double ours = NsPerPerform(state, c.get(), bag.get());
   if (bag->AsFloat("Результат") != 3.5 + rounds - 1) state.SkipWithError("wrong result");
   c = nullptr;
   project = nullptr;
@@ -192,13 +186,7 @@ BENCHMARK(BM_ScriptHostCalls)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond
 // JavaScript; lets the project go first.
 void TimeDoublingBesidePlain(benchmark::State& state, Ptr<IController> c, Ptr<IProject>& project, int rounds) {
   Ptr<IParamValues> bag = NewParams({{"Число", 21}, {"Круги", rounds}});
-  c->Perform(bag.get());
-  const auto t0 = Clock::now();
-  for (auto _ : state) {
-    c->Perform(bag.get());
-    benchmark::DoNotOptimize(bag->Get_Value("Результат"));
-  }
-  const double ours = nsSince(t0) / static_cast<double>(state.iterations());
+  const double ours = NsPerPerform(state, c.get(), bag.get());
   if (bag->AsInteger("Результат") != 42 || bag->AsString("Сообщение") != "Удвоено: 21 → 42")
     state.SkipWithError("wrong result");
   c = nullptr;
@@ -259,13 +247,7 @@ void BM_ScriptCallsHostFunction(benchmark::State& state) {
                                   "for (var i = 0; i < Круги; ++i) Результат = ВозвестиВСтепень(Число, 2);");
   Ptr<IController> c = CreateDravoController("Бенч.Степени", {"Результат"}, false);
   Ptr<IParamValues> bag = NewParams({{"Число", 21}, {"Круги", rounds}});
-  c->Perform(bag.get());
-  const auto t0 = Clock::now();
-  for (auto _ : state) {
-    c->Perform(bag.get());
-    benchmark::DoNotOptimize(bag->Get_Value("Результат"));
-  }
-  const double ours = nsSince(t0) / static_cast<double>(state.iterations());
+  const double ours = NsPerPerform(state, c.get(), bag.get());
   if (bag->AsInteger("Результат") != 441) state.SkipWithError("wrong result");
   c = nullptr;
   project = nullptr;

@@ -674,13 +674,15 @@ TEST(CoreBaseModuleScriptTest, AScriptControllerServedInTheCallersEngineDoesWhat
   RegisterCoreBaseModule();
   const std::string folder = "Толвар\\Объекты\\Контроллеры\\Тест";
   const std::string callee = folder + "\\Вызываемый";
-  project->Registry()->WriteMacro(folder, "Вызовы",
-                                  "for (var i = 0; i < Круги; ++i) {\n"
-                                  "  ВызватьКонтроллер(Имя, Параметры);\n"
-                                  "  Число = Число + 1;\n"
-                                  "}\n"
-                                  "Итог = [typeof Результат, String(Результат), 1 / Результат, typeof Сообщение,\n"
-                                  "        String(Сообщение), Число, Круги].join('|');\n");
+  // The caller: calls the name "Имя" gives "Круги" times with its own bag.
+  const std::string callerText =
+      "for (var i = 0; i < Круги; ++i) {\n"
+      "  ВызватьКонтроллер(Имя, Параметры);\n"
+      "  Число = Число + 1;\n"
+      "}\n"
+      "Итог = [typeof Результат, String(Результат), 1 / Результат, typeof Сообщение,\n"
+      "        String(Сообщение), Число, Круги].join('|');\n";
+  project->Registry()->WriteMacro(folder, "Вызовы", callerText);
   Ptr<IController> caller =
       CreateDravoController("Тест.Вызовы", {"Итог", "Результат", "Сообщение", "Метка", "Число"}, false);
   using TOutcome = TCallOutcome;
@@ -749,13 +751,7 @@ TEST(CoreBaseModuleScriptTest, AScriptControllerServedInTheCallersEngineDoesWhat
     EXPECT_EQ(fast.runs, host.runs);
     EXPECT_GT(fast.served, 0u);
   }
-  project->Registry()->WriteMacro(folder, "Вызовы",
-                                  "for (var i = 0; i < Круги; ++i) {\n"
-                                  "  ВызватьКонтроллер(Имя, Параметры);\n"
-                                  "  Число = Число + 1;\n"
-                                  "}\n"
-                                  "Итог = [typeof Результат, String(Результат), 1 / Результат, typeof Сообщение,\n"
-                                  "        String(Сообщение), Число, Круги].join('|');\n");
+  project->Registry()->WriteMacro(folder, "Вызовы", callerText);
 
   // The error's text names the callee and its line, as the host's road has it.
   project->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Число;\nif (Число > 3) throw new Error('много');");

@@ -77,9 +77,10 @@ class TInternalObjectList : public TArrayList {
   std::unordered_map<IObject*, int> counts_;
 };
 
+// The cache makes its list as a TInternalObjectList, and only so.
 bool HoldsObject(IList* list, IObject* obj) {
-  if (auto* counted = dynamic_cast<TInternalObjectList*>(list)) return counted->Holds(obj);
-  return IndexOfObject(list, obj) >= 0;
+  auto* counted = dynamic_cast<TInternalObjectList*>(list);
+  return counted && counted->Holds(obj);
 }
 
 }  // namespace
