@@ -196,16 +196,20 @@ Ptr<IInterface> TInterfaceMap::Get(const std::string& name) const {
   return i < 0 ? nullptr : items_[size_t(i)].value;
 }
 void TInterfaceMap::Put(const std::string& name, Ptr<IInterface> value) {
-  int i = IndexOf(name);
-  if (i >= 0)
+  std::string key = FoldCase(name);
+  const int i = index_.Find(items_, key);
+  if (i >= 0) {
     items_[size_t(i)].value = std::move(value);
-  else
-    items_.push_back({name, FoldCase(name), std::move(value)});
+    return;
+  }
+  items_.push_back({name, std::move(key), std::move(value), index_.NextStamp()});
+  index_.Added(items_);
 }
 bool TInterfaceMap::Contains(const std::string& name) const { return IndexOf(name) >= 0; }
 bool TInterfaceMap::Remove(const std::string& name) {
   int i = IndexOf(name);
   if (i < 0) return false;
+  index_.Removed(items_[size_t(i)].key);
   items_.erase(items_.begin() + i);
   return true;
 }
@@ -219,12 +223,7 @@ Ptr<IInterface> TInterfaceMap::ItemAt(int index) const {
     throw EIndexOutOfBoundsException("TInterfaceMap", "ItemAt", "индекс " + std::to_string(index) + " вне границ");
   return items_[size_t(index)].value;
 }
-int TInterfaceMap::IndexOf(const std::string& name) const {
-  auto k = FoldCase(name);
-  for (size_t i = 0; i < items_.size(); ++i)
-    if (items_[i].key == k) return int(i);
-  return -1;
-}
+int TInterfaceMap::IndexOf(const std::string& name) const { return index_.Find(items_, FoldCase(name)); }
 
 Ptr<IInterface> TInterfaceListEx::Get(int index) const {
   if (index < 0 || index >= Count())

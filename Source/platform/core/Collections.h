@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/BaseObject.h"
+#include "platform/core/FoldedNameIndex.h"
 
 namespace vt {
 
@@ -180,7 +181,10 @@ class TInterfaceMap : public TBaseObject {
   const std::string& NameAt(int index) const;
   Ptr<IInterface> ItemAt(int index) const;
   int IndexOf(const std::string& name) const;
-  void Clear() { items_.clear(); }
+  void Clear() {
+    items_.clear();
+    index_.Clear();
+  }
   // The entries are the map's named properties (ahead of the base
   // object's): object paths reach an entry by its name; a name it does not
   // hold reads as Null.
@@ -195,8 +199,10 @@ class TInterfaceMap : public TBaseObject {
   struct Item {
     std::string name, key;
     Ptr<IInterface> value;
+    std::uint64_t stamp = 0;
   };
   std::vector<Item> items_;
+  TFoldedNameIndex index_;
 };
 
 // List of interfaces with identity lookups.

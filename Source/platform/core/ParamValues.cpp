@@ -83,6 +83,10 @@ TParamValues::TParamValues(const std::vector<std::string>& names, const std::vec
 }
 
 TParamValues::Entry* TParamValues::find(const std::string& name) {
+  if (index_.Active()) {
+    const int i = index_.Find(entries_, FoldCase(name));
+    return i < 0 ? nullptr : &entries_[size_t(i)];
+  }
   // Exact match first: the common case needs no case folding.
   for (auto& e : entries_)
     if (e.name == name) return &e;
@@ -98,19 +102,20 @@ Variant TParamValues::Get_Value(const std::string& name) {
 }
 
 void TParamValues::Set_Value(const std::string& name, const Variant& value) {
-  for (auto& e : entries_)
-    if (e.name == name) {
-      e.value = value;
-      return;
-    }
+  if (!index_.Active())
+    for (auto& e : entries_)
+      if (e.name == name) {
+        e.value = value;
+        return;
+      }
   // The name folded once, for the search and for a new entry.
   std::string k = FoldCase(name);
-  for (auto& e : entries_)
-    if (e.key == k) {
-      e.value = value;
-      return;
-    }
-  entries_.push_back({name, std::move(k), value});
+  if (const int i = index_.Find(entries_, k); i >= 0) {
+    entries_[size_t(i)].value = value;
+    return;
+  }
+  entries_.push_back({name, std::move(k), value, index_.NextStamp()});
+  index_.Added(entries_);
 }
 
 bool TParamValues::CheckValue(const std::string& name) { return find(name) != nullptr; }
@@ -118,6 +123,7 @@ bool TParamValues::CheckValue(const std::string& name) { return find(name) != nu
 bool TParamValues::Remove(const std::string& name) {
   auto* e = find(name);
   if (!e) return false;
+  index_.Removed(e->key);
   entries_.erase(entries_.begin() + (e - entries_.data()));
   return true;
 }
@@ -132,6 +138,7 @@ std::vector<std::string> TParamValues::GetNames() {
 Ptr<IParamValues> TParamValues::CloneBag() {
   auto c = Make<TParamValues>();
   c->entries_ = entries_;
+  c->index_ = index_;
   return c;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/BaseObject.h"
+#include "platform/core/FoldedNameIndex.h"
 
 namespace vt {
 
@@ -75,19 +76,24 @@ class TParamValues : public TAbstractParamValues {
   bool Remove(const std::string& name) override;
   std::vector<std::string> GetNames() override;
   int GetCount() override { return static_cast<int>(entries_.size()); }
-  void Clear() override { entries_.clear(); }
+  void Clear() override {
+    entries_.clear();
+    index_.Clear();
+  }
   Ptr<IParamValues> CloneBag() override;
 
  protected:
-  void DoFinalize() override { entries_.clear(); }
+  void DoFinalize() override { Clear(); }
 
  private:
   struct Entry {
     std::string name, key;
     Variant value;
+    std::uint64_t stamp = 0;
   };
   Entry* find(const std::string& name);
   std::vector<Entry> entries_;
+  TFoldedNameIndex index_;
 };
 
 // A new empty bag, or one filled from name/value pairs.

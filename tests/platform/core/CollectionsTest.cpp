@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/core/Collections.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/GlobalState.h"
 #include "platform/core/ParamValues.h"
+#include "platform/text/Text.h"
 
 namespace vt {
 namespace {
@@ -132,6 +135,51 @@ TEST(InterfaceMap, InsertionOrderAndReplacementInPlace) {
   EXPECT_EQ(raw->NameAt(0), "Первый");
   EXPECT_FALSE(raw->Get("Второй"));
   EXPECT_THROW(raw->NameAt(5), EIndexOutOfBoundsException);
+}
+
+// Past a few entries the map finds names through its index: the order, the
+// case-folded lookups, removals in the middle and at both ends and a name put
+// again after its removal must read as they do in a small map.
+TEST(InterfaceMap, ManyEntriesKeepOrderAndLookupsThroughRemovals) {
+  TInterfaceMap* raw = new TInterfaceMap;
+  Ptr<IObject> hold(raw);
+  std::vector<std::string> names;  // the expected order
+  for (int i = 0; i < 300; ++i) {
+    names.push_back("Деталь_" + std::to_string(i));
+    raw->Put(names.back(), Make<TStringValue>(std::to_string(i)));
+  }
+  auto check = [&] {
+    ASSERT_EQ(raw->Count(), int(names.size()));
+    for (int i = 0; i < int(names.size()); ++i) {
+      ASSERT_EQ(raw->NameAt(i), names[size_t(i)]);
+      ASSERT_EQ(raw->IndexOf(UpperCase(names[size_t(i)])), i) << names[size_t(i)];
+    }
+  };
+  check();
+  for (const char* gone : {"Деталь_0", "деталь_150", "ДЕТАЛЬ_299", "Деталь_151"}) {
+    ASSERT_TRUE(raw->Remove(gone)) << gone;
+    ASSERT_FALSE(raw->Remove(gone)) << gone;
+    names.erase(std::find_if(names.begin(), names.end(),
+                             [&](const std::string& n) { return SameText(n, gone); }));
+  }
+  check();
+  EXPECT_FALSE(raw->Contains("Деталь_150"));
+  EXPECT_EQ(raw->IndexOf("нет такой"), -1);
+  raw->Put("деталь_150", Make<TStringValue>("again"));  // back, at the end
+  names.push_back("деталь_150");
+  raw->Put("Деталь_7", Make<TStringValue>("seven"));  // replaced in place
+  check();
+  EXPECT_EQ(Query<TStringValue>(raw->Get("ДЕТАЛЬ_7"))->Value(), "seven");
+  EXPECT_EQ(Query<TStringValue>(raw->Get("Деталь_150"))->Value(), "again");
+  while (raw->Count() > 3) raw->Remove(raw->NameAt(raw->Count() / 2));
+  EXPECT_EQ(raw->NameAt(0), "Деталь_1");
+  EXPECT_TRUE(raw->Contains("Деталь_1"));
+  EXPECT_EQ(raw->IndexOf("деталь_150"), 2);
+  raw->Clear();
+  EXPECT_EQ(raw->Count(), 0);
+  EXPECT_FALSE(raw->Contains("Деталь_1"));
+  raw->Put("Один", Make<TStringValue>("1"));
+  EXPECT_EQ(raw->IndexOf("ОДИН"), 0);
 }
 
 TEST(InterfaceListEx, IdentityLookups) {

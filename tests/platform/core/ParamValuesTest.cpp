@@ -86,6 +86,43 @@ TEST(ParamValues, CloneIsIndependent) {
   EXPECT_EQ(viaObject->GetNamesText(), "A,Obj,Arr");
 }
 
+// A bag with an entry per document (an object cache's binds) finds its names
+// through an index: case-folded lookups, order, removals and a clone must
+// read as in a small bag.
+TEST(ParamValues, ManyEntriesKeepOrderAndLookupsThroughRemovalsAndClones) {
+  auto p = NewParams();
+  for (int i = 0; i < 200; ++i) p->Set_Value("Связь" + std::to_string(i), i);
+  ASSERT_EQ(p->GetCount(), 200);
+  EXPECT_EQ(p->AsInteger("СВЯЗЬ150"), 150);
+  p->Set_Value("связь7", 700);  // replaced in place, the spelling kept
+  EXPECT_EQ(p->GetNames()[7], "Связь7");
+  EXPECT_TRUE(p->Remove("связь0"));
+  EXPECT_FALSE(p->Remove("Связь0"));
+  EXPECT_TRUE(p->Remove("СВЯЗЬ199"));
+  EXPECT_TRUE(p->Remove("Связь100"));
+  EXPECT_FALSE(p->CheckValue("Связь100"));
+  p->Set_Value("Связь100", "снова");
+  const std::vector<std::string> names = p->GetNames();
+  ASSERT_EQ(names.size(), 198u);
+  EXPECT_EQ(names.front(), "Связь1");
+  EXPECT_EQ(names[98], "Связь99");
+  EXPECT_EQ(names[99], "Связь101");
+  EXPECT_EQ(names.back(), "Связь100");
+  auto c = p->CloneBag();
+  c->Set_Value("СВЯЗЬ7", 7);
+  c->Remove("Связь1");
+  EXPECT_EQ(p->AsInteger("Связь7"), 700);
+  EXPECT_EQ(c->AsInteger("связь7"), 7);
+  EXPECT_TRUE(p->CheckValue("Связь1"));
+  EXPECT_EQ(c->Get_Value("связь100").AsString(), "снова");
+  for (const std::string& n : names) ASSERT_TRUE(p->CheckValue(n)) << n;
+  p->Clear();
+  EXPECT_EQ(p->GetCount(), 0);
+  EXPECT_FALSE(p->CheckValue("Связь7"));
+  p->Set_Value("А", 1);
+  EXPECT_EQ(p->AsInteger("а"), 1);
+}
+
 TEST(ParamValues, BuiltFromNamesAndValues) {
   Ptr<IParamValues> p(new TParamValues({"A", "B"}, {Variant(1), Variant("b")}));
   EXPECT_EQ(p->GetNamesText(), "A,B");
