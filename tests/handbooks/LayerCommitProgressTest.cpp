@@ -9,11 +9,13 @@
 #include <QPalette>
 #include <QPointer>
 #include <QProgressBar>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/dataaccess/LayerSaveAccess.h"
@@ -153,6 +155,45 @@ TEST_F(CommitProgressThread, PopBelowTheBottomIsSwallowedAndTheWindowGoesOn) {
   w = thread->Snapshot();
   EXPECT_EQ(w.Depth, 0);
   EXPECT_EQ(w.Panels[1], "Изменено: 0 Добавлено: 2 Удалено 1");
+}
+
+// A clock whose window lets the records saved after a shown one gather for
+// 50 ms, as the system's does.
+class TPacedManualClock : public TManualCommitProgressClock {
+ public:
+  std::uint32_t RecordPaceMs() const override { return 50; }
+};
+
+TEST_F(CommitProgressThread, RecordsSavedWhileTheWindowPacesShowTogetherAndAnyOtherMessageComesAtOnce) {
+  clock_ = std::make_shared<TPacedManualClock>();
+  SetCommitProgressClock(clock_);
+  auto p = StartWithWindow();
+  auto thread = p->Thread();
+  auto shows = [&](const std::string& text) {
+    return thread->WaitFor([&](const TWindow& w, TThreadState) { return w.Rows[0].Text == text; });
+  };
+  // The window showed the first record and paces: the records saved now
+  // gather until the pace is over (the thread is given real time to get
+  // there), and the last of them shows.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  p->SaveRecord(1, 4, cpkAdded, Variant(12));
+  p->SaveRecord(2, 4, cpkAdded, Variant(13));
+  p->SaveRecord(3, 4, cpkModified, Variant(14));
+  EXPECT_FALSE(thread->WaitIdle(200));
+  EXPECT_EQ(thread->Snapshot().Rows[0].Text, "Сохранение записи 1 из 2 [11]");
+  clock_->Advance(50);
+  ASSERT_TRUE(shows("Сохранение записи 4 из 4 [14]"));
+  ASSERT_TRUE(thread->WaitIdle());
+  // Pacing again: a message of another kind ends it, and the records
+  // queued before it are shown first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  p->StartProgress(Nested(), "Строки");
+  ASSERT_TRUE(thread->WaitIdle());
+  EXPECT_EQ(thread->Snapshot().Depth, 1);
+  p->Release(Nested());
+  p->Saved(Owner());
+  EXPECT_EQ(thread->WaitEnded(), 0);
+  EXPECT_EQ(thread->Snapshot().Panels[1], "Изменено: 1 Добавлено: 3 Удалено 0");
 }
 
 TEST_F(CommitProgressThread, WindowThatCannotBeMadeEndsTheThreadWithTwoAndTheSaveGoesOn) {

@@ -27,6 +27,9 @@ class TSystemCommitProgressClock : public TCommitProgressClock {
   void WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::uint32_t ms) override {
     cv.wait_for(lock, std::chrono::milliseconds(ms));
   }
+  // A twentieth of a second: quicker than the eye, and a long save no
+  // longer wakes the window's thread for every record it saves.
+  std::uint32_t RecordPaceMs() const override { return 50; }
 };
 
 std::mutex& clockMutex() {
@@ -112,9 +115,30 @@ bool TCommitProgressQueue::Post(int number, std::unique_ptr<TLayerCommitProgress
     // not wake the thread for every record it posts while it is behind.
     wake = (takers_ > 0 && items_.size() == 1) ||
            std::find(awaited_.begin(), awaited_.end(), number) != awaited_.end();
+    // A pacing window is woken by any other message.
+    if (paced_ != 0 && number != paced_ && !paceEnded_) wake = paceEnded_ = true;
   }
   if (wake) cv_.notify_all();
   return true;
+}
+
+void TCommitProgressQueue::Pace(int paced, std::uint32_t begin, std::uint32_t ms) {
+  std::unique_lock<std::mutex> lock(mu_);
+  if (!items_.empty() || closed_) return;
+  const std::size_t wakes = wakes_;
+  paced_ = paced;
+  paceEnded_ = false;
+  try {
+    for (;;) {
+      const std::uint32_t passed = clock_->TickCount() - begin;
+      if (passed >= ms || paceEnded_ || wakes != wakes_) break;
+      clock_->WaitFor(lock, cv_, ms - passed);
+    }
+  } catch (...) {
+    paced_ = 0;
+    throw;
+  }
+  paced_ = 0;
 }
 
 bool TCommitProgressQueue::Take(int& number, std::unique_ptr<TLayerCommitProgressCommMsg>& msg, std::uint32_t begin,
@@ -463,6 +487,7 @@ void TCommitProgressThread::run() {
   changed();
 
   std::uint32_t nextTick = clock_->TickCount() + kCommitProgressTimerMs;
+  const std::uint32_t pace = clock_->RecordPaceMs();
   while (!stop_.load()) {
     bool timerOn = false;
     {
@@ -483,6 +508,9 @@ void TCommitProgressThread::run() {
       }
       msg.reset();
       changed(true);
+      // The records saved after this one gather for a while (any other
+      // message comes at once): the window shows the last of them.
+      if (number == cpmSaveRecord && pace > 0) queue_->Pace(cpmSaveRecord, clock_->TickCount(), pace);
       continue;
     }
     if (timerOn && static_cast<std::int32_t>(clock_->TickCount() - nextTick) >= 0) {

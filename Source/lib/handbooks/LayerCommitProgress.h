@@ -82,6 +82,9 @@ class TCommitProgressClock {
   virtual void WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::uint32_t ms) = 0;
   // A queue whose waits this clock must end when it moves.
   virtual void Watch(const std::shared_ptr<TCommitProgressQueue>& queue) { (void)queue; }
+  // How long the window lets the records saved after the one it showed
+  // gather before it shows the next (0: it shows every record at once).
+  virtual std::uint32_t RecordPaceMs() const { return 0; }
 };
 
 // The system's monotonic clock.
@@ -132,6 +135,11 @@ class TCommitProgressQueue {
   std::uint64_t Posted();
   // Ends the current wait.
   void Wake();
+  // On an empty queue: waits until ms passed on the clock since the tick
+  // begin, or until a message of another number than paced comes (or Wake);
+  // messages of that number do not end the wait. At once on a queue that
+  // holds a message.
+  void Pace(int paced, std::uint32_t begin, std::uint32_t ms);
 
  private:
   struct TItem {
@@ -146,6 +154,8 @@ class TCommitProgressQueue {
   std::uint64_t posted_ = 0;
   int takers_ = 0;             // Take calls waiting
   std::vector<int> awaited_;   // the numbers WaitForNumber calls wait for
+  int paced_ = 0;              // the number a Pace call lets gather (0: none)
+  bool paceEnded_ = false;
   bool closed_ = false;
 };
 
