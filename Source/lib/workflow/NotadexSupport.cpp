@@ -15,6 +15,7 @@
 #include "lib/foundation/EntityLists.h"
 #include "lib/exchange/ReferenceControllers.h"
 #include "lib/exchange/SynchronizationDef.h"
+#include "lib/exchange/SynchronizationManager.h"
 #include "lib/foundation/GeneralUtils.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/SynchronizationItf.h"
@@ -727,12 +728,18 @@ void TDoSignDocument::Perform(IParamValues* params) {
   exporter->ConnectController("ПолучениеПараметра", Ptr<IController>(root));
   auto saver = Make<TSaveXMLforSign>();
   exporter->ConnectController("ЭкспортХМЛДокумента", Ptr<IController>(saver));
+  // Every document of the run is exported with these handlers and
+  // options: what the export finds for itself serves them all.
+  Ptr<TSynchronizationManager> keeping = Query<TSynchronizationManager>(exporter);
+  if (keeping) keeping->KeepSetUp(true);
   struct TExporterClear {
     Ptr<ISynchronizationManager> m;
+    Ptr<TSynchronizationManager> keeping;
     ~TExporterClear() {
+      if (keeping) keeping->KeepSetUp(false);
       if (m) m->ClearConnectionPoints();
     }
-  } exporterClear{exporter};
+  } exporterClear{exporter, keeping};
 
   Ptr<TDoSignDocument> shared = SharedSignDocument();
   if (!shared->QueryManager()) shared->Connect();
