@@ -1126,8 +1126,12 @@ void TLayerSaveCrypto::Perform(IParamValues* params) {
         std::vector<TRecordBuffer> rows;
         for (int i = 0; i < set->VisibleCount(); ++i) rows.push_back(set->VisibleBuffer(i));
         set->SetUpdateRecordTypes(types);
+        bool changed = false;  // a row left for the dataset's statements
         for (TRecordBuffer b : rows) {
-          if (set->UpdateStatusOf(b) != usInserted) continue;
+          if (set->UpdateStatusOf(b) != usInserted) {
+            changed = changed || set->UpdateStatusOf(b) != usUnmodified;
+            continue;
+          }
           const auto value = [&](const char* f) { return set->FieldByName(f)->GetBufValue(b); };
           const Variant user = value("CREATERUSER"), fuid = value("FUID"), flag = value("FLAG");
           store->Store(value("DOCUMENTDATA").AsString(), value("SIGNDATA").AsString(),
@@ -1136,8 +1140,14 @@ void TLayerSaveCrypto::Perform(IParamValues* params) {
           set->SetUpdateStatus(b, usUnmodified);
           pending->Stored.emplace_back(set, b);
         }
-        // The flags of invalidated signatures by the dataset's statement.
-        ApplyScriptUpdates(*set, *qm);
+        // The flags of invalidated signatures by the dataset's statement;
+        // with no such row it would only clear the parameters.
+        if (changed) {
+          ApplyScriptUpdates(*set, *qm);
+        } else {
+          qm->ResetParams();
+          qm->ClearParamValues();
+        }
       }
     } catch (...) {
       pending->Finish(false);
