@@ -516,6 +516,35 @@ TEST_F(SynchronizationExportDbTest, ParametersAreAskedOncePerExport) {
   EXPECT_TRUE(cachedNamesListed);
 }
 
+// A caller exporting records one at a time keeps the set-up between the
+// exports: the same documents, the parameters asked once; other options
+// drop it, and so does turning it off.
+TEST_F(SynchronizationExportDbTest, AKeptSetUpServesTheNextExportsUntilOptionsChangeOrItIsOff) {
+  Ptr<ILayer> layer = Open("Бюджет.Заявки", {"Номер"}, {"З-002"});
+  TExportRun run;
+  run.Fields("Номер,Дата,Сумма,ID");
+  Ptr<TSynchronizationManager> manager = Query<TSynchronizationManager>(run.Manager);
+  ASSERT_TRUE(manager);
+  const std::string whole = "<Объект Номер=\"З-002\" Дата=\"01.02.2024\" Сумма=\"42000\" ID=\"11002\"/>";
+  const std::string readOnlyLeftOut = "<Объект Номер=\"З-002\" Дата=\"01.02.2024\" Сумма=\"42000\"/>";
+  const auto object = [&] { return run.Docs.back().Doc->DocumentElement()->FirstChild()->Xml(); };
+  manager->KeepSetUp(true);
+  run.Export(layer);
+  EXPECT_EQ(object(), whole);
+  run.Export(layer);
+  EXPECT_EQ(object(), whole);
+  EXPECT_EQ(run.RootNameAsked, 1);
+  run.Export(layer, {{"ИсключитьТолькоДляЧтения", Variant(true)}});
+  EXPECT_EQ(object(), readOnlyLeftOut);
+  EXPECT_EQ(run.RootNameAsked, 2);
+  manager->KeepSetUp(false);
+  run.Export(layer);
+  run.Export(layer);
+  EXPECT_EQ(object(), whole);
+  EXPECT_EQ(run.RootNameAsked, 4);
+  EXPECT_EQ(run.Docs.size(), 5u);
+}
+
 TEST_F(SynchronizationExportDbTest, MissingLayerAndMissingRootName) {
   TExportRun run;
   Ptr<IParamValues> empty = NewParams();

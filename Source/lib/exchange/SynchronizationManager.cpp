@@ -193,10 +193,6 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
   Ptr<ILayer> layer = LayerParam(params, kLayerParam);
   Ptr<TLayersManager> manager = FindLayersManager();
   enumStore_ = manager ? &manager->GetEnumStore() : nullptr;
-  enums_.clear();
-  enumNames_.clear();
-  plans_.clear();
-  fieldLists_.clear();
   errorText_.clear();
   exportedKeys_.clear();
   notes_.clear();
@@ -206,6 +202,9 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
   deepExport_ = params->CheckValue("ТипЭкспорта") && params->AsBoolean("ТипЭкспорта");
   excludeNonCopyable_ = params->CheckValue("ИсключитьНекопируемыеПоля") && params->AsBoolean("ИсключитьНекопируемыеПоля");
   excludeReadOnly_ = params->CheckValue("ИсключитьТолькоДляЧтения") && params->AsBoolean("ИсключитьТолькоДляЧтения");
+  const TSetUpOptions options{deepExport_, excludeReadOnly_, excludeNonCopyable_, enumStore_};
+  if (!setUpKept_ || !keepSetUp_ || !(options == keptOptions_)) DropSetUp();
+  keptOptions_ = options;
   const bool oneFile =
       params->CheckValue("ЭкспортироватьВОдинФайл") && params->AsBoolean("ЭкспортироватьВОдинФайл");
   // The record the layer's cursor stands on only (the records it links
@@ -213,12 +212,16 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
   const bool currentOnly = params->CheckValue("ТолькоТекущаяЗапись") && params->AsBoolean("ТолькоТекущаяЗапись");
   auto finish = [&] {
     enumStore_ = nullptr;
-    enums_.clear();
-    enumNames_.clear();
-    plans_.clear();
-    fieldLists_.clear();
     fieldBag_ = nullptr;
-    paramCache_->Clear();
+    if (keepSetUp_) {
+      setUpKept_ = true;
+    } else {
+      enums_.clear();
+      enumNames_.clear();
+      plans_.clear();
+      fieldLists_.clear();
+      paramCache_->Clear();
+    }
     if (keyless_ > 0) Note("записей без натурального ключа: " + std::to_string(keyless_));
     if (notesLeftOut_ > 0) notes_.push_back("и ещё замечаний: " + std::to_string(notesLeftOut_));
     Ptr<IParamValues> after = NewParams({{"Статус", Variant(!errorText_.empty())},
@@ -233,6 +236,22 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
     throw;
   }
   finish();
+}
+
+void TSynchronizationManager::KeepSetUp(bool keep) {
+  if (!keep && setUpKept_) DropSetUp();
+  keepSetUp_ = keep;
+}
+
+void TSynchronizationManager::DropSetUp() {
+  enums_.clear();
+  enumNames_.clear();
+  plans_.clear();
+  fieldLists_.clear();
+  // The answers an earlier export kept; what a caller put in the cache
+  // before the first export stays for it.
+  if (setUpKept_) paramCache_->Clear();
+  setUpKept_ = false;
 }
 
 Ptr<IXmlDocument> TSynchronizationManager::NewDocument(ILayer* layer) {

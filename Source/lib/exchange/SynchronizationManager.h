@@ -55,6 +55,14 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   Variant GetParam(const std::string& name, const Variant& defaultValue) override;
   Ptr<ILayer> GetCachedData(const std::string& alias, IVariables* context) override;
 
+  // Keeps what an export finds for its own use (the built-in handlers'
+  // field lists, the field plans, the enumerations' names and the
+  // parameters' answers) from one ExportData to the next while on: for a
+  // caller that exports records one at a time with the same handlers (the
+  // documents of one signing run), as one export of them all would keep it.
+  // An export with other options drops it; off drops it.
+  void KeepSetUp(bool keep);
+
   bool ResetRequired() const { return resetRequired_; }
   bool StopOnError() const { return stopOnError_; }
 
@@ -188,6 +196,18 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
     std::string list;
   };
   std::vector<TFieldListAnswer> fieldLists_;
+  // KeepSetUp: whether it is on, whether the set-up above (and the
+  // parameters' answers) came from an earlier export, and that export's
+  // options and enumeration store, which the kept set-up depends on.
+  struct TSetUpOptions {
+    bool deep = false, readOnly = false, nonCopyable = false;
+    TEnumStore* enums = nullptr;
+    bool operator==(const TSetUpOptions&) const = default;
+  };
+  bool keepSetUp_ = false;
+  bool setUpKept_ = false;
+  TSetUpOptions keptOptions_;
+  void DropSetUp();
   // The bag of "ОбработатьСсылку", used again while no handler answered in
   // it (taken while in use, so that a nested record makes its own).
   Ptr<IParamValues> fieldBag_;

@@ -15,6 +15,7 @@
 #include "lib/foundation/EntityLists.h"
 #include "lib/exchange/ReferenceControllers.h"
 #include "lib/exchange/SynchronizationDef.h"
+#include "lib/exchange/SynchronizationManager.h"
 #include "lib/foundation/GeneralUtils.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/SynchronizationItf.h"
@@ -727,12 +728,18 @@ void TDoSignDocument::Perform(IParamValues* params) {
   exporter->ConnectController("ПолучениеПараметра", Ptr<IController>(root));
   auto saver = Make<TSaveXMLforSign>();
   exporter->ConnectController("ЭкспортХМЛДокумента", Ptr<IController>(saver));
+  // Every document of the run is exported with these handlers and
+  // options: what the export finds for itself serves them all.
+  Ptr<TSynchronizationManager> keeping = Query<TSynchronizationManager>(exporter);
+  if (keeping) keeping->KeepSetUp(true);
   struct TExporterClear {
     Ptr<ISynchronizationManager> m;
+    Ptr<TSynchronizationManager> keeping;
     ~TExporterClear() {
+      if (keeping) keeping->KeepSetUp(false);
       if (m) m->ClearConnectionPoints();
     }
-  } exporterClear{exporter};
+  } exporterClear{exporter, keeping};
 
   Ptr<TDoSignDocument> shared = SharedSignDocument();
   if (!shared->QueryManager()) shared->Connect();
@@ -1119,8 +1126,12 @@ void TLayerSaveCrypto::Perform(IParamValues* params) {
         std::vector<TRecordBuffer> rows;
         for (int i = 0; i < set->VisibleCount(); ++i) rows.push_back(set->VisibleBuffer(i));
         set->SetUpdateRecordTypes(types);
+        bool changed = false;  // a row left for the dataset's statements
         for (TRecordBuffer b : rows) {
-          if (set->UpdateStatusOf(b) != usInserted) continue;
+          if (set->UpdateStatusOf(b) != usInserted) {
+            changed = changed || set->UpdateStatusOf(b) != usUnmodified;
+            continue;
+          }
           const auto value = [&](const char* f) { return set->FieldByName(f)->GetBufValue(b); };
           const Variant user = value("CREATERUSER"), fuid = value("FUID"), flag = value("FLAG");
           store->Store(value("DOCUMENTDATA").AsString(), value("SIGNDATA").AsString(),
@@ -1129,8 +1140,14 @@ void TLayerSaveCrypto::Perform(IParamValues* params) {
           set->SetUpdateStatus(b, usUnmodified);
           pending->Stored.emplace_back(set, b);
         }
-        // The flags of invalidated signatures by the dataset's statement.
-        ApplyScriptUpdates(*set, *qm);
+        // The flags of invalidated signatures by the dataset's statement;
+        // with no such row it would only clear the parameters.
+        if (changed) {
+          ApplyScriptUpdates(*set, *qm);
+        } else {
+          qm->ResetParams();
+          qm->ClearParamValues();
+        }
       }
     } catch (...) {
       pending->Finish(false);
