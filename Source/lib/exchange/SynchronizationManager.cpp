@@ -202,6 +202,8 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
   notes_.clear();
   notesLeftOut_ = 0;
   keyless_ = 0;
+  fieldsWritten_.clear();
+  othersAsked_ = false;
   if (params->CheckValue("ОстановитьсяНаОшибку")) stopOnError_ = params->AsBoolean("ОстановитьсяНаОшибку");
   deepExport_ = params->CheckValue("ТипЭкспорта") && params->AsBoolean("ТипЭкспорта");
   excludeNonCopyable_ = params->CheckValue("ИсключитьНекопируемыеПоля") && params->AsBoolean("ИсключитьНекопируемыеПоля");
@@ -331,10 +333,17 @@ void TSynchronizationManager::ExportLayerRecord(IXmlElement* element, ILayer* la
   Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
   const auto key = std::make_pair(fields.get(), nonCopyable.empty() ? list : list + ";" + Join(nonCopyable, ","));
   auto plan = plans_.find(key);
-  if (plan == plans_.end()) plan = plans_.emplace(key, FieldPlan(layer, fields, list, nonCopyable)).first;
+  if (plan == plans_.end()) {
+    plan = plans_.emplace(key, FieldPlan(layer, fields, list, nonCopyable)).first;
+    for (const TPlannedField& field : plan->second.written) {
+      fieldsWritten_.insert(field.name);
+      if (field.linkAnswers) othersAsked_ = true;
+    }
+  }
   // The link handler is asked for a field it may answer for, and for
   // every field while any other handler listens.
   const bool linksByPlan = OnlyListenersOf<TGetLayerLinkData>("ОбработатьСсылку");
+  if (!linksByPlan) othersAsked_ = true;
   std::string nulls;
   for (const TPlannedField& field : plan->second.written)
     ExportLayerRecordField(element, layer, field, !linksByPlan || field.linkAnswers, nulls);
@@ -343,7 +352,31 @@ void TSynchronizationManager::ExportLayerRecord(IXmlElement* element, ILayer* la
 }
 
 
-std::string TSynchronizationManager::FieldList(ILayer* layer, const Ptr<ILayerDescription>& description) {
+bool TSynchronizationManager::PlannedFields(ILayer* layer, std::vector<std::string>& names) {
+  names.clear();
+  Ptr<ILayerDescription> description = layer ? layer->GetDescription() : nullptr;
+  if (!description || !OnlyListenersOf<void>("ОпределитьЗаголовок") ||
+      !OnlyListenersOf<TGetLayerLinkData>("ОбработатьСсылку"))
+    return false;
+  // A failure here is left to the export, which raises it where it did.
+  TFieldPlan plan;
+  try {
+    bool builtIn = false;
+    const std::string list = FieldList(layer, description, &builtIn);
+    if (!builtIn) return false;
+    plan = FieldPlan(layer, description->GetFieldsDescription(), list, {});
+  } catch (const std::exception&) {
+    return false;
+  }
+  for (const TPlannedField& field : plan.written) {
+    if (field.linkAnswers) return false;
+    names.push_back(field.name);
+  }
+  return true;
+}
+
+std::string TSynchronizationManager::FieldList(ILayer* layer, const Ptr<ILayerDescription>& description,
+                                               bool* builtInOut) {
   // The built-in handlers: which they are, in their order, and whether
   // the layer's caption is asked.
   std::vector<Ptr<IController>> handlers;
@@ -363,6 +396,7 @@ std::string TSynchronizationManager::FieldList(ILayer* layer, const Ptr<ILayerDe
   } else {
     builtIn = false;
   }
+  if (builtInOut) *builtInOut = builtIn;
   const bool hasCaption = builtIn && captionAsked && layer->GetCaption();
   const auto same = [&](const TFieldListAnswer& a) {
     if (a.description != description || a.hasCaption != hasCaption || a.handlers.size() != handlers.size()) return false;
