@@ -22,6 +22,7 @@
 #include "platform/host/Variables.h"
 #include "platform/servers/DataSetStream.h"
 #include "platform/text/Text.h"
+#include "platform/xml/XmlText.h"
 
 namespace vt {
 
@@ -485,9 +486,8 @@ std::string TSynchronizationManager::EnumName(int enumId, const std::string& tex
 void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILayer* layer, const TPlannedField& planned,
                                                      bool askLinks, std::string& nulls) {
   const std::string& name = planned.name;
-  const int enumId = planned.enumId;
   if (!askLinks) {
-    WriteFieldValue(element, layer, name, enumId, nulls);
+    WriteFieldValue(element, layer, planned, nulls);
     return;
   }
   // The bag of the last field again, while its handlers left it as it was
@@ -544,18 +544,34 @@ void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILaye
     noteReplaced();
     return;
   }
-  WriteFieldValue(element, layer, name, enumId, nulls);
+  WriteFieldValue(element, layer, planned, nulls);
 }
 
-void TSynchronizationManager::WriteFieldValue(IXmlElement* element, ILayer* layer, const std::string& name, int enumId,
+TField* TSynchronizationManager::PlannedFieldOf(TStaticSet& data, const TPlannedField& planned) {
+  // The field found before, while the dataset holds it at its place under
+  // its name (compared as pointers first: a field gone is not touched).
+  if (planned.data == &data && planned.field && planned.index >= 0 && planned.index < data.FieldCount() &&
+      data.Fields(planned.index) == planned.field && planned.field->FieldName() == planned.name)
+    return planned.field;
+  TField* field = data.FindField(planned.name);
+  planned.data = &data;
+  planned.field = field;
+  planned.index = field ? field->Index() : -1;
+  return field;
+}
+
+void TSynchronizationManager::WriteFieldValue(IXmlElement* element, ILayer* layer, const TPlannedField& planned,
                                               std::string& nulls) {
+  const std::string& name = planned.name;
+  const int enumId = planned.enumId;
   bool replaced = false;
   auto noteReplaced = [&] {
     if (replaced)
       Note("слой \"" + layer->GetAlias() + "\", поле \"" + name + "\" " + RecordName(*layer) +
            ": управляющие символы заменены пробелами");
   };
-  TField* field = layer->GetData() ? layer->GetData()->FindField(name) : nullptr;
+  TStaticSet* data = layer->GetData();
+  TField* field = data ? PlannedFieldOf(*data, planned) : nullptr;
   if (!field) return;
   const auto null = [&] {
     if (!nulls.empty()) nulls += ',';
@@ -575,17 +591,19 @@ void TSynchronizationManager::WriteFieldValue(IXmlElement* element, ILayer* laye
   // Any other field's text, read once: an empty one counts as null.
   std::string text = field->AsString();
   if (text.empty()) return null();
+  // The plan found the name an XML name, and a record writes each of its
+  // fields once.
   if (enumId > 0) {
-    element->SetAttribute(name, PlainText(EnumName(enumId, text), replaced));
+    AppendNewAttribute(*element, name, PlainText(EnumName(enumId, text), replaced));
     noteReplaced();
     return;
   }
   const Variant value = field->Value();
   if (value.type() == VarType::Float || value.type() == VarType::Currency) {
-    element->SetAttribute(name, DecimalText(value.AsDouble()));
+    AppendNewAttribute(*element, name, DecimalText(value.AsDouble()));
     return;
   }
-  element->SetAttribute(name, PlainText(std::move(text), replaced));
+  AppendNewAttribute(*element, name, PlainText(std::move(text), replaced));
   noteReplaced();
 }
 

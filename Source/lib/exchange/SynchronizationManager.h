@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "lib/foundation/LayerDescriptionItf.h"
@@ -137,7 +138,9 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
                               std::string& nulls);
   // The field's own value (no handler asked): an attribute, a child
   // element of a blob, or its name added to nulls.
-  void WriteFieldValue(IXmlElement* element, ILayer* layer, const std::string& name, int enumId, std::string& nulls);
+  void WriteFieldValue(IXmlElement* element, ILayer* layer, const TPlannedField& planned, std::string& nulls);
+  // The dataset's field of the planned field (nil: none).
+  static TField* PlannedFieldOf(TStaticSet& data, const TPlannedField& planned);
   // Whether firing the event runs nothing but listeners of the class T
   // (or nothing at all; T void: nothing at all): its delegate is the
   // framework's own, which runs its listeners and does nothing else.
@@ -158,7 +161,7 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   void Note(const std::string& text);
 
   Ptr<IParamValues> paramCache_;
-  std::set<std::string> exportedKeys_;
+  std::unordered_set<std::string> exportedKeys_;
   // Field names already found fit to be written (an XML name, not the
   // null list's): checked once each.
   std::set<std::string, std::less<>> xmlNames_;
@@ -190,6 +193,10 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
     // tells from the description); a handler of any other class is
     // always asked.
     bool linkAnswers = true;
+    // The field found in a dataset before, at its index there.
+    mutable const TStaticSet* data = nullptr;
+    mutable TField* field = nullptr;
+    mutable int index = -1;
   };
   struct TFieldPlan {
     Ptr<ILayerFieldsDescription> fields;
