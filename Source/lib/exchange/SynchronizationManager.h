@@ -18,7 +18,6 @@
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "lib/foundation/LayerDescriptionItf.h"
@@ -161,7 +160,7 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   void Note(const std::string& text);
 
   Ptr<IParamValues> paramCache_;
-  std::unordered_set<std::string> exportedKeys_;
+  std::set<std::string> exportedKeys_;
   // Field names already found fit to be written (an XML name, not the
   // null list's): checked once each.
   std::set<std::string, std::less<>> xmlNames_;
