@@ -577,19 +577,21 @@ void TSynchronizationManager::WriteFieldValue(IXmlElement* element, ILayer* laye
     if (!nulls.empty()) nulls += ',';
     nulls += name;
   };
-  if (field->IsNull()) return null();
+  // The field's value, read once (its null test and its text read it).
+  const Variant value = field->Value();
+  if (value.IsClear()) return null();
   if (IsBlob(*field)) {
     Ptr<IXmlDocument> doc = element->OwnerDocument();
     Ptr<IXmlElement> child = doc->CreateElement(name);
     element->AppendChild(child);
-    Ptr<IDataStream> stream = NewDataStream(field->AsString());
+    Ptr<IDataStream> stream = NewDataStream(value.AsString());
     std::string text;
     StreamToText(stream.get(), text);
     child->SetText(text);
     return;
   }
-  // Any other field's text, read once: an empty one counts as null.
-  std::string text = field->AsString();
+  // Any other field's text: an empty one counts as null.
+  std::string text = value.AsString();
   if (text.empty()) return null();
   // The plan found the name an XML name, and a record writes each of its
   // fields once.
@@ -598,7 +600,6 @@ void TSynchronizationManager::WriteFieldValue(IXmlElement* element, ILayer* laye
     noteReplaced();
     return;
   }
-  const Variant value = field->Value();
   if (value.type() == VarType::Float || value.type() == VarType::Currency) {
     AppendNewAttribute(*element, name, DecimalText(value.AsDouble()));
     return;
