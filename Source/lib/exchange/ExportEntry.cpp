@@ -57,12 +57,13 @@ Ptr<IController> Handler(std::function<void(IParamValues*)> fn) { return Make<TE
 // on its event (a script, a user's controller or a handler elsewhere keeps
 // the whole read), the layer is a stored one read by the database's data
 // access, its description has no formulas, scripts, classifier level
-// fields or fields of other kinds, and the export's field list, caption
-// and links are answered by the built-in handlers alone. After the open,
-// its rows must have been formed by the post-filter alone and that filter
-// must have named only fields read; after the export, its records must
-// have written only fields read. Otherwise the layer is opened and
-// exported again with every field, as it always was.
+// fields, fields of several columns or fields of other kinds, and the
+// export's field list, caption and links are answered by the built-in
+// handlers alone. After the open, its rows must have been formed by the
+// post-filter alone and that filter must have named only fields read;
+// after the export, its records must have written only fields read.
+// Otherwise the layer is opened and exported again with every field, as
+// it always was.
 
 // The class of an object, demangled, with its namespaces.
 std::string FullClassName(const void* object, const std::type_info& type) {
@@ -183,7 +184,9 @@ std::vector<std::string> NarrowedRead(TLayersManager& manager, ILayer& layer, TS
   for (fields->First(); !fields->GetEOF(); fields->Next()) {
     const int role = fields->GetFieldRole();
     const int type = fields->GetFieldType();
-    if (!Trim(fields->GetFormula()).empty()) return {};
+    // A field of several columns is read whole only (the narrowed read
+    // maps a field by its one column).
+    if (!Trim(fields->GetFormula()).empty() || fields->IsLongField()) return {};
     if (role == 3 && (type == 14 || type == 19)) continue;  // a detail, never selected
     if (role < -1 || role > 2) return {};
     if (role >= 0 && !isRead(fields->GetFieldName())) ++left;
