@@ -9,11 +9,11 @@
 #include <string>
 #include <typeinfo>
 
+#include "lib/controllers/LayerFilterController.h"
 #include "lib/exchange/FormatXml.h"
 #include "lib/exchange/ReferenceControllers.h"
 #include "lib/exchange/SynchronizationDef.h"
 #include "lib/exchange/SynchronizationManager.h"
-#include "lib/controllers/LayerFilterController.h"
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/foundation/ControllerConnections.h"
 #include "lib/foundation/LayerDataAccessItf.h"
@@ -24,9 +24,9 @@
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/LayersManagerEntry.h"
 #include "platform/conditions/Conditions.h"
-#include "platform/host/Variables.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ObjectFactory.h"
+#include "platform/host/Variables.h"
 #include "platform/text/Text.h"
 #include "platform/xml/XmlText.h"
 
@@ -205,7 +205,8 @@ bool NarrowedReadHolds(ILayer& layer, const std::vector<std::string>& read) {
     return std::any_of(read.begin(), read.end(), [&](const std::string& r) { return SameText(r, name); });
   };
   Ptr<IList> steps = Make<TArrayList>();
-  Ptr<IParamValues> describe = NewParams({{"Описание", Variant(steps)}, {kLayerParam, Variant(static_cast<IInterface*>(&layer))}});
+  Ptr<IParamValues> describe =
+      NewParams({{"Описание", Variant(steps)}, {kLayerParam, Variant(static_cast<IInterface*>(&layer))}});
   layer.FireEvent(kCalcPipelineEvent, describe.get());
   for (int i = 0; i < steps->Count(); ++i) {
     Ptr<IPipelineControllerDef> step = steps->Get(i).AsItf<IPipelineControllerDef>();
@@ -238,8 +239,8 @@ struct TExported {
 
 // The formatted document of the layer's rows, as it goes to a file; the
 // exporter's handlers are connected.
-TExported ExportLayer(const Ptr<ISynchronizationManager>& exporter, const Ptr<ILayer>& layer,
-                      const std::vector<std::string>* read) {
+TExported ExportOpenedLayer(const Ptr<ISynchronizationManager>& exporter, const Ptr<ILayer>& layer,
+                            const std::vector<std::string>* read) {
   TExported out;
   Ptr<IXmlDocument> document;
   exporter->ConnectController("ЭкспортХМЛДокумента", Handler([&document](IParamValues* p) {
@@ -313,7 +314,7 @@ std::string ExportRows(TLayersManager& manager, const std::string& alias, const 
     extra->SetValue(kSolverNeededFieldsParam, Variant(Join(read, ",")));
     Ptr<ILayer> layer = OpenLayerWhere(manager, made, alias, names, texts, extra.get());
     if (NarrowedReadHolds(*layer, read)) {
-      TExported done = ExportLayer(exporter, layer, &read);
+      TExported done = ExportOpenedLayer(exporter, layer, &read);
       if (done.withinRead) {
         records = done.records;
         notes = std::move(done.notes);
@@ -326,7 +327,7 @@ std::string ExportRows(TLayersManager& manager, const std::string& alias, const 
     exporter = NewExporter();
   }
   Ptr<ILayer> layer = OpenLayerWhere(manager, made, alias, names, texts, nullptr);
-  TExported done = ExportLayer(exporter, layer, nullptr);
+  TExported done = ExportOpenedLayer(exporter, layer, nullptr);
   records = done.records;
   notes = std::move(done.notes);
   return std::move(done.bytes);
