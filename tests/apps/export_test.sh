@@ -67,6 +67,14 @@ check "$dir/one.xml" "З-002"
 "$vantor" --db "$db" export Бюджет.Заявки --where Номер=З-002 >"$dir/stdout.xml" || fail "export to standard output exited $?"
 cmp -s "$dir/one.xml" "$dir/stdout.xml" || fail "standard output differs from the file"
 
+# The export reads only the fields it writes where nothing else may read
+# the others; a rights filter naming one it does not write has them all
+# read: petrov, an economist, gets the request the filter leaves him.
+"$vantor" --db "$db" edit Платформа.Права.ПраваГруппНаСлои --where ID=8780604 \
+  --set "Фильтр=CreaterUser = 'SYSDBA' and Состояние = 1" >/dev/null || fail "edit of the rights filter exited $?"
+"$vantor" --db "$db" --user petrov export Бюджет.Заявки --out "$dir/rights.xml" >/dev/null || fail "export as petrov exited $?"
+check "$dir/rights.xml" "З-002"
+
 # No row found: the root alone.
 text=$("$vantor" --db "$db" export Бюджет.Заявки --where Номер=Нет --out "$dir/none.xml") || fail "export of no rows exited $?"
 echo "$text" | grep -q '^exported records: 0$' || fail "no rows: $text"

@@ -22,6 +22,7 @@
 #include "platform/host/Variables.h"
 #include "platform/servers/DataSetStream.h"
 #include "platform/text/Text.h"
+#include "platform/xml/XmlText.h"
 
 namespace vt {
 
@@ -198,6 +199,8 @@ void TSynchronizationManager::ExportData(IParamValues* params) {
   notes_.clear();
   notesLeftOut_ = 0;
   keyless_ = 0;
+  fieldsWritten_.clear();
+  othersAsked_ = false;
   if (params->CheckValue("ОстановитьсяНаОшибку")) stopOnError_ = params->AsBoolean("ОстановитьсяНаОшибку");
   deepExport_ = params->CheckValue("ТипЭкспорта") && params->AsBoolean("ТипЭкспорта");
   excludeNonCopyable_ = params->CheckValue("ИсключитьНекопируемыеПоля") && params->AsBoolean("ИсключитьНекопируемыеПоля");
@@ -350,10 +353,17 @@ void TSynchronizationManager::ExportLayerRecord(IXmlElement* element, ILayer* la
   Ptr<ILayerFieldsDescription> fields = description ? description->GetFieldsDescription() : nullptr;
   const auto key = std::make_pair(fields.get(), nonCopyable.empty() ? list : list + ";" + Join(nonCopyable, ","));
   auto plan = plans_.find(key);
-  if (plan == plans_.end()) plan = plans_.emplace(key, FieldPlan(layer, fields, list, nonCopyable)).first;
+  if (plan == plans_.end()) {
+    plan = plans_.emplace(key, FieldPlan(layer, fields, list, nonCopyable)).first;
+    for (const TPlannedField& field : plan->second.written) {
+      fieldsWritten_.insert(field.name);
+      if (field.linkAnswers) othersAsked_ = true;
+    }
+  }
   // The link handler is asked for a field it may answer for, and for
   // every field while any other handler listens.
   const bool linksByPlan = OnlyListenersOf<TGetLayerLinkData>("ОбработатьСсылку");
+  if (!linksByPlan) othersAsked_ = true;
   std::string nulls;
   for (const TPlannedField& field : plan->second.written)
     ExportLayerRecordField(element, layer, field, !linksByPlan || field.linkAnswers, nulls);
@@ -362,7 +372,31 @@ void TSynchronizationManager::ExportLayerRecord(IXmlElement* element, ILayer* la
 }
 
 
-std::string TSynchronizationManager::FieldList(ILayer* layer, const Ptr<ILayerDescription>& description) {
+bool TSynchronizationManager::PlannedFields(ILayer* layer, std::vector<std::string>& names) {
+  names.clear();
+  Ptr<ILayerDescription> description = layer ? layer->GetDescription() : nullptr;
+  if (!description || !OnlyListenersOf<void>("ОпределитьЗаголовок") ||
+      !OnlyListenersOf<TGetLayerLinkData>("ОбработатьСсылку"))
+    return false;
+  // A failure here is left to the export, which raises it where it did.
+  TFieldPlan plan;
+  try {
+    bool builtIn = false;
+    const std::string list = FieldList(layer, description, &builtIn);
+    if (!builtIn) return false;
+    plan = FieldPlan(layer, description->GetFieldsDescription(), list, {});
+  } catch (const std::exception&) {
+    return false;
+  }
+  for (const TPlannedField& field : plan.written) {
+    if (field.linkAnswers) return false;
+    names.push_back(field.name);
+  }
+  return true;
+}
+
+std::string TSynchronizationManager::FieldList(ILayer* layer, const Ptr<ILayerDescription>& description,
+                                               bool* builtInOut) {
   // The built-in handlers: which they are, in their order, and whether
   // the layer's caption is asked.
   std::vector<Ptr<IController>> handlers;
@@ -382,6 +416,7 @@ std::string TSynchronizationManager::FieldList(ILayer* layer, const Ptr<ILayerDe
   } else {
     builtIn = false;
   }
+  if (builtInOut) *builtInOut = builtIn;
   const bool hasCaption = builtIn && captionAsked && layer->GetCaption();
   const auto same = [&](const TFieldListAnswer& a) {
     if (a.description != description || a.hasCaption != hasCaption || a.handlers.size() != handlers.size()) return false;
@@ -470,9 +505,8 @@ std::string TSynchronizationManager::EnumName(int enumId, const std::string& tex
 void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILayer* layer, const TPlannedField& planned,
                                                      bool askLinks, std::string& nulls) {
   const std::string& name = planned.name;
-  const int enumId = planned.enumId;
   if (!askLinks) {
-    WriteFieldValue(element, layer, name, enumId, nulls);
+    WriteFieldValue(element, layer, planned, nulls);
     return;
   }
   // The bag of the last field again, while its handlers left it as it was
@@ -529,48 +563,67 @@ void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILaye
     noteReplaced();
     return;
   }
-  WriteFieldValue(element, layer, name, enumId, nulls);
+  WriteFieldValue(element, layer, planned, nulls);
 }
 
-void TSynchronizationManager::WriteFieldValue(IXmlElement* element, ILayer* layer, const std::string& name, int enumId,
+TField* TSynchronizationManager::PlannedFieldOf(TStaticSet& data, const TPlannedField& planned) {
+  // The field found before, while the dataset holds it at its place under
+  // its name (compared as pointers first: a field gone is not touched).
+  if (planned.data == &data && planned.field && planned.index >= 0 && planned.index < data.FieldCount() &&
+      data.Fields(planned.index) == planned.field && planned.field->FieldName() == planned.name)
+    return planned.field;
+  TField* field = data.FindField(planned.name);
+  planned.data = &data;
+  planned.field = field;
+  planned.index = field ? field->Index() : -1;
+  return field;
+}
+
+void TSynchronizationManager::WriteFieldValue(IXmlElement* element, ILayer* layer, const TPlannedField& planned,
                                               std::string& nulls) {
+  const std::string& name = planned.name;
+  const int enumId = planned.enumId;
   bool replaced = false;
   auto noteReplaced = [&] {
     if (replaced)
       Note("слой \"" + layer->GetAlias() + "\", поле \"" + name + "\" " + RecordName(*layer) +
            ": управляющие символы заменены пробелами");
   };
-  TField* field = layer->GetData() ? layer->GetData()->FindField(name) : nullptr;
+  TStaticSet* data = layer->GetData();
+  TField* field = data ? PlannedFieldOf(*data, planned) : nullptr;
   if (!field) return;
   const auto null = [&] {
     if (!nulls.empty()) nulls += ',';
     nulls += name;
   };
-  if (field->IsNull()) return null();
+  // The field's value, read once (its null test and its text read it).
+  const Variant value = field->Value();
+  if (value.IsClear()) return null();
   if (IsBlob(*field)) {
     Ptr<IXmlDocument> doc = element->OwnerDocument();
     Ptr<IXmlElement> child = doc->CreateElement(name);
     element->AppendChild(child);
-    Ptr<IDataStream> stream = NewDataStream(field->AsString());
+    Ptr<IDataStream> stream = NewDataStream(value.AsString());
     std::string text;
     StreamToText(stream.get(), text);
     child->SetText(text);
     return;
   }
-  // Any other field's text, read once: an empty one counts as null.
-  std::string text = field->AsString();
+  // Any other field's text: an empty one counts as null.
+  std::string text = value.AsString();
   if (text.empty()) return null();
+  // The plan found the name an XML name, and a record writes each of its
+  // fields once.
   if (enumId > 0) {
-    element->SetAttribute(name, PlainText(EnumName(enumId, text), replaced));
+    AppendNewAttribute(*element, name, PlainText(EnumName(enumId, text), replaced));
     noteReplaced();
     return;
   }
-  const Variant value = field->Value();
   if (value.type() == VarType::Float || value.type() == VarType::Currency) {
-    element->SetAttribute(name, DecimalText(value.AsDouble()));
+    AppendNewAttribute(*element, name, DecimalText(value.AsDouble()));
     return;
   }
-  element->SetAttribute(name, PlainText(std::move(text), replaced));
+  AppendNewAttribute(*element, name, PlainText(std::move(text), replaced));
   noteReplaced();
 }
 

@@ -63,6 +63,19 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   // An export with other options drops it; off drops it.
   void KeepSetUp(bool keep);
 
+  // The fields a record of the layer writes, as the next export will plan
+  // them, where the export reads nothing else of the record but its ID and
+  // natural key: the built-in field list and system fields alone answer
+  // the field list, nobody answers the caption, and the link handler, if
+  // any, is the built-in one and answers for none of the fields. False
+  // otherwise, and for a list the export would refuse (it raises then).
+  bool PlannedFields(ILayer* layer, std::vector<std::string>& names);
+  // What the last export read of its records: the fields its plans wrote;
+  // others: a handler beside the built-in link handler was asked for them
+  // (it may read any field).
+  const std::set<std::string>& FieldsWritten() const { return fieldsWritten_; }
+  bool OthersAskedForFields() const { return othersAsked_; }
+
   bool ResetRequired() const { return resetRequired_; }
   bool StopOnError() const { return stopOnError_; }
 
@@ -123,7 +136,8 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   // description, whether the layer has a caption and what they answered
   // before: while they alone listen, an answer of theirs serves again for
   // the same description and caption.
-  std::string FieldList(ILayer* layer, const Ptr<ILayerDescription>& description);
+  // builtIn: whether the built-in handlers alone answered.
+  std::string FieldList(ILayer* layer, const Ptr<ILayerDescription>& description, bool* builtIn = nullptr);
   // One field of the plan; nulls gathers the names of the record's empty
   // fields, written after the last field.
   struct TPlannedField;
@@ -131,7 +145,9 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
                               std::string& nulls);
   // The field's own value (no handler asked): an attribute, a child
   // element of a blob, or its name added to nulls.
-  void WriteFieldValue(IXmlElement* element, ILayer* layer, const std::string& name, int enumId, std::string& nulls);
+  void WriteFieldValue(IXmlElement* element, ILayer* layer, const TPlannedField& planned, std::string& nulls);
+  // The dataset's field of the planned field (nil: none).
+  static TField* PlannedFieldOf(TStaticSet& data, const TPlannedField& planned);
   // Whether firing the event runs nothing but listeners of the class T
   // (or nothing at all; T void: nothing at all): its delegate is the
   // framework's own, which runs its listeners and does nothing else.
@@ -160,6 +176,8 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   std::vector<std::string> notes_;
   int notesLeftOut_ = 0;
   int keyless_ = 0;  // records written without a natural key
+  std::set<std::string> fieldsWritten_;
+  bool othersAsked_ = false;
   bool stopOnError_ = false;
   bool deepExport_ = false;
   bool excludeNonCopyable_ = false;
@@ -182,6 +200,10 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
     // tells from the description); a handler of any other class is
     // always asked.
     bool linkAnswers = true;
+    // The field found in a dataset before, at its index there.
+    mutable const TStaticSet* data = nullptr;
+    mutable TField* field = nullptr;
+    mutable int index = -1;
   };
   struct TFieldPlan {
     Ptr<ILayerFieldsDescription> fields;

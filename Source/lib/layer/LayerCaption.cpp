@@ -26,6 +26,8 @@ Variant layerValueLayerCaption(ILayer* layer) { return Variant(static_cast<IInte
 // The caption of a detail
 
 Ptr<ILayer> TLayer::GetCaption() {
+  // Nobody to answer: no bag.
+  if (EventsDisabled() || !GetDelegate("ПолучитьСлойЗаголовка")) return nullptr;
   Ptr<IParamValues> bag = NewParams({{kDetailParam, layerValueLayerCaption(this)}});
   FireEvent("ПолучитьСлойЗаголовка", bag.get());
   if (!bag->CheckValue(kCaptionParam)) return nullptr;

@@ -16,6 +16,12 @@ class TLayersManager;
 // its rows formed by its data-forming pipeline (OpenWhere).
 Ptr<ILayer> OpenLayerWhere(TLayersManager& manager, const std::string& alias, const std::vector<std::string>& names,
                            const std::vector<std::string>& texts);
+struct IVariables;
+// The same on a layer of the alias the manager has made (not opened yet),
+// with more context values (extra, may be nil).
+Ptr<ILayer> OpenLayerWhere(TLayersManager& manager, Ptr<ILayer> made, const std::string& alias,
+                           const std::vector<std::string>& names, const std::vector<std::string>& texts,
+                           IVariables* extra);
 }  // namespace vt
 
 extern "C" {

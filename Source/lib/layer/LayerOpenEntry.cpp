@@ -871,6 +871,12 @@ Ptr<ILayer> OpenLayerWhere(TLayersManager& manager, const std::string& alias, co
   return OpenWhere(manager, alias, names, texts);
 }
 
+Ptr<ILayer> OpenLayerWhere(TLayersManager& manager, Ptr<ILayer> made, const std::string& alias,
+                           const std::vector<std::string>& names, const std::vector<std::string>& texts,
+                           IVariables* extra) {
+  return OpenMadeWhere(manager, std::move(made), alias, names, texts, extra, TOpenRows::Formed);
+}
+
 void AddFieldColumn(TStaticSet& data, std::vector<TField*>& columns, const std::string& name) {
   TField* f = data.FindField(name);
   if (f && std::find(columns.begin(), columns.end(), f) == columns.end()) columns.push_back(f);

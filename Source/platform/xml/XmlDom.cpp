@@ -1042,6 +1042,10 @@ std::string SaveElementToText(IXmlElement& element) {
   return SavedBytes(text);
 }
 
+void AppendNewAttribute(IXmlElement& element, const std::string& name, const std::string& value) {
+  ElementNode(element, "AppendNewAttribute").append_attribute(name.c_str()).set_value(value.c_str());
+}
+
 int CountChildElements(IXmlElement& parent, std::string_view name) {
   int count = 0;
   for (pugi::xml_node c : ElementNode(parent, "CountChildElements").children())

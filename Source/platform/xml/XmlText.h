@@ -20,6 +20,11 @@ void InsertTextAroundChildElements(IXmlElement& top, const std::string& text);
 // does for what no reader takes.
 std::string SaveElementToText(IXmlElement& element);
 
+// SetAttribute of an attribute the element has not got, under a name the
+// caller has found to be an XML name (IsXmlName): neither is looked for
+// again.
+void AppendNewAttribute(IXmlElement& element, const std::string& name, const std::string& value);
+
 // How many child elements of the element are named exactly name.
 int CountChildElements(IXmlElement& parent, std::string_view name);
 
