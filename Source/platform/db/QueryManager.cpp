@@ -242,11 +242,11 @@ void defineColumn(soci::session& s, soci::statement& st, const TVarInfo& v, TBou
 class TXsqlRow final : public TImplQueryManager::TFetchedRow {
  public:
   TXsqlRow(const XSQLDA& da, const std::vector<TVarInfo>& info, TBoundValue* holders)
-      : da_(da), info_(info), holders_(holders), days_(info.size()), values_(info.size()) {
+      : da_(da), info_(info), holders_(holders), kept_(info.size()), values_(info.size()) {
     for (std::size_t k = 0; k < info.size(); ++k) {
       double tens = 1;
       for (int i = 0; i > info[k].Scale; --i) tens *= 10;
-      days_[k].Tens = tens;
+      kept_[k].Tens = tens;
     }
   }
 
@@ -271,9 +271,9 @@ class TXsqlRow final : public TImplQueryManager::TFetchedRow {
     switch (info_[k].SqlType) {
       case SQL_FLOAT: return static_cast<double>(load<float>(v));
       case SQL_DOUBLE: return load<double>(v);
-      case SQL_SHORT: return load<std::int16_t>(v) / days_[k].Tens;
-      case SQL_LONG: return load<std::int32_t>(v) / days_[k].Tens;
-      case SQL_INT64: return static_cast<double>(load<std::int64_t>(v)) / days_[k].Tens;
+      case SQL_SHORT: return load<std::int16_t>(v) / kept_[k].Tens;
+      case SQL_LONG: return load<std::int32_t>(v) / kept_[k].Tens;
+      case SQL_INT64: return static_cast<double>(load<std::int64_t>(v)) / kept_[k].Tens;
       default: throw soci::soci_error("Incorrect data type for numeric conversion");
     }
   }
@@ -291,7 +291,7 @@ class TXsqlRow final : public TImplQueryManager::TFetchedRow {
   double DateTime(std::size_t k) const override {
     const XSQLVAR& v = da_.sqlvar[k];
     // Rows often repeat a date: the last one decoded is kept.
-    TDay& day = days_[k];
+    TKept& day = kept_[k];
     ISC_TIMESTAMP raw{};
     std::memcpy(&raw, v.sqldata, info_[k].SqlType == SQL_TIMESTAMP ? sizeof(ISC_TIMESTAMP) : sizeof(ISC_DATE));
     if (day.Known && std::memcmp(&raw, &day.Raw, sizeof raw) == 0) return day.Value;
@@ -368,8 +368,9 @@ class TXsqlRow final : public TImplQueryManager::TFetchedRow {
     std::memcpy(&x, v.sqldata, sizeof x);
     return x;
   }
-  struct TDay {
-    double Tens = 1;  // ten to the column's scale
+  // Per column: ten to its scale, and the last date it decoded.
+  struct TKept {
+    double Tens = 1;
     bool Known = false;
     ISC_TIMESTAMP Raw{};
     double Value = 0;
@@ -377,7 +378,7 @@ class TXsqlRow final : public TImplQueryManager::TFetchedRow {
   const XSQLDA& da_;
   const std::vector<TVarInfo>& info_;
   TBoundValue* holders_;
-  mutable std::vector<TDay> days_;
+  mutable std::vector<TKept> kept_;
   mutable std::vector<Variant> values_;
 };
 
