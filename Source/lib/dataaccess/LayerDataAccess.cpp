@@ -44,6 +44,19 @@ class TLayerRowsSink : public TImplQueryManager::TRowSink {
 
   void Row(const std::vector<Variant>& row) override {
     loader_.Row(row);
+    rowAdded();
+  }
+
+  void FetchedRow(const TImplQueryManager::TFetchedRow& row) override {
+    loader_.FetchedRow(row);
+    rowAdded();
+  }
+
+  // Ends the last slice (the caller hands it on).
+  void Finish() { loader_.Finish(); }
+
+ private:
+  void rowAdded() {
     if (sliced_ && ++pending_ >= kSliceRows) {
       loader_.Finish();
       handOn_();
@@ -56,10 +69,6 @@ class TLayerRowsSink : public TImplQueryManager::TRowSink {
     }
   }
 
-  // Ends the last slice (the caller hands it on).
-  void Finish() { loader_.Finish(); }
-
- private:
   TStaticSet& slice_;
   TDataSetLoader loader_;
   std::function<bool()> decide_;

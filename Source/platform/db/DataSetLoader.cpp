@@ -56,6 +56,26 @@ void TDataSetLoader::Columns(const std::vector<TDbColumn>& columns) {
       sectors_.push_back(f ? f->Sector() : nullptr);
     }
   }
+  // The typed setters of a sector store a value as SetBufVariant stores
+  // the column's variant, except a text into a column of another store
+  // (an empty text clears it) and a date into a currency column (which
+  // rounds it): those go as variants.
+  puts_.assign(columns.size(), TPut::Skip);
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const TSector* s = sectors_[k];
+    if (!s) continue;
+    switch (columns[k].FieldType) {
+      case TDbFieldType::Integer: puts_[k] = TPut::Integer; break;
+      case TDbFieldType::Float: puts_[k] = TPut::Real; break;
+      case TDbFieldType::String:
+        puts_[k] = s->StorageKind() == TSector::Store::Text ? TPut::Text : TPut::Variant;
+        break;
+      case TDbFieldType::Date:
+      case TDbFieldType::DateTime:
+      case TDbFieldType::Time: puts_[k] = s->DataType() == sdtCurrency ? TPut::Variant : TPut::DateTime; break;
+      default: puts_[k] = TPut::Variant; break;
+    }
+  }
   if (!updating_) {
     target_.BeginUpdate();
     updating_ = true;
@@ -79,6 +99,34 @@ void TDataSetLoader::Row(const std::vector<Variant>& row) {
   const std::size_t n = std::min(sectors_.size(), row.size());
   for (std::size_t i = 0; i < n; ++i)
     if (sectors_[i]) sectors_[i]->SetBufVariant(buf, row[i]);
+}
+
+void TDataSetLoader::FetchedRow(const TImplQueryManager::TFetchedRow& row) {
+  TRecordBuffer buf = target_.AppendBuffer(usUnmodified);
+  const std::size_t n = puts_.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const TPut put = puts_[k];
+    if (put == TPut::Skip) continue;
+    TSector& s = *sectors_[k];
+    if (put == TPut::Variant) {
+      row.Value(k, value_);
+      s.SetBufVariant(buf, value_);
+      continue;
+    }
+    // A new buffer holds nulls already; a null is still cleared as the
+    // variant's way does (Touch included).
+    if (row.IsNull(k)) {
+      s.BufClear(buf);
+      continue;
+    }
+    switch (put) {
+      case TPut::Integer: s.SetBufInteger(buf, row.Integer(k)); break;
+      case TPut::Real: s.SetBufFloat(buf, row.Real(k)); break;
+      case TPut::Text: s.SetBufString(buf, row.Text(k)); break;
+      case TPut::DateTime: s.SetBufDateTime(buf, row.DateTime(k)); break;
+      default: break;
+    }
+  }
 }
 
 void TImplQueryManager::StreamRows(const std::string& sql, IParamValues* params, TRowSink& sink) {

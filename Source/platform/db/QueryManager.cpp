@@ -232,46 +232,175 @@ void defineColumn(soci::session& s, soci::statement& st, const TVarInfo& v, TBou
   }
 }
 
-// The fetched value of a column into a variant (reusing its storage).
-void columnValue(const TVarInfo& v, TBoundValue& h, Variant& out) {
-  if (h.ind == soci::i_null) {
-    out = Variant::Null();
-    return;
+// The row the client library put into the statement's output descriptor
+// (the buffers SOCI bound to it), read in place. Values come out as SOCI's
+// conversions into the holders made them: integers of their width,
+// numerics with a scale as the integer divided by ten to the scale
+// (currency up to four decimals), dates and times through the client's
+// decoding to whole seconds, texts as fetched (a CHAR without its padding
+// blanks), blobs read whole.
+class TXsqlRow final : public TImplQueryManager::TFetchedRow {
+ public:
+  TXsqlRow(const XSQLDA& da, const std::vector<TVarInfo>& info, TBoundValue* holders)
+      : da_(da), info_(info), holders_(holders), kept_(info.size()), values_(info.size()) {
+    for (std::size_t k = 0; k < info.size(); ++k) {
+      double tens = 1;
+      for (int i = 0; i > info[k].Scale; --i) tens *= 10;
+      kept_[k].Tens = tens;
+    }
   }
-  switch (v.SqlType) {
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64:
-      if (v.Scale < 0) {
-        // Up to four decimals fit the fixed-point currency exactly.
-        out = v.Scale >= -4 ? Variant::FromCurrency(h.d) : Variant(h.d);
+
+  bool IsNull(std::size_t k) const override {
+    const XSQLVAR& v = da_.sqlvar[k];
+    if ((v.sqltype & 1) == 0 || *v.sqlind == 0) return false;
+    if (*v.sqlind == -1) return true;
+    throw soci::soci_error("Unknown state in firebird_statement_backend::exchangeData()");
+  }
+
+  std::int64_t Integer(std::size_t k) const override {
+    const XSQLVAR& v = da_.sqlvar[k];
+    switch (info_[k].SqlType) {
+      case SQL_SHORT: return load<std::int16_t>(v);
+      case SQL_LONG: return load<std::int32_t>(v);
+      default: return load<std::int64_t>(v);
+    }
+  }
+
+  double Real(std::size_t k) const override {
+    const XSQLVAR& v = da_.sqlvar[k];
+    switch (info_[k].SqlType) {
+      case SQL_FLOAT: return static_cast<double>(load<float>(v));
+      case SQL_DOUBLE: return load<double>(v);
+      case SQL_SHORT: return load<std::int16_t>(v) / kept_[k].Tens;
+      case SQL_LONG: return load<std::int32_t>(v) / kept_[k].Tens;
+      case SQL_INT64: return static_cast<double>(load<std::int64_t>(v)) / kept_[k].Tens;
+      default: throw soci::soci_error("Incorrect data type for numeric conversion");
+    }
+  }
+
+  std::string_view Text(std::size_t k) const override {
+    const XSQLVAR& v = da_.sqlvar[k];
+    if (info_[k].SqlType == SQL_VARYING)
+      return std::string_view(v.sqldata + sizeof(short), static_cast<std::size_t>(load<short>(v)));
+    // Fixed-length texts come padded with blanks.
+    std::string_view text(v.sqldata, static_cast<std::size_t>(v.sqllen));
+    const auto e = text.find_last_not_of(' ');
+    return text.substr(0, e == std::string_view::npos ? 0 : e + 1);
+  }
+
+  double DateTime(std::size_t k) const override {
+    const XSQLVAR& v = da_.sqlvar[k];
+    // Rows often repeat a date: the last one decoded is kept.
+    TKept& day = kept_[k];
+    ISC_TIMESTAMP raw{};
+    std::memcpy(&raw, v.sqldata, info_[k].SqlType == SQL_TIMESTAMP ? sizeof(ISC_TIMESTAMP) : sizeof(ISC_DATE));
+    if (day.Known && std::memcmp(&raw, &day.Raw, sizeof raw) == 0) return day.Value;
+    std::tm t{};
+    switch (info_[k].SqlType) {
+      case SQL_TYPE_DATE:
+        isc_decode_sql_date(&raw.timestamp_date, &t);
+        day.Value = EncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+        break;
+      case SQL_TIMESTAMP:
+        isc_decode_timestamp(&raw, &t);
+        day.Value = EncodeDateTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+        break;
+      default: {
+        ISC_TIME time{};
+        std::memcpy(&time, v.sqldata, sizeof time);
+        isc_decode_sql_time(&time, &t);
+        day.Value = EncodeDateTime(1899, 12, 30, t.tm_hour, t.tm_min, t.tm_sec);
+        break;
+      }
+    }
+    day.Raw = raw;
+    day.Known = true;
+    return day.Value;
+  }
+
+  void Value(std::size_t k, Variant& out) const override {
+    if (IsNull(k)) {
+      out = Variant::Null();
+      return;
+    }
+    const TVarInfo& i = info_[k];
+    switch (i.SqlType) {
+      case SQL_SHORT:
+      case SQL_LONG:
+      case SQL_INT64:
+        if (i.Scale < 0) {
+          // Up to four decimals fit the fixed-point currency exactly.
+          out = i.Scale >= -4 ? Variant::FromCurrency(Real(k)) : Variant(Real(k));
+          return;
+        }
+        out = Variant(static_cast<long long>(Integer(k)));
+        return;
+      case SQL_FLOAT:
+      case SQL_DOUBLE:
+      case SQL_D_FLOAT: out = Variant(Real(k)); return;
+      case SQL_TYPE_DATE:
+      case SQL_TIMESTAMP:
+      case SQL_TYPE_TIME: out = Variant::FromDate(DateTime(k)); return;
+      case SQL_BLOB: {
+        // The blob holder reads the blob this row names.
+        soci::blob& b = *holders_[k].b;
+        ISC_QUAD id{};
+        std::memcpy(&id, da_.sqlvar[k].sqldata, sizeof id);
+        static_cast<soci::firebird_blob_backend*>(b.get_backend())->assign(id);
+        std::string data(b.get_len(), '\0');
+        if (!data.empty()) b.read(0, data.data(), data.size());
+        out = Variant(std::move(data));
         return;
       }
-      out = Variant(static_cast<long long>(h.i));
-      return;
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT: out = Variant(h.d); return;
-    case SQL_TYPE_DATE: out = Variant::FromDate(EncodeDate(h.t.tm_year + 1900, h.t.tm_mon + 1, h.t.tm_mday)); return;
-    case SQL_TIMESTAMP:
-      out = Variant::FromDate(EncodeDateTime(h.t.tm_year + 1900, h.t.tm_mon + 1, h.t.tm_mday, h.t.tm_hour,
-                                             h.t.tm_min, h.t.tm_sec));
-      return;
-    case SQL_TYPE_TIME: out = Variant::FromDate(EncodeDateTime(1899, 12, 30, h.t.tm_hour, h.t.tm_min, h.t.tm_sec)); return;
-    case SQL_BLOB: {
-      std::string data(h.b->get_len(), '\0');
-      if (!data.empty()) h.b->read(0, data.data(), data.size());
-      out = Variant(std::move(data));
-      return;
+      default: out = Variant(Text(k)); return;
     }
-    case SQL_TEXT: {
-      // Fixed-length texts come padded with blanks.
-      auto e = h.s.find_last_not_of(' ');
-      out = Variant(std::string_view(h.s).substr(0, e == std::string::npos ? 0 : e + 1));
-      return;
-    }
-    default: out = Variant(h.s); return;
   }
+
+  const std::vector<Variant>& Values() const override {
+    for (std::size_t k = 0; k < values_.size(); ++k) Value(k, values_[k]);
+    return values_;
+  }
+
+ private:
+  template <class T>
+  static T load(const XSQLVAR& v) {
+    T x;
+    std::memcpy(&x, v.sqldata, sizeof x);
+    return x;
+  }
+  // Per column: ten to its scale, and the last date it decoded.
+  struct TKept {
+    double Tens = 1;
+    bool Known = false;
+    ISC_TIMESTAMP Raw{};
+    double Value = 0;
+  };
+  const XSQLDA& da_;
+  const std::vector<TVarInfo>& info_;
+  TBoundValue* holders_;
+  mutable std::vector<TKept> kept_;
+  mutable std::vector<Variant> values_;
+};
+
+// The next row of an open cursor into its output descriptor, past SOCI's
+// conversion of every column into its holder: false after the last. A
+// failure raises as SOCI's fetch does.
+bool fetchInPlace(soci::firebird_statement_backend& be, const std::string& sql) {
+  ISC_STATUS status[soci::stat_size];
+  const ISC_STATUS code = isc_dsql_fetch(status, &be.stmtp_, SQL_DIALECT_V6, be.sqldap_);
+  if (code == 0) return true;
+  if (code == 100) return false;
+  char text[soci::SOCI_FIREBIRD_ERRMSG];
+  const ISC_STATUS* at = status;
+  fb_interpret(text, sizeof text, &at);
+  std::string message = text;
+  while (fb_interpret(text, sizeof text, &at)) {
+    message += "\n";
+    message += text;
+  }
+  soci::firebird_soci_error e(message, status);
+  e.add_context("while fetching data from \"" + sql + "\"");
+  throw e;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
@@ -578,13 +707,15 @@ void TQueryManager::run(bool openResult, const std::string& sql, const std::vect
       if (outCount > 0) {
         delivered = true;  // the sink has the result from here on: no second run
         sink.Columns(ps->Columns);
-        std::vector<Variant> row(outCount);
+        // SOCI fetched the first row; every row is read where the client
+        // put it, and the next ones are fetched past SOCI's conversions.
+        auto& be = *static_cast<soci::firebird_statement_backend*>(ps->St->get_backend());
+        const TXsqlRow row(*be.sqldap_, ps->Out, ps->Intos.get());
         std::int64_t count = 0;
         while (got) {
-          for (std::size_t k = 0; k < outCount; ++k) columnValue(ps->Out[k], ps->Intos[k], row[k]);
-          sink.Row(row);
+          sink.FetchedRow(row);
           ++count;
-          got = ps->St->fetch();
+          got = fetchInPlace(be, sql);
         }
         rowsAffected_ = count;
       } else if (dataStatement) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -85,12 +86,34 @@ class TImplQueryManager : public TBaseObject, public virtual IDataLoader {
   // Runs a statement; with openResult the rows are read into GetSource.
   virtual bool ProcessQuery(bool openResult, const std::string& text) = 0;
 
+  // A fetched row read where the client put it, column by column. The typed
+  // reads are for columns of that kind (TDbColumn::FieldType): Integer for
+  // Integer, Real for Float, Text for String (a CHAR without its padding),
+  // DateTime for Date, DateTime and Time; Value gives any column as the row
+  // of variants has it. Valid during the sink's FetchedRow call only.
+  class TFetchedRow {
+   public:
+    virtual bool IsNull(std::size_t column) const = 0;
+    virtual std::int64_t Integer(std::size_t column) const = 0;
+    virtual double Real(std::size_t column) const = 0;
+    virtual std::string_view Text(std::size_t column) const = 0;
+    virtual double DateTime(std::size_t column) const = 0;
+    virtual void Value(std::size_t column, Variant& out) const = 0;
+    // Every column as a variant (a vector reused between rows).
+    virtual const std::vector<Variant>& Values() const = 0;
+
+   protected:
+    ~TFetchedRow() = default;
+  };
   // Receives the rows of a select as they are fetched. The row vector is
   // reused between calls.
   struct TRowSink {
     virtual ~TRowSink() = default;
     virtual void Columns(const std::vector<TDbColumn>& columns) = 0;
     virtual void Row(const std::vector<Variant>& row) = 0;
+    // A row of a manager that reads the fetched row in place; by default
+    // its values go to Row as variants.
+    virtual void FetchedRow(const TFetchedRow& row) { Row(row.Values()); }
   };
   // Runs a select handing its rows to sink (GetSource is left as it was);
   // otherwise as ProcessQuery.
@@ -197,6 +220,9 @@ class TDataSetLoader : public TImplQueryManager::TRowSink {
   ~TDataSetLoader() override;
   void Columns(const std::vector<TDbColumn>& columns) override;
   void Row(const std::vector<Variant>& row) override;
+  // Each value goes straight into its field's column where the column's
+  // type takes it as the variant would go; other values as variants.
+  void FetchedRow(const TImplQueryManager::TFetchedRow& row) override;
   void Finish();
   // After Finish: appends the rows that follow inside another update, to
   // the same fields.
@@ -204,8 +230,12 @@ class TDataSetLoader : public TImplQueryManager::TRowSink {
   const std::vector<TDbColumn>& LoadedColumns() const { return columns_; }
 
  private:
+  // How a fetched column goes into its sector.
+  enum class TPut : std::uint8_t { Skip, Integer, Real, Text, DateTime, Variant };
   TStaticSet& target_;
   std::vector<TSector*> sectors_;
+  std::vector<TPut> puts_;
+  Variant value_;
   std::vector<TDbColumn> columns_;
   bool updating_ = false;
 };

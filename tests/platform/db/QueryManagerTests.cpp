@@ -180,6 +180,155 @@ TEST_F(QueryManagerTest, FieldTypesRoundTrip) {
   for (int i = 1; i < 9; ++i) EXPECT_TRUE(r->Value(1, i).IsNull()) << cols[i].name;
 }
 
+// The same value: its kind and its stored bits (a date to the second, a
+// text byte for byte).
+::testing::AssertionResult SameValue(const Variant& got, const Variant& want) {
+  if (got.type() != want.type())
+    return ::testing::AssertionFailure() << "kind " << static_cast<int>(got.type()) << " for "
+                                         << static_cast<int>(want.type()) << " (" << got.AsString() << ")";
+  bool same = true;
+  switch (want.type()) {
+    case VarType::Integer: same = got.AsInt64() == want.AsInt64(); break;
+    case VarType::Currency: same = got.AsCurrencyUnits() == want.AsCurrencyUnits(); break;
+    case VarType::Float:
+    case VarType::Date: same = got.AsDouble() == want.AsDouble(); break;
+    case VarType::String: same = got.AsString() == want.AsString(); break;
+    default: break;
+  }
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << got.AsString() << " for " << want.AsString();
+}
+
+// Every column kind a select reads comes out of the fetched row (read where
+// the client put it) as the variant of its value, on the first row (which
+// SOCI fetches) and on the later ones alike; loaded into a dataset, each
+// value goes into a field of its own type or of another as that variant
+// would go.
+TEST_F(QueryManagerTest, FetchedRowsGiveEveryKindOfColumnAsItsVariant) {
+  const std::string memo = std::string(20000, 'x') + " Ёё «конец»";
+  const std::string binary("\x00\x01\xFF\x7F", 4);
+  const struct {
+    const char* column;
+    const char* type;
+    const char* first;  // literals of the first and third row (the second is all nulls)
+    const char* third;
+    Variant firstValue;
+    Variant thirdValue;
+    TFieldType other;  // a field of another type, loaded as the variant goes
+  } cases[] = {
+      {"SI", "smallint", "-32768", "123", Variant(-32768LL), Variant(123LL), TFieldType::ftString},
+      {"II", "integer", "2147483647", "-5", Variant(2147483647LL), Variant(-5LL), TFieldType::ftFloat},
+      {"BI", "bigint", "9223372036854775807", "-9000000000000", Variant(9223372036854775807LL),
+       Variant(-9000000000000LL), TFieldType::ftString},
+      {"N41", "numeric(4,1)", "-12.3", "999.9", Variant::FromCurrency(-123 / 10.0),
+       Variant::FromCurrency(9999 / 10.0), TFieldType::ftFloat},
+      {"N92", "numeric(9,2)", "1234567.89", "-0.01", Variant::FromCurrency(123456789 / 100.0),
+       Variant::FromCurrency(-1 / 100.0), TFieldType::ftInteger},
+      {"N184", "numeric(18,4)", "12345678901234.5678", "-0.0001",
+       Variant::FromCurrency(static_cast<double>(123456789012345678LL) / 10000.0), Variant::FromCurrency(-1 / 10000.0),
+       TFieldType::ftString},
+      {"N186", "numeric(18,6)", "123.456789", "-1.000001", Variant(123456789 / 1000000.0),
+       Variant(-1000001 / 1000000.0), TFieldType::ftCurrency},
+      {"FL", "float", "1.5", "-0.1", Variant(1.5), Variant(static_cast<double>(-0.1f)), TFieldType::ftString},
+      {"DP", "double precision", "1e300", "-2.5", Variant(1e300), Variant(-2.5), TFieldType::ftString},
+      {"DT", "date", "'2024-02-29'", "'1800-01-01'", Variant::FromDate(EncodeDate(2024, 2, 29)),
+       Variant::FromDate(EncodeDate(1800, 1, 1)), TFieldType::ftFloat},
+      {"TS", "timestamp", "'2023-12-31 23:59:58.7654'", "'1850-06-15 06:30:00'",
+       Variant::FromDate(EncodeDateTime(2023, 12, 31, 23, 59, 58)),
+       Variant::FromDate(EncodeDateTime(1850, 6, 15, 6, 30, 0)), TFieldType::ftCurrency},
+      {"TM", "time", "'13:45:30.5'", "'00:00:01'", Variant::FromDate(EncodeDateTime(1899, 12, 30, 13, 45, 30)),
+       Variant::FromDate(EncodeDateTime(1899, 12, 30, 0, 0, 1)), TFieldType::ftString},
+      {"VS", "varchar(20)", "'Ёлка «ёж» €'", "''", Variant("Ёлка «ёж» €"), Variant(""), TFieldType::ftMemo},
+      {"VN", "varchar(10)", "'42'", "'-7'", Variant("42"), Variant("-7"), TFieldType::ftInteger},
+      {"CH", "char(6)", "'ab'", "'абвгде'", Variant("ab"), Variant("абвгде"), TFieldType::ftVariant},
+      {"ME", "blob sub_type text", "?", "''", Variant(memo), Variant(""), TFieldType::ftString},
+      {"BL", "blob", "x'0001FF7F'", "x'00'", Variant(binary), Variant(std::string(1, '\0')), TFieldType::ftString},
+  };
+  const std::size_t n = std::size(cases);
+  std::string create = "create table FetchProbe (ID integer", columns = "ID";
+  for (const auto& c : cases) {
+    create += std::string(", ") + c.column + " " + c.type;
+    columns += std::string(", ") + c.column;
+  }
+  Db()->ExecuteImmediate(create + ")");
+  auto qm = NewManager();
+  auto insertRow = [&](int id, bool first) {
+    std::string text = "insert into FetchProbe values (" + std::to_string(id);
+    for (const auto& c : cases) text += std::string(", ") + (first ? c.first : c.third);
+    qm->ResetParams();
+    qm->CheckParamData("ME", TDbFieldType::Memo, 0, memo);
+    qm->ProcessQuery(false, text + ")");
+  };
+  insertRow(1, true);
+  qm->ResetParams();
+  qm->ProcessQuery(false, "insert into FetchProbe (ID) values (2)");
+  // The fourth row repeats the third, the fifth the first.
+  insertRow(3, false);
+  insertRow(4, false);
+  insertRow(5, true);
+  qm->ResetParams();
+  const std::string select = "select " + columns + " from FetchProbe order by ID";
+  auto want = [&](int row, std::size_t k) {
+    if (row == 1) return Variant::Null();
+    return row == 0 || row == 4 ? cases[k].firstValue : cases[k].thirdValue;
+  };
+
+  // The row as variants (what a sink without a reading of its own gets).
+  struct TVariantRows : TImplQueryManager::TRowSink {
+    std::vector<std::vector<Variant>> rows;
+    void Columns(const std::vector<TDbColumn>&) override {}
+    void Row(const std::vector<Variant>& row) override { rows.push_back(row); }
+  } variants;
+  qm->ProcessQuery(select, variants);
+  ASSERT_EQ(variants.rows.size(), 5u);
+  for (int row = 0; row < 5; ++row)
+    for (std::size_t k = 0; k < n; ++k)
+      EXPECT_TRUE(SameValue(variants.rows[row][k + 1], want(row, k))) << cases[k].column << " row " << row + 1;
+
+  // Loaded into fields of the columns' own types (the select's result) and
+  // of other types: each as the variant goes into that field.
+  qm->ProcessQuery(true, select);
+  const std::vector<TDbColumn> described = qm->GetSourceColumns();
+  Ptr<TStaticSet> own = qm->GetSource();
+  auto others = Make<TStaticSet>();
+  others->AddFieldDef("ID", TFieldType::ftInteger);
+  for (const auto& c : cases) others->AddFieldDef(c.column, c.other, c.other == TFieldType::ftString ? 40000 : 0);
+  others->SetQueryManager(qm);
+  others->SetSQL(select);
+  others->Open();
+  for (Ptr<TStaticSet> loaded : {own, others}) {
+    auto reference = Make<TStaticSet>();
+    for (int f = 0; f < loaded->FieldCount(); ++f)
+      reference->AddFieldDef(loaded->Fields(f)->FieldName(), loaded->Fields(f)->DataType(), loaded->Fields(f)->Size());
+    reference->Open();
+    {
+      TDataSetLoader byVariants(*reference);
+      byVariants.Columns(described);
+      for (const auto& row : variants.rows) byVariants.Row(row);
+    }
+    ASSERT_EQ(loaded->RecordCount(), 5);
+    ASSERT_EQ(reference->RecordCount(), 5);
+    for (int row = 0; row < 5; ++row)
+      for (int f = 0; f < loaded->FieldCount(); ++f)
+        EXPECT_TRUE(SameValue(loaded->Value(row, f), reference->Value(row, f)))
+            << loaded->Fields(f)->FieldName() << " (" << FieldTypeName(loaded->Fields(f)->DataType()) << ") row "
+            << row + 1;
+  }
+  // A failure while fetching a later row reads as one on the first row.
+  auto failure = [&](int atId) {
+    try {
+      qm->ProcessQuery(true, "select 1 / (ID - " + std::to_string(atId) + ") from FetchProbe order by ID");
+    } catch (const EDatabaseError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no failure");
+  };
+  const std::string onFirst = failure(1);
+  EXPECT_NE(onFirst.find("divide by zero"), std::string::npos) << onFirst;
+  EXPECT_EQ(failure(4), onFirst);
+  EXPECT_EQ(qm->GetSource()->RecordCount(), 5);  // the result before the failures stays
+}
+
 TEST_F(QueryManagerTest, CyrillicRoundTripsThroughTextAndMemo) {
   const std::string name = "Платформа.Слои.ОписанияПеречислений — «Ёё»";
   auto qm = NewManager();
