@@ -55,6 +55,7 @@ template struct TMemberAccess<TTransactionHandle, &soci::firebird_session_backen
 
 isc_tr_handle& transactionHandle(soci::session& s) { return backendOf(s)->*memberOf(TTransactionHandle{}); }
 
+
 // Seconds one wait for rows held by another transaction may last before the
 // statement runs again (RetryAfterLockWait). The engine ends a wait at a
 // whole second of its clock, so a wait of two seconds lasts at least one.
@@ -358,6 +359,7 @@ void TDatabase::Close() {
   }
   inTransaction_ = false;
   readsHeld_ = false;
+  ForgetReadTallies();
   {
     std::lock_guard<std::mutex> lock(liveConnections().mu);
     liveConnections().sessions.erase(session_.get());
@@ -391,6 +393,7 @@ void TDatabase::StartTransaction() {
   if (!settings_.ReadOnly) {
     try {
       readsHeld_ = false;
+      ForgetReadTallies();
       s.commit();  // ends the implicit transaction of earlier reads, if any
     } catch (const std::exception& e) {
       throw EDatabaseError("TDatabase", "StartTransaction", e.what());
@@ -443,6 +446,32 @@ void TDatabase::EndHeldReads() {
   Commit();
 }
 
+void TDatabase::NoteReadTally(std::uint64_t epoch, const std::string& key, const TReadTally& tally) {
+  // A connection for reading reads committed: a second read may see more.
+  if (epoch != tallyEpoch_ || settings_.ReadOnly || !session_ || !transactionHandle(*session_)) return;
+  for (auto& [k, t] : tallies_)
+    if (k == key) {
+      t = tally;
+      return;
+    }
+  tallies_.emplace_back(key, tally);
+}
+
+bool TDatabase::FindReadTally(const std::string& key, TReadTally& tally) const {
+  if (!session_ || !transactionHandle(*session_)) return false;
+  for (const auto& [k, t] : tallies_)
+    if (k == key) {
+      tally = t;
+      return true;
+    }
+  return false;
+}
+
+void TDatabase::ForgetReadTallies() noexcept {
+  tallies_.clear();
+  ++tallyEpoch_;
+}
+
 bool TDatabase::RetryAfterLockWait(const std::exception& failure, std::chrono::steady_clock::time_point firstRun,
                                    std::chrono::steady_clock::time_point thisRun) {
   if (g_interrupted.load() || settings_.ReadOnly || settings_.LockTimeout <= 0 || !isUpdateConflict(failure))
@@ -480,6 +509,7 @@ std::string TDatabase::GaveUpWaitingMessage(const std::exception& failure,
 
 void TDatabase::Commit() {
   readsHeld_ = false;
+  ForgetReadTallies();
   if (settings_.ReadOnly) {
     // The one transaction of a connection for reading ends with it.
     inTransaction_ = false;
@@ -521,6 +551,7 @@ void TDatabase::Commit() {
 void TDatabase::Rollback() {
   inTransaction_ = false;
   readsHeld_ = false;
+  ForgetReadTallies();
   if (!session_ || settings_.ReadOnly) return;
   try {
     session_->rollback();
