@@ -521,9 +521,13 @@ std::unique_ptr<TPreparedStatement> prepareStatement(soci::session& s, const std
   auto ps = std::make_unique<TPreparedStatement>();
   ps->Key = std::move(key);
   ps->St = std::make_unique<soci::statement>(s);
+  ps->St->alloc();
+  if (!PrepareStatementOnce(*ps->St, s, sql)) {
+    ps->St = std::make_unique<soci::statement>(s);
+    ps->St->alloc();
+    ps->St->prepare(sql);
+  }
   soci::statement& st = *ps->St;
-  st.alloc();
-  st.prepare(sql);
   auto* be = static_cast<soci::firebird_statement_backend*>(st.get_backend());
   XSQLDA* in = be->sqlda2p_;
   XSQLDA* out = be->sqldap_;
