@@ -81,7 +81,6 @@ struct TStatementBackendMembers : soci::firebird_statement_backend {
   static constexpr auto PrepareSqlda = &TStatementBackendMembers::prepareSQLDA;
 };
 
-
 // Seconds one wait for rows held by another transaction may last before the
 // statement runs again (RetryAfterLockWait). The engine ends a wait at a
 // whole second of its clock, so a wait of two seconds lasts at least one.
