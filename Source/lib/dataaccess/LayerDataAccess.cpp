@@ -8,6 +8,7 @@
 
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/layer/LayerOpen.h"
+#include "lib/layer/LayerRowsTally.h"
 #include "lib/layer/MetadataCache.h"
 #include "lib/layer/SystemFields.h"
 #include "platform/db/SqlDialect.h"
@@ -15,6 +16,7 @@
 #include "platform/core/GlobalState.h"
 #include "platform/core/Log.h"
 #include "platform/dataset/StaticSet.h"
+#include "platform/db/Database.h"
 #include "platform/db/QueryManager.h"
 #include "platform/text/SqlScan.h"
 #include "platform/text/Text.h"
@@ -675,6 +677,32 @@ std::string TSystemLayerDataAccess::buildFieldList(ILayerDescription* descriptio
   return StringsToCommaText(sorted);
 }
 
+namespace {
+// Keeps on the connection how many rows a system layer's read found and
+// their largest update date (LayerRowsTally.h), for the cache's statistics.
+void noteRowsTally(TDatabase& db, std::uint64_t epoch, TStaticSet& rows, const std::string& fieldList,
+                   const std::string& table, long long layerRef) {
+  // The largest update date is known only where the column was read as it
+  // is stored (not a null put in for a missing column).
+  bool plainColumn = false;
+  for (const auto& item : Split(fieldList, ',', true, true))
+    if (SameText(Trim(item), kLayerRowsTallyColumn)) plainColumn = true;
+  TField* date = plainColumn ? rows.FindField(kLayerRowsTallyColumn) : nullptr;
+  if (!date) return;
+  TDatabase::TReadTally tally;
+  tally.Rows = rows.RecordCount();
+  rows.First();
+  for (; !rows.Eof(); rows.Next()) {
+    if (date->IsNull()) continue;
+    const double value = date->AsFloat();
+    if (!tally.HasLargest || value > tally.Largest) tally.Largest = value;
+    tally.HasLargest = true;
+  }
+  rows.First();
+  db.NoteReadTally(epoch, LayerRowsTallyKey(table, layerRef), tally);
+}
+}  // namespace
+
 Ptr<TStaticSet> TSystemLayerDataAccess::readLayer(ILayerDescription* description) {
   // The list names columns: written as identifiers (the metadata check
   // has already turned missing ones into typed nulls).
@@ -694,9 +722,14 @@ Ptr<TStaticSet> TSystemLayerDataAccess::readLayer(ILayerDescription* description
     rows->GetSQLParams()->SetAsInteger("pSysLayerRef", description->GetId());
     // One text for every system layer of the table (the layer is the bound
     // parameter), so that the statement is prepared once a session.
+    const std::string table = Ident(description->GetTableName());
     rows->SetSQL("[PumpData] {/*Загрузка системного слоя*/\r\nselect --+ FIRST_ROWS \r\n" + columns + "\r\nfrom " +
-                 Ident(description->GetTableName()) + "\r\nwhere LayerRef = ~pSysLayerRef}");
+                 table + "\r\nwhere LayerRef = ~pSysLayerRef}");
+    Ptr<TQueryManager> qm = Query<TQueryManager>(queryManager_);
+    Ptr<TDatabase> db = qm ? qm->Database() : nullptr;
+    const std::uint64_t epoch = db ? db->ReadTallyEpoch() : 0;
     rows->Open();
+    if (db) noteRowsTally(*db, epoch, *rows, fieldList_, table, description->GetId());
     rows->SetQueryManager(nullptr);
     rows->SetIndexFieldNames("LayerRef");
   } catch (...) {

@@ -10,6 +10,7 @@
 #include "lib/foundation/GeneralUtils.h"
 #include "lib/foundation/VariablesObject.h"
 #include "lib/layer/LayerDescriptionItf.h"
+#include "lib/layer/LayerRowsTally.h"
 #include "lib/handbooks/RecordMatch.h"
 #include "lib/layer/LayersEntityManager.h"
 #include "lib/layer/LayersManager.h"
@@ -549,6 +550,19 @@ void TLayerCache::LoadStatistics() {
     if (!qm)
       if (Ptr<TLayersManager> m = FindLayersManager()) qm = Ptr<IInterface>(m->GetQueryManager().get());
     if (!qm) return;
+    // The layer's rows just read in the transaction that still runs (and
+    // wrote nothing since) count what the statement would count.
+    if (layerData)
+      if (Ptr<TQueryManager> own = Query<TQueryManager>(qm))
+        if (Ptr<TDatabase> db = own->Database()) {
+          TDatabase::TReadTally tally;
+          if (db->FindReadTally(LayerRowsTallyKey(SqlTableName(table), layer->GetLayerID()), tally)) {
+            if (tally.HasLargest && tally.Largest != 0) lastUpdate_ = tally.Largest;
+            recordCount_ = static_cast<int>(tally.Rows);
+            statsLoaded_ = true;
+            return;
+          }
+        }
     auto stats = Make<TStaticSet>();
     // The table name stands only as a checked identifier; the layer's
     // identifier is bound, so that one statement serves every layer.

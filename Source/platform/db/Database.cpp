@@ -55,6 +55,32 @@ template struct TMemberAccess<TTransactionHandle, &soci::firebird_session_backen
 
 isc_tr_handle& transactionHandle(soci::session& s) { return backendOf(s)->*memberOf(TTransactionHandle{}); }
 
+// What soci::statement::prepare keeps besides the back end's work: the text
+// (the context of the errors the statement raises later), reached as the
+// transaction handle is.
+struct TStatementImpl {
+  using type = soci::details::statement_impl* soci::statement::*;
+  friend type memberOf(TStatementImpl);
+};
+template struct TMemberAccess<TStatementImpl, &soci::statement::impl_>;
+struct TStatementText {
+  using type = std::string soci::details::statement_impl::*;
+  friend type memberOf(TStatementText);
+};
+template struct TMemberAccess<TStatementText, &soci::details::statement_impl::query_>;
+
+// The back end's own members its prepare sets (open to classes derived
+// from it; this one only names them).
+struct TStatementBackendMembers : soci::firebird_statement_backend {
+  static constexpr auto Names = &TStatementBackendMembers::names_;
+  static constexpr auto Indicators = &TStatementBackendMembers::inds_;
+  static constexpr auto IntoType = &TStatementBackendMembers::intoType_;
+  static constexpr auto UseType = &TStatementBackendMembers::useType_;
+  static constexpr auto Intos = &TStatementBackendMembers::intos_;
+  static constexpr auto Uses = &TStatementBackendMembers::uses_;
+  static constexpr auto PrepareSqlda = &TStatementBackendMembers::prepareSQLDA;
+};
+
 // Seconds one wait for rows held by another transaction may last before the
 // statement runs again (RetryAfterLockWait). The engine ends a wait at a
 // whole second of its clock, so a wait of two seconds lasts at least one.
@@ -358,6 +384,7 @@ void TDatabase::Close() {
   }
   inTransaction_ = false;
   readsHeld_ = false;
+  ForgetReadTallies();
   {
     std::lock_guard<std::mutex> lock(liveConnections().mu);
     liveConnections().sessions.erase(session_.get());
@@ -391,6 +418,7 @@ void TDatabase::StartTransaction() {
   if (!settings_.ReadOnly) {
     try {
       readsHeld_ = false;
+      ForgetReadTallies();
       s.commit();  // ends the implicit transaction of earlier reads, if any
     } catch (const std::exception& e) {
       throw EDatabaseError("TDatabase", "StartTransaction", e.what());
@@ -443,6 +471,32 @@ void TDatabase::EndHeldReads() {
   Commit();
 }
 
+void TDatabase::NoteReadTally(std::uint64_t epoch, const std::string& key, const TReadTally& tally) {
+  // A connection for reading reads committed: a second read may see more.
+  if (epoch != tallyEpoch_ || settings_.ReadOnly || !session_ || !transactionHandle(*session_)) return;
+  for (auto& [k, t] : tallies_)
+    if (k == key) {
+      t = tally;
+      return;
+    }
+  tallies_.emplace_back(key, tally);
+}
+
+bool TDatabase::FindReadTally(const std::string& key, TReadTally& tally) const {
+  if (!session_ || !transactionHandle(*session_)) return false;
+  for (const auto& [k, t] : tallies_)
+    if (k == key) {
+      tally = t;
+      return true;
+    }
+  return false;
+}
+
+void TDatabase::ForgetReadTallies() noexcept {
+  tallies_.clear();
+  ++tallyEpoch_;
+}
+
 bool TDatabase::RetryAfterLockWait(const std::exception& failure, std::chrono::steady_clock::time_point firstRun,
                                    std::chrono::steady_clock::time_point thisRun) {
   if (g_interrupted.load() || settings_.ReadOnly || settings_.LockTimeout <= 0 || !isUpdateConflict(failure))
@@ -480,6 +534,7 @@ std::string TDatabase::GaveUpWaitingMessage(const std::exception& failure,
 
 void TDatabase::Commit() {
   readsHeld_ = false;
+  ForgetReadTallies();
   if (settings_.ReadOnly) {
     // The one transaction of a connection for reading ends with it.
     inTransaction_ = false;
@@ -521,6 +576,7 @@ void TDatabase::Commit() {
 void TDatabase::Rollback() {
   inTransaction_ = false;
   readsHeld_ = false;
+  ForgetReadTallies();
   if (!session_ || settings_.ReadOnly) return;
   try {
     session_->rollback();
@@ -555,6 +611,39 @@ void TDatabase::ExecuteImmediate(const std::string& sql) {
     checkNotInterrupted("ExecuteImmediate");
   }
   if (isc_commit_transaction(st, &tr)) fail("commit");
+}
+
+bool PrepareStatementOnce(soci::statement& statement, soci::session& session, const std::string& sql) {
+  using M = TStatementBackendMembers;
+  if (sql.find(':') != std::string::npos) return false;
+  isc_tr_handle& tr = transactionHandle(session);
+  auto* be = static_cast<soci::firebird_statement_backend*>(statement.get_backend());
+  if (!tr || !be || !be->stmtp_) return false;
+  statement.*memberOf(TStatementImpl{})->*memberOf(TStatementText{}) = sql;
+  session.log_query(sql);
+  // The back end's prepare of a text that has no named parameter (its
+  // rewriting leaves the text as it is) without the first prepare.
+  (be->*M::Names).clear();
+  if (!be->sqldap_) (be->*M::PrepareSqlda)(&be->sqldap_, 10);
+  ISC_STATUS_ARRAY st{};
+  if (isc_dsql_prepare(st, &tr, &be->stmtp_, 0, sql.c_str(), SQL_DIALECT_V6, be->sqldap_)) return false;
+  if (be->sqldap_->sqln < be->sqldap_->sqld) {
+    (be->*M::PrepareSqlda)(&be->sqldap_, be->sqldap_->sqld);
+    if (isc_dsql_describe(st, &be->stmtp_, SQL_DIALECT_V6, be->sqldap_)) return false;
+  }
+  if (!be->sqlda2p_) (be->*M::PrepareSqlda)(&be->sqlda2p_, 10);
+  if (isc_dsql_describe_bind(st, &be->stmtp_, SQL_DIALECT_V6, be->sqlda2p_)) return false;
+  if (be->sqlda2p_->sqln < be->sqlda2p_->sqld) {
+    (be->*M::PrepareSqlda)(&be->sqlda2p_, be->sqlda2p_->sqld);
+    if (isc_dsql_describe_bind(st, &be->stmtp_, SQL_DIALECT_V6, be->sqlda2p_)) return false;
+  }
+  (be->*M::Indicators).clear();
+  (be->*M::Indicators).resize(static_cast<std::size_t>(be->sqldap_->sqld));
+  be->*M::IntoType = soci::eStandard;
+  (be->*M::Intos).resize(0);
+  be->*M::UseType = soci::eStandard;
+  (be->*M::Uses).resize(0);
+  return true;
 }
 
 bool IsPlainSqlIdentifier(const std::string& s) { return IsSqlIdentifier(s); }

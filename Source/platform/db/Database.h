@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/BaseObject.h"
@@ -75,6 +76,33 @@ class TDatabase : public TBaseObject {
   // For the query manager, before a statement outside a bracket that is no
   // plain read: commits the reads held for sharing, if any.
   void EndHeldReads();
+
+  // What a read found, kept for a statement that would count the same rows
+  // again in the same state of the database (a cached layer's statistics
+  // after its rows were read): how many rows a select of one key read and
+  // the largest value of one column among them. A tally holds only within
+  // the engine's transaction that ran its read, and only while nothing but
+  // plain reads ran in it since (selects do not write: the rule the shared
+  // reads rest on); it is kept only where a transaction sees one state of the
+  // database throughout (not on a connection for reading, whose reads each
+  // see what is committed at their start).
+  struct TReadTally {
+    std::int64_t Rows = 0;
+    bool HasLargest = false;  // some row holds a value in the column
+    double Largest = 0;
+  };
+  // Changes whenever the tallies are dropped (a transaction ended, a
+  // statement that may write ran); a reader takes it before its read.
+  std::uint64_t ReadTallyEpoch() const { return tallyEpoch_; }
+  // Keeps a tally under a key for a read begun at epoch: nothing is kept
+  // unless the epoch is unchanged and the read's transaction still runs.
+  void NoteReadTally(std::uint64_t epoch, const std::string& key, const TReadTally& tally);
+  // The tally kept under a key, when one holds.
+  bool FindReadTally(const std::string& key, TReadTally& tally) const;
+  bool HoldsReadTallies() const { return !tallies_.empty(); }
+  // For the query manager, before a statement that may write and after a
+  // failed one: no tally holds any longer.
+  void ForgetReadTallies() noexcept;
   // After a statement failed: true when it failed only because another
   // transaction held its rows until the wait of this run (begun at thisRun)
   // ended, and the lock timeout of the settings has not passed since the
@@ -127,6 +155,8 @@ class TDatabase : public TBaseObject {
   bool readsHeld_ = false;  // the engine's transaction holds shared reads only
   std::chrono::steady_clock::time_point transactionStart_{};  // of the engine's transaction
   bool lockWaitTold_ = false;  // the warning about a lock wait was given
+  std::vector<std::pair<std::string, TReadTally>> tallies_;  // see NoteReadTally
+  std::uint64_t tallyEpoch_ = 0;
   std::string readOnlyCopy_;  // the private copy of a read-only file
   void dropReadOnlyCopy();
   std::string transactionHolder(std::int64_t transaction);

@@ -624,9 +624,13 @@ void TQueryManager::execute(bool openResult, const std::string& text, TRowSink& 
     // reads before it; any other statement runs in a transaction of its own.
     const bool read = autoCommit && isPlainRead(sql.Text);
     if (autoCommit && !read) db_->EndHeldReads();
+    // What earlier reads counted no longer holds once a statement may have
+    // written (in a bracket, whose transaction the statement shares).
+    if (db_->HoldsReadTallies() && !(autoCommit ? read : isPlainRead(sql.Text))) db_->ForgetReadTallies();
     run(openResult, sql.Text, sql.Values, sink);
     if (autoCommit) db_->CommitStatement(read);
   } catch (...) {
+    db_->ForgetReadTallies();
     if (autoCommit) {
       try {
         db_->Rollback();
@@ -646,9 +650,13 @@ std::unique_ptr<TPreparedStatement> prepareStatement(soci::session& s, const std
   auto ps = std::make_unique<TPreparedStatement>();
   ps->Key = std::move(key);
   ps->St = std::make_unique<soci::statement>(s);
+  ps->St->alloc();
+  if (!PrepareStatementOnce(*ps->St, s, sql)) {
+    ps->St = std::make_unique<soci::statement>(s);
+    ps->St->alloc();
+    ps->St->prepare(sql);
+  }
   soci::statement& st = *ps->St;
-  st.alloc();
-  st.prepare(sql);
   auto* be = static_cast<soci::firebird_statement_backend*>(st.get_backend());
   XSQLDA* in = be->sqlda2p_;
   XSQLDA* out = be->sqldap_;

@@ -9,3 +9,17 @@
 #undef SOCI_HAVE_BOOST_DATE_TIME
 #include <soci/soci.h>
 #include <soci/firebird/soci-firebird.h>
+
+#include <string>
+
+namespace vt {
+// Prepares a statement just allocated (soci::statement::alloc) on a
+// connection whose transaction runs, as soci::statement::prepare does, but
+// once: the back end prepares every text a first time only to learn its
+// kind, which changes nothing for a text without named parameters. False,
+// with the statement to be dropped, where that does not hold (a text with a
+// colon, no running transaction) or the engine refused a step: the caller
+// then prepares a new statement the back end's own way, which also gives
+// the back end's own error.
+bool PrepareStatementOnce(soci::statement& statement, soci::session& session, const std::string& sql);
+}  // namespace vt

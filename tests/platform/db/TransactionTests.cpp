@@ -113,6 +113,52 @@ TEST_F(ConnectionTransactionsTest, SharedReadsReadInOneTransactionAndWritesInThe
   EXPECT_GT(Number(*qm, "select current_transaction from Single"), after);
 }
 
+// A tally of what a read found holds only in the transaction that ran the
+// read and only until a statement there may have written: a commit, a write
+// (outside a bracket or inside one) and a failed statement drop it; a read
+// whose transaction ended at once, a read begun before a drop and any read
+// of a connection for reading (read committed) keep none.
+TEST_F(ConnectionTransactionsTest, ReadTallyHoldsInItsReadsTransactionUntilAWrite) {
+  auto qm = Connect(false);
+  const Ptr<TDatabase> db = qm->Database();
+  const TDatabase::TReadTally three{3, true, 1.5};
+  TDatabase::TReadTally found;
+  auto noteAfterRead = [&](TQueryManager& m, const std::string& key) {
+    const std::uint64_t epoch = m.Database()->ReadTallyEpoch();
+    Number(m, "select count(*) from Vozadi");
+    m.Database()->NoteReadTally(epoch, key, three);
+  };
+  noteAfterRead(*qm, "alone");
+  EXPECT_FALSE(db->FindReadTally("alone", found));
+  {
+    TSharedReads sharing(db.get());
+    noteAfterRead(*qm, "shared");
+    Number(*qm, "select count(*) from Single");
+    ASSERT_TRUE(db->FindReadTally("shared", found));
+    EXPECT_EQ(found.Rows, 3);
+    EXPECT_EQ(found.Largest, 1.5);
+    const std::uint64_t before = db->ReadTallyEpoch();
+    SetName(*qm, "запись");
+    EXPECT_FALSE(db->FindReadTally("shared", found));
+    db->NoteReadTally(before, "late", three);
+    EXPECT_FALSE(db->FindReadTally("late", found));
+    noteAfterRead(*qm, "again");
+    EXPECT_THROW(Number(*qm, "select no_such_column from Single"), EDatabaseError);
+    EXPECT_FALSE(db->FindReadTally("again", found));
+  }
+  qm->BeginUpdates();
+  noteAfterRead(*qm, "bracket");
+  EXPECT_TRUE(db->FindReadTally("bracket", found));
+  SetName(*qm, "в скобке");
+  EXPECT_FALSE(db->FindReadTally("bracket", found));
+  noteAfterRead(*qm, "bracket");
+  EXPECT_TRUE(qm->EndUpdates());
+  EXPECT_FALSE(db->FindReadTally("bracket", found));
+  auto reader = Connect(true);
+  noteAfterRead(*reader, "reading");
+  EXPECT_FALSE(reader->Database()->FindReadTally("reading", found));
+}
+
 // A writer that meets rows another transaction holds says so once and,
 // when its lock timeout has passed, gives up with one line saying that the
 // row stayed locked and by whom; with a timeout of 0 it fails at once with
