@@ -67,6 +67,8 @@ constexpr const char* kGlue = R"JS(
   var VARS = [];
   // The functions of a run that has none assigned yet.
   var NO_T = Object.freeze({});
+  // A value no script has.
+  var NONE = {};
   // What a run that failed answers (its error in FAILED.e).
   var FAILED = {};
   function flush(s) {
@@ -154,28 +156,31 @@ constexpr const char* kGlue = R"JS(
   function Bkeys(h) { before(); try { return Bkeys0(h); } finally { after(); } }
   function Bcall(h, n, a) { before(); try { return Bcall0(h, n, a); } finally { after(); } }
   function method(h, n) { return function () { return Bcall(h, n, slice.call(arguments)); }; }
-  // A function of the modules that the engine may serve itself (INLINE):
-  // called with a text and the run's own bag ("Параметры"), while the bag
-  // holds nothing the scope does not (s.c), a call the host described runs
-  // here; any other call goes to the host.
-  function inlined(h, n) {
+  // A function of the modules that the engine may serve itself (INLINE),
+  // made for the scope st over the handle h: called by st's own run (the
+  // innermost) with a text and the run's own bag ("Параметры", st.p; NONE
+  // for a run that may serve no call), while the bag holds nothing the
+  // scope does not (st.c), a call the host described runs here; any other
+  // call goes to the host.
+  function inlined(h, n, st) {
     var byText = PLANS.get(n);
     if (byText === undefined) PLANS.set(n, byText = new Map());
-    // The text asked last and what was found for it.
-    var lastA = null, lastP = null;
+    // The text asked last (a string; none yet) and what was found for it.
+    var lastA = NONE, lastP = null;
     return function (...args) {
-      var s = top;
-      if (args.length === 2 && s !== null && s.h === h && s.c === true && s.nv === 0 && s.d < MAXD &&
-          s.p !== null && args[1] === s.p && typeof args[0] === "string") {
-        var a = args[0], p = a === lastA && lastP.ep === CTL.ep ? lastP : plan(h, n, a, byText);
-        if (p !== null) {
-          lastA = a;
-          lastP = p;
-          // (an ask may have changed the bag)
-          if (s.c === true && s.P !== null && p.fn(h, s.P, s.e, p.id, s.k)) {
-            if (RUNS.length >= 4096) Bnote0();  // the journal is not left to grow
-            return undefined;
+      if (top === st && args.length === 2 && args[1] === st.p && st.c === true) {
+        var a = args[0], p = lastP;
+        if (a !== lastA || p.ep !== CTL.ep) {
+          p = typeof a === "string" ? plan(h, n, a, byText) : null;
+          if (p !== null) {
+            lastA = a;
+            lastP = p;
           }
+        }
+        // (an ask may have changed the bag)
+        if (p !== null && st.c === true && p.fn(st)) {
+          if (RUNS.length >= 4096) Bnote0();  // the journal is not left to grow
+          return undefined;
         }
       }
       return Bcall(h, n, args);
@@ -284,7 +289,7 @@ constexpr const char* kGlue = R"JS(
         // the bag for the whole run, so the scope holds it itself (the
         // script's own function of that name, and what it assigns to the
         // name, stay as they were).
-        var f = r === INLINE ? inlined(h, n) : method(h, n), st = s;
+        var f = r === INLINE ? inlined(h, n, s) : method(h, n), st = s;
         defineProperty(s.P, n, {
           get: function () { var t = st.t; return t !== NO_T && own.call(t, n) ? t[n] : f; },
           set: function (v) { scopes.set(t, n, v, st.P); },
@@ -329,13 +334,18 @@ constexpr const char* kGlue = R"JS(
     return new FunctionCtor("SK", "UNS", "s", "e", src + "[SK]: s, [UNS]: undefined};");
   }
   function forget() { MAKERS = {}; }
+  // The string n made a property key of the engine (its own identifier):
+  // compared with a name the engine keys by, it compares by its identity
+  // instead of its characters.
+  var NOKEYS = Object.create(null);
+  function intern(n) { NOKEYS[n]; return n; }
   // The scope of a run over the handle h: the entries e (name, value ...),
   // of the shape numbered by the host (0: none), every other name through
   // the shared proxy. The object is made plain and given its
   // prototype last (the engine shares the layout of such objects between
   // runs).
   function open(h, shape, e) {
-    var s = { h: h, t: NO_T, P: null, e: e, done: false, nv: 0, a: null, c: false, d: 0, p: null, k: false }, P;
+    var s = { h: h, t: NO_T, P: null, e: e, done: false, nv: 0, a: null, c: false, d: 0, p: NONE, k: false }, P;
     if (shape > 0) {
       var mk = MAKERS[shape];
       if (mk === undefined) mk = MAKERS[shape] = maker(e);
@@ -359,15 +369,16 @@ constexpr const char* kGlue = R"JS(
       // The entries are the variables of the script's own function, which
       // reaches no scope: called as a method of the run's state, it sets
       // the state's accessor of its variables (s.a) and runs the script.
-      s = { h: h, t: NO_T, P: null, e: e, done: false, nv: e.length >> 1, a: null, c: false, d: depth, p: null,
+      s = { h: h, t: NO_T, P: null, e: e, done: false, nv: e.length >> 1, a: null, c: false, d: depth, p: NONE,
             k: false, f: fn, b: args, q: over };
     } else {
       s = open(h, shape, e);
       s.d = depth;
     }
-    // The bag's object handed to this run as "Параметры"; whether the
+    // The bag's object handed to this run as "Параметры", when the run may
+    // serve calls (a scope of its own, not nested too deep); whether the
     // scope keeps the properties of its entries (its text takes none off).
-    if (BAGH === h) s.p = BAGP;
+    if (BAGH === h && s.nv === 0 && depth < MAXD) s.p = BAGP;
     s.k = CTL.k === true;
     BAGH = -1;
     BAGP = null;
@@ -416,7 +427,7 @@ constexpr const char* kGlue = R"JS(
   // What the host's functions of served calls are made with.
   var KIT = [find, own, SURR, RUNS, Bfail0, Bput, tick];
   return { wrap: wrap, bagOf: bagOf, run: run, stack: STACK, forget: forget, failed: FAILED, tick: tick, runs: RUNS,
-           kit: KIT };
+           kit: KIT, intern: intern };
 })
 )JS";
 
@@ -1052,6 +1063,7 @@ class TScriptEngine {
     stack_ = api.property(QStringLiteral("stack"));
     failed_ = api.property(QStringLiteral("failed"));
     runs_ = api.property(QStringLiteral("runs"));
+    intern_ = api.property(QStringLiteral("intern"));
     const QJSValue kit = api.property(QStringLiteral("kit"));
     for (quint32 i = 0, n = kit.property(QStringLiteral("length")).toUInt(); i < n; ++i) kit_.append(kit.property(i));
     QJSValue guards = js_.evaluate(QString::fromUtf8(kDepthGuards), QStringLiteral("vt-guards"), 1);
@@ -1825,7 +1837,13 @@ class TScriptEngine {
     auto it = names_.find(name);
     if (it == names_.end()) {
       if (names_.size() >= 4096) names_.clear();
-      it = names_.emplace(name, TName{js_.toScriptValue(qs(name))}).first;
+      // Interned: the scope and the served calls compare their names with
+      // the names of the texts' own code (a stopped engine runs nothing:
+      // the string as it is then).
+      QJSValue js = js_.toScriptValue(qs(name));
+      if (!js_.isInterrupted())
+        if (QJSValue interned = intern_.call({js}); interned.isString()) js = std::move(interned);
+      it = names_.emplace(name, TName{std::move(js)}).first;
     }
     const TScriptModuleSet* set = Modules();
     const std::uint64_t generation = set ? set->Generation : 0;
@@ -2036,15 +2054,16 @@ class TScriptEngine {
       if (n == "$Controller" || !IsIdentifier(qs(n)) || !ScopeMayHold(n) || Shadowed(n)) return none;
       for (const std::string& o : call.Outputs) outputs[k] = outputs[k] || SameText(o, n);
     }
-    QJSValue fn = MakeServed(c, names, outputs);
+    const int number = nextInlined_;
+    QJSValue fn = MakeServed(c, names, outputs, number);
     if (!fn.isCallable()) return none;
+    ++nextInlined_;
     if (inlined_.size() >= 1024) {
       // Many texts described under one epoch: the scope asks again.
       FlushRuns();
       inlined_.clear();
       ctl_.setProperty(QStringLiteral("ep"), QJSValue(static_cast<double>(++epoch_)));
     }
-    const int number = nextInlined_++;
     inlined_[number] = TInlined{call.Path, c.Token, call.Journal, call.Mode, call.Executor};
     QJSValue js = js_.newObject();
     js.setProperty(QStringLiteral("fn"), fn);
@@ -2052,8 +2071,9 @@ class TScriptEngine {
     return js;
   }
 
-  // The function serving a call of the text c, made once: called with the
-  // scope's handle, its object, its entries and the call's number, it
+  // The function serving a call of the text c, made once (number: the
+  // call's, for the journal and the errors): called with the scope's state
+  // (its handle, object, entries), it
   // takes the value of each of names from the scope (each an entry the
   // scope holds as a plain value, as the bag would hand it over; else it
   // answers false, having run nothing), notes the run, runs the text with
@@ -2062,15 +2082,17 @@ class TScriptEngine {
   // changes; one the scope cannot hold as it is goes to the bag at once).
   // The text's function is made once with the names as variables of its
   // own closure: nothing is made per call. Its first line is the text's.
-  QJSValue MakeServed(const TCompiled& c, const std::vector<std::string>& names, const std::vector<char>& outputs) {
+  QJSValue MakeServed(const TCompiled& c, const std::vector<std::string>& names, const std::vector<char>& outputs,
+                      int number) {
     auto lit = [](const QString& n) { return u'"' + n + u'"'; };
     QString src = QStringLiteral(
-        "(function (__vt_find, __vt_own, __vt_surr, __vt_runs, __vt_fail, __vt_put, __vt_tick) { var __vt_a = [");
+        "(function (__vt_find, __vt_own, __vt_surr, __vt_runs, __vt_fail, __vt_put, __vt_tick, __vt_id) { var __vt_a = [");
     for (std::size_t k = 0; k < names.size(); ++k) src += (k ? QStringLiteral(", -1") : QStringLiteral("-1"));
     src += u']';
     for (const std::string& n : names) src += QStringLiteral(", ") + qs(n);
     src += QStringLiteral("; var __vt_body = function () {") + c.Names->Body +
-           QStringLiteral("\n};\nreturn function (__vt_h, __vt_P, __vt_e, __vt_id, __vt_k) {\n  var __vt_x, __vt_o, __vt_t, __vt_i;\n");
+           QStringLiteral("\n};\nreturn function (__vt_s) {\n"
+                          "  var __vt_P = __vt_s.P, __vt_e = __vt_s.e, __vt_k = __vt_s.k, __vt_x, __vt_o, __vt_t, __vt_i;\n");
     QString clear;
     for (std::size_t k = 0; k < names.size(); ++k) clear += qs(names[k]) + QStringLiteral(" = ");
     clear += QStringLiteral("undefined;\n");
@@ -2094,7 +2116,7 @@ class TScriptEngine {
                "  if (__vt_i > 0 && __vt_runs[__vt_i - 2] === __vt_id) ++__vt_runs[__vt_i - 1]; else __vt_runs.push(__vt_id, 1);\n"
                "  try { __vt_body(); } catch (__vt_err) { ") +
            clear +
-           QStringLiteral("    __vt_fail(__vt_h, __vt_id, __vt_err);\n    throw __vt_err;\n  }\n");
+           QStringLiteral("    __vt_fail(__vt_s.h, __vt_id, __vt_err);\n    throw __vt_err;\n  }\n");
     for (std::size_t k = 0; k < names.size(); ++k) {
       if (!outputs[k]) continue;
       const QString v = qs(names[k]), l = lit(v);
@@ -2104,13 +2126,15 @@ class TScriptEngine {
              QStringLiteral(" = __vt_x === 0 ? 0 : __vt_x;\n"
                             "  else if (__vt_t === \"boolean\" || __vt_x === null || __vt_x === undefined || "
                             "__vt_t === \"string\" && !__vt_surr.test(__vt_x)) __vt_P.") + v +
-             QStringLiteral(" = __vt_x;\n  else if (__vt_t !== \"function\") __vt_put(__vt_h, ") + l +
+             QStringLiteral(" = __vt_x;\n  else if (__vt_t !== \"function\") __vt_put(__vt_s.h, ") + l +
              QStringLiteral(", __vt_x);\n");
     }
     src += QStringLiteral("  ") + clear + QStringLiteral("  return true;\n};\n})");
     QJSValue factory = js_.evaluate(src, qs(c.Token), 1);
     if (!factory.isCallable()) return QJSValue();
-    QJSValue fn = factory.call(kit_);
+    QJSValueList kit = kit_;
+    kit.append(QJSValue(number));
+    QJSValue fn = factory.call(kit);
     return fn.isCallable() ? fn : QJSValue();
   }
 
@@ -2201,13 +2225,14 @@ class TScriptEngine {
  private:
   QJSEngine js_;
   TScriptBridge bridge_;
-  QJSValue method_, missing_, wrap_, bagOf_, run_, forgetShapes_, stack_, functionCtor_;
+  QJSValue method_, missing_, wrap_, bagOf_, run_, forgetShapes_, stack_, functionCtor_, intern_;
   // Calls served by the engine: what the scope's get answers for such a
   // function, the scope's copy of the epoch (ep), the box's mark of the
   // bag's cleanness, the runs the journals lack.
   QJSValue inlineMethod_, ctl_, clean_, runs_;
   QJSValueList kit_;  // what MakeServed's functions are made with
   bool inlineAsked_ = false;  // a call was asked for: the epoch and the journal are kept up
+  int ctlKeeps_ = -1;  // what CTL.k holds (-1: nothing yet)
   std::array<std::uint64_t, 8> epochOf_{};
   std::uint64_t epoch_ = 0;
   std::unordered_map<int, TInlined> inlined_;  // by number, for the epoch
@@ -2675,7 +2700,13 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
     }
 
     if (r.Trace) LogEvent("Скрипт \"" + r.Path + "\": начало", llDebug);
-    if (inlineAsked_) ctl_.setProperty(QStringLiteral("k"), QJSValue(compiled.KeepsScope));
+    // Whether the text keeps its scope's properties, for the run to take
+    // (told when it differs from what the scope was told last: the first
+    // run of a thread may serve calls too).
+    if (ctlKeeps_ != static_cast<int>(compiled.KeepsScope)) {
+      ctl_.setProperty(QStringLiteral("k"), QJSValue(compiled.KeepsScope));
+      ctlKeeps_ = static_cast<int>(compiled.KeepsScope);
+    }
     const QJSValue outcome = run_.call(call);
     const bool succeeded = !outcome.isError() && !outcome.strictlyEquals(failed_);
     QJSValue error;
