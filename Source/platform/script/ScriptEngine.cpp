@@ -60,6 +60,13 @@ constexpr const char* kGlue = R"JS(
   // The innermost run's scope is top.
   var SK = Symbol("scope"), GONE = {}, flushing = false, STACK = [];
   var top = null;
+  // The innermost run's scope while its bag holds nothing the scope does
+  // not (its c), else null: what a served call checks first.
+  var CT = null;
+  function setClean(s, v) {
+    s.c = v;
+    if (s === top) CT = v === true ? s : null;
+  }
   // The first s.nv entries are variables of the script's function (s.a(a)
   // copies them into the array a, s.a(k, v, true) sets the k-th, s.a(null)
   // tells whether each still holds the value of its entry), the rest the
@@ -84,13 +91,12 @@ constexpr const char* kGlue = R"JS(
         if (n === null) continue;
         var v = (i >> 1) < nv ? VARS[i >> 1] : P[n], o = e[i + 1];
         if (v === o || (v !== v && o !== o)) continue;
-        if (v === GONE) { e[i] = null; s.c = false; continue; }
+        if (v === GONE) { e[i] = null; setClean(s, false); continue; }
         if (typeof v === "function") {
           // A function stays the script's own, as assigned to any name.
           if ((i >> 1) >= nv) delete P[n];
-          s.c = false;  // the bag keeps the entry the scope no longer holds
-          if (s.t === NO_T) s.t = {};
-          s.t[n] = v;
+          setClean(s, false);  // the bag keeps the entry the scope no longer holds
+          keep(s, n, v);
           e[i] = null;
           continue;
         }
@@ -110,7 +116,7 @@ constexpr const char* kGlue = R"JS(
       // An object becomes the bag's own value: read from the bag from now on
       // (a variable of the text holds the bag's object for it).
       if (w !== null && typeof w === "object") {
-        s.c = false;
+        setClean(s, false);
         if ((at >> 1) >= s.nv) { delete P[e[at]]; e[at] = null; }
         else { w = back[k]; s.a(at >> 1, w, true); e[at + 1] = w; }
       }
@@ -129,7 +135,7 @@ constexpr const char* kGlue = R"JS(
       var e = s.e;
       for (var i = 0; i < n; i += 2) {
         var k = BOX[i], v = BOX[i + 1];
-        if (k === CLEAN) { s.c = v; continue; }
+        if (k === CLEAN) { setClean(s, v); continue; }
         var at = find(e, k);
         if (at >= 0) {
           if (v === MISSING) { if ((at >> 1) >= s.nv) delete s.P[k]; e[at] = null; continue; }
@@ -160,28 +166,31 @@ constexpr const char* kGlue = R"JS(
   // made for the scope st over the handle h: called by st's own run (the
   // innermost) with a text and the run's own bag ("Параметры", st.p; NONE
   // for a run that may serve no call), while the bag holds nothing the
-  // scope does not (st.c), a call the host described runs here; any other
-  // call goes to the host.
+  // scope does not (st.c; both told by CT), a call the host described runs
+  // here; any other call goes to the host.
   function inlined(h, n, st) {
     var byText = PLANS.get(n);
     if (byText === undefined) PLANS.set(n, byText = new Map());
-    // The text asked last (a string; none yet) and what was found for it.
-    var lastA = NONE, lastP = null;
+    // What the run has for good: its bag's object, its scope and entries,
+    // whether its text keeps the scope's properties.
+    var bag = st.p, P = st.P, e = st.e, k = st.k;
+    // The text asked last (a string; none yet), the epoch it was found in
+    // and the function serving it.
+    var lastA = NONE, lastE = -1, lastF = null;
     return function (...args) {
-      if (top === st && args.length === 2 && args[1] === st.p && st.c === true) {
-        var a = args[0], p = lastP;
-        if (a !== lastA || p.ep !== CTL.ep) {
-          p = typeof a === "string" ? plan(h, n, a, byText) : null;
+      if (CT === st && args.length === 2 && args[1] === bag) {
+        var a = args[0], fn = lastF;
+        if (a !== lastA || lastE !== CTL.ep) {
+          var p = typeof a === "string" ? plan(h, n, a, byText) : null;
           if (p !== null) {
             lastA = a;
-            lastP = p;
-          }
+            lastE = p.ep;
+            lastF = fn = p.fn;
+          } else fn = null;
         }
-        // (an ask may have changed the bag)
-        if (p !== null && st.c === true && p.fn(st)) {
-          if (RUNS.length >= 4096) Bnote0();  // the journal is not left to grow
-          return undefined;
-        }
+        // (an ask may have changed the bag; the journal is noted when its
+        // runs grow many)
+        if (fn !== null && CT === st && fn(P, e, k, h)) return undefined;
       }
       return Bcall(h, n, args);
     };
@@ -290,11 +299,11 @@ constexpr const char* kGlue = R"JS(
         // script's own function of that name, and what it assigns to the
         // name, stay as they were).
         var f = r === INLINE ? inlined(h, n, s) : method(h, n), st = s;
-        defineProperty(s.P, n, {
-          get: function () { var t = st.t; return t !== NO_T && own.call(t, n) ? t[n] : f; },
-          set: function (v) { scopes.set(t, n, v, st.P); },
-          enumerable: false, configurable: true
-        });
+        var d = { get: answer(f), set: function (v) { scopes.set(t, n, v, st.P); }, enumerable: false,
+                  configurable: true };
+        if (s.g === null) s.g = {};
+        s.g[n] = d;
+        defineProperty(s.P, n, d);
         return f;
       }
       // (What every object has, such as its text, stays the object's.)
@@ -305,8 +314,7 @@ constexpr const char* kGlue = R"JS(
       var s = rcv[SK];
       if (typeof n !== "string" || !s) return true;
       if (typeof v === "function" || own.call(s.t, n)) {
-        if (s.t === NO_T) s.t = {};
-        s.t[n] = v;
+        keep(s, n, v);
         return true;
       }
       Bput(s.h, n, v);
@@ -315,6 +323,27 @@ constexpr const char* kGlue = R"JS(
     defineProperty: function () { return false; }
   };
   var SCOPE = new Proxy({}, scopes), setPrototypeOf = Object.setPrototypeOf, UNSCOPABLES = Symbol.unscopables;
+  // A getter answering v: for an object the built-in valueOf bound to it,
+  // which runs no script code (a getter of script code costs a call at
+  // every read of the name).
+  var valueOf = Object.prototype.valueOf, bind = Function.prototype.bind;
+  function answer(v) {
+    if (v !== null && (typeof v === "object" || typeof v === "function")) return reflectApply(bind, valueOf, [v]);
+    return function () { return v; };
+  }
+  // The script's own value v of the name n (a function, or any value of a
+  // name holding one): the scope s answers it from now on, also where it
+  // holds the name itself (s.g: the names of the modules' functions it
+  // holds, with their properties).
+  function keep(s, n, v) {
+    if (s.t === NO_T) s.t = {};
+    s.t[n] = v;
+    if (s.g !== null && own.call(s.g, n)) {
+      var d = s.g[n];
+      d.get = answer(v);
+      defineProperty(s.P, n, d);
+    }
+  }
   function Ref(v) { this["Значение"] = v; }
   Object.defineProperty(Ref.prototype, "__vt_ref", { value: true });
   G["Ссылка"] = function (v) { return new Ref(v); };
@@ -345,7 +374,7 @@ constexpr const char* kGlue = R"JS(
   // prototype last (the engine shares the layout of such objects between
   // runs).
   function open(h, shape, e) {
-    var s = { h: h, t: NO_T, P: null, e: e, done: false, nv: 0, a: null, c: false, d: 0, p: NONE, k: false }, P;
+    var s = { h: h, t: NO_T, P: null, e: e, done: false, nv: 0, a: null, c: false, d: 0, p: NONE, k: false, g: null }, P;
     if (shape > 0) {
       var mk = MAKERS[shape];
       if (mk === undefined) mk = MAKERS[shape] = maker(e);
@@ -370,7 +399,7 @@ constexpr const char* kGlue = R"JS(
       // reaches no scope: called as a method of the run's state, it sets
       // the state's accessor of its variables (s.a) and runs the script.
       s = { h: h, t: NO_T, P: null, e: e, done: false, nv: e.length >> 1, a: null, c: false, d: depth, p: NONE,
-            k: false, f: fn, b: args, q: over };
+            k: false, g: null, f: fn, b: args, q: over };
     } else {
       s = open(h, shape, e);
       s.d = depth;
@@ -385,6 +414,7 @@ constexpr const char* kGlue = R"JS(
     STACK[depth] = s;
     var saved = top;
     top = s;
+    CT = s.c === true ? s : null;
     try {
       var r;
       if (shape < 0) {
@@ -422,10 +452,11 @@ constexpr const char* kGlue = R"JS(
       return FAILED;
     } finally {
       top = saved;
+      CT = saved !== null && saved.c === true ? saved : null;
     }
   }
   // What the host's functions of served calls are made with.
-  var KIT = [find, own, SURR, RUNS, Bfail0, Bput, tick];
+  var KIT = [find, own, SURR, RUNS, Bfail0, Bput, tick, Bnote0];
   return { wrap: wrap, bagOf: bagOf, run: run, stack: STACK, forget: forget, failed: FAILED, tick: tick, runs: RUNS,
            kit: KIT, intern: intern };
 })
@@ -2072,8 +2103,9 @@ class TScriptEngine {
   }
 
   // The function serving a call of the text c, made once (number: the
-  // call's, for the journal and the errors): called with the scope's state
-  // (its handle, object, entries), it
+  // call's, for the journal and the errors): called with the scope's
+  // object, its entries, whether its text keeps the object's properties and
+  // the scope's handle, it
   // takes the value of each of names from the scope (each an entry the
   // scope holds as a plain value, as the bag would hand it over; else it
   // answers false, having run nothing), notes the run, runs the text with
@@ -2086,18 +2118,17 @@ class TScriptEngine {
                       int number) {
     auto lit = [](const QString& n) { return u'"' + n + u'"'; };
     QString src = QStringLiteral(
-        "(function (__vt_find, __vt_own, __vt_surr, __vt_runs, __vt_fail, __vt_put, __vt_tick, __vt_id) { var __vt_a = [");
-    for (std::size_t k = 0; k < names.size(); ++k) src += (k ? QStringLiteral(", -1") : QStringLiteral("-1"));
-    src += u']';
-    for (const std::string& n : names) src += QStringLiteral(", ") + qs(n);
+        "(function (__vt_find, __vt_own, __vt_surr, __vt_runs, __vt_fail, __vt_put, __vt_tick, __vt_note, __vt_id) { var ");
+    // Where each name was found in the entries last.
+    for (std::size_t k = 0; k < names.size(); ++k) src += QStringLiteral("__vt_a") + QString::number(k) + QStringLiteral(" = -1, ");
+    for (std::size_t k = 0; k < names.size(); ++k) src += (k ? QStringLiteral(", ") : QString()) + qs(names[k]);
     src += QStringLiteral("; var __vt_body = function () {") + c.Names->Body +
-           QStringLiteral("\n};\nreturn function (__vt_s) {\n"
-                          "  var __vt_P = __vt_s.P, __vt_e = __vt_s.e, __vt_k = __vt_s.k, __vt_x, __vt_o, __vt_t, __vt_i;\n");
+           QStringLiteral("\n};\nreturn function (__vt_P, __vt_e, __vt_k, __vt_h) {\n  var __vt_x, __vt_o, __vt_t, __vt_i;\n");
     QString clear;
     for (std::size_t k = 0; k < names.size(); ++k) clear += qs(names[k]) + QStringLiteral(" = ");
     clear += QStringLiteral("undefined;\n");
     for (std::size_t k = 0; k < names.size(); ++k) {
-      const QString v = qs(names[k]), l = lit(v), a = QStringLiteral("__vt_a[") + QString::number(k) + u']';
+      const QString v = qs(names[k]), l = lit(v), a = QStringLiteral("__vt_a") + QString::number(k);
       src += QStringLiteral("  __vt_i = ") + a + QStringLiteral(";\n  if (__vt_e[__vt_i] !== ") + l +
              QStringLiteral(") { __vt_i = ") + a + QStringLiteral(" = __vt_find(__vt_e, ") + l +
              QStringLiteral("); if (__vt_i < 0) return false; }\n  if (!__vt_k && !__vt_own.call(__vt_P, ") + l +
@@ -2113,10 +2144,11 @@ class TScriptEngine {
     }
     src += QStringLiteral(
                "  __vt_i = __vt_runs.length;\n"
-               "  if (__vt_i > 0 && __vt_runs[__vt_i - 2] === __vt_id) ++__vt_runs[__vt_i - 1]; else __vt_runs.push(__vt_id, 1);\n"
+               "  if (__vt_i > 0 && __vt_runs[__vt_i - 2] === __vt_id) ++__vt_runs[__vt_i - 1];\n"
+               "  else { __vt_runs.push(__vt_id, 1); __vt_i += 2; }\n"
                "  try { __vt_body(); } catch (__vt_err) { ") +
            clear +
-           QStringLiteral("    __vt_fail(__vt_s.h, __vt_id, __vt_err);\n    throw __vt_err;\n  }\n");
+           QStringLiteral("    __vt_fail(__vt_h, __vt_id, __vt_err);\n    throw __vt_err;\n  }\n");
     for (std::size_t k = 0; k < names.size(); ++k) {
       if (!outputs[k]) continue;
       const QString v = qs(names[k]), l = lit(v);
@@ -2126,10 +2158,12 @@ class TScriptEngine {
              QStringLiteral(" = __vt_x === 0 ? 0 : __vt_x;\n"
                             "  else if (__vt_t === \"boolean\" || __vt_x === null || __vt_x === undefined || "
                             "__vt_t === \"string\" && !__vt_surr.test(__vt_x)) __vt_P.") + v +
-             QStringLiteral(" = __vt_x;\n  else if (__vt_t !== \"function\") __vt_put(__vt_s.h, ") + l +
+             QStringLiteral(" = __vt_x;\n  else if (__vt_t !== \"function\") __vt_put(__vt_h, ") + l +
              QStringLiteral(", __vt_x);\n");
     }
-    src += QStringLiteral("  ") + clear + QStringLiteral("  return true;\n};\n})");
+    // The journal is not left to grow (its runs as long as they were
+    // after the run's count).
+    src += QStringLiteral("  ") + clear + QStringLiteral("  if (__vt_i >= 4096) __vt_note();\n  return true;\n};\n})");
     QJSValue factory = js_.evaluate(src, qs(c.Token), 1);
     if (!factory.isCallable()) return QJSValue();
     QJSValueList kit = kit_;
