@@ -2122,6 +2122,9 @@ class TScriptEngine {
     // Where each name was found in the entries last.
     for (std::size_t k = 0; k < names.size(); ++k) src += QStringLiteral("__vt_a") + QString::number(k) + QStringLiteral(" = -1, ");
     for (std::size_t k = 0; k < names.size(); ++k) src += (k ? QStringLiteral(", ") : QString()) + qs(names[k]);
+    // The engine's own names of the kinds, which typeof answers: compared
+    // as the same strings, not by their characters.
+    src += QStringLiteral(", __vt_tn = typeof 0, __vt_ts = typeof \"\", __vt_tb = typeof true, __vt_tf = typeof __vt_find");
     src += QStringLiteral("; var __vt_body = function () {") + c.Names->Body +
            QStringLiteral("\n};\nreturn function (__vt_P, __vt_e, __vt_k, __vt_h) {\n  var __vt_x, __vt_o, __vt_t, __vt_i;\n");
     QString clear;
@@ -2136,9 +2139,9 @@ class TScriptEngine {
              QStringLiteral("; __vt_o = __vt_e[__vt_i + 1];\n"
                             "  if (__vt_x !== __vt_o && (__vt_x === __vt_x || __vt_o === __vt_o)) {\n"
                             "    __vt_t = typeof __vt_x;\n"
-                            "    if (__vt_t === \"number\") { if (__vt_x === 0) __vt_x = 0; }\n"
-                            "    else if (__vt_t === \"string\") { if (__vt_surr.test(__vt_x)) return false; }\n"
-                            "    else if (__vt_t !== \"boolean\" && __vt_x !== null && __vt_x !== undefined) return false;\n"
+                            "    if (__vt_t === __vt_tn) { if (__vt_x === 0) __vt_x = 0; }\n"
+                            "    else if (__vt_t === __vt_ts) { if (__vt_surr.test(__vt_x)) return false; }\n"
+                            "    else if (__vt_t !== __vt_tb && __vt_x !== null && __vt_x !== undefined) return false;\n"
                             "  }\n  ") +
              v + QStringLiteral(" = __vt_x;\n");
     }
@@ -2154,11 +2157,11 @@ class TScriptEngine {
       const QString v = qs(names[k]), l = lit(v);
       src += QStringLiteral("  __vt_x = ") + v +
              QStringLiteral("; __vt_t = typeof __vt_x;\n"
-                            "  if (__vt_t === \"number\") __vt_P.") + v +
+                            "  if (__vt_t === __vt_tn) __vt_P.") + v +
              QStringLiteral(" = __vt_x === 0 ? 0 : __vt_x;\n"
-                            "  else if (__vt_t === \"boolean\" || __vt_x === null || __vt_x === undefined || "
-                            "__vt_t === \"string\" && !__vt_surr.test(__vt_x)) __vt_P.") + v +
-             QStringLiteral(" = __vt_x;\n  else if (__vt_t !== \"function\") __vt_put(__vt_h, ") + l +
+                            "  else if (__vt_t === __vt_tb || __vt_x === null || __vt_x === undefined || "
+                            "__vt_t === __vt_ts && !__vt_surr.test(__vt_x)) __vt_P.") + v +
+             QStringLiteral(" = __vt_x;\n  else if (__vt_t !== __vt_tf) __vt_put(__vt_h, ") + l +
              QStringLiteral(", __vt_x);\n");
     }
     // The journal is not left to grow (its runs as long as they were
