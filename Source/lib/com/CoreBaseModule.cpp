@@ -896,8 +896,20 @@ bool TMainImpl::contextConstants(IDravoCallContext& c, int id, int argCount) {
   }
 }
 
-int TMainImpl::DravoTypeOf(IInterface* object) {
-  if (!object) return 0;
+namespace {
+
+// The type of an object of the given class (the casts below depend on the
+// object's class alone: scripts hand over objects of a few classes again
+// and again, and each failing cast walks the class's whole hierarchy).
+struct TTypedClass {
+  const std::type_info* Class = nullptr;
+  int Type = 0;
+};
+constexpr std::size_t kTypedClasses = 8;
+thread_local std::array<TTypedClass, kTypedClasses> t_typedClasses;
+thread_local std::size_t t_nextTyped = 0;
+
+int TypeOfClass(IInterface* object) {
   if (dynamic_cast<IListIterator*>(object)) return cbListIterator;
   if (dynamic_cast<IIterator*>(object)) return cbIterator;
   if (dynamic_cast<IList*>(object)) return cbList;
@@ -907,6 +919,18 @@ int TMainImpl::DravoTypeOf(IInterface* object) {
   if (dynamic_cast<IStringKeyMap*>(object)) return cbStringMap;
   if (dynamic_cast<IContextualParams*>(object)) return cbContextConstants;
   return 0;
+}
+
+}  // namespace
+
+int TMainImpl::DravoTypeOf(IInterface* object) {
+  if (!object) return 0;
+  const std::type_info& cls = typeid(*object);
+  for (const TTypedClass& known : t_typedClasses)
+    if (known.Class && *known.Class == cls) return known.Type;
+  const int type = TypeOfClass(object);
+  t_typedClasses[t_nextTyped++ % kTypedClasses] = TTypedClass{&cls, type};
+  return type;
 }
 
 void RegisterCoreBaseModule() {

@@ -1,5 +1,6 @@
 #include "platform/host/ScriptExecutor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -176,13 +177,18 @@ Variant TDravoScriptExecutor::runNamed(const std::string& full, const std::strin
   throw EDravoScriptNotFound("TDravoScriptExecutor", "Run", "скрипт \"" + full + "\" не найден");
 }
 
-void TDravoScriptExecutor::NoteRun(const std::string& script, int mode) {
+void TDravoScriptExecutor::NoteRun(const std::string& script, int mode, int count) {
   // The journal keeps the latest runs only: a long-lived project runs
-  // scripts without end.
-  TScriptRun run{script, mode};
+  // scripts without end (each run finding it full drops its older half).
+  if (count <= 0) return;
+  const TScriptRun run{script, mode};
   std::lock_guard<std::mutex> lock(lock_);
-  if (runs_.size() >= kJournalSize) runs_.erase(runs_.begin(), runs_.begin() + kJournalSize / 2);
-  runs_.push_back(std::move(run));
+  for (std::size_t left = static_cast<std::size_t>(count); left > 0;) {
+    if (runs_.size() >= kJournalSize) runs_.erase(runs_.begin(), runs_.begin() + kJournalSize / 2);
+    const std::size_t n = std::min(left, kJournalSize - runs_.size());
+    runs_.insert(runs_.end(), n, run);
+    left -= n;
+  }
 }
 
 Ptr<IDravoScriptExecutor2> NewRoutineScriptExecutor() {

@@ -166,8 +166,9 @@ class TDravoScriptExecutor : public TBaseObject,
   // Runs a script given as text (noting it as "<text>"); false when the
   // executor cannot.
   virtual bool RunText(const std::string& text, Variant& args, int mode, Variant& result) { return false; }
-  // Adds a run to the journal.
-  void NoteRun(const std::string& script, int mode);
+  // Adds a run to the journal (count runs of the same script in a row:
+  // the journal ends as after as many single runs).
+  void NoteRun(const std::string& script, int mode, int count = 1);
 
  private:
   struct Routine {

@@ -77,9 +77,7 @@ class TJsScriptExecutor : public TDravoScriptExecutor,
     return true;
   }
   std::uint64_t Changes() override { return changes_.load(); }
-  void NoteRuns(const std::string& fullName, int mode, int count) override {
-    for (int i = 0; i < count; ++i) NoteRun(fullName, mode);
-  }
+  void NoteRuns(const std::string& fullName, int mode, int count) override { NoteRun(fullName, mode, count); }
   const void* RunOwner() override { return this; }
 
   std::vector<std::string> ModuleNames() override {

@@ -60,6 +60,13 @@ constexpr const char* kGlue = R"JS(
   // The innermost run's scope is top.
   var SK = Symbol("scope"), GONE = {}, flushing = false, STACK = [];
   var top = null;
+  // The innermost run's scope while its bag holds nothing the scope does
+  // not (its c), else null: what a served call checks first.
+  var CT = null;
+  function setClean(s, v) {
+    s.c = v;
+    if (s === top) CT = v === true ? s : null;
+  }
   // The first s.nv entries are variables of the script's function (s.a(a)
   // copies them into the array a, s.a(k, v, true) sets the k-th, s.a(null)
   // tells whether each still holds the value of its entry), the rest the
@@ -67,6 +74,8 @@ constexpr const char* kGlue = R"JS(
   var VARS = [];
   // The functions of a run that has none assigned yet.
   var NO_T = Object.freeze({});
+  // A value no script has.
+  var NONE = {};
   // What a run that failed answers (its error in FAILED.e).
   var FAILED = {};
   function flush(s) {
@@ -82,13 +91,12 @@ constexpr const char* kGlue = R"JS(
         if (n === null) continue;
         var v = (i >> 1) < nv ? VARS[i >> 1] : P[n], o = e[i + 1];
         if (v === o || (v !== v && o !== o)) continue;
-        if (v === GONE) { e[i] = null; s.c = false; continue; }
+        if (v === GONE) { e[i] = null; setClean(s, false); continue; }
         if (typeof v === "function") {
           // A function stays the script's own, as assigned to any name.
           if ((i >> 1) >= nv) delete P[n];
-          s.c = false;  // the bag keeps the entry the scope no longer holds
-          if (s.t === NO_T) s.t = {};
-          s.t[n] = v;
+          setClean(s, false);  // the bag keeps the entry the scope no longer holds
+          keep(s, n, v);
           e[i] = null;
           continue;
         }
@@ -108,7 +116,7 @@ constexpr const char* kGlue = R"JS(
       // An object becomes the bag's own value: read from the bag from now on
       // (a variable of the text holds the bag's object for it).
       if (w !== null && typeof w === "object") {
-        s.c = false;
+        setClean(s, false);
         if ((at >> 1) >= s.nv) { delete P[e[at]]; e[at] = null; }
         else { w = back[k]; s.a(at >> 1, w, true); e[at + 1] = w; }
       }
@@ -127,7 +135,7 @@ constexpr const char* kGlue = R"JS(
       var e = s.e;
       for (var i = 0; i < n; i += 2) {
         var k = BOX[i], v = BOX[i + 1];
-        if (k === CLEAN) { s.c = v; continue; }
+        if (k === CLEAN) { setClean(s, v); continue; }
         var at = find(e, k);
         if (at >= 0) {
           if (v === MISSING) { if ((at >> 1) >= s.nv) delete s.P[k]; e[at] = null; continue; }
@@ -154,29 +162,35 @@ constexpr const char* kGlue = R"JS(
   function Bkeys(h) { before(); try { return Bkeys0(h); } finally { after(); } }
   function Bcall(h, n, a) { before(); try { return Bcall0(h, n, a); } finally { after(); } }
   function method(h, n) { return function () { return Bcall(h, n, slice.call(arguments)); }; }
-  // A function of the modules that the engine may serve itself (INLINE):
-  // called with a text and the run's own bag ("Параметры"), while the bag
-  // holds nothing the scope does not (s.c), a call the host described runs
+  // A function of the modules that the engine may serve itself (INLINE),
+  // made for the scope st over the handle h: called by st's own run (the
+  // innermost) with a text and the run's own bag ("Параметры", st.p; NONE
+  // for a run that may serve no call), while the bag holds nothing the
+  // scope does not (st.c; both told by CT), a call the host described runs
   // here; any other call goes to the host.
-  function inlined(h, n) {
+  function inlined(h, n, st) {
     var byText = PLANS.get(n);
     if (byText === undefined) PLANS.set(n, byText = new Map());
-    // The text asked last and what was found for it.
-    var lastA = null, lastP = null;
+    // What the run has for good: its bag's object, its scope and entries,
+    // whether its text keeps the scope's properties.
+    var bag = st.p, P = st.P, e = st.e, k = st.k;
+    // The text asked last (a string; none yet), the epoch it was found in
+    // and the function serving it.
+    var lastA = NONE, lastE = -1, lastF = null;
     return function (...args) {
-      var s = top;
-      if (args.length === 2 && s !== null && s.h === h && s.c === true && s.nv === 0 && s.d < MAXD &&
-          s.p !== null && args[1] === s.p && typeof args[0] === "string") {
-        var a = args[0], p = a === lastA && lastP.ep === CTL.ep ? lastP : plan(h, n, a, byText);
-        if (p !== null) {
-          lastA = a;
-          lastP = p;
-          // (an ask may have changed the bag)
-          if (s.c === true && s.P !== null && p.fn(h, s.P, s.e, p.id, s.k)) {
-            if (RUNS.length >= 4096) Bnote0();  // the journal is not left to grow
-            return undefined;
-          }
+      if (CT === st && args.length === 2 && args[1] === bag) {
+        var a = args[0], fn = lastF;
+        if (a !== lastA || lastE !== CTL.ep) {
+          var p = typeof a === "string" ? plan(h, n, a, byText) : null;
+          if (p !== null) {
+            lastA = a;
+            lastE = p.ep;
+            lastF = fn = p.fn;
+          } else fn = null;
         }
+        // (an ask may have changed the bag; the journal is noted when its
+        // runs grow many)
+        if (fn !== null && CT === st && fn(P, e, k, h)) return undefined;
       }
       return Bcall(h, n, args);
     };
@@ -284,12 +298,12 @@ constexpr const char* kGlue = R"JS(
         // the bag for the whole run, so the scope holds it itself (the
         // script's own function of that name, and what it assigns to the
         // name, stay as they were).
-        var f = r === INLINE ? inlined(h, n) : method(h, n), st = s;
-        defineProperty(s.P, n, {
-          get: function () { var t = st.t; return t !== NO_T && own.call(t, n) ? t[n] : f; },
-          set: function (v) { scopes.set(t, n, v, st.P); },
-          enumerable: false, configurable: true
-        });
+        var f = r === INLINE ? inlined(h, n, s) : method(h, n), st = s;
+        var d = { get: answer(f), set: function (v) { scopes.set(t, n, v, st.P); }, enumerable: false,
+                  configurable: true };
+        if (s.g === null) s.g = {};
+        s.g[n] = d;
+        defineProperty(s.P, n, d);
         return f;
       }
       // (What every object has, such as its text, stays the object's.)
@@ -300,8 +314,7 @@ constexpr const char* kGlue = R"JS(
       var s = rcv[SK];
       if (typeof n !== "string" || !s) return true;
       if (typeof v === "function" || own.call(s.t, n)) {
-        if (s.t === NO_T) s.t = {};
-        s.t[n] = v;
+        keep(s, n, v);
         return true;
       }
       Bput(s.h, n, v);
@@ -310,6 +323,27 @@ constexpr const char* kGlue = R"JS(
     defineProperty: function () { return false; }
   };
   var SCOPE = new Proxy({}, scopes), setPrototypeOf = Object.setPrototypeOf, UNSCOPABLES = Symbol.unscopables;
+  // A getter answering v: for an object the built-in valueOf bound to it,
+  // which runs no script code (a getter of script code costs a call at
+  // every read of the name).
+  var valueOf = Object.prototype.valueOf, bind = Function.prototype.bind;
+  function answer(v) {
+    if (v !== null && (typeof v === "object" || typeof v === "function")) return reflectApply(bind, valueOf, [v]);
+    return function () { return v; };
+  }
+  // The script's own value v of the name n (a function, or any value of a
+  // name holding one): the scope s answers it from now on, also where it
+  // holds the name itself (s.g: the names of the modules' functions it
+  // holds, with their properties).
+  function keep(s, n, v) {
+    if (s.t === NO_T) s.t = {};
+    s.t[n] = v;
+    if (s.g !== null && own.call(s.g, n)) {
+      var d = s.g[n];
+      d.get = answer(v);
+      defineProperty(s.P, n, d);
+    }
+  }
   function Ref(v) { this["Значение"] = v; }
   Object.defineProperty(Ref.prototype, "__vt_ref", { value: true });
   G["Ссылка"] = function (v) { return new Ref(v); };
@@ -329,13 +363,18 @@ constexpr const char* kGlue = R"JS(
     return new FunctionCtor("SK", "UNS", "s", "e", src + "[SK]: s, [UNS]: undefined};");
   }
   function forget() { MAKERS = {}; }
+  // The string n made a property key of the engine (its own identifier):
+  // compared with a name the engine keys by, it compares by its identity
+  // instead of its characters.
+  var NOKEYS = Object.create(null);
+  function intern(n) { NOKEYS[n]; return n; }
   // The scope of a run over the handle h: the entries e (name, value ...),
   // of the shape numbered by the host (0: none), every other name through
   // the shared proxy. The object is made plain and given its
   // prototype last (the engine shares the layout of such objects between
   // runs).
   function open(h, shape, e) {
-    var s = { h: h, t: NO_T, P: null, e: e, done: false, nv: 0, a: null, c: false, d: 0, p: null, k: false }, P;
+    var s = { h: h, t: NO_T, P: null, e: e, done: false, nv: 0, a: null, c: false, d: 0, p: NONE, k: false, g: null }, P;
     if (shape > 0) {
       var mk = MAKERS[shape];
       if (mk === undefined) mk = MAKERS[shape] = maker(e);
@@ -359,21 +398,23 @@ constexpr const char* kGlue = R"JS(
       // The entries are the variables of the script's own function, which
       // reaches no scope: called as a method of the run's state, it sets
       // the state's accessor of its variables (s.a) and runs the script.
-      s = { h: h, t: NO_T, P: null, e: e, done: false, nv: e.length >> 1, a: null, c: false, d: depth, p: null,
-            k: false, f: fn, b: args, q: over };
+      s = { h: h, t: NO_T, P: null, e: e, done: false, nv: e.length >> 1, a: null, c: false, d: depth, p: NONE,
+            k: false, g: null, f: fn, b: args, q: over };
     } else {
       s = open(h, shape, e);
       s.d = depth;
     }
-    // The bag's object handed to this run as "Параметры"; whether the
+    // The bag's object handed to this run as "Параметры", when the run may
+    // serve calls (a scope of its own, not nested too deep); whether the
     // scope keeps the properties of its entries (its text takes none off).
-    if (BAGH === h) s.p = BAGP;
+    if (BAGH === h && s.nv === 0 && depth < MAXD) s.p = BAGP;
     s.k = CTL.k === true;
     BAGH = -1;
     BAGP = null;
     STACK[depth] = s;
     var saved = top;
     top = s;
+    CT = s.c === true ? s : null;
     try {
       var r;
       if (shape < 0) {
@@ -411,12 +452,13 @@ constexpr const char* kGlue = R"JS(
       return FAILED;
     } finally {
       top = saved;
+      CT = saved !== null && saved.c === true ? saved : null;
     }
   }
   // What the host's functions of served calls are made with.
-  var KIT = [find, own, SURR, RUNS, Bfail0, Bput, tick];
+  var KIT = [find, own, SURR, RUNS, Bfail0, Bput, tick, Bnote0];
   return { wrap: wrap, bagOf: bagOf, run: run, stack: STACK, forget: forget, failed: FAILED, tick: tick, runs: RUNS,
-           kit: KIT };
+           kit: KIT, intern: intern };
 })
 )JS";
 
@@ -1052,6 +1094,7 @@ class TScriptEngine {
     stack_ = api.property(QStringLiteral("stack"));
     failed_ = api.property(QStringLiteral("failed"));
     runs_ = api.property(QStringLiteral("runs"));
+    intern_ = api.property(QStringLiteral("intern"));
     const QJSValue kit = api.property(QStringLiteral("kit"));
     for (quint32 i = 0, n = kit.property(QStringLiteral("length")).toUInt(); i < n; ++i) kit_.append(kit.property(i));
     QJSValue guards = js_.evaluate(QString::fromUtf8(kDepthGuards), QStringLiteral("vt-guards"), 1);
@@ -1825,7 +1868,13 @@ class TScriptEngine {
     auto it = names_.find(name);
     if (it == names_.end()) {
       if (names_.size() >= 4096) names_.clear();
-      it = names_.emplace(name, TName{js_.toScriptValue(qs(name))}).first;
+      // Interned: the scope and the served calls compare their names with
+      // the names of the texts' own code (a stopped engine runs nothing:
+      // the string as it is then).
+      QJSValue js = js_.toScriptValue(qs(name));
+      if (!js_.isInterrupted())
+        if (QJSValue interned = intern_.call({js}); interned.isString()) js = std::move(interned);
+      it = names_.emplace(name, TName{std::move(js)}).first;
     }
     const TScriptModuleSet* set = Modules();
     const std::uint64_t generation = set ? set->Generation : 0;
@@ -2036,15 +2085,16 @@ class TScriptEngine {
       if (n == "$Controller" || !IsIdentifier(qs(n)) || !ScopeMayHold(n) || Shadowed(n)) return none;
       for (const std::string& o : call.Outputs) outputs[k] = outputs[k] || SameText(o, n);
     }
-    QJSValue fn = MakeServed(c, names, outputs);
+    const int number = nextInlined_;
+    QJSValue fn = MakeServed(c, names, outputs, number);
     if (!fn.isCallable()) return none;
+    ++nextInlined_;
     if (inlined_.size() >= 1024) {
       // Many texts described under one epoch: the scope asks again.
       FlushRuns();
       inlined_.clear();
       ctl_.setProperty(QStringLiteral("ep"), QJSValue(static_cast<double>(++epoch_)));
     }
-    const int number = nextInlined_++;
     inlined_[number] = TInlined{call.Path, c.Token, call.Journal, call.Mode, call.Executor};
     QJSValue js = js_.newObject();
     js.setProperty(QStringLiteral("fn"), fn);
@@ -2052,8 +2102,10 @@ class TScriptEngine {
     return js;
   }
 
-  // The function serving a call of the text c, made once: called with the
-  // scope's handle, its object, its entries and the call's number, it
+  // The function serving a call of the text c, made once (number: the
+  // call's, for the journal and the errors): called with the scope's
+  // object, its entries, whether its text keeps the object's properties and
+  // the scope's handle, it
   // takes the value of each of names from the scope (each an entry the
   // scope holds as a plain value, as the bag would hand it over; else it
   // answers false, having run nothing), notes the run, runs the text with
@@ -2062,20 +2114,24 @@ class TScriptEngine {
   // changes; one the scope cannot hold as it is goes to the bag at once).
   // The text's function is made once with the names as variables of its
   // own closure: nothing is made per call. Its first line is the text's.
-  QJSValue MakeServed(const TCompiled& c, const std::vector<std::string>& names, const std::vector<char>& outputs) {
+  QJSValue MakeServed(const TCompiled& c, const std::vector<std::string>& names, const std::vector<char>& outputs,
+                      int number) {
     auto lit = [](const QString& n) { return u'"' + n + u'"'; };
     QString src = QStringLiteral(
-        "(function (__vt_find, __vt_own, __vt_surr, __vt_runs, __vt_fail, __vt_put, __vt_tick) { var __vt_a = [");
-    for (std::size_t k = 0; k < names.size(); ++k) src += (k ? QStringLiteral(", -1") : QStringLiteral("-1"));
-    src += u']';
-    for (const std::string& n : names) src += QStringLiteral(", ") + qs(n);
+        "(function (__vt_find, __vt_own, __vt_surr, __vt_runs, __vt_fail, __vt_put, __vt_tick, __vt_note, __vt_id) { var ");
+    // Where each name was found in the entries last.
+    for (std::size_t k = 0; k < names.size(); ++k) src += QStringLiteral("__vt_a") + QString::number(k) + QStringLiteral(" = -1, ");
+    for (std::size_t k = 0; k < names.size(); ++k) src += (k ? QStringLiteral(", ") : QString()) + qs(names[k]);
+    // The engine's own names of the kinds, which typeof answers: compared
+    // as the same strings, not by their characters.
+    src += QStringLiteral(", __vt_tn = typeof 0, __vt_ts = typeof \"\", __vt_tb = typeof true, __vt_tf = typeof __vt_find");
     src += QStringLiteral("; var __vt_body = function () {") + c.Names->Body +
-           QStringLiteral("\n};\nreturn function (__vt_h, __vt_P, __vt_e, __vt_id, __vt_k) {\n  var __vt_x, __vt_o, __vt_t, __vt_i;\n");
+           QStringLiteral("\n};\nreturn function (__vt_P, __vt_e, __vt_k, __vt_h) {\n  var __vt_x, __vt_o, __vt_t, __vt_i;\n");
     QString clear;
     for (std::size_t k = 0; k < names.size(); ++k) clear += qs(names[k]) + QStringLiteral(" = ");
     clear += QStringLiteral("undefined;\n");
     for (std::size_t k = 0; k < names.size(); ++k) {
-      const QString v = qs(names[k]), l = lit(v), a = QStringLiteral("__vt_a[") + QString::number(k) + u']';
+      const QString v = qs(names[k]), l = lit(v), a = QStringLiteral("__vt_a") + QString::number(k);
       src += QStringLiteral("  __vt_i = ") + a + QStringLiteral(";\n  if (__vt_e[__vt_i] !== ") + l +
              QStringLiteral(") { __vt_i = ") + a + QStringLiteral(" = __vt_find(__vt_e, ") + l +
              QStringLiteral("); if (__vt_i < 0) return false; }\n  if (!__vt_k && !__vt_own.call(__vt_P, ") + l +
@@ -2083,15 +2139,16 @@ class TScriptEngine {
              QStringLiteral("; __vt_o = __vt_e[__vt_i + 1];\n"
                             "  if (__vt_x !== __vt_o && (__vt_x === __vt_x || __vt_o === __vt_o)) {\n"
                             "    __vt_t = typeof __vt_x;\n"
-                            "    if (__vt_t === \"number\") { if (__vt_x === 0) __vt_x = 0; }\n"
-                            "    else if (__vt_t === \"string\") { if (__vt_surr.test(__vt_x)) return false; }\n"
-                            "    else if (__vt_t !== \"boolean\" && __vt_x !== null && __vt_x !== undefined) return false;\n"
+                            "    if (__vt_t === __vt_tn) { if (__vt_x === 0) __vt_x = 0; }\n"
+                            "    else if (__vt_t === __vt_ts) { if (__vt_surr.test(__vt_x)) return false; }\n"
+                            "    else if (__vt_t !== __vt_tb && __vt_x !== null && __vt_x !== undefined) return false;\n"
                             "  }\n  ") +
              v + QStringLiteral(" = __vt_x;\n");
     }
     src += QStringLiteral(
                "  __vt_i = __vt_runs.length;\n"
-               "  if (__vt_i > 0 && __vt_runs[__vt_i - 2] === __vt_id) ++__vt_runs[__vt_i - 1]; else __vt_runs.push(__vt_id, 1);\n"
+               "  if (__vt_i > 0 && __vt_runs[__vt_i - 2] === __vt_id) ++__vt_runs[__vt_i - 1];\n"
+               "  else { __vt_runs.push(__vt_id, 1); __vt_i += 2; }\n"
                "  try { __vt_body(); } catch (__vt_err) { ") +
            clear +
            QStringLiteral("    __vt_fail(__vt_h, __vt_id, __vt_err);\n    throw __vt_err;\n  }\n");
@@ -2100,17 +2157,21 @@ class TScriptEngine {
       const QString v = qs(names[k]), l = lit(v);
       src += QStringLiteral("  __vt_x = ") + v +
              QStringLiteral("; __vt_t = typeof __vt_x;\n"
-                            "  if (__vt_t === \"number\") __vt_P.") + v +
+                            "  if (__vt_t === __vt_tn) __vt_P.") + v +
              QStringLiteral(" = __vt_x === 0 ? 0 : __vt_x;\n"
-                            "  else if (__vt_t === \"boolean\" || __vt_x === null || __vt_x === undefined || "
-                            "__vt_t === \"string\" && !__vt_surr.test(__vt_x)) __vt_P.") + v +
-             QStringLiteral(" = __vt_x;\n  else if (__vt_t !== \"function\") __vt_put(__vt_h, ") + l +
+                            "  else if (__vt_t === __vt_tb || __vt_x === null || __vt_x === undefined || "
+                            "__vt_t === __vt_ts && !__vt_surr.test(__vt_x)) __vt_P.") + v +
+             QStringLiteral(" = __vt_x;\n  else if (__vt_t !== __vt_tf) __vt_put(__vt_h, ") + l +
              QStringLiteral(", __vt_x);\n");
     }
-    src += QStringLiteral("  ") + clear + QStringLiteral("  return true;\n};\n})");
+    // The journal is not left to grow (its runs as long as they were
+    // after the run's count).
+    src += QStringLiteral("  ") + clear + QStringLiteral("  if (__vt_i >= 4096) __vt_note();\n  return true;\n};\n})");
     QJSValue factory = js_.evaluate(src, qs(c.Token), 1);
     if (!factory.isCallable()) return QJSValue();
-    QJSValue fn = factory.call(kit_);
+    QJSValueList kit = kit_;
+    kit.append(QJSValue(number));
+    QJSValue fn = factory.call(kit);
     return fn.isCallable() ? fn : QJSValue();
   }
 
@@ -2201,13 +2262,14 @@ class TScriptEngine {
  private:
   QJSEngine js_;
   TScriptBridge bridge_;
-  QJSValue method_, missing_, wrap_, bagOf_, run_, forgetShapes_, stack_, functionCtor_;
+  QJSValue method_, missing_, wrap_, bagOf_, run_, forgetShapes_, stack_, functionCtor_, intern_;
   // Calls served by the engine: what the scope's get answers for such a
   // function, the scope's copy of the epoch (ep), the box's mark of the
   // bag's cleanness, the runs the journals lack.
   QJSValue inlineMethod_, ctl_, clean_, runs_;
   QJSValueList kit_;  // what MakeServed's functions are made with
   bool inlineAsked_ = false;  // a call was asked for: the epoch and the journal are kept up
+  int ctlKeeps_ = -1;  // what CTL.k holds (-1: nothing yet)
   std::array<std::uint64_t, 8> epochOf_{};
   std::uint64_t epoch_ = 0;
   std::unordered_map<int, TInlined> inlined_;  // by number, for the epoch
@@ -2675,7 +2737,13 @@ Variant TScriptEngine::Run(const TScriptRunRequest& r, Variant& args) {
     }
 
     if (r.Trace) LogEvent("Скрипт \"" + r.Path + "\": начало", llDebug);
-    if (inlineAsked_) ctl_.setProperty(QStringLiteral("k"), QJSValue(compiled.KeepsScope));
+    // Whether the text keeps its scope's properties, for the run to take
+    // (told when it differs from what the scope was told last: the first
+    // run of a thread may serve calls too).
+    if (ctlKeeps_ != static_cast<int>(compiled.KeepsScope)) {
+      ctl_.setProperty(QStringLiteral("k"), QJSValue(compiled.KeepsScope));
+      ctlKeeps_ = static_cast<int>(compiled.KeepsScope);
+    }
     const QJSValue outcome = run_.call(call);
     const bool succeeded = !outcome.isError() && !outcome.strictlyEquals(failed_);
     QJSValue error;

@@ -95,5 +95,30 @@ TEST_F(ScriptExecutor, TextScriptsAndEditing) {
   EXPECT_EQ(journal->EditRequests(), std::vector<std::string>{"Толвар\\Макросы\\Новый"});
 }
 
+
+// Runs noted many at once leave the journal as as many runs noted one by one
+// do: the latest runs, the older half dropped whenever it is full.
+class TNotingExecutor : public TDravoScriptExecutor {
+ public:
+  using TDravoScriptExecutor::NoteRun;
+};
+
+TEST(ScriptExecutorJournal, RunsNotedManyAtOnceLeaveWhatSingleRunsLeave) {
+  Ptr<TNotingExecutor> many = Make<TNotingExecutor>(), single = Make<TNotingExecutor>();
+  const std::vector<std::pair<std::string, int>> batches = {{"а", 1},  {"б", 998}, {"в", 1},  {"г", 1500},
+                                                            {"д", 0},  {"е", 3},   {"ж", 4096}, {"з", 499}};
+  int mode = dravoRunNormal;
+  for (const auto& [name, count] : batches) {
+    SCOPED_TRACE(name);
+    many->NoteRun(name, mode, count);
+    for (int i = 0; i < count; ++i) single->NoteRun(name, mode);
+    mode = mode == dravoRunNormal ? dravoRunDebug : dravoRunNormal;
+    const std::vector<TScriptRun>&a = many->Runs(), &b = single->Runs();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+      ASSERT_TRUE(a[i].script == b[i].script && a[i].mode == b[i].mode) << i;
+  }
+}
+
 }  // namespace
 }  // namespace vt

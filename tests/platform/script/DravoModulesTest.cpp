@@ -188,14 +188,16 @@ TEST_F(DravoModules, ScriptsCallFunctionsAndMembersByTheirNames) {
 
   // A function of the modules called in a loop, under another case of its
   // name, assigned a value (the bag's entry; the name still calls the
-  // module) and then a function of the script (its own from then on).
+  // module) and then a function of the script (its own from then on, also
+  // when it assigns the name a value again).
   Ptr<IVariables> again = CoVariables::Create();
   Run("var с = 0; for (var i = 0; i < 3; ++i) с += Сложить(i, 1) + сложить(1, 1);\n"
       "Сложить = 5; var т = [Сложить(1, 2), typeof Сложить, typeof сложить];\n"
       "Сложить = function () { return 'своя'; }; т.push(Сложить(1, 2), с);\n"
+      "Сложить = 7; т.push(typeof Сложить, Сложить, сложить(2, 2));\n"
       "for (var к in this) т.push(к); Итог = т.join(',');",
       again);
-  EXPECT_EQ(again->Value("Итог").AsString(), "3,function,function,своя,12");
+  EXPECT_EQ(again->Value("Итог").AsString(), "3,function,function,своя,12,number,7,4");
   EXPECT_EQ(again->Value("Сложить").AsInt(), 5);
 }
 
