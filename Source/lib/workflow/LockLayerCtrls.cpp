@@ -162,6 +162,8 @@ void TAfterCustomizeLayerController::Perform(IParamValues* params) {
 void TCanModifyFieldController::DoFinalize() {
   cache_ = nullptr;
   schema_ = nullptr;
+  lastDescription_ = nullptr;
+  lastPositions_ = nullptr;
   TBaseObject::DoFinalize();
 }
 
@@ -181,6 +183,13 @@ ILayer* TCanModifyFieldController::mainLayerOf(ILayer* layer) {
 
 const std::map<std::string, int>& TCanModifyFieldController::positionsOf(ILayer* layer, int& count) {
   Ptr<ILayerDescription> d = layer->GetDescription();
+  // The records of one layer ask with one description: its entry is kept
+  // (the description held, so its address names no other one), and the
+  // alias is read only when another description asks.
+  if (lastPositions_ && d && d == lastDescription_) {
+    count = lastPositions_->count;
+    return lastPositions_->byName;
+  }
   const std::string alias = d ? d->GetAlias() : std::string();
   auto it = positions_.find(alias);
   if (it == positions_.end()) {
@@ -197,6 +206,8 @@ const std::map<std::string, int>& TCanModifyFieldController::positionsOf(ILayer*
     }
     it = positions_.emplace(alias, std::move(p)).first;
   }
+  lastDescription_ = d;
+  lastPositions_ = &it->second;
   count = it->second.count;
   return it->second.byName;
 }

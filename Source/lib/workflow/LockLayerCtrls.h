@@ -21,6 +21,7 @@
 #include <map>
 #include <string>
 
+#include "lib/foundation/LayerDescriptionItf.h"
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/LockItf.h"
 #include "lib/foundation/ObjectCache.h"
@@ -97,6 +98,8 @@ class TCanModifyFieldController : public TBaseObject,
     int count = 0;
   };
   std::map<std::string, TPositions> positions_;  // per description alias
+  Ptr<ILayerDescription> lastDescription_;       // the last one asked, and its entry
+  const TPositions* lastPositions_ = nullptr;
 };
 
 class TCanInsertRecordsController : public TBaseObject, public virtual IController {

@@ -375,7 +375,7 @@ bool ExecuteControllers(ILayer* layer, ILayer* mainLayer, IInterface* ctrls, boo
 
 bool TCanModifyFieldLockVisitor::IsUsedLock(ILockInfo* lock) {
   if (!lock) return false;
-  if (Ptr<IFieldInfo> f = lock->FindFieldByName(AddToPath(path_, fieldName_)))
+  if (Ptr<IFieldInfo> f = lock->FindFieldByName(fullName_))
     if (f->GetLockType() != kLockTypeNotSet) return true;
   for (int i = 0, n = lock->GetActionCount(); i < n; ++i)
     if (FieldActionSpeaksOf(*lock->GetAction(i), path_)) return true;
@@ -386,7 +386,7 @@ void TCanModifyFieldLockVisitor::CheckLock(ILockInfo* lock, bool& stop) {
   stop = false;
   if (!lock) return;
   // A field entry outranks the operation entries of the same lock.
-  if (Ptr<IFieldInfo> f = lock->FindFieldByName(AddToPath(path_, fieldName_)))
+  if (Ptr<IFieldInfo> f = lock->FindFieldByName(fullName_))
     if (f->GetLockType() != kLockTypeNotSet) {
       result_ = f->GetLockType() != kLockTypeLock;
       stop = true;

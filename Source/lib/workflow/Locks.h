@@ -218,13 +218,14 @@ bool ExecuteControllers(ILayer* layer, ILayer* mainLayer, IInterface* ctrls, boo
 class TCanModifyFieldLockVisitor : public TBaseObject, public virtual ILockVisitor {
  public:
   TCanModifyFieldLockVisitor(std::string fieldName, std::string path)
-      : fieldName_(std::move(fieldName)), path_(std::move(path)) {}
+      : fieldName_(std::move(fieldName)), path_(std::move(path)), fullName_(AddToPath(path_, fieldName_)) {}
   void CheckLock(ILockInfo* lock, bool& stop) override;
   bool IsUsedLock(ILockInfo* lock) override;
   bool GetResult() override { return result_; }
 
  private:
-  std::string fieldName_, path_;
+  // The field's name on the path, made once: every lock is asked by it.
+  std::string fieldName_, path_, fullName_;
   bool result_ = false;
 };
 
