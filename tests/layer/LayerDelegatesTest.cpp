@@ -1,7 +1,8 @@
 // The delegates of a layer's own events, through the layer that makes them:
 // which events get them and at which log threshold, the bag every
 // connected controller finds, logging against the layer log level, the
-// can-modify-field answer of native and plain listeners, and field hints.
+// can-modify-field answer of native and plain listeners, field hints, and
+// which walks over a layer's rows are heard.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 
 #include "DescriptionTestHelpers.h"
 #include "lib/layer/Layer.h"
+#include "lib/layer/LayerCustomizer.h"
 #include "lib/layer/LayerDelegates.h"
+#include "lib/layer/LayersManagerEntry.h"
 #include "platform/core/GlobalState.h"
 #include "platform/core/Log.h"
 #include "platform/dataset/StaticSet.h"
@@ -249,6 +252,53 @@ TEST_F(LayerDelegatesTest, HintsJoinTheNonBlankOnes) {
     EXPECT_EQ(hints->GetHint(layer.get(), "Name"), c.expected);
     layer->GetDelegate("МожноРедактироватьПоле")->SetDisabled(true);
     EXPECT_EQ(hints->GetHint(layer.get(), "Name"), "");
+  }
+}
+
+TEST_F(LayerDelegatesTest, CursorMovesAreUnheardUntilAHandlerOfTheCursorListens) {
+  for (const char* event : {"ДоСмещенияКурсора", "ПослеСмещенияКурсора", "СмещениеКурсора"}) {
+    Ptr<TLayer> layer = NewLayer();
+    layer->OpenEmpty();
+    TStaticSet& ds = *layer->GetData();
+    EXPECT_TRUE(CursorMovesUnheard(ds)) << "the customizer's hook alone";
+    layer->ConnectController("ДоПринятияИзменений", Keeper());
+    EXPECT_TRUE(CursorMovesUnheard(ds)) << "a handler of another event";
+    layer->ConnectController(event, Keeper());
+    EXPECT_FALSE(CursorMovesUnheard(ds)) << event;
+  }
+  Ptr<TLayer> layer = NewLayer();
+  layer->OpenEmpty();
+  TStaticSet& ds = *layer->GetData();
+  TOperationHook own = ds.SetOnOperation([](TStaticSet&, int, bool) {});
+  EXPECT_FALSE(CursorMovesUnheard(ds)) << "a hook of its own";
+  ds.SetOnOperation(std::move(own));
+  EXPECT_TRUE(CursorMovesUnheard(ds));
+  TStaticSet plain;
+  EXPECT_TRUE(CursorMovesUnheard(plain));
+}
+
+TEST_F(LayerDelegatesTest, PrintedRowsAreTheSameHeardOrNotAndTheHandlersHearEveryMove) {
+  auto print = [](TLayer& layer) {
+    std::vector<std::string> lines;
+    PrintEntryRows(*layer.GetData(), {"Name", "Name"}, [&](const std::string& l) { lines.push_back(l); });
+    return lines;
+  };
+  const std::vector<std::string> expected = {"rows: 3", "row: Name=а; Name=а", "row: Name=; Name=",
+                                             "row: Name=в; Name=в"};
+  for (bool heard : {false, true}) {
+    Ptr<TLayer> layer = NewLayer();
+    layer->OpenEmpty();
+    TStaticSet& ds = *layer->GetData();
+    for (const char* v : {"а", "", "в"}) ds.AppendRecord({Variant(std::string(v))});
+    Ptr<TBagKeeper> keeper = Keeper();
+    if (heard) layer->ConnectController("ПослеСмещенияКурсора", keeper);
+    ds.Last();
+    keeper->bags.clear();
+    EXPECT_EQ(print(*layer), expected) << heard;
+    EXPECT_EQ(keeper->bags.size(), heard ? 3u : 0u);
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.RecNo(), 3);
+    EXPECT_TRUE(ds.EventsEnabled(ekOperation) && ds.EventsEnabled(ekCursorMove)) << "the events are on again";
   }
 }
 

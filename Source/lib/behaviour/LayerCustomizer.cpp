@@ -165,9 +165,9 @@ Ptr<TLayersManager> TLayerCustomizer::GetManager() {
 // dataset of its own besides the layer's); they call nothing once the
 // customizer is gone.
 void TLayerCustomizer::attachOperations(TStaticSet& data) {
-  data.SetOnOperation([cell = self_](TStaticSet& ds, int operation, bool after) {
-    if (*cell) (*cell)->DataSetOperation(ds, operation, after);
-  });
+  data.SetOnOperation(TCustomizerOperationSlot{self_, [](const void* cell) -> TMinimalLayerCustomizer* {
+    return *static_cast<TLayerCustomizer* const*>(cell);
+  }});
 }
 
 void TLayerCustomizer::installFieldHandlers(TField& field) {
@@ -672,6 +672,8 @@ void TLayerCustomizer::StdNewRecord(TStaticSet& data) {
   TMinimalLayerCustomizer::StdNewRecord(data);
 }
 
+// A move of the cursor (dsoScroll) does nothing here, before or after:
+// CursorMovesUnheard counts on it.
 void TLayerCustomizer::StdBeforeOperation(TStaticSet& data, int operation) {
   if (operation == dsoPost) FillDefaultValues(data);
   // The record whose changes are cancelled: after the cancel an inserted

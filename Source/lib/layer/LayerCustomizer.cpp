@@ -83,11 +83,32 @@ void TMinimalLayerCustomizer::AttachHooks(TStaticSet& data) {
     hooked_->SetOnFieldChange(nullptr);
   }
   hooked_ = Ptr<TStaticSet>(&data);
-  data.SetOnOperation(
-      [this](TStaticSet& ds, int operation, bool after) { DataSetOperation(ds, operation, after); });
+  // The dataset is let go when the customizer goes: the cell stays full.
+  data.SetOnOperation(TCustomizerOperationSlot{
+      std::make_shared<TMinimalLayerCustomizer*>(this),
+      [](const void* cell) { return *static_cast<TMinimalLayerCustomizer* const*>(cell); }});
   data.SetOnFieldChange([this](TField& field) {
     if (events_) events_->StdFieldChange(field);
   });
+}
+
+void TCustomizerOperationSlot::operator()(TStaticSet& ds, int operation, bool after) const {
+  if (TMinimalLayerCustomizer* c = customizer ? customizer(cell.get()) : nullptr) c->DataSetOperation(ds, operation, after);
+}
+
+bool CursorMovesUnheard(const TStaticSet& data) {
+  if (data.OnCursorMove()) return false;
+  const TOperationHook& hook = data.OnOperation();
+  if (!hook) return true;
+  const TCustomizerOperationSlot* slot = hook.target<TCustomizerOperationSlot>();
+  if (!slot) return false;
+  const TMinimalLayerCustomizer* c = slot->customizer ? slot->customizer(slot->cell.get()) : nullptr;
+  if (!c || !c->events_) return true;
+  if (!c->layer_) return false;
+  // A move reaches the layer (TLayer::StdBeforeOperation and
+  // StdAfterOperation) as its two events of the cursor and nothing else; the
+  // full customizer does nothing of its own on a move.
+  return !c->layer_->GetDelegate("ДоСмещенияКурсора") && !c->layer_->GetDelegate("ПослеСмещенияКурсора");
 }
 
 void TMinimalLayerCustomizer::DataSetOperation(TStaticSet& ds, int operation, bool after) {

@@ -8,11 +8,29 @@
 // layer.
 
 #include <map>
+#include <memory>
 
 #include "lib/layer/LayerItf.h"
 #include "platform/dataset/StaticSet.h"
 
 namespace vt {
+
+class TMinimalLayerCustomizer;
+
+// The operation hook a layer customizer puts on the datasets it builds: it
+// reports the operations to the customizer reached through cell (nil once
+// the customizer is gone), and does nothing else.
+struct TCustomizerOperationSlot {
+  std::shared_ptr<const void> cell;
+  TMinimalLayerCustomizer* (*customizer)(const void* cell) = nullptr;
+  void operator()(TStaticSet& ds, int operation, bool after) const;
+};
+
+// Whether moving the cursor of data reaches no one: it has no cursor-move
+// hook, and its operation hook is none or a customizer's whose layer has no
+// handlers of the cursor's events ("ДоСмещенияКурсора",
+// "ПослеСмещенияКурсора"). A walk may then move it with the events off.
+bool CursorMovesUnheard(const TStaticSet& data);
 
 class TMinimalLayerCustomizer : public TBaseObject, public virtual ILayerCustomizer {
  public:
@@ -65,6 +83,8 @@ class TMinimalLayerCustomizer : public TBaseObject, public virtual ILayerCustomi
   void SetLastOptions(TLayerOptions options) noexcept { options_ = options; }
 
  private:
+  friend struct TCustomizerOperationSlot;
+  friend bool CursorMovesUnheard(const TStaticSet& data);
 
   ILayer* layer_;
   ILayerCustomizerEvents* events_ = nullptr;

@@ -12,6 +12,7 @@
 #include "lib/foundation/LayerItf.h"
 #include "lib/foundation/ProjectUtils.h"
 #include "lib/foundation/UserAndGroupsItf.h"
+#include "lib/layer/LayerCustomizer.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "platform/core/Exceptions.h"
@@ -75,10 +76,37 @@ static std::string UnansweredQuestionNote() {
 void PrintEntryRows(TStaticSet& rows, const std::vector<std::string>& keys,
                     const std::function<void(const std::string&)>& line) {
   line("rows: " + std::to_string(rows.RecordCount()));
+  // A record in edit is posted by the first move, with its events.
+  if (rows.State() != TDataSetState::dsBrowse || !CursorMovesUnheard(rows)) {
+    // A handler hears every move and may change the rows or their fields:
+    // each row is read as it leaves them.
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+      std::string text;
+      for (const std::string& k : keys) text += (text.empty() ? "" : "; ") + k + "=" + rows.FieldByName(k)->AsString();
+      line("row: " + text);
+    }
+    return;
+  }
+  // No one hears the moves: the fields are found once and the cursor walks
+  // with its events off.
+  if (rows.IsEmpty()) return;
+  std::vector<std::pair<std::string, TField*>> fields;
+  fields.reserve(keys.size());
+  for (const std::string& k : keys) fields.emplace_back(k + "=", rows.FieldByName(k));
+  struct TQuiet {
+    TStaticSet& rows;
+    explicit TQuiet(TStaticSet& r) : rows(r) { rows.DisableEvents({ekOperation, ekCursorMove}); }
+    ~TQuiet() { rows.EnableEvents({ekOperation, ekCursorMove}); }
+  } quiet(rows);
+  std::string text;
   for (rows.First(); !rows.Eof(); rows.Next()) {
-    std::string text;
-    for (const std::string& k : keys) text += (text.empty() ? "" : "; ") + k + "=" + rows.FieldByName(k)->AsString();
-    line("row: " + text);
+    text.assign("row: ");
+    for (const auto& [name, field] : fields) {
+      if (text.size() > 5) text += "; ";
+      text += name;
+      text += field->AsString();
+    }
+    line(text);
   }
 }
 
