@@ -39,11 +39,17 @@ TEST(ObjectCacheTest, InternalObjectsAreListedOnceNewestFirstAcrossChangesOfTheL
   // Added by a reader: a put finds it there.
   auto extra = Make<TBaseObject>();
   list->Add(Variant(Ptr<IInterface>(extra)));
+  EXPECT_EQ(list->Get(list->Count() - 1).AsInterface().get(), static_cast<IInterface*>(extra.get()));
   cache->Put("extra", Variant(Ptr<IInterface>(extra)), true);
   EXPECT_EQ(cache->Get_Count(), 5001);
   // Replaced by a reader: the one replaced is no longer there, the new one is.
   auto other = Make<TBaseObject>();
   list->Set(1, Variant(Ptr<IInterface>(other)));
+  EXPECT_EQ(list->Get(1).AsInterface().get(), static_cast<IInterface*>(other.get()));
+  list->Insert(2, Variant(Ptr<IInterface>(other)));  // listed twice by the reader
+  EXPECT_EQ(list->Get(2).AsInterface().get(), static_cast<IInterface*>(other.get()));
+  list->Delete(2);
+  EXPECT_EQ(list->Get(0).AsInterface().get(), static_cast<IInterface*>(objs[20].get()));
   cache->Put("other", Variant(Ptr<IInterface>(other)), true);
   EXPECT_EQ(cache->Get_Count(), 5001);
   // Emptied by a reader: a put lists its object alone.

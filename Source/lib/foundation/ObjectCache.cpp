@@ -25,47 +25,55 @@ int IndexOfObject(IList* list, IObject* obj) {
 // The cache's list of internal objects (newest first) that also counts the
 // objects it holds, whatever changes it: a put asks whether its object is
 // there already without a walk of the list (a layer opened with a detail
-// for each of its documents puts one bind a document into one cache).
-class TInternalObjectList : public TArrayList {
+// for each of its documents puts one bind a document into one cache). It
+// keeps its items oldest first, so the put of a newest one at the front
+// appends and does not move the whole list.
+class TInternalObjectList : public TAbstractList {
  public:
   bool Holds(IObject* obj) const { return obj && counts_.count(obj) > 0; }
 
+  int Count() override { return static_cast<int>(oldestFirst_.size()); }
+  Variant Get(int index) override {
+    if (index < 0 || index >= Count()) OutOfBounds("Get", index);
+    return oldestFirst_[slot(index)];
+  }
   void Set(int index, const Variant& v) override {
-    IObject* old = objectAt(index);
-    TArrayList::Set(index, v);
+    if (index < 0 || index >= Count()) OutOfBounds("Set", index);
+    IObject* old = objectOf(oldestFirst_[slot(index)]);
+    oldestFirst_[slot(index)] = v;
     forget(old);
     note(v);
   }
   int Add(const Variant& v) override {
-    const int at = TArrayList::Add(v);
+    oldestFirst_.insert(oldestFirst_.begin(), v);
     note(v);
-    return at;
+    return Count() - 1;
   }
   void Insert(int index, const Variant& v) override {
-    TArrayList::Insert(index, v);
+    if (index < 0 || index > Count()) OutOfBounds("Insert", index);
+    oldestFirst_.insert(oldestFirst_.end() - index, v);
     note(v);
   }
   void Delete(int index) override {
-    IObject* old = objectAt(index);
-    TArrayList::Delete(index);
+    if (index < 0 || index >= Count()) OutOfBounds("Delete", index);
+    IObject* old = objectOf(oldestFirst_[slot(index)]);
+    oldestFirst_.erase(oldestFirst_.begin() + static_cast<long>(slot(index)));
     forget(old);
   }
   void Clear() override {
-    TArrayList::Clear();
+    oldestFirst_.clear();
     counts_.clear();
+  }
+  Ptr<IObject> Clone() override {
+    return Make<TArrayList>(std::vector<Variant>(oldestFirst_.rbegin(), oldestFirst_.rend()));
   }
 
  protected:
-  void DoFinalize() override {
-    TArrayList::DoFinalize();
-    counts_.clear();
-  }
+  void DoFinalize() override { Clear(); }
 
  private:
+  std::size_t slot(int index) const { return oldestFirst_.size() - 1 - static_cast<std::size_t>(index); }
   static IObject* objectOf(const Variant& v) { return v.IsInterface() ? Query<IObject>(v.AsInterface()).get() : nullptr; }
-  IObject* objectAt(int index) {
-    return index >= 0 && index < Count() ? objectOf(Items()[static_cast<std::size_t>(index)]) : nullptr;
-  }
   void note(const Variant& v) {
     if (IObject* o = objectOf(v)) ++counts_[o];
   }
@@ -74,6 +82,7 @@ class TInternalObjectList : public TArrayList {
     auto it = counts_.find(o);
     if (it != counts_.end() && --it->second == 0) counts_.erase(it);
   }
+  std::vector<Variant> oldestFirst_;
   std::unordered_map<IObject*, int> counts_;
 };
 
