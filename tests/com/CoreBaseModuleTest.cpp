@@ -575,27 +575,40 @@ TEST_F(CoreBaseModuleTest, ScriptsUseTheObjectsOfFunctionsWithoutDeclaredType) {
   EXPECT_EQ(ds->FieldByName("Код")->AsInteger(), 8);
 }
 
+// The script tests' project: a fresh process state with the core module
+// registered, its script controllers under the test's folder.
+class CoreBaseModuleScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FreeGlobalVars();
+    SetProcessCommandLine("/opt/host/tolvar.exe");
+    project_ = NewProject();
+    SetProjectItf(project_);
+    RegisterCoreBaseModule();
+  }
+  void TearDown() override {
+    project_ = nullptr;
+    FreeGlobalVars();
+  }
+  const std::string folder = "Толвар\\Объекты\\Контроллеры\\Тест";
+  Ptr<IProject> project_;
+};
+
 // A script controller called from a script (ВызватьКонтроллер with the
 // script's "Параметры"): it sees the caller's entries, its outputs come back
 // and nothing else; its error reaches the caller with its text. Plain
 // entries go over without a bag, an object among them through one: both the
 // same.
-TEST(CoreBaseModuleScriptTest, AScriptControllerCalledFromAScriptSeesItsEntriesAndReturnsItsOutputs) {
-  FreeGlobalVars();
-  SetProcessCommandLine("/opt/host/tolvar.exe");
-  Ptr<IProject> project = NewProject();
-  SetProjectItf(project);
-  RegisterCoreBaseModule();
-  const std::string folder = "Толвар\\Объекты\\Контроллеры\\Тест";
-  project->Registry()->WriteMacro(folder, "Удвоить",
-                                  "if (typeof Число !== 'number') throw new Error('Число не задано');\n"
-                                  "Результат = Число * 2;\n"
-                                  "Сообщение = 'вызван ' + typeof $Controller;\n"
-                                  "Число = -1;  // not an output\n"
-                                  "Метка = 'внутри';\n");
-  project->Registry()->WriteMacro(folder, "Вызовы",
-                                  "for (var i = 0; i < 3; ++i) ВызватьКонтроллер('Тест.Удвоить', Параметры);\n"
-                                  "Итог = Результат + '|' + Сообщение + '|' + Число;\n");
+TEST_F(CoreBaseModuleScriptTest, AScriptControllerCalledFromAScriptSeesItsEntriesAndReturnsItsOutputs) {
+  project_->Registry()->WriteMacro(folder, "Удвоить",
+                                   "if (typeof Число !== 'number') throw new Error('Число не задано');\n"
+                                   "Результат = Число * 2;\n"
+                                   "Сообщение = 'вызван ' + typeof $Controller;\n"
+                                   "Число = -1;  // not an output\n"
+                                   "Метка = 'внутри';\n");
+  project_->Registry()->WriteMacro(folder, "Вызовы",
+                                   "for (var i = 0; i < 3; ++i) ВызватьКонтроллер('Тест.Удвоить', Параметры);\n"
+                                   "Итог = Результат + '|' + Сообщение + '|' + Число;\n");
   RegisterController("Тест.Удвоить", CreateDravoController("Тест.Удвоить", {"Результат", "Сообщение"}, false));
   Ptr<IController> caller = CreateDravoController("Тест.Вызовы", {"Итог", "Результат", "Метка"}, false);
   auto callerError = [&](Ptr<IParamValues> bag) {
@@ -622,8 +635,6 @@ TEST(CoreBaseModuleScriptTest, AScriptControllerCalledFromAScriptSeesItsEntriesA
   }
   UnregisterController("Тест.Удвоить");
   caller = nullptr;
-  project = nullptr;
-  FreeGlobalVars();
 }
 
 // A plain script controller called from a script with the script's own
@@ -666,13 +677,7 @@ TCallOutcome PerformCaller(IController* caller, IParamValues* bag, IProject* pro
   return o;
 }
 
-TEST(CoreBaseModuleScriptTest, AScriptControllerServedInTheCallersEngineDoesWhatTheHostsRoadDoes) {
-  FreeGlobalVars();
-  SetProcessCommandLine("/opt/host/tolvar.exe");
-  Ptr<IProject> project = NewProject();
-  SetProjectItf(project);
-  RegisterCoreBaseModule();
-  const std::string folder = "Толвар\\Объекты\\Контроллеры\\Тест";
+TEST_F(CoreBaseModuleScriptTest, AScriptControllerServedInTheCallersEngineDoesWhatTheHostsRoadDoes) {
   const std::string callee = folder + "\\Вызываемый";
   // The caller: calls the name "Имя" gives "Круги" times with its own bag.
   const std::string callerText =
@@ -682,13 +687,13 @@ TEST(CoreBaseModuleScriptTest, AScriptControllerServedInTheCallersEngineDoesWhat
       "}\n"
       "Итог = [typeof Результат, String(Результат), 1 / Результат, typeof Сообщение,\n"
       "        String(Сообщение), Число, Круги].join('|');\n";
-  project->Registry()->WriteMacro(folder, "Вызовы", callerText);
+  project_->Registry()->WriteMacro(folder, "Вызовы", callerText);
   Ptr<IController> caller =
       CreateDravoController("Тест.Вызовы", {"Итог", "Результат", "Сообщение", "Метка", "Число"}, false);
   using TOutcome = TCallOutcome;
   auto perform = [&](const std::string& name, Ptr<IParamValues> bag) {
     bag->Set_Value("Имя", Variant(name));
-    return PerformCaller(caller.get(), bag.get(), project.get(), callee);
+    return PerformCaller(caller.get(), bag.get(), project_.get(), callee);
   };
   auto entries = [] { return NewParams({{"Число", Variant(1)}, {"Круги", Variant(6)}}); };
   auto both = [&](const std::vector<std::string>& outputs) {
@@ -728,7 +733,7 @@ TEST(CoreBaseModuleScriptTest, AScriptControllerServedInTheCallersEngineDoesWhat
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.what);
-    project->Registry()->WriteMacro(folder, "Вызываемый", row.text);
+    project_->Registry()->WriteMacro(folder, "Вызываемый", row.text);
     const auto [fast, host] = both(row.outputs);
     EXPECT_EQ(fast.bag, host.bag);
     EXPECT_EQ(fast.runs, host.runs);
@@ -738,45 +743,45 @@ TEST(CoreBaseModuleScriptTest, AScriptControllerServedInTheCallersEngineDoesWhat
   }
   // A caller that takes an entry off its scope: the entry is read as the
   // host's road reads it.
-  project->Registry()->WriteMacro(folder, "Вызовы",
-                                  "for (var i = 0; i < Круги; ++i) {\n"
-                                  "  ВызватьКонтроллер(Имя, Параметры);\n"
-                                  "  if (i == 3) delete Число;\n"
-                                  "}\n"
-                                  "Итог = [Результат, typeof Число].join('|');\n");
-  project->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Число * 2;");
+  project_->Registry()->WriteMacro(folder, "Вызовы",
+                                   "for (var i = 0; i < Круги; ++i) {\n"
+                                   "  ВызватьКонтроллер(Имя, Параметры);\n"
+                                   "  if (i == 3) delete Число;\n"
+                                   "}\n"
+                                   "Итог = [Результат, typeof Число].join('|');\n");
+  project_->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Число * 2;");
   {
     const auto [fast, host] = both({"Результат"});
     EXPECT_EQ(fast.bag, host.bag);
     EXPECT_EQ(fast.runs, host.runs);
     EXPECT_GT(fast.served, 0u);
   }
-  project->Registry()->WriteMacro(folder, "Вызовы", callerText);
+  project_->Registry()->WriteMacro(folder, "Вызовы", callerText);
 
   // The error's text names the callee and its line, as the host's road has it.
-  project->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Число;\nif (Число > 3) throw new Error('много');");
+  project_->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Число;\nif (Число > 3) throw new Error('много');");
   EXPECT_NE(both({"Результат"}).first.bag.find("Скрипт \"" + callee + "\", строка 2: много"), std::string::npos);
 
   // Changes between calls take effect: the macro's text, the controller
   // registered under the name, its outputs; the edition changed by the
   // script itself while it calls.
-  project->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Число * 2; Сообщение = 'а';");
+  project_->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Число * 2; Сообщение = 'а';");
   auto fast = Make<TDravoController>(folder, "Вызываемый", "Результат,Сообщение");
   RegisterController("Тест.Быстрый", fast);
   EXPECT_NE(perform("Тест.Быстрый", entries()).bag.find("Результат=12;Сообщение=а;"), std::string::npos);
-  project->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Число * 10; Сообщение = 'б';");
+  project_->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Число * 10; Сообщение = 'б';");
   TOutcome changed = perform("Тест.Быстрый", entries());
   EXPECT_NE(changed.bag.find("Результат=60;Сообщение=б;"), std::string::npos) << changed.bag;
   EXPECT_GT(changed.served, 0u);
   fast->SetOutParams(std::vector<std::string>{"Сообщение"});
   EXPECT_EQ(perform("Тест.Быстрый", entries()).bag.find("Результат="), std::string::npos);
   RegisterController("Тест.Быстрый", Make<TDravoController>(folder, "Вызываемый", "Результат"));
-  project->Registry()->WriteMacro(folder, "Вызовы2",
-                                  "for (var i = 0; i < 8; ++i) {\n"
-                                  "  ВызватьКонтроллер(Имя, Параметры);\n"
-                                  "  if (i == 4) УстановитьСистемноеСвойство('ТипСистемы', 'СерверКельв');\n"
-                                  "}\n");
-  project->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Результат + 1;");
+  project_->Registry()->WriteMacro(folder, "Вызовы2",
+                                   "for (var i = 0; i < 8; ++i) {\n"
+                                   "  ВызватьКонтроллер(Имя, Параметры);\n"
+                                   "  if (i == 4) УстановитьСистемноеСвойство('ТипСистемы', 'СерверКельв');\n"
+                                   "}\n");
+  project_->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Результат + 1;");
   Ptr<IController> switching = CreateDravoController("Тест.Вызовы2", {"Результат"}, false);
   Ptr<IParamValues> counted = NewParams({{"Результат", Variant(0)}, {"Имя", Variant("Тест.Быстрый")}});
   switching->Perform(counted.get());
@@ -784,7 +789,7 @@ TEST(CoreBaseModuleScriptTest, AScriptControllerServedInTheCallersEngineDoesWhat
   SystemProperties::Set(kSystemTypeProperty, "");
 
   // Hostile names: found or refused as the host's road finds them.
-  project->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Число * 2; Сообщение = 'x';");
+  project_->Registry()->WriteMacro(folder, "Вызываемый", "Результат = Число * 2; Сообщение = 'x';");
   const std::string withNul("Тест.Н\0ль", sizeof("Тест.Н\0ль") - 1);
   const std::string longName = "Тест." + std::string(100000, 'L');
   RegisterController(withNul, Make<TDravoController>(folder, "Вызываемый", "Результат,Сообщение"));
@@ -805,8 +810,6 @@ TEST(CoreBaseModuleScriptTest, AScriptControllerServedInTheCallersEngineDoesWhat
   }
   caller = nullptr;
   switching = nullptr;
-  project = nullptr;
-  FreeGlobalVars();
 }
 
 // A described script controller (read from the controller descriptions) is
