@@ -223,9 +223,18 @@ TTextFault CheckXmlText(std::string_view s, bool brokenUtf8 = false) {
         char quote = 0, last = 0;
         while (i < n && f.Why.empty()) {
           if (quote) {
-            // A run of printable ASCII but the quote, "<" and "&" at once.
+            // A run of printable ASCII but the quote, "<" and "&", and of
+            // two-byte sequences (U+0080 to U+07FF, all characters XML
+            // allows: the Cyrillic of the values), at once.
             while (i < n) {
               const unsigned char u = static_cast<unsigned char>(s[i]);
+              if (u >= 0xC2 && u <= 0xDF) {
+                if (i + 1 < n && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+                  i += 2;
+                  continue;
+                }
+                break;
+              }
               if (u < 0x20 || u >= 0x80 || u == static_cast<unsigned char>(quote) || u == '<' || u == '&') break;
               ++i;
             }
@@ -240,6 +249,22 @@ TTextFault CheckXmlText(std::string_view s, bool brokenUtf8 = false) {
             continue;
           }
           if (t == '>') break;
+          // A name's run of letters, digits and two-byte sequences at once
+          // (none of them is "/", the only mark the tag's end looks at).
+          const std::size_t nameStart = i;
+          while (i < n) {
+            const unsigned char u = static_cast<unsigned char>(s[i]);
+            if (u >= 0xC2 && u <= 0xDF && i + 1 < n && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+              i += 2;
+              continue;
+            }
+            if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))) break;
+            ++i;
+          }
+          if (i != nameStart) {
+            last = 'a';
+            continue;
+          }
           if (t == '"' || t == '\'') quote = t;
           else if (t != ' ' && t != '\t' && t != '\r' && t != '\n') last = t;
           if (const std::size_t len = charAt(i, f)) i += len;
