@@ -493,8 +493,33 @@ std::string DateToText(double dayNumber) {
   int y, m, d, hh, mi, ss, ms;
   DecodeDate(dayNumber, y, m, d);
   DecodeTime(dayNumber, hh, mi, ss, ms);
+  const bool withTime = hh || mi || ss;
+  // The usual range in digits of its own (what the formats below write for
+  // it, without their parse at every call).
+  auto in = [](int v, int most) { return v >= 0 && v <= most; };
+  if (in(d, 99) && in(m, 99) && in(y, 9999) && in(hh, 99) && in(mi, 99) && in(ss, 99)) {
+    char out[19];
+    auto two = [&](int at, int v) {
+      out[at] = static_cast<char>('0' + v / 10);
+      out[at + 1] = static_cast<char>('0' + v % 10);
+    };
+    two(0, d);
+    out[2] = '.';
+    two(3, m);
+    out[5] = '.';
+    two(6, y / 100);
+    two(8, y % 100);
+    if (!withTime) return std::string(out, 10);
+    out[10] = ' ';
+    two(11, hh);
+    out[13] = ':';
+    two(14, mi);
+    out[16] = ':';
+    two(17, ss);
+    return std::string(out, 19);
+  }
   char buf[40];
-  if (hh || mi || ss)
+  if (withTime)
     std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d", d, m, y, hh, mi, ss);
   else
     std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d, m, y);
