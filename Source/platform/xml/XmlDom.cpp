@@ -3,6 +3,7 @@
 
 #include <pugixml.hpp>
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -133,6 +134,21 @@ struct TTextFault {
   std::string Why;
 };
 
+// Bytes that pass at once in an attribute value: printable ASCII but the
+// quotes, "<" and "&" (the other quote than the value's takes the way of
+// every character, and passes there).
+constexpr std::array<bool, 256> kPlainInValue = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x80; ++c) t[c] = c != '"' && c != '\'' && c != '<' && c != '&';
+  return t;
+}();
+// Latin letters and digits.
+constexpr std::array<bool, 256> kNameLetter = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  return t;
+}();
+
 // brokenUtf8: a byte that is no UTF-8 passes (the writer turns it into a
 // character reference of U+FFFD).
 TTextFault CheckXmlText(std::string_view s, bool brokenUtf8 = false) {
@@ -235,7 +251,7 @@ TTextFault CheckXmlText(std::string_view s, bool brokenUtf8 = false) {
                 }
                 break;
               }
-              if (u < 0x20 || u >= 0x80 || u == static_cast<unsigned char>(quote) || u == '<' || u == '&') break;
+              if (!kPlainInValue[u]) break;
               ++i;
             }
             if (i >= n) break;
@@ -258,7 +274,7 @@ TTextFault CheckXmlText(std::string_view s, bool brokenUtf8 = false) {
               i += 2;
               continue;
             }
-            if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))) break;
+            if (!kNameLetter[u]) break;
             ++i;
           }
           if (i != nameStart) {
