@@ -365,8 +365,9 @@ void TSynchronizationManager::ExportLayerRecord(IXmlElement* element, ILayer* la
   const bool linksByPlan = OnlyListenersOf<TGetLayerLinkData>("ОбработатьСсылку");
   if (!linksByPlan) othersAsked_ = true;
   std::string nulls;
+  TNewAttributes attributes(*element);
   for (const TPlannedField& field : plan->second.written)
-    ExportLayerRecordField(element, layer, field, !linksByPlan || field.linkAnswers, nulls);
+    ExportLayerRecordField(element, attributes, layer, field, !linksByPlan || field.linkAnswers, nulls);
   // The null list goes after the fields.
   if (!nulls.empty()) element->SetAttribute(kNullFieldsAttribute, nulls);
 }
@@ -502,11 +503,11 @@ std::string TSynchronizationManager::EnumName(int enumId, const std::string& tex
   return text;
 }
 
-void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILayer* layer, const TPlannedField& planned,
-                                                     bool askLinks, std::string& nulls) {
+void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, TNewAttributes& attributes, ILayer* layer,
+                                                     const TPlannedField& planned, bool askLinks, std::string& nulls) {
   const std::string& name = planned.name;
   if (!askLinks) {
-    WriteFieldValue(element, layer, planned, nulls);
+    WriteFieldValue(element, attributes, layer, planned, nulls);
     return;
   }
   // The bag of the last field again, while its handlers left it as it was
@@ -563,7 +564,7 @@ void TSynchronizationManager::ExportLayerRecordField(IXmlElement* element, ILaye
     noteReplaced();
     return;
   }
-  WriteFieldValue(element, layer, planned, nulls);
+  WriteFieldValue(element, attributes, layer, planned, nulls);
 }
 
 TField* TSynchronizationManager::PlannedFieldOf(TStaticSet& data, const TPlannedField& planned) {
@@ -579,8 +580,8 @@ TField* TSynchronizationManager::PlannedFieldOf(TStaticSet& data, const TPlanned
   return field;
 }
 
-void TSynchronizationManager::WriteFieldValue(IXmlElement* element, ILayer* layer, const TPlannedField& planned,
-                                              std::string& nulls) {
+void TSynchronizationManager::WriteFieldValue(IXmlElement* element, TNewAttributes& attributes, ILayer* layer,
+                                              const TPlannedField& planned, std::string& nulls) {
   const std::string& name = planned.name;
   const int enumId = planned.enumId;
   bool replaced = false;
@@ -615,15 +616,15 @@ void TSynchronizationManager::WriteFieldValue(IXmlElement* element, ILayer* laye
   // The plan found the name an XML name, and a record writes each of its
   // fields once.
   if (enumId > 0) {
-    AppendNewAttribute(*element, name, PlainText(EnumName(enumId, text), replaced));
+    attributes.Append(name, PlainText(EnumName(enumId, text), replaced));
     noteReplaced();
     return;
   }
   if (value.type() == VarType::Float || value.type() == VarType::Currency) {
-    AppendNewAttribute(*element, name, DecimalText(value.AsDouble()));
+    attributes.Append(name, DecimalText(value.AsDouble()));
     return;
   }
-  AppendNewAttribute(*element, name, PlainText(std::move(text), replaced));
+  attributes.Append(name, PlainText(std::move(text), replaced));
   noteReplaced();
 }
 

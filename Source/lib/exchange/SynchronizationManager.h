@@ -24,6 +24,7 @@
 #include "lib/foundation/SynchronizationItf.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/xml/XmlDom.h"
+#include "platform/xml/XmlText.h"
 
 namespace vt {
 
@@ -141,11 +142,13 @@ class TSynchronizationManager : public TEventedObject, public virtual ISynchroni
   // One field of the plan; nulls gathers the names of the record's empty
   // fields, written after the last field.
   struct TPlannedField;
-  void ExportLayerRecordField(IXmlElement* element, ILayer* layer, const TPlannedField& planned, bool askLinks,
-                              std::string& nulls);
+  void ExportLayerRecordField(IXmlElement* element, TNewAttributes& attributes, ILayer* layer,
+                              const TPlannedField& planned, bool askLinks, std::string& nulls);
   // The field's own value (no handler asked): an attribute, a child
   // element of a blob, or its name added to nulls.
-  void WriteFieldValue(IXmlElement* element, ILayer* layer, const TPlannedField& planned, std::string& nulls);
+  // attributes: the element's new attributes.
+  void WriteFieldValue(IXmlElement* element, TNewAttributes& attributes, ILayer* layer, const TPlannedField& planned,
+                       std::string& nulls);
   // The dataset's field of the planned field (nil: none).
   static TField* PlannedFieldOf(TStaticSet& data, const TPlannedField& planned);
   // Whether firing the event runs nothing but listeners of the class T

@@ -1087,6 +1087,16 @@ void AppendNewAttribute(IXmlElement& element, const std::string& name, const std
   ElementNode(element, "AppendNewAttribute").append_attribute(name.c_str()).set_value(value.c_str());
 }
 
+void TNewAttributes::Append(const std::string& name, const std::string& value) {
+  if (!node_) {
+    auto* impl = dynamic_cast<TXmlNodeImpl*>(&element_);
+    if (!impl) throw EIllegalArgumentException("TXmlNode", "AppendNewAttribute", "узел не является узлом элемента");
+    node_ = impl;
+  }
+  // The node's own check (a document loaded again) at every attribute.
+  static_cast<TXmlNodeImpl*>(node_)->Node().append_attribute(name.c_str()).set_value(value.c_str());
+}
+
 int CountChildElements(IXmlElement& parent, std::string_view name) {
   int count = 0;
   for (pugi::xml_node c : ElementNode(parent, "CountChildElements").children())

@@ -25,6 +25,18 @@ std::string SaveElementToText(IXmlElement& element);
 // again.
 void AppendNewAttribute(IXmlElement& element, const std::string& name, const std::string& value);
 
+// AppendNewAttribute for the attributes of one element, found as the
+// element's node once, at the first; used while the element lives.
+class TNewAttributes {
+ public:
+  explicit TNewAttributes(IXmlElement& element) : element_(element) {}
+  void Append(const std::string& name, const std::string& value);
+
+ private:
+  IXmlElement& element_;
+  void* node_ = nullptr;  // the element's node object, once found
+};
+
 // How many child elements of the element are named exactly name.
 int CountChildElements(IXmlElement& parent, std::string_view name);
 
