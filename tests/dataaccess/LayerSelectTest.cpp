@@ -391,6 +391,48 @@ TEST_F(LayerOpenDb, ManyRowsArriveOnceInOrderAsUnchangedRows) {
   EXPECT_EQ(data->GetSQL(), TLayerDataAccess::BuildSelectScript(d.get(), nullptr, "", "", false));
 }
 
+// The rows of several reads at a time go into a dataset kept in an order
+// of its own: each row is current when its pump hook hears it, and at the
+// end the dataset stands in its order, on the last row read.
+TEST_F(LayerOpenDb, ManyRowsIntoAnOrderedDatasetEndInItsOrderOnTheLastRowRead) {
+  constexpr int kRows = 5000;
+  Db()->ExecuteImmediate(
+      "execute block as declare i integer = 1; begin "
+      "while (i <= 5000) do begin "
+      "insert into LayerData (ID, LayerRef, IntField00, StrField00, FloatField00) "
+      "values (200000 + :i, 18, mod(:i * 7, 13), 'n' || :i, :i); i = i + 1; end end");
+  auto d = Describe(18, "LayerData", PlainFields());
+  auto data = PlainLayerData();
+  data->SetCachedUpdates(true);
+  data->SetIndexFieldNames("Code;ID");
+  int heard = 0, notCurrent = 0;
+  long long lastId = 0;
+  data->SetOnPumpRecord([&](TStaticSet& ds, TRecordBuffer buf) {
+    ++heard;
+    if (ds.CurrentBuffer() != buf) ++notCurrent;
+    lastId = ds.FieldByName("ID")->AsInteger();
+  });
+  access_.OpenData(d.get(), data.get(), Where("LayerRef = 18"), nullptr, TSqlCondition{}, "", "", false, nullptr);
+  Db()->ExecuteImmediate("delete from LayerData where LayerRef = 18");
+  ASSERT_TRUE(data->Active());
+  EXPECT_EQ(heard, kRows);
+  EXPECT_EQ(notCurrent, 0);
+  ASSERT_EQ(data->RecordCount(), kRows);
+  EXPECT_EQ(data->FieldByName("ID")->AsInteger(), lastId);
+  EXPECT_TRUE(data->CheckDataOrder());
+  int n = 0, outOfOrder = 0;
+  long long code = -1, id = 0;
+  for (data->First(); !data->Eof(); data->Next()) {
+    ++n;
+    const long long c = data->FieldByName("Code")->AsInteger(), i = data->FieldByName("ID")->AsInteger();
+    if (c < code || (c == code && i <= id)) ++outOfOrder;
+    code = c;
+    id = i;
+  }
+  EXPECT_EQ(n, kRows);
+  EXPECT_EQ(outOfOrder, 0);
+}
+
 TEST_F(LayerOpenDb, ResultWithoutIdIsNumberedInOrder) {
   auto d = Describe(7, "LayerData", PlainFields());
   auto data = PlainLayerData();

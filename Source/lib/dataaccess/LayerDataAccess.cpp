@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "lib/foundation/ConditionEvents.h"
 #include "lib/layer/LayerOpen.h"
@@ -536,6 +537,28 @@ void TLayerDataAccess::OpenData(ILayerDescription* description, TStaticSet* data
       data->SetSQL("", 0, 0);
       data->Open();
     };
+    // The slices go into the layer's dataset inside one update of it: each
+    // slice's own update appends its rows to the view as they come, and the
+    // view is put in order once, when the last slice is in (ending every
+    // slice's update rebuilt the view of all the rows read so far, which
+    // grew with the square of the rows).
+    struct TSlicesUpdate {
+      TStaticSet* data = nullptr;
+      void Begin(TStaticSet* d) {
+        if (data) return;
+        data = d;
+        data->BeginUpdate();
+      }
+      void End() {
+        if (TStaticSet* d = std::exchange(data, nullptr)) d->EndUpdate();
+      }
+      ~TSlicesUpdate() {
+        try {
+          End();
+        } catch (...) {
+        }
+      }
+    } slicesUpdate;
     if (streaming) {
       result->SetQueryManager(nullptr);
       result->Open();
@@ -543,11 +566,13 @@ void TLayerDataAccess::OpenData(ILayerDescription* description, TStaticSet* data
       try {
         TLayerRowsSink sink(*result, decide, [&] {
           openData();
+          slicesUpdate.Begin(data);
           data->GroupData(result.get(), "keys=*;$UpdateStatus=0;" + mapping);
         });
         streaming->StreamRows(select, result->GetSQLParams().get(), sink);
         sink.Finish();
       } catch (...) {
+        slicesUpdate.End();
         if (data->Active()) {
           data->Close();
           data->SetSQL(script, 0, 0);
@@ -562,6 +587,7 @@ void TLayerDataAccess::OpenData(ILayerDescription* description, TStaticSet* data
       decide();
     }
     if (hasId) data->GroupData(result.get(), "keys=*;$UpdateStatus=0;" + mapping);
+    slicesUpdate.End();
     if (!hasId) {
       Ptr<TPumpWithFillID> pump = Make<TPumpWithFillID>();
       Ptr<IParamValues> bag = NewParams();

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Exceptions.h"
@@ -859,9 +860,18 @@ void TStaticSet::GroupData(TStaticSet* source, const std::string& mapping) {
   };
   std::vector<TDefault> defaults;
   if (source && m.Default) {
+    // The items' targets folded once (a name is a target as FindItem finds
+    // it): a layer's read hands its rows over a slice at a time, and every
+    // field was compared with every target at each slice.
+    std::unordered_set<std::string> targets;
+    targets.reserve(m.Items.size());
+    for (const TGroupMappingItem& mi : m.Items) targets.insert(FoldCase(mi.Target));
+    std::string folded;
     for (int i = 0; i < FieldCount(); ++i) {
       TField* tf = Fields(i);
-      if (!tf->Sector() || m.FindItem(tf->FieldName()) >= 0) continue;
+      if (!tf->Sector()) continue;
+      FoldCaseInto(tf->FieldName(), folded);
+      if (targets.count(folded)) continue;
       bool isKey = false;
       for (TField* kf : keyFields) isKey = isKey || kf == tf;
       if (isKey) continue;
