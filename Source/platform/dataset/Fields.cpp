@@ -527,10 +527,13 @@ void TRelation::Reserve(std::size_t count) {
 void TRelation::grow(std::size_t count) {
   // Slots are added in blocks (half the capacity, at least 16; a quarter
   // from 4,096 slots on, so that fewer slots stand unused): growing every
-  // column one slot at a time made appending many rows slow. The new slots
-  // go under the free ones in the free list, so that handles keep rising.
-  const std::size_t grown =
-      capacity_ + std::max({count, std::size_t(16), capacity_ / (capacity_ < 4096 ? 2 : 4)});
+  // column one slot at a time made appending many rows slow. The first
+  // block is 4 slots: most relations hold a row or two (a document's
+  // records, a lookup's answer), and many of them live at once. The new
+  // slots go under the free ones in the free list, so that handles keep
+  // rising.
+  const std::size_t least = capacity_ == 0 ? 4 : 16;
+  const std::size_t grown = capacity_ + std::max({count, least, capacity_ / (capacity_ < 4096 ? 2 : 4)});
   for (auto& s : sectors_) s->Resize(grown);
   resizeExactly(inUse_, grown);
   std::vector<TRecordBuffer> slots;
