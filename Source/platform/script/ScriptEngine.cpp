@@ -42,6 +42,8 @@ std::string us(const QString& s) { return s.toStdString(); }
 // scope of a run.
 constexpr const char* kGlue = R"JS(
 (function (G, B, METHOD, MISSING, HKEY, BOX, GLOBAL, INLINE, CTL, CLEAN, MAXD) {
+  // (undefined is written void 0 on the roads every run or call takes:
+  // the name is looked up in the global object at every use.)
   var reserved = { "Аргументы": 1, "Параметры": 1, "__vt_scope": 1, "__vt_tail": 1, "__vt_tick": 1 };
   var slice = Array.prototype.slice;
   var own = Object.prototype.hasOwnProperty;
@@ -149,7 +151,7 @@ constexpr const char* kGlue = R"JS(
         if (s.P === null) s.P = {};  // a run without a scope keeps what it cannot see
         defineProperty(s.P, k, entry);
       }
-      entry.value = undefined;
+      entry.value = void 0;
     }
     BOX.length = 0;
   }
@@ -190,7 +192,7 @@ constexpr const char* kGlue = R"JS(
         }
         // (an ask may have changed the bag; the journal is noted when its
         // runs grow many)
-        if (fn !== null && CT === st && fn(P, e, k, h)) return undefined;
+        if (fn !== null && CT === st && fn(P, e, k, h)) return;
       }
       return Bcall(h, n, args);
     };
@@ -266,7 +268,7 @@ constexpr const char* kGlue = R"JS(
       if (s.P === null || !own.call(s.P, n)) return GONE;
       v = s.P[n];
     }
-    return v === undefined || typeof v === "function" || (v !== null && typeof v === "object") ? GONE : v;
+    return v === void 0 || typeof v === "function" || (v !== null && typeof v === "object") ? GONE : v;
   }
   // Marks the proxy p as the bag of the scope over the handle h.
   function bagOf(p, h) { p[OF] = h; BAGH = h; BAGP = p; }
@@ -428,12 +430,12 @@ constexpr const char* kGlue = R"JS(
         var sc = s.P;
         // The run's own names held by the scope itself: a name the scope
         // lacks costs a call of its proxy at every use.
-        if (args !== undefined && args !== null) {
+        if (args !== void 0 && args !== null) {
           own0.value = args;
           defineProperty(sc, "Аргументы", own0);
           own0.value = args[1];
           defineProperty(sc, "Параметры", own0);
-          own0.value = undefined;
+          own0.value = void 0;
         }
         r = reflectApply(fn(args, args[1], sc, tail, tick), sc, args);
         if (r === TAIL) {
@@ -1748,18 +1750,27 @@ class TScriptEngine {
       src += QStringLiteral(" __vt_k[") + QString::number(k) + QStringLiteral("] = ") + names[k] + QStringLiteral(";");
     src += QStringLiteral(" }; this.a = __vt_a;");
     if (c.Names->Params) {
-      src += QStringLiteral(" var __vt_b = this.b; Параметры = this.q(__vt_b, {");
+      // A plain value is one whose kind is neither an object's, a
+      // function's nor undefined's. The kinds are compared with the engine's
+      // own names of them (the same strings as typeof answers, so that the
+      // usual kinds, a number first, compare by identity), and undefined is
+      // void 0 (the name would be looked up in the global object at every
+      // read).
+      src += QStringLiteral(
+          " var __vt_b = this.b, __vt_tn = typeof 0, __vt_ts = typeof \"\", __vt_tb = typeof true, __vt_to = typeof "
+          "null, __vt_tf = typeof __vt_a, __vt_tu = typeof void 0; Параметры = this.q(__vt_b, {");
+      auto plain = [](const QString& x) {
+        return QStringLiteral("((__vt_t = typeof ") + x + QStringLiteral(") === __vt_tn || __vt_t === __vt_ts || __vt_t === __vt_tb || ") +
+               x + QStringLiteral(" === null || __vt_t !== __vt_to && __vt_t !== __vt_tf && __vt_t !== __vt_tu)");
+      };
       for (std::size_t k = 0; k < names.size(); ++k) {
         if (!members[k]) continue;
         const QString& v = names[k];
-        src += QStringLiteral(" get ") + v + QStringLiteral("() { return __vt_e[") + QString::number(2 * k) +
-               QStringLiteral("] !== null && (") + v + QStringLiteral(" === null || typeof ") + v +
-               QStringLiteral(" !== \"object\" && typeof ") + v + QStringLiteral(" !== \"function\" && ") + v +
-               QStringLiteral(" !== undefined) ? ") + v + QStringLiteral(" : __vt_b.") + v + QStringLiteral("; }, set ") +
-               v + QStringLiteral("(__vt_v) { if (__vt_e[") + QString::number(2 * k) +
-               QStringLiteral("] !== null && (__vt_v === null || typeof __vt_v !== \"object\" && typeof __vt_v !== "
-                              "\"function\" && __vt_v !== undefined)) ") +
-               v + QStringLiteral(" = __vt_v; else __vt_b.") + v + QStringLiteral(" = __vt_v; },");
+        src += QStringLiteral(" get ") + v + QStringLiteral("() { var __vt_t; return __vt_e[") + QString::number(2 * k) +
+               QStringLiteral("] !== null && ") + plain(v) + QStringLiteral(" ? ") + v + QStringLiteral(" : __vt_b.") + v +
+               QStringLiteral("; }, set ") + v + QStringLiteral("(__vt_v) { var __vt_t; if (__vt_e[") +
+               QString::number(2 * k) + QStringLiteral("] !== null && ") + plain(QStringLiteral("__vt_v")) +
+               QStringLiteral(") ") + v + QStringLiteral(" = __vt_v; else __vt_b.") + v + QStringLiteral(" = __vt_v; },");
       }
       src += QStringLiteral(" });");
     }
@@ -2127,9 +2138,11 @@ class TScriptEngine {
     src += QStringLiteral(", __vt_tn = typeof 0, __vt_ts = typeof \"\", __vt_tb = typeof true, __vt_tf = typeof __vt_find");
     src += QStringLiteral("; var __vt_body = function () {") + c.Names->Body +
            QStringLiteral("\n};\nreturn function (__vt_P, __vt_e, __vt_k, __vt_h) {\n  var __vt_x, __vt_o, __vt_t, __vt_i;\n");
+    // (undefined is void 0: the name is looked up in the global object at
+    // every use.)
     QString clear;
     for (std::size_t k = 0; k < names.size(); ++k) clear += qs(names[k]) + QStringLiteral(" = ");
-    clear += QStringLiteral("undefined;\n");
+    clear += QStringLiteral("void 0;\n");
     for (std::size_t k = 0; k < names.size(); ++k) {
       const QString v = qs(names[k]), l = lit(v), a = QStringLiteral("__vt_a") + QString::number(k);
       src += QStringLiteral("  __vt_i = ") + a + QStringLiteral(";\n  if (__vt_e[__vt_i] !== ") + l +
@@ -2141,7 +2154,7 @@ class TScriptEngine {
                             "    __vt_t = typeof __vt_x;\n"
                             "    if (__vt_t === __vt_tn) { if (__vt_x === 0) __vt_x = 0; }\n"
                             "    else if (__vt_t === __vt_ts) { if (__vt_surr.test(__vt_x)) return false; }\n"
-                            "    else if (__vt_t !== __vt_tb && __vt_x !== null && __vt_x !== undefined) return false;\n"
+                            "    else if (__vt_t !== __vt_tb && __vt_x !== null && __vt_x !== void 0) return false;\n"
                             "  }\n  ") +
              v + QStringLiteral(" = __vt_x;\n");
     }
@@ -2159,7 +2172,7 @@ class TScriptEngine {
              QStringLiteral("; __vt_t = typeof __vt_x;\n"
                             "  if (__vt_t === __vt_tn) __vt_P.") + v +
              QStringLiteral(" = __vt_x === 0 ? 0 : __vt_x;\n"
-                            "  else if (__vt_t === __vt_tb || __vt_x === null || __vt_x === undefined || "
+                            "  else if (__vt_t === __vt_tb || __vt_x === null || __vt_x === void 0 || "
                             "__vt_t === __vt_ts && !__vt_surr.test(__vt_x)) __vt_P.") + v +
              QStringLiteral(" = __vt_x;\n  else if (__vt_t !== __vt_tf) __vt_put(__vt_h, ") + l +
              QStringLiteral(", __vt_x);\n");
