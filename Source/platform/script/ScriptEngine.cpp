@@ -182,7 +182,7 @@ constexpr const char* kGlue = R"JS(
     return function (...args) {
       if (CT === st && args.length === 2 && args[1] === bag) {
         var a = args[0], fn = lastF;
-        if (a !== lastA || lastE !== CTL.ep) {
+        if (a !== lastA || lastE !== CTL[0]) {
           var p = typeof a === "string" ? plan(h, n, a, byText) : null;
           if (p !== null) {
             lastA = a;
@@ -199,23 +199,24 @@ constexpr const char* kGlue = R"JS(
   }
   function Bplan(h, n, a) { before(); try { return Bplan0(h, n, a); } finally { after(); } }
   // What the host described, by the function's name, then by the text:
-  // CTL.ep the number of what they hold under; a call the host did not
+  // CTL[0] the number of what they hold under (an element: read at every
+  // call, it costs less than a named property); a call the host did not
   // describe is asked again a few times (the host describes a controller
   // only once it found the same one twice). RUNS: the runs not yet noted
   // in the host's journal (id, count ...).
   var PLANS = new Map(), RUNS = [], SURR = /[\uD800-\uDFFF]/;
   function plan(h, n, a, byText) {
     var p = byText.get(a);
-    if (p === undefined || p.ep !== CTL.ep) {
+    if (p === undefined || p.ep !== CTL[0]) {
       if (byText.size >= 256) byText.clear();
-      p = { ep: CTL.ep, fn: null, asks: 0, id: 0 };
+      p = { ep: CTL[0], fn: null, asks: 0, id: 0 };
       byText.set(a, p);
     }
     if (p.fn !== null) return p;
     if (p.asks >= 4) return null;
     ++p.asks;
     var got = Bplan(h, n, a);
-    if (got === null || typeof got !== "object" || p.ep !== CTL.ep || byText.get(a) !== p) return null;
+    if (got === null || typeof got !== "object" || p.ep !== CTL[0] || byText.get(a) !== p) return null;
     p.id = got.id;
     p.fn = got.fn;
     return p;
@@ -1079,8 +1080,8 @@ class TScriptEngine {
     missing_ = js_.newObject();
     globalMethod_ = js_.newObject();
     inlineMethod_ = js_.newObject();
-    ctl_ = js_.newObject();
-    ctl_.setProperty(QStringLiteral("ep"), QJSValue(0));
+    ctl_ = js_.newArray(1);
+    ctl_.setProperty(quint32{0}, QJSValue(0));
     clean_ = js_.newObject();
     QJSValue glue = js_.evaluate(QString::fromUtf8(kGlue), QStringLiteral("vt-glue"), 1);
     if (glue.isError()) throw Exception("Скриптовая машина: " + us(glue.toString()));
@@ -2011,7 +2012,7 @@ class TScriptEngine {
 
   // The number of what the modules' descriptions of calls hold under:
   // taken anew whenever the modules or what any of them worked out from
-  // changed; the scope's copy (CTL.ep) is renewed with it.
+  // changed; the scope's copy (CTL[0]) is renewed with it.
   void RenewEpoch() {
     const TScriptModuleSet* set = Modules();
     std::array<std::uint64_t, 8> now{};
@@ -2030,7 +2031,7 @@ class TScriptEngine {
     ++epoch_;
     FlushRuns();
     inlined_.clear();
-    ctl_.setProperty(QStringLiteral("ep"), QJSValue(static_cast<double>(epoch_)));
+    ctl_.setProperty(quint32{0}, QJSValue(static_cast<double>(epoch_)));
   }
 
   // The runs of served calls not yet in their executors' journals.
@@ -2104,7 +2105,7 @@ class TScriptEngine {
       // Many texts described under one epoch: the scope asks again.
       FlushRuns();
       inlined_.clear();
-      ctl_.setProperty(QStringLiteral("ep"), QJSValue(static_cast<double>(++epoch_)));
+      ctl_.setProperty(quint32{0}, QJSValue(static_cast<double>(++epoch_)));
     }
     inlined_[number] = TInlined{call.Path, c.Token, call.Journal, call.Mode, call.Executor};
     QJSValue js = js_.newObject();
@@ -2172,8 +2173,8 @@ class TScriptEngine {
              QStringLiteral("; __vt_t = typeof __vt_x;\n"
                             "  if (__vt_t === __vt_tn) __vt_P.") + v +
              QStringLiteral(" = __vt_x === 0 ? 0 : __vt_x;\n"
-                            "  else if (__vt_t === __vt_tb || __vt_x === null || __vt_x === void 0 || "
-                            "__vt_t === __vt_ts && !__vt_surr.test(__vt_x)) __vt_P.") + v +
+                            "  else if (__vt_t === __vt_ts ? !__vt_surr.test(__vt_x) : __vt_t === __vt_tb || "
+                            "__vt_x === null || __vt_x === void 0) __vt_P.") + v +
              QStringLiteral(" = __vt_x;\n  else if (__vt_t !== __vt_tf) __vt_put(__vt_h, ") + l +
              QStringLiteral(", __vt_x);\n");
     }
