@@ -203,8 +203,10 @@ constexpr const char* kGlue = R"JS(
   // call, it costs less than a named property); a call the host did not
   // describe is asked again a few times (the host describes a controller
   // only once it found the same one twice). RUNS: the runs not yet noted
-  // in the host's journal (id, count ...).
-  var PLANS = new Map(), RUNS = [], SURR = /[\uD800-\uDFFF]/;
+  // in the host's journal: their number of elements, then id, count ...
+  // (the elements after them are left over; an element is read and written
+  // at every call for less than the array's length).
+  var PLANS = new Map(), RUNS = [0], SURR = /[\uD800-\uDFFF]/;
   function plan(h, n, a, byText) {
     var p = byText.get(a);
     if (p === undefined || p.ep !== CTL[0]) {
@@ -459,7 +461,10 @@ constexpr const char* kGlue = R"JS(
     }
   }
   // What the host's functions of served calls are made with.
-  var KIT = [find, own, SURR, RUNS, Bfail0, Bput, tick, Bnote0];
+  // (The test for a surrogate is the engine's own test of the pattern,
+  // taken before any script runs and bound to it: called as a function, it
+  // needs no lookup of the method at every call.)
+  var KIT = [find, own, reflectApply(bind, SURR.test, [SURR]), RUNS, Bfail0, Bput, tick, Bnote0];
   return { wrap: wrap, bagOf: bagOf, run: run, stack: STACK, forget: forget, failed: FAILED, tick: tick, runs: RUNS,
            kit: KIT, intern: intern };
 })
@@ -2036,9 +2041,9 @@ class TScriptEngine {
 
   // The runs of served calls not yet in their executors' journals.
   void FlushRuns() {
-    const quint32 n = runs_.property(QStringLiteral("length")).toUInt();
+    const quint32 n = runs_.property(quint32{0}).toUInt();
     if (n == 0) return;
-    for (quint32 i = 0; i + 1 < n; i += 2) {
+    for (quint32 i = 1; i + 1 <= n; i += 2) {
       const auto it = inlined_.find(static_cast<int>(runs_.property(i).toInt()));
       const int count = runs_.property(i + 1).toInt();
       if (it == inlined_.end() || count <= 0) continue;
@@ -2046,7 +2051,7 @@ class TScriptEngine {
         journal->NoteRuns(it->second.Journal, it->second.Mode, count);
       t_servedInEngine += static_cast<std::uint64_t>(count);
     }
-    runs_.setProperty(QStringLiteral("length"), QJSValue(0));
+    runs_.setProperty(quint32{0}, QJSValue(0));
   }
 
   // Before any work of the host: the journal first.
@@ -2154,15 +2159,15 @@ class TScriptEngine {
                             "  if (__vt_x !== __vt_o && (__vt_x === __vt_x || __vt_o === __vt_o)) {\n"
                             "    __vt_t = typeof __vt_x;\n"
                             "    if (__vt_t === __vt_tn) { if (__vt_x === 0) __vt_x = 0; }\n"
-                            "    else if (__vt_t === __vt_ts) { if (__vt_surr.test(__vt_x)) return false; }\n"
+                            "    else if (__vt_t === __vt_ts) { if (__vt_surr(__vt_x)) return false; }\n"
                             "    else if (__vt_t !== __vt_tb && __vt_x !== null && __vt_x !== void 0) return false;\n"
                             "  }\n  ") +
              v + QStringLiteral(" = __vt_x;\n");
     }
     src += QStringLiteral(
-               "  __vt_i = __vt_runs.length;\n"
-               "  if (__vt_i > 0 && __vt_runs[__vt_i - 2] === __vt_id) ++__vt_runs[__vt_i - 1];\n"
-               "  else { __vt_runs.push(__vt_id, 1); __vt_i += 2; }\n"
+               "  __vt_i = __vt_runs[0];\n"
+               "  if (__vt_i > 0 && __vt_runs[__vt_i - 1] === __vt_id) ++__vt_runs[__vt_i];\n"
+               "  else { __vt_runs[__vt_i + 1] = __vt_id; __vt_runs[__vt_i + 2] = 1; __vt_runs[0] = __vt_i += 2; }\n"
                "  try { __vt_body(); } catch (__vt_err) { ") +
            clear +
            QStringLiteral("    __vt_fail(__vt_h, __vt_id, __vt_err);\n    throw __vt_err;\n  }\n");
@@ -2173,7 +2178,7 @@ class TScriptEngine {
              QStringLiteral("; __vt_t = typeof __vt_x;\n"
                             "  if (__vt_t === __vt_tn) __vt_P.") + v +
              QStringLiteral(" = __vt_x === 0 ? 0 : __vt_x;\n"
-                            "  else if (__vt_t === __vt_ts ? !__vt_surr.test(__vt_x) : __vt_t === __vt_tb || "
+                            "  else if (__vt_t === __vt_ts ? !__vt_surr(__vt_x) : __vt_t === __vt_tb || "
                             "__vt_x === null || __vt_x === void 0) __vt_P.") + v +
              QStringLiteral(" = __vt_x;\n  else if (__vt_t !== __vt_tf) __vt_put(__vt_h, ") + l +
              QStringLiteral(", __vt_x);\n");
