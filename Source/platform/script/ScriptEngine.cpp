@@ -2135,9 +2135,15 @@ class TScriptEngine {
                       int number) {
     auto lit = [](const QString& n) { return u'"' + n + u'"'; };
     QString src = QStringLiteral(
-        "(function (__vt_find, __vt_own, __vt_surr, __vt_runs, __vt_fail, __vt_put, __vt_tick, __vt_note, __vt_id) { var ");
-    // Where each name was found in the entries last.
+        "(function (__vt_find, __vt_own, __vt_surr, __vt_runs, __vt_fail, __vt_put, __vt_tick, __vt_note, __vt_id, "
+        "__vt_names) { var ");
+    // Where each name was found in the entries last, and the name as the
+    // scopes' entries hold it (the same string: compared by identity, not
+    // by its characters, while the engine keeps that string).
     for (std::size_t k = 0; k < names.size(); ++k) src += QStringLiteral("__vt_a") + QString::number(k) + QStringLiteral(" = -1, ");
+    for (std::size_t k = 0; k < names.size(); ++k)
+      src += QStringLiteral("__vt_n") + QString::number(k) + QStringLiteral(" = __vt_names[") + QString::number(k) +
+             QStringLiteral("], ");
     for (std::size_t k = 0; k < names.size(); ++k) src += (k ? QStringLiteral(", ") : QString()) + qs(names[k]);
     // The engine's own names of the kinds, which typeof answers: compared
     // as the same strings, not by their characters.
@@ -2150,9 +2156,10 @@ class TScriptEngine {
     for (std::size_t k = 0; k < names.size(); ++k) clear += qs(names[k]) + QStringLiteral(" = ");
     clear += QStringLiteral("void 0;\n");
     for (std::size_t k = 0; k < names.size(); ++k) {
-      const QString v = qs(names[k]), l = lit(v), a = QStringLiteral("__vt_a") + QString::number(k);
-      src += QStringLiteral("  __vt_i = ") + a + QStringLiteral(";\n  if (__vt_e[__vt_i] !== ") + l +
-             QStringLiteral(") { __vt_i = ") + a + QStringLiteral(" = __vt_find(__vt_e, ") + l +
+      const QString v = qs(names[k]), l = lit(v), a = QStringLiteral("__vt_a") + QString::number(k),
+                    nk = QStringLiteral("__vt_n") + QString::number(k);
+      src += QStringLiteral("  __vt_i = ") + a + QStringLiteral(";\n  if (__vt_e[__vt_i] !== ") + nk +
+             QStringLiteral(") { __vt_i = ") + a + QStringLiteral(" = __vt_find(__vt_e, ") + nk +
              QStringLiteral("); if (__vt_i < 0) return false; }\n  if (!__vt_k && !__vt_own.call(__vt_P, ") + l +
              QStringLiteral(")) return false;\n  __vt_x = __vt_P.") + v +
              QStringLiteral("; __vt_o = __vt_e[__vt_i + 1];\n"
@@ -2190,6 +2197,9 @@ class TScriptEngine {
     if (!factory.isCallable()) return QJSValue();
     QJSValueList kit = kit_;
     kit.append(QJSValue(number));
+    QJSValue js = js_.newArray(static_cast<uint>(names.size()));
+    for (std::size_t k = 0; k < names.size(); ++k) js.setProperty(static_cast<quint32>(k), NameFacts(names[k]).Js);
+    kit.append(js);
     QJSValue fn = factory.call(kit);
     return fn.isCallable() ? fn : QJSValue();
   }
