@@ -42,6 +42,8 @@ std::string us(const QString& s) { return s.toStdString(); }
 // scope of a run.
 constexpr const char* kGlue = R"JS(
 (function (G, B, METHOD, MISSING, HKEY, BOX, GLOBAL, INLINE, CTL, CLEAN, MAXD) {
+  // (undefined is written void 0 on the roads every run or call takes:
+  // the name is looked up in the global object at every use.)
   var reserved = { "Аргументы": 1, "Параметры": 1, "__vt_scope": 1, "__vt_tail": 1, "__vt_tick": 1 };
   var slice = Array.prototype.slice;
   var own = Object.prototype.hasOwnProperty;
@@ -149,7 +151,7 @@ constexpr const char* kGlue = R"JS(
         if (s.P === null) s.P = {};  // a run without a scope keeps what it cannot see
         defineProperty(s.P, k, entry);
       }
-      entry.value = undefined;
+      entry.value = void 0;
     }
     BOX.length = 0;
   }
@@ -180,7 +182,7 @@ constexpr const char* kGlue = R"JS(
     return function (...args) {
       if (CT === st && args.length === 2 && args[1] === bag) {
         var a = args[0], fn = lastF;
-        if (a !== lastA || lastE !== CTL.ep) {
+        if (a !== lastA || lastE !== CTL[0]) {
           var p = typeof a === "string" ? plan(h, n, a, byText) : null;
           if (p !== null) {
             lastA = a;
@@ -190,30 +192,33 @@ constexpr const char* kGlue = R"JS(
         }
         // (an ask may have changed the bag; the journal is noted when its
         // runs grow many)
-        if (fn !== null && CT === st && fn(P, e, k, h)) return undefined;
+        if (fn !== null && CT === st && fn(P, e, k, h)) return;
       }
       return Bcall(h, n, args);
     };
   }
   function Bplan(h, n, a) { before(); try { return Bplan0(h, n, a); } finally { after(); } }
   // What the host described, by the function's name, then by the text:
-  // CTL.ep the number of what they hold under; a call the host did not
+  // CTL[0] the number of what they hold under (an element: read at every
+  // call, it costs less than a named property); a call the host did not
   // describe is asked again a few times (the host describes a controller
   // only once it found the same one twice). RUNS: the runs not yet noted
-  // in the host's journal (id, count ...).
-  var PLANS = new Map(), RUNS = [], SURR = /[\uD800-\uDFFF]/;
+  // in the host's journal: their number of elements, then id, count ...
+  // (the elements after them are left over; an element is read and written
+  // at every call for less than the array's length).
+  var PLANS = new Map(), RUNS = [0], SURR = /[\uD800-\uDFFF]/;
   function plan(h, n, a, byText) {
     var p = byText.get(a);
-    if (p === undefined || p.ep !== CTL.ep) {
+    if (p === undefined || p.ep !== CTL[0]) {
       if (byText.size >= 256) byText.clear();
-      p = { ep: CTL.ep, fn: null, asks: 0, id: 0 };
+      p = { ep: CTL[0], fn: null, asks: 0, id: 0 };
       byText.set(a, p);
     }
     if (p.fn !== null) return p;
     if (p.asks >= 4) return null;
     ++p.asks;
     var got = Bplan(h, n, a);
-    if (got === null || typeof got !== "object" || p.ep !== CTL.ep || byText.get(a) !== p) return null;
+    if (got === null || typeof got !== "object" || p.ep !== CTL[0] || byText.get(a) !== p) return null;
     p.id = got.id;
     p.fn = got.fn;
     return p;
@@ -266,7 +271,7 @@ constexpr const char* kGlue = R"JS(
       if (s.P === null || !own.call(s.P, n)) return GONE;
       v = s.P[n];
     }
-    return v === undefined || typeof v === "function" || (v !== null && typeof v === "object") ? GONE : v;
+    return v === void 0 || typeof v === "function" || (v !== null && typeof v === "object") ? GONE : v;
   }
   // Marks the proxy p as the bag of the scope over the handle h.
   function bagOf(p, h) { p[OF] = h; BAGH = h; BAGP = p; }
@@ -428,12 +433,12 @@ constexpr const char* kGlue = R"JS(
         var sc = s.P;
         // The run's own names held by the scope itself: a name the scope
         // lacks costs a call of its proxy at every use.
-        if (args !== undefined && args !== null) {
+        if (args !== void 0 && args !== null) {
           own0.value = args;
           defineProperty(sc, "Аргументы", own0);
           own0.value = args[1];
           defineProperty(sc, "Параметры", own0);
-          own0.value = undefined;
+          own0.value = void 0;
         }
         r = reflectApply(fn(args, args[1], sc, tail, tick), sc, args);
         if (r === TAIL) {
@@ -456,7 +461,10 @@ constexpr const char* kGlue = R"JS(
     }
   }
   // What the host's functions of served calls are made with.
-  var KIT = [find, own, SURR, RUNS, Bfail0, Bput, tick, Bnote0];
+  // (The test for a surrogate is the engine's own test of the pattern,
+  // taken before any script runs and bound to it: called as a function, it
+  // needs no lookup of the method at every call.)
+  var KIT = [find, own, reflectApply(bind, SURR.test, [SURR]), RUNS, Bfail0, Bput, tick, Bnote0];
   return { wrap: wrap, bagOf: bagOf, run: run, stack: STACK, forget: forget, failed: FAILED, tick: tick, runs: RUNS,
            kit: KIT, intern: intern };
 })
@@ -1077,8 +1085,8 @@ class TScriptEngine {
     missing_ = js_.newObject();
     globalMethod_ = js_.newObject();
     inlineMethod_ = js_.newObject();
-    ctl_ = js_.newObject();
-    ctl_.setProperty(QStringLiteral("ep"), QJSValue(0));
+    ctl_ = js_.newArray(1);
+    ctl_.setProperty(quint32{0}, QJSValue(0));
     clean_ = js_.newObject();
     QJSValue glue = js_.evaluate(QString::fromUtf8(kGlue), QStringLiteral("vt-glue"), 1);
     if (glue.isError()) throw Exception("Скриптовая машина: " + us(glue.toString()));
@@ -1748,18 +1756,27 @@ class TScriptEngine {
       src += QStringLiteral(" __vt_k[") + QString::number(k) + QStringLiteral("] = ") + names[k] + QStringLiteral(";");
     src += QStringLiteral(" }; this.a = __vt_a;");
     if (c.Names->Params) {
-      src += QStringLiteral(" var __vt_b = this.b; Параметры = this.q(__vt_b, {");
+      // A plain value is one whose kind is neither an object's, a
+      // function's nor undefined's. The kinds are compared with the engine's
+      // own names of them (the same strings as typeof answers, so that the
+      // usual kinds, a number first, compare by identity), and undefined is
+      // void 0 (the name would be looked up in the global object at every
+      // read).
+      src += QStringLiteral(
+          " var __vt_b = this.b, __vt_tn = typeof 0, __vt_ts = typeof \"\", __vt_tb = typeof true, __vt_to = typeof "
+          "null, __vt_tf = typeof __vt_a, __vt_tu = typeof void 0; Параметры = this.q(__vt_b, {");
+      auto plain = [](const QString& x) {
+        return QStringLiteral("((__vt_t = typeof ") + x + QStringLiteral(") === __vt_tn || __vt_t === __vt_ts || __vt_t === __vt_tb || ") +
+               x + QStringLiteral(" === null || __vt_t !== __vt_to && __vt_t !== __vt_tf && __vt_t !== __vt_tu)");
+      };
       for (std::size_t k = 0; k < names.size(); ++k) {
         if (!members[k]) continue;
         const QString& v = names[k];
-        src += QStringLiteral(" get ") + v + QStringLiteral("() { return __vt_e[") + QString::number(2 * k) +
-               QStringLiteral("] !== null && (") + v + QStringLiteral(" === null || typeof ") + v +
-               QStringLiteral(" !== \"object\" && typeof ") + v + QStringLiteral(" !== \"function\" && ") + v +
-               QStringLiteral(" !== undefined) ? ") + v + QStringLiteral(" : __vt_b.") + v + QStringLiteral("; }, set ") +
-               v + QStringLiteral("(__vt_v) { if (__vt_e[") + QString::number(2 * k) +
-               QStringLiteral("] !== null && (__vt_v === null || typeof __vt_v !== \"object\" && typeof __vt_v !== "
-                              "\"function\" && __vt_v !== undefined)) ") +
-               v + QStringLiteral(" = __vt_v; else __vt_b.") + v + QStringLiteral(" = __vt_v; },");
+        src += QStringLiteral(" get ") + v + QStringLiteral("() { var __vt_t; return __vt_e[") + QString::number(2 * k) +
+               QStringLiteral("] !== null && ") + plain(v) + QStringLiteral(" ? ") + v + QStringLiteral(" : __vt_b.") + v +
+               QStringLiteral("; }, set ") + v + QStringLiteral("(__vt_v) { var __vt_t; if (__vt_e[") +
+               QString::number(2 * k) + QStringLiteral("] !== null && ") + plain(QStringLiteral("__vt_v")) +
+               QStringLiteral(") ") + v + QStringLiteral(" = __vt_v; else __vt_b.") + v + QStringLiteral(" = __vt_v; },");
       }
       src += QStringLiteral(" });");
     }
@@ -2000,7 +2017,7 @@ class TScriptEngine {
 
   // The number of what the modules' descriptions of calls hold under:
   // taken anew whenever the modules or what any of them worked out from
-  // changed; the scope's copy (CTL.ep) is renewed with it.
+  // changed; the scope's copy (CTL[0]) is renewed with it.
   void RenewEpoch() {
     const TScriptModuleSet* set = Modules();
     std::array<std::uint64_t, 8> now{};
@@ -2019,14 +2036,14 @@ class TScriptEngine {
     ++epoch_;
     FlushRuns();
     inlined_.clear();
-    ctl_.setProperty(QStringLiteral("ep"), QJSValue(static_cast<double>(epoch_)));
+    ctl_.setProperty(quint32{0}, QJSValue(static_cast<double>(epoch_)));
   }
 
   // The runs of served calls not yet in their executors' journals.
   void FlushRuns() {
-    const quint32 n = runs_.property(QStringLiteral("length")).toUInt();
+    const quint32 n = runs_.property(quint32{0}).toUInt();
     if (n == 0) return;
-    for (quint32 i = 0; i + 1 < n; i += 2) {
+    for (quint32 i = 1; i + 1 <= n; i += 2) {
       const auto it = inlined_.find(static_cast<int>(runs_.property(i).toInt()));
       const int count = runs_.property(i + 1).toInt();
       if (it == inlined_.end() || count <= 0) continue;
@@ -2034,7 +2051,7 @@ class TScriptEngine {
         journal->NoteRuns(it->second.Journal, it->second.Mode, count);
       t_servedInEngine += static_cast<std::uint64_t>(count);
     }
-    runs_.setProperty(QStringLiteral("length"), QJSValue(0));
+    runs_.setProperty(quint32{0}, QJSValue(0));
   }
 
   // Before any work of the host: the journal first.
@@ -2093,7 +2110,7 @@ class TScriptEngine {
       // Many texts described under one epoch: the scope asks again.
       FlushRuns();
       inlined_.clear();
-      ctl_.setProperty(QStringLiteral("ep"), QJSValue(static_cast<double>(++epoch_)));
+      ctl_.setProperty(quint32{0}, QJSValue(static_cast<double>(++epoch_)));
     }
     inlined_[number] = TInlined{call.Path, c.Token, call.Journal, call.Mode, call.Executor};
     QJSValue js = js_.newObject();
@@ -2118,37 +2135,46 @@ class TScriptEngine {
                       int number) {
     auto lit = [](const QString& n) { return u'"' + n + u'"'; };
     QString src = QStringLiteral(
-        "(function (__vt_find, __vt_own, __vt_surr, __vt_runs, __vt_fail, __vt_put, __vt_tick, __vt_note, __vt_id) { var ");
-    // Where each name was found in the entries last.
+        "(function (__vt_find, __vt_own, __vt_surr, __vt_runs, __vt_fail, __vt_put, __vt_tick, __vt_note, __vt_id, "
+        "__vt_names) { var ");
+    // Where each name was found in the entries last, and the name as the
+    // scopes' entries hold it (the same string: compared by identity, not
+    // by its characters, while the engine keeps that string).
     for (std::size_t k = 0; k < names.size(); ++k) src += QStringLiteral("__vt_a") + QString::number(k) + QStringLiteral(" = -1, ");
+    for (std::size_t k = 0; k < names.size(); ++k)
+      src += QStringLiteral("__vt_n") + QString::number(k) + QStringLiteral(" = __vt_names[") + QString::number(k) +
+             QStringLiteral("], ");
     for (std::size_t k = 0; k < names.size(); ++k) src += (k ? QStringLiteral(", ") : QString()) + qs(names[k]);
     // The engine's own names of the kinds, which typeof answers: compared
     // as the same strings, not by their characters.
     src += QStringLiteral(", __vt_tn = typeof 0, __vt_ts = typeof \"\", __vt_tb = typeof true, __vt_tf = typeof __vt_find");
     src += QStringLiteral("; var __vt_body = function () {") + c.Names->Body +
            QStringLiteral("\n};\nreturn function (__vt_P, __vt_e, __vt_k, __vt_h) {\n  var __vt_x, __vt_o, __vt_t, __vt_i;\n");
+    // (undefined is void 0: the name is looked up in the global object at
+    // every use.)
     QString clear;
     for (std::size_t k = 0; k < names.size(); ++k) clear += qs(names[k]) + QStringLiteral(" = ");
-    clear += QStringLiteral("undefined;\n");
+    clear += QStringLiteral("void 0;\n");
     for (std::size_t k = 0; k < names.size(); ++k) {
-      const QString v = qs(names[k]), l = lit(v), a = QStringLiteral("__vt_a") + QString::number(k);
-      src += QStringLiteral("  __vt_i = ") + a + QStringLiteral(";\n  if (__vt_e[__vt_i] !== ") + l +
-             QStringLiteral(") { __vt_i = ") + a + QStringLiteral(" = __vt_find(__vt_e, ") + l +
+      const QString v = qs(names[k]), l = lit(v), a = QStringLiteral("__vt_a") + QString::number(k),
+                    nk = QStringLiteral("__vt_n") + QString::number(k);
+      src += QStringLiteral("  __vt_i = ") + a + QStringLiteral(";\n  if (__vt_e[__vt_i] !== ") + nk +
+             QStringLiteral(") { __vt_i = ") + a + QStringLiteral(" = __vt_find(__vt_e, ") + nk +
              QStringLiteral("); if (__vt_i < 0) return false; }\n  if (!__vt_k && !__vt_own.call(__vt_P, ") + l +
              QStringLiteral(")) return false;\n  __vt_x = __vt_P.") + v +
              QStringLiteral("; __vt_o = __vt_e[__vt_i + 1];\n"
                             "  if (__vt_x !== __vt_o && (__vt_x === __vt_x || __vt_o === __vt_o)) {\n"
                             "    __vt_t = typeof __vt_x;\n"
                             "    if (__vt_t === __vt_tn) { if (__vt_x === 0) __vt_x = 0; }\n"
-                            "    else if (__vt_t === __vt_ts) { if (__vt_surr.test(__vt_x)) return false; }\n"
-                            "    else if (__vt_t !== __vt_tb && __vt_x !== null && __vt_x !== undefined) return false;\n"
+                            "    else if (__vt_t === __vt_ts) { if (__vt_surr(__vt_x)) return false; }\n"
+                            "    else if (__vt_t !== __vt_tb && __vt_x !== null && __vt_x !== void 0) return false;\n"
                             "  }\n  ") +
              v + QStringLiteral(" = __vt_x;\n");
     }
     src += QStringLiteral(
-               "  __vt_i = __vt_runs.length;\n"
-               "  if (__vt_i > 0 && __vt_runs[__vt_i - 2] === __vt_id) ++__vt_runs[__vt_i - 1];\n"
-               "  else { __vt_runs.push(__vt_id, 1); __vt_i += 2; }\n"
+               "  __vt_i = __vt_runs[0];\n"
+               "  if (__vt_i > 0 && __vt_runs[__vt_i - 1] === __vt_id) ++__vt_runs[__vt_i];\n"
+               "  else { __vt_runs[__vt_i + 1] = __vt_id; __vt_runs[__vt_i + 2] = 1; __vt_runs[0] = __vt_i += 2; }\n"
                "  try { __vt_body(); } catch (__vt_err) { ") +
            clear +
            QStringLiteral("    __vt_fail(__vt_h, __vt_id, __vt_err);\n    throw __vt_err;\n  }\n");
@@ -2159,8 +2185,8 @@ class TScriptEngine {
              QStringLiteral("; __vt_t = typeof __vt_x;\n"
                             "  if (__vt_t === __vt_tn) __vt_P.") + v +
              QStringLiteral(" = __vt_x === 0 ? 0 : __vt_x;\n"
-                            "  else if (__vt_t === __vt_tb || __vt_x === null || __vt_x === undefined || "
-                            "__vt_t === __vt_ts && !__vt_surr.test(__vt_x)) __vt_P.") + v +
+                            "  else if (__vt_t === __vt_ts ? !__vt_surr(__vt_x) : __vt_t === __vt_tb || "
+                            "__vt_x === null || __vt_x === void 0) __vt_P.") + v +
              QStringLiteral(" = __vt_x;\n  else if (__vt_t !== __vt_tf) __vt_put(__vt_h, ") + l +
              QStringLiteral(", __vt_x);\n");
     }
@@ -2171,6 +2197,9 @@ class TScriptEngine {
     if (!factory.isCallable()) return QJSValue();
     QJSValueList kit = kit_;
     kit.append(QJSValue(number));
+    QJSValue js = js_.newArray(static_cast<uint>(names.size()));
+    for (std::size_t k = 0; k < names.size(); ++k) js.setProperty(static_cast<quint32>(k), NameFacts(names[k]).Js);
+    kit.append(js);
     QJSValue fn = factory.call(kit);
     return fn.isCallable() ? fn : QJSValue();
   }
