@@ -109,16 +109,30 @@ void reportBaseline(benchmark::State& state, double oursNs, double plainNs) {
   state.counters["x_plain"] = plainNs > 0 ? oursNs / plainNs : 0;
 }
 
-// Runs c over bag once, then once an iteration of the state; the time of
-// one run in nanoseconds.
+// Runs c over bag once, then once an iteration of the state, then four
+// more passes of as many runs; the time of one run in nanoseconds, the
+// median of the five passes (measured as the plain way's nsPerCall is, so
+// that a pass slowed by other work on the machine moves neither side).
 double NsPerPerform(benchmark::State& state, IController* c, IParamValues* bag) {
   c->Perform(bag);
-  const auto t0 = Clock::now();
+  std::vector<double> passes;
+  auto t0 = Clock::now();
   for (auto _ : state) {
     c->Perform(bag);
     benchmark::DoNotOptimize(bag->Get_Value("Результат"));
   }
-  return nsSince(t0) / static_cast<double>(state.iterations());
+  const std::int64_t n = state.iterations();
+  passes.push_back(nsSince(t0) / static_cast<double>(n));
+  for (int pass = 1; pass < 5; ++pass) {
+    t0 = Clock::now();
+    for (std::int64_t i = 0; i < n; ++i) {
+      c->Perform(bag);
+      benchmark::DoNotOptimize(bag->Get_Value("Результат"));
+    }
+    passes.push_back(nsSince(t0) / static_cast<double>(n));
+  }
+  std::sort(passes.begin(), passes.end());
+  return passes[2];
 }
 
 Ptr<IParamValues> Bag() { return NewParams({{"А", 1}, {"Б", 2.5}, {"В", 3}, {"Г", 4}, {"Д", 5}}); }
@@ -230,7 +244,7 @@ void BM_ScriptCallsController(benchmark::State& state) {
   // The calls the script's engine served itself, per call of the macro.
   state.counters["in_engine"] =
       static_cast<double>(ScriptCallsServedInEngine() - served) / static_cast<double>(rounds) /
-      static_cast<double>(state.iterations() + 1);
+      static_cast<double>(5 * state.iterations() + 1);
 }
 BENCHMARK(BM_ScriptCallsController)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
