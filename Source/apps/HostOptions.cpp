@@ -819,6 +819,8 @@ VANTOR_DB_DIALECT set the connection; the password is never given on the
 command line. VANTOR_DB_LOCK_TIMEOUT: seconds a save waits for rows another
 transaction holds (default 60, 0 fails at once), on the pool's connections
 too; a save that waited that long fails saying the row was locked and by whom.
+VANTOR_DB_CACHE_PAGES: pages of the embedded engine's page cache of each
+connection (default 2048, from 50 to 131072).
 
 Exit codes: 0 success, 1 the job failed, 2 bad command line, 130 and 143
 interrupted by Ctrl-C or SIGTERM (nothing of the running save is kept).

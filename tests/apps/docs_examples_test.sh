@@ -20,7 +20,7 @@ fb_env "$dir"
 trap 'rm -rf "$work" "$VANTOR_FIREBIRD_DIR"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM VANTOR_DB VANTOR_DB_USER VANTOR_DB_PASSWORD VANTOR_DB_ROLE \
-  VANTOR_DB_DIALECT VANTOR_DB_LOCK_TIMEOUT
+  VANTOR_DB_DIALECT VANTOR_DB_LOCK_TIMEOUT VANTOR_DB_CACHE_PAGES
 
 cp "$src/db/demo-config.xml" "$work/db/" || fail "no demo configuration"
 cp "$src"/scripts/*.txt "$work/scripts/" || fail "no call scripts"

@@ -2,7 +2,8 @@
 # Digital signatures on the demo jumps: the scheme of the requests signs a
 # request when it is sent for review and verifies its signature on approval;
 # a rejection invalidates it. A user without signature parameters cannot
-# send (the request stays, nothing is stored); with a key the jump signs,
+# send (the request stays, nothing is stored), nor can anyone while the
+# signature database cannot be attached; with a key the jump signs,
 # the signature is stored in the signature database beside the demo file and
 # verifies on approval, the history keeps the check; a request changed
 # behind the system's back fails its check and stays. Grid mode through
@@ -39,6 +40,15 @@ expect() { echo "$out" | grep -Eq "$1" || fail "missing: $1"; }
 
 "$vantor" --db "$db" jump Бюджет.Заявки --scheme "$scheme" --action "$send" --all >/dev/null ||
   fail "start states exited $?"
+
+# The signature database cannot be attached: the signing jump says so and
+# moves nothing (the next case finds the request still a draft).
+mv "$sign" "$sign.away"
+out=$(jump - --action "$send" --where Номер=З-001 2>&1)
+[ $? -eq 1 ] || fail "a jump without its signature database: $out"
+[ "$out" = "vantor: the database file \"$sign\" cannot be opened: there is no such file" ] ||
+  fail "a jump without its signature database: $out"
+mv "$sign.away" "$sign"
 
 # No signature parameters: the sending stops at the signature check.
 out=$(jump - --action "$send" --where Номер=З-001 2>&1)

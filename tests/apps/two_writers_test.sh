@@ -2,7 +2,8 @@
 # Two host processes save the same row of one embedded database file at the
 # same moment: exactly one save wins, the other fails with the engine's
 # conflict, and nothing else of the layer is lost. A writer held longer than
-# its lock timeout says so and gives up. The two saves are started
+# its lock timeout says so and gives up; the engine's page cache is a
+# setting checked before the file is opened. The two saves are started
 # while a third program holds the rows, so that both are under way when the
 # rows are released.
 # Usage: two_writers_test.sh VANTOR WORKDIR
@@ -81,4 +82,14 @@ for bad in abc -1 3601 1.5; do
 done
 out=$("$vantor" --db "$db" open НСИ.ВидыРасходов) || fail "open exited $?"
 [ "$out" = "$before" ] || fail "a bad lock timeout changed the layer: $out"
+# The programs above shared the engine's configuration with its page cache
+# of each connection; the number of pages is a whole number in the
+# engine's bounds.
+grep -qx "DefaultDbCachePages = 2048" "$VANTOR_FIREBIRD_DIR/firebird.conf" ||
+  fail "the engine's page cache: $(grep Cache "$VANTOR_FIREBIRD_DIR/firebird.conf")"
+for bad in abc 49 131073; do
+  err=$(VANTOR_DB_CACHE_PAGES=$bad "$vantor" --db "$db" open НСИ.ВидыРасходов 2>&1) && fail "page cache $bad accepted"
+  [ "$err" = "vantor: FirebirdCachePages: the page cache (VANTOR_DB_CACHE_PAGES) must be a whole number of pages from 50 to 131072, got \"$bad\"" ] ||
+    fail "page cache $bad: $err"
+done
 echo "PASS"

@@ -1074,8 +1074,11 @@ void TConnectNotadexToWorkflow::Perform(IParamValues* params) {
   Ptr<ILayer> layer = ItfCast<ILayer>(params->Get_Value("Слой"), "ILayer");
   if (TStaticSet* data = layer->GetData(); data && !data->FindField(kCheckInfoField))
     AddFieldToDataSet<TStringField>(*data, kCheckInfoField, 2048);
+  // The signature database is attached by the first run that signs or
+  // verifies (TDoSignDocument::Perform), not here: a command that only
+  // reads or edits the layer never needs it, and a failed attach gives
+  // the same message at that run.
   Ptr<TDoSignDocument> shared = SharedSignDocument();
-  shared->Connect();
   Ptr<IController> controller(shared);
   if (params->CheckValue("Решатель")) {
     const Variant v = params->Get_Value("Решатель");

@@ -1,5 +1,6 @@
 #include "platform/db/Database.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -613,6 +614,28 @@ void TDatabase::ExecuteImmediate(const std::string& sql) {
   if (isc_commit_transaction(st, &tr)) fail("commit");
 }
 
+namespace {
+// The statement whose back end is about to close a cursor it does not have
+// (ExecuteStatement), for isc_dsql_free_statement below.
+thread_local isc_stmt_handle tl_closeAnswered = 0;
+
+bool IsCloseAnswered(isc_stmt_handle* handle) {
+  if (!handle || !*handle || *handle != tl_closeAnswered) return false;
+  tl_closeAnswered = 0;  // only the close before that one run
+  return true;
+}
+}  // namespace
+
+bool ExecuteStatement(soci::statement& statement) {
+  auto* be = static_cast<soci::firebird_statement_backend*>(statement.get_backend());
+  if (!be || !be->stmtp_ || !be->sqldap_ || be->sqldap_->sqld != 0) return statement.execute(true);
+  tl_closeAnswered = be->stmtp_;
+  struct TReset {
+    ~TReset() { tl_closeAnswered = 0; }
+  } reset;
+  return statement.execute(true);
+}
+
 bool PrepareStatementOnce(soci::statement& statement, soci::session& session, const std::string& sql) {
   using M = TStatementBackendMembers;
   if (sql.find(':') != std::string::npos) return false;
@@ -872,3 +895,30 @@ bool PrepareDatabaseExit() noexcept {
 void ResetDatabaseInterrupt() noexcept { g_interrupted.store(false); }
 
 }  // namespace vt
+
+// The client library's call as the back end makes it, seen first here (the
+// program's definition precedes the library's): the close that
+// ExecuteStatement answers is not passed on; every other call is, as made.
+extern "C" __attribute__((visibility("default"))) ISC_STATUS isc_dsql_free_statement(ISC_STATUS* status,
+                                                                                  isc_stmt_handle* handle,
+                                                                                  unsigned short option) {
+  if (option == DSQL_close && vt::IsCloseAnswered(handle)) {
+    if (status) {
+      status[0] = isc_arg_gds;
+      status[1] = 0;
+      status[2] = isc_arg_end;
+    }
+    return 0;
+  }
+  using TFreeStatement = ISC_STATUS (*)(ISC_STATUS*, isc_stmt_handle*, unsigned short);
+  static const auto next = reinterpret_cast<TFreeStatement>(::dlsym(RTLD_NEXT, "isc_dsql_free_statement"));
+  if (!next) {
+    if (status) {
+      status[0] = isc_arg_gds;
+      status[1] = isc_unavailable;
+      status[2] = isc_arg_end;
+    }
+    return isc_unavailable;
+  }
+  return next(status, handle, option);
+}

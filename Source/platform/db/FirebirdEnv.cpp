@@ -21,12 +21,18 @@ namespace {
 
 // SuperClassic: the engine in each process shares the database file with
 // the engines of other processes, coordinated through the lock files of
-// FIREBIRD_LOCK, so several programs may work on one file at once.
-const char* const kConfigText =
-    "# Written by the application's database layer. A path opens the database\n"
-    "# inside the application's process; host:path reaches a server.\n"
-    "Providers = Remote, Engine12, Loopback\n"
-    "ServerMode = SuperClassic\n";
+// FIREBIRD_LOCK, so several programs may work on one file at once. Each
+// attachment keeps a page cache of its own (DefaultDbCachePages pages;
+// the engine's 256 for this mode are too few for a save of thousands of
+// rows, which then writes dirty pages out while it still reads).
+std::string configText() {
+  return "# Written by the application's database layer. A path opens the database\n"
+         "# inside the application's process; host:path reaches a server.\n"
+         "Providers = Remote, Engine12, Loopback\n"
+         "ServerMode = SuperClassic\n"
+         "DefaultDbCachePages = " +
+         std::to_string(FirebirdCachePages()) + "\n";
+}
 
 std::string envOr(const char* name, const std::string& fallback) {
   if (const char* v = std::getenv(name); v && *v) return v;
@@ -71,14 +77,15 @@ bool readFile(const std::string& path, std::string& out) {
 
 void writeConfig(const std::string& dir) {
   const std::string conf = dir + "/firebird.conf";
+  const std::string text = configText();
   std::string current;
-  if (readFile(conf, current) && current == kConfigText) return;
+  if (readFile(conf, current) && current == text) return;
   // Written aside and renamed, so that a process starting at the same moment
   // never reads half a file.
   const std::string tmp = conf + "." + std::to_string(static_cast<long>(getpid()));
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << kConfigText;
+    out << text;
     if (!out) throw EDatabaseError("", "PrepareFirebirdEnvironment", "cannot write " + tmp);
   }
   if (std::rename(tmp.c_str(), conf.c_str()) != 0) {
@@ -193,6 +200,20 @@ void PrepareFirebirdEnvironment() {
     linkCharsetModules(own);
     ::setenv("FIREBIRD", own.c_str(), 0);
   });
+}
+
+int FirebirdCachePages() {
+  const char* v = std::getenv("VANTOR_DB_CACHE_PAGES");
+  if (!v || !*v) return kDefaultCachePages;
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(v, &end, 10);
+  if (errno != 0 || end == v || *end != '\0' || n < kMinCachePages || n > kMaxCachePages)
+    throw EIllegalArgumentException("", "FirebirdCachePages",
+                                    "the page cache (VANTOR_DB_CACHE_PAGES) must be a whole number of pages from " +
+                                        std::to_string(kMinCachePages) + " to " + std::to_string(kMaxCachePages) +
+                                        ", got \"" + std::string(v) + "\"");
+  return static_cast<int>(n);
 }
 
 std::string FirebirdConfigDir() {

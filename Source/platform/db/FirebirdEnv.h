@@ -27,6 +27,16 @@ namespace vt {
 
 // Idempotent; called by every operation below and by TDatabase::Open.
 void PrepareFirebirdEnvironment();
+// Pages of the page cache of each attachment the engine in this process
+// makes (its configuration's DefaultDbCachePages): VANTOR_DB_CACHE_PAGES,
+// else kDefaultCachePages. A value that is no whole number from
+// kMinCachePages to kMaxCachePages raises EIllegalArgumentException. Only
+// the configuration this process writes says it: a directory named by
+// FIREBIRD keeps its own.
+inline constexpr int kDefaultCachePages = 2048;
+inline constexpr int kMinCachePages = 50;
+inline constexpr int kMaxCachePages = 131072;
+int FirebirdCachePages();
 // The configuration directory in use (FIREBIRD) after preparation.
 std::string FirebirdConfigDir();
 

@@ -710,7 +710,7 @@ void TQueryManager::run(bool openResult, const std::string& sql, const std::vect
                              "the statement takes " + std::to_string(ps->In.size()) + " parameters, " +
                                  std::to_string(values.size()) + " given");
       for (std::size_t k = 0; k < values.size(); ++k) setUse(ps->In[k], values[k], ps->Uses[k]);
-      bool got = ps->St->execute(true);
+      bool got = ExecuteStatement(*ps->St);
       const std::size_t outCount = ps->Out.size();
       if (outCount > 0) {
         delivered = true;  // the sink has the result from here on: no second run

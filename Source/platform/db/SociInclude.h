@@ -22,4 +22,11 @@ namespace vt {
 // then prepares a new statement the back end's own way, which also gives
 // the back end's own error.
 bool PrepareStatementOnce(soci::statement& statement, soci::session& session, const std::string& sql);
+// Runs a prepared statement as soci::statement::execute(true) does, with
+// its conversions and its errors. The back end closes the statement's
+// cursor before every run; a statement that returns no columns never has
+// one, and the client library says so by raising and catching an error of
+// its own, which the back end then ignores. For such a statement that
+// close is answered as done here instead.
+bool ExecuteStatement(soci::statement& statement);
 }  // namespace vt
