@@ -2,6 +2,7 @@
 #include "lib/layer/NearestAliases.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -488,19 +489,28 @@ TLayerDescription* systemDescriptions(std::map<int, Ptr<TLayerDescription>>& kep
     auto read = Make<TLayerDescription>(true);
     TStaticSet& ds = read->DataSet();
     TStaticSet& fields = read->Fields().DataSet();
-    auto restrict = [](TStaticSet& set, const std::string& where) {
+    // The text of all layers (or of all their fields) ends with its table.
+    auto restrict = [](TStaticSet& set, const char* table, const std::string& tail) {
       std::string sql = set.GetSQL();
       const std::size_t end = sql.rfind('}');
-      if (end == std::string::npos) return false;
-      set.SetSQL(sql.insert(end, " where " + where));
+      if (end == std::string::npos || end < std::strlen(table) ||
+          sql.compare(end - std::strlen(table), std::strlen(table), table) != 0)
+        return false;
+      set.SetSQL(sql.insert(end, tail));
       return true;
     };
     ds.SetQueryManager(queryManager);
     try {
       TLayerDescription::BuildQuery(ds, true);
       TLayerFieldsDescription::BuildQuery(fields, true, false);
-      if (!restrict(ds, kSystemLayers) ||
-          !restrict(fields, std::string("RecordIndex in (select ID from Vozadi where ") + kSystemLayers + ")"))
+      // The fields are reached from the system layers through the index of
+      // their layer (a condition "in (select ...)" scans every field and
+      // looks its layer up); the fields of one layer come in the same order
+      // either way (the index keeps equal keys in the order of the rows).
+      if (!restrict(ds, "Vozadi", std::string(" where ") + kSystemLayers) ||
+          !restrict(fields, "LayerFields",
+                    std::string(" join (select ID as SystemLayerID from Vozadi where ") + kSystemLayers +
+                        ") SystemLayers on SystemLayers.SystemLayerID = LayerFields.RecordIndex"))
         throw Exception("the descriptions' texts changed");
       read->Open(-1);
     } catch (const std::exception& e) {
