@@ -406,6 +406,41 @@ TEST_F(StateControllersDbTest, LockDispositionTable) {
   }
 }
 
+// The set-up's locks hang on the jumps' availability: it is asked when the
+// schema is first asked or changed, and the locks, their order among a lock
+// added before any question included, are those of a schema asked at once.
+TEST_F(StateControllersDbTest, JumpLocksAreAddedWhenTheSchemaIsFirstAskedOrChanged) {
+  Ptr<IStateWorkflow> s = Scheme(kDemoScheme);
+  int asked = 0;
+  Ptr<IList> jumps = s->GetJumps();
+  for (int i = 0; i < jumps->Count(); ++i)
+    On(jumps->Get(i).AsInterface().get(), kJumpAvailableEvent, [&asked](IParamValues* p) {
+      ++asked;
+      p->Set_Value("Результат", Variant(true));
+    });
+  auto namesAfter = [&](bool askFirst) {
+    Ptr<ILockSchema> schema = EmptySchema();
+    Perform(states::kAddLocksMetaData, NewParams({{"СхемаСостояний", Itf(s)},
+                                                  {"СхемаБлокировок", Itf(schema)},
+                                                  {"Алиас", Variant("Бюджет.Заявки")},
+                                                  {"Кэш", Itf(Ptr<IObjectCache>(Make<TObjectCache>()))},
+                                                  {"Слой", Itf(Requests())}}));
+    if (askFirst) {
+      EXPECT_GT(schema->GetLockCount(), 0);
+    } else {
+      EXPECT_EQ(asked, 0) << "nothing asked the jumps yet";
+    }
+    Ptr<ILockInfo> extra;
+    ObjectFactory().CreateObjectGetItf<ILockInfo>("Демо.Блокировки.СуммаЗаявки", extra);
+    schema->AddLockInfo(extra, Variant(states::kStandardUnlockOrder));
+    EXPECT_GT(asked, 0);
+    return LockNames(schema);
+  };
+  const std::vector<std::string> deferred = namesAfter(false);
+  EXPECT_EQ(deferred, namesAfter(true));
+  EXPECT_NE(std::find(deferred.begin(), deferred.end(), "UnlockInsertIfLayerEmpty"), deferred.end());
+}
+
 TEST_F(StateControllersDbTest, LocksOfASchemeAndTheirCondition) {
   for (const bool available : {true, false}) {
     Ptr<IStateWorkflow> s = Scheme(kDemoScheme);

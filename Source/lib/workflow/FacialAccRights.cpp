@@ -82,13 +82,54 @@ void TFacialAccsRightInfoProvider::BuildCache() {
   Ptr<TLayersManager> manager = FindLayersManager();
   if (!manager) throw EBaseException(this, "GetUserRightInfo", "Менеджер слоёв не создан");
   Ptr<ILayer> rights = OpenSystemLayer(*manager, kFacialAccRightsAlias);
-  Ptr<ILayer> layers = OpenSystemLayer(*manager, kGeneralizedFacialAccLayersAlias);
-  Ptr<ILayer> handbook = OpenSystemLayer(*manager, kFacialAccHandbookAlias);
   TStaticSet* rightsData = rights ? rights->GetData() : nullptr;
   if (rightsData) rightsData->SetIndexFieldNames(kLoginColumn);
 
   Ptr<IStringKeyMap> cache(Make<TStringKeyMap>());
+  if (rightsData) {
+    TField* login = rightsData->FieldByName(kLoginColumn);
+    TField* acc = rightsData->FieldByName(kAccountColumn);
+    std::string current;
+    Ptr<IList> run;
+    for (rightsData->First(); !rightsData->Eof(); rightsData->Next()) {
+      const std::string l = login->IsNull() ? std::string() : Trim(login->AsString());
+      if (!run || !SameText(l, current)) {
+        if (run) cache->Put(current, Variant(Ptr<IInterface>(run)));
+        run = Make<TArrayList>();
+        current = l;
+      }
+      // A row without an account grants nothing.
+      if (!acc->IsNull()) run->Add(Boxed(acc->AsLargeInt()));
+    }
+    if (run) cache->Put(current, Variant(Ptr<IInterface>(run)));
+  }
+  // The layers with generalized accounts and the handbook's generalized
+  // accounts are read when a user's accounts are first widened by them.
+  generalizedLayers_ = nullptr;
+  generalized_ = nullptr;
+  rightsRows_ = Ptr<IInterface>(rights);
+  cache_ = cache;
+}
+
+void TFacialAccsRightInfoProvider::BuildGeneralizedLayers() {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager) throw EBaseException(this, "GetUserRightInfo", "Менеджер слоёв не создан");
+  Ptr<ILayer> layers = OpenSystemLayer(*manager, kGeneralizedFacialAccLayersAlias);
   Ptr<IStringKeyMap> aliases(Make<TStringKeyMap>());
+  if (TStaticSet* data = layers ? layers->GetData() : nullptr) {
+    TField* alias = data->FieldByName(kLayerAliasColumn);
+    for (data->First(); !data->Eof(); data->Next())
+      if (!alias->IsNull()) aliases->Put(Trim(alias->AsString()), Variant());
+  }
+  generalizedLayers_ = aliases;
+}
+
+void TFacialAccsRightInfoProvider::BuildGeneralized() {
+  Ptr<TLayersManager> manager = FindLayersManager();
+  if (!manager) throw EBaseException(this, "GetUserRightInfo", "Менеджер слоёв не создан");
+  Ptr<ILayer> handbook = OpenSystemLayer(*manager, kFacialAccHandbookAlias);
+  Ptr<ILayer> rights = Query<ILayer>(rightsRows_);
+  TStaticSet* rightsData = rights ? rights->GetData() : nullptr;
   Ptr<IStringKeyMap> generalized(Make<TStringKeyMap>());
 
   // One scratch row per account named in any user's rows; the handbook
@@ -114,34 +155,7 @@ void TFacialAccsRightInfoProvider::BuildCache() {
     if (account->IsNull()) continue;
     generalized->Put(std::to_string(account->AsLargeInt()), Boxed(general->IsNull() ? 0 : general->AsLargeInt()));
   }
-
-  if (TStaticSet* data = layers ? layers->GetData() : nullptr) {
-    TField* alias = data->FieldByName(kLayerAliasColumn);
-    for (data->First(); !data->Eof(); data->Next())
-      if (!alias->IsNull()) aliases->Put(Trim(alias->AsString()), Variant());
-  }
-
-  if (rightsData) {
-    TField* login = rightsData->FieldByName(kLoginColumn);
-    TField* acc = rightsData->FieldByName(kAccountColumn);
-    std::string current;
-    Ptr<IList> run;
-    for (rightsData->First(); !rightsData->Eof(); rightsData->Next()) {
-      const std::string l = login->IsNull() ? std::string() : Trim(login->AsString());
-      if (!run || !SameText(l, current)) {
-        if (run) cache->Put(current, Variant(Ptr<IInterface>(run)));
-        run = Make<TArrayList>();
-        current = l;
-      }
-      // A row without an account grants nothing.
-      if (!acc->IsNull()) run->Add(Boxed(acc->AsLargeInt()));
-    }
-    if (run) cache->Put(current, Variant(Ptr<IInterface>(run)));
-  }
-
-  generalizedLayers_ = aliases;
   generalized_ = generalized;
-  cache_ = cache;
 }
 
 Ptr<IList> TFacialAccsRightInfoProvider::GetUserRightInfo(const std::string& login) {
@@ -174,6 +188,7 @@ Ptr<IList> TFacialAccsRightInfoProvider::GetCurrentUserRightInfo() {
 void TFacialAccsRightInfoProvider::SetLayerGeneralizeRightInfo(const Ptr<IList>& list, const std::string& layerAlias) {
   if (!list) return;
   if (!cache_) BuildCache();
+  if (!generalizedLayers_) BuildGeneralizedLayers();
   if (!generalizedLayers_->ContainsKey(Trim(layerAlias))) return;
   std::vector<Variant> collected;
   for (int i = 0; i < list->Count(); ++i) {
@@ -181,6 +196,7 @@ void TFacialAccsRightInfoProvider::SetLayerGeneralizeRightInfo(const Ptr<IList>&
     if (!AccountOf(list->Get(i), code)) continue;
     // An own account 0 already grants every account.
     if (code == 0) break;
+    if (!generalized_) BuildGeneralized();
     std::int64_t general = 0;
     if (!AccountOf(generalized_->Get(std::to_string(code)), general)) continue;
     // A generalized 0 (no handbook row, or below 1000000 under "1") would
@@ -196,6 +212,7 @@ void TFacialAccsRightInfoProvider::Refresh() {
   currentUser_ = nullptr;
   generalizedLayers_ = nullptr;
   generalized_ = nullptr;
+  rightsRows_ = nullptr;
 }
 
 void TFacialAccsRightInfoProvider::DoFinalize() {

@@ -46,11 +46,14 @@ class TFacialAccsRightInfoProvider : public TBaseObject,
 
  private:
   void BuildCache();
+  void BuildGeneralizedLayers();
+  void BuildGeneralized();
 
   Ptr<IStringKeyMap> cache_;           // login -> IList of boxed accounts
   Ptr<IList> currentUser_;             // the current user's entry once found
   Ptr<IStringKeyMap> generalizedLayers_;  // aliases of layers with generalized accounts
   Ptr<IStringKeyMap> generalized_;     // account in decimal -> boxed generalized account
+  Ptr<IInterface> rightsRows_;         // the rights layer the cache was read from
 };
 
 // Answers "ПолучениеОграниченийДляСлоя": records with no account or with an

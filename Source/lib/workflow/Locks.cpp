@@ -227,17 +227,39 @@ void TEntityBasedLockSchema::ensureLists() {
   if (!orders_) orders_ = Make<TArrayList>();
 }
 
+void TEntityBasedLockSchema::Defer(std::function<void(ILockSchema&)> step) {
+  if (step) deferred_.push_back(std::move(step));
+}
+
+void TEntityBasedLockSchema::runDeferredSteps() {
+  runningDeferred_ = true;
+  std::vector<std::function<void(ILockSchema&)>> steps;
+  steps.swap(deferred_);
+  try {
+    for (auto& step : steps) step(*this);
+  } catch (...) {
+    runningDeferred_ = false;
+    throw;
+  }
+  runningDeferred_ = false;
+  // Steps deferred while the others ran come after them.
+  runDeferred();
+}
+
 Ptr<ILockInfo> TEntityBasedLockSchema::GetLock(int index) {
+  runDeferred();
   ensureLists();
   return QueryOrRaise<ILockInfo>(locks_->Get(index).AsInterface().get());
 }
 
 Ptr<IList> TEntityBasedLockSchema::GetLocks() {
+  runDeferred();
   ensureLists();
   return Ptr<IList>(locks_);
 }
 
 int TEntityBasedLockSchema::OrderAt(int index) {
+  runDeferred();
   ensureLists();
   Ptr<TIntegerValue> v = orders_->Get(index).AsItf<TIntegerValue>();
   return v ? static_cast<int>(v->Value()) : 0;
@@ -245,6 +267,7 @@ int TEntityBasedLockSchema::OrderAt(int index) {
 
 void TEntityBasedLockSchema::AddLockInfo(const Ptr<ILockInfo>& lock, const Variant& order) {
   if (!lock) throw EIllegalArgumentException(this, "AddLockInfo", "Lock = nil");
+  runDeferred();
   ensureLists();
   const int value = order.IsClear() ? lock->GetOrder() : order.AsInt();
   // Before the first entry whose order is not greater: equal orders put
@@ -256,6 +279,7 @@ void TEntityBasedLockSchema::AddLockInfo(const Ptr<ILockInfo>& lock, const Varia
 }
 
 void TEntityBasedLockSchema::RemoveLockInfo(const Ptr<ILockInfo>& lock) {
+  if (lock) runDeferred();
   try {
     if (!lock) throw EIllegalArgumentException(this, "RemoveLockInfo", "Lock = nil");
     ensureLists();
@@ -294,6 +318,7 @@ std::string TEntityBasedLockSchema::GetInternalObjectsName() {
 }
 
 void TEntityBasedLockSchema::DoFinalize() {
+  deferred_.clear();
   locks_ = nullptr;
   orders_ = nullptr;
   TEventedObject::DoFinalize();

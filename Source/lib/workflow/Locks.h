@@ -9,6 +9,7 @@
 // about the asked field or operation decides; its answer is permitted
 // exactly when its lock type is not 1. Nothing deciding answers forbidden.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -135,7 +136,10 @@ class TEntityBasedLockSchema : public TEventedObject,
   // блокировку под именем X" for a name nothing creates.
   explicit TEntityBasedLockSchema(ILockSchemaMetaRec* schemaMetaRec);
 
-  int GetLockCount() override { return locks_ ? locks_->Count() : 0; }
+  int GetLockCount() override {
+    runDeferred();
+    return locks_ ? locks_->Count() : 0;
+  }
   Ptr<ILockInfo> GetLock(int index) override;
   Ptr<IList> GetLocks() override;
   void AddLockInfo(const Ptr<ILockInfo>& lock, const Variant& order) override;
@@ -148,13 +152,25 @@ class TEntityBasedLockSchema : public TEventedObject,
   // The order kept beside the lock at the index.
   int OrderAt(int index);
 
+  // A step of a set-up that adds locks, run in the order given before the
+  // schema is first asked or changed (a layer that is only read never pays
+  // for locks whose addition depends on the user's rights). A step that
+  // raises drops the steps after it and raises at that question.
+  void Defer(std::function<void(ILockSchema&)> step);
+
  protected:
   void DoFinalize() override;
 
  private:
   void ensureLists();
+  void runDeferred() {
+    if (!deferred_.empty() && !runningDeferred_) runDeferredSteps();
+  }
+  void runDeferredSteps();
   Ptr<TArrayList> locks_;
   Ptr<TArrayList> orders_;
+  std::vector<std::function<void(ILockSchema&)>> deferred_;
+  bool runningDeferred_ = false;
 };
 
 // ---------------------------------------------------------------------------

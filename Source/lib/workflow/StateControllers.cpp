@@ -500,25 +500,40 @@ void TAddLocksMetaData::Perform(IParamValues* params) {
   if (cache->Contains(mark) && cache->Get(mark).AsInterface().get() == Ptr<IInterface>(schema).get()) return;
   cache->Put(mark, Variant(Ptr<IInterface>(schema)), false);
 
-  Ptr<IStatefulDocument> fresh(Make<TMemoryLayerStatefulDocument>(alias, -1));
-  scheme->SetBeginState(fresh);
-  Ptr<IList> available = scheme->GetAvailableJumps(fresh);
-  if (available && available->Count() > 0)
-    schema->AddLockInfo(ScStandardUnlock(states::kUnlockInsertIfLayerEmpty, nullptr,
-                                       Ptr<IActionInfo>(Make<TSimpleActionInfo>(1, 2, ""))),
-                        Variant::Null());
-  schema->AddLockInfo(
-      ScStandardUnlock(states::kUnlockDocStateRef, Ptr<IFieldInfo>(Make<TSimpleFieldInfo>(kDocStateField, 2)), nullptr),
-      Variant::Null());
-
+  // The two standard unlocks come first; a scheme without metadata keeps
+  // them.
+  auto addStandard = [scheme, alias](ILockSchema& target) {
+    Ptr<IStatefulDocument> fresh(Make<TMemoryLayerStatefulDocument>(alias, -1));
+    scheme->SetBeginState(fresh);
+    Ptr<IList> available = scheme->GetAvailableJumps(fresh);
+    if (available && available->Count() > 0)
+      target.AddLockInfo(ScStandardUnlock(states::kUnlockInsertIfLayerEmpty, nullptr,
+                                          Ptr<IActionInfo>(Make<TSimpleActionInfo>(1, 2, ""))),
+                         Variant::Null());
+    target.AddLockInfo(
+        ScStandardUnlock(states::kUnlockDocStateRef, Ptr<IFieldInfo>(Make<TSimpleFieldInfo>(kDocStateField, 2)), nullptr),
+        Variant::Null());
+  };
   Ptr<IWorkflowDef> def = FindWorkflowDef(scheme->GetName());
-  if (!def)
+  if (!def) {
+    addStandard(*schema);
     throw EBaseException(this, "Perform", "Не удалось найти метаданные для схемы состояний: " + scheme->GetName());
+  }
   auto runtimeJump = [&](IJumpDef& jd) -> Ptr<IJump> {
     Ptr<IStateDef> first = jd.GetFirstState();
     Ptr<IStateDef> second = jd.GetSecondState();
     return first && second ? scheme->GetJump(first->GetId(), second->GetId()) : nullptr;
   };
+  // The jumps whose lock records count, in the order their locks are added:
+  // the layer's own jumps, then the scheme's (with the locks a jump's
+  // handlers of "НастройкаБлокировок" give).
+  struct TJumpLocks {
+    Ptr<IJumpLocksDef> locks;
+    Ptr<IJump> jump;
+    bool custom = false;
+  };
+  std::vector<TJumpLocks> jumps;
+  bool customHandlers = false;
   Ptr<IList> bindings = def->GetDocClasses();
   Ptr<IWorkflowInDocClassDef> binding;
   for (int i = 0; bindings && i < bindings->Count(); ++i)
@@ -530,7 +545,7 @@ void TAddLocksMetaData::Perform(IParamValues* params) {
       Ptr<IJumpDef> jd = rec ? rec->GetJumpDef() : nullptr;
       Ptr<IJump> jump = jd ? runtimeJump(*jd) : nullptr;
       Ptr<IJumpLocksDef> locks = Query<IJumpLocksDef>(rec);
-      if (jump && locks) addLocksForJump(params, locks->GetLocks(true).get(), jump);
+      if (jump && locks) jumps.push_back({locks, jump, false});
     }
   }
   Ptr<IList> jumpDefs = def->GetJumps();
@@ -538,17 +553,38 @@ void TAddLocksMetaData::Perform(IParamValues* params) {
     Ptr<IJumpDef> jd = jumpDefs->Get(i).AsItf<IJumpDef>();
     Ptr<IJump> jump = jd ? runtimeJump(*jd) : nullptr;
     if (!jump) continue;
-    if (Ptr<IJumpLocksDef> locks = Query<IJumpLocksDef>(jd)) addLocksForJump(params, locks->GetLocks(true).get(), jump);
-    addCustomLocks(params, jump);
+    jumps.push_back({Query<IJumpLocksDef>(jd), jump, true});
+    if (Ptr<IConnectionPoints> points = Query<IConnectionPoints>(jump))
+      if (Ptr<IControllerDelegate> d = points->GetDelegate(kJumpLocksSetupEvent); d && d->ListenerCount() > 0)
+        customHandlers = true;
   }
+
+  // Which locks are added hangs on the jumps' availability, the user's
+  // rights among it: asked when the schema is first asked or changed, so
+  // a layer only read does not read the users and their rights for it.
+  // A jump's handlers of "НастройкаБлокировок" see the set-up as it goes:
+  // with any connected, all of it runs now.
+  const std::string layerAlias = ScAliasOfLayer(*ScLayerOf(params));
+  Ptr<TAddLocksMetaData> self(this);
+  auto addLocks = [self, scheme, addStandard, layerAlias, jumps, customHandlers](ILockSchema& target,
+                                                                                IParamValues* bag) {
+    addStandard(target);
+    for (const TJumpLocks& j : jumps) {
+      if (j.locks) self->addLocksForJump(target, scheme, layerAlias, j.locks->GetLocks(true).get(), j.jump);
+      if (j.custom && customHandlers && bag) self->addCustomLocks(bag, j.jump);
+    }
+  };
+  auto* own = dynamic_cast<TEntityBasedLockSchema*>(schema.get());
+  if (own && !customHandlers)
+    own->Defer([addLocks](ILockSchema& target) { addLocks(target, nullptr); });
+  else
+    addLocks(*schema, params);
 }
 
-void TAddLocksMetaData::addLocksForJump(IParamValues* params, IList* records, const Ptr<IJump>& jump) {
-  Ptr<IStateWorkflow> scheme = ScSchemeOf(params);
-  Ptr<ILockSchema> schema = ScItfOf<ILockSchema>(params, "СхемаБлокировок", "ILockSchema");
-  Ptr<ILayer> layer = ScLayerOf(params);
+void TAddLocksMetaData::addLocksForJump(ILockSchema& schema, const Ptr<IStateWorkflow>& scheme,
+                                        const std::string& layerAlias, IList* records, const Ptr<IJump>& jump) {
   const bool available = jump->IsAvailable();
-  Ptr<TCheckBlocked> condition = Make<TCheckBlocked>(scheme, ScAliasOfLayer(*layer), jump);
+  Ptr<TCheckBlocked> condition = Make<TCheckBlocked>(scheme, layerAlias, jump);
   for (int i = 0; records && i < records->Count(); ++i) {
     Ptr<ILocksForJumpDef> rec = records->Get(i).AsItf<ILocksForJumpDef>();
     Ptr<IEntity> row = Query<IEntity>(rec);
@@ -561,7 +597,7 @@ void TAddLocksMetaData::addLocksForJump(IParamValues* params, IList* records, co
     Ptr<ILockInfo> lock = name.empty() ? nullptr : ScCreateLockNamed(name);
     if (!lock) throw EBaseException(this, "AddLocksForJump", "Не удалось создать блокировку под именем " + name);
     ScConnectCondition(*lock, condition);
-    schema->AddLockInfo(lock, Variant(rec->GetOrder()));
+    schema.AddLockInfo(lock, Variant(rec->GetOrder()));
   }
 }
 

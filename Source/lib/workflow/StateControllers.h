@@ -177,7 +177,8 @@ class TAddLocksMetaData : public TBaseObject, public virtual IController {
   void Perform(IParamValues* params) override;
 
  private:
-  void addLocksForJump(IParamValues* params, IList* records, const Ptr<IJump>& jump);
+  void addLocksForJump(ILockSchema& schema, const Ptr<IStateWorkflow>& scheme, const std::string& layerAlias,
+                       IList* records, const Ptr<IJump>& jump);
   void addCustomLocks(IParamValues* params, const Ptr<IJump>& jump);
 };
 
