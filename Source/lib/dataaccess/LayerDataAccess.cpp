@@ -658,9 +658,30 @@ TSystemLayerDataAccess::~TSystemLayerDataAccess() {
 }
 
 void TSystemLayerDataAccess::Refresh() {
-  if (cache_) cache_->Finalize();
-  cache_.reset();
-  fieldList_.clear();
+  for (auto& entry : caches_)
+    if (entry->Cache) entry->Cache->Finalize();
+  caches_.clear();
+  last_ = nullptr;
+  tableColumns_.clear();
+}
+
+std::string TSystemLayerDataAccess::ownFieldList(ILayerDescription* description) const {
+  // The columns the layer's mapping reads (BuildMapping: the fields of roles
+  // 0 to 2), with the row's identifier, the layer reference the cache is
+  // indexed by and the update date the statistics take, as far as the
+  // table's list has them: a column outside it was not read before either.
+  std::set<std::string> wanted{"ID", "LAYERREF", kLayerRowsTallyColumn};
+  Ptr<ILayerFieldsDescription> fields = FieldsOf(description);
+  for (fields->First(); !fields->GetEOF(); fields->Next()) {
+    const int role = fields->GetFieldRole();
+    if (role < 0 || role > 2) continue;
+    for (const auto& column : Columns(fields->GetDbName()))
+      if (!Trim(column).empty()) wanted.insert(UpperCase(Trim(column)));
+  }
+  std::vector<std::string> own;
+  for (const auto& column : CommaTextToStrings(tableColumns_))
+    if (wanted.count(column)) own.push_back(column);
+  return StringsToCommaText(own);
 }
 
 std::string TSystemLayerDataAccess::buildFieldList(ILayerDescription* description) {
@@ -729,14 +750,14 @@ void noteRowsTally(TDatabase& db, std::uint64_t epoch, TStaticSet& rows, const s
 }
 }  // namespace
 
-Ptr<TStaticSet> TSystemLayerDataAccess::readLayer(ILayerDescription* description) {
+Ptr<TStaticSet> TSystemLayerDataAccess::readLayer(ILayerDescription* description, const std::string& fieldList) {
   // The list names columns: written as identifiers (the metadata check
   // has already turned missing ones into typed nulls).
   std::string columns;
   if (GetMetadataCache()) {
-    columns = fieldList_;
+    columns = fieldList;
   } else {
-    for (const auto& item : Split(fieldList_, ',', true, true)) {
+    for (const auto& item : Split(fieldList, ',', true, true)) {
       if (!columns.empty()) columns += ",";
       columns += Ident(item);
     }
@@ -746,8 +767,9 @@ Ptr<TStaticSet> TSystemLayerDataAccess::readLayer(ILayerDescription* description
     rows->SetCachedUpdates(true);
     rows->SetQueryManager(queryManager_);
     rows->GetSQLParams()->SetAsInteger("pSysLayerRef", description->GetId());
-    // One text for every system layer of the table (the layer is the bound
-    // parameter), so that the statement is prepared once a session.
+    // One text for every system layer of the table that reads these columns
+    // (the layer is the bound parameter), so that the statement is prepared
+    // once a session for each set of columns.
     const std::string table = Ident(description->GetTableName());
     rows->SetSQL("[PumpData] {/*Загрузка системного слоя*/\r\nselect --+ FIRST_ROWS \r\n" + columns + "\r\nfrom " +
                  table + "\r\nwhere LayerRef = ~pSysLayerRef}");
@@ -755,7 +777,7 @@ Ptr<TStaticSet> TSystemLayerDataAccess::readLayer(ILayerDescription* description
     Ptr<TDatabase> db = qm ? qm->Database() : nullptr;
     const std::uint64_t epoch = db ? db->ReadTallyEpoch() : 0;
     rows->Open();
-    if (db) noteRowsTally(*db, epoch, *rows, fieldList_, table, description->GetId());
+    if (db) noteRowsTally(*db, epoch, *rows, fieldList, table, description->GetId());
     rows->SetQueryManager(nullptr);
     rows->SetIndexFieldNames("LayerRef");
   } catch (...) {
@@ -773,18 +795,25 @@ void TSystemLayerDataAccess::OpenSystemData(ILayerDescription* description, TSta
   Ptr<ILayersMetadataCache> metadata = GetMetadataCache();
   const Variant layerRef(static_cast<long long>(description->GetId()));
 
+  if (tableColumns_.empty()) tableColumns_ = buildFieldList(description);
+  const std::string columns = ownFieldList(description);
+  TColumnSetCache* entry = nullptr;
+  for (auto& e : caches_)
+    if (e->Columns == columns) entry = e.get();
+
   bool justRead = false;  // the layer's rows are in the cache as just read
-  if (!cache_) {
-    std::string list = buildFieldList(description);
+  if (!entry) {
+    auto made = std::make_unique<TColumnSetCache>();
+    made->Columns = columns;
+    made->FieldList = columns;
     if (metadata) {
       std::string checked;
-      metadata->CheckFieldListInTable(description->GetTableName(), list, queryManager_, checked);
-      list = checked;
+      metadata->CheckFieldListInTable(description->GetTableName(), columns, queryManager_, checked);
+      made->FieldList = checked;
     }
-    fieldList_ = list;
     // The first layer's rows give the cache its fields and are its first
-    // rows (they were read a second time).
-    Ptr<TStaticSet> first = readLayer(description);
+    // rows.
+    Ptr<TStaticSet> first = readLayer(description, made->FieldList);
     Ptr<TStaticSet> cache = Make<TStaticSet>();
     try {
       cache->AssignFields(*first);
@@ -796,18 +825,22 @@ void TSystemLayerDataAccess::OpenSystemData(ILayerDescription* description, TSta
       throw;
     }
     first->Finalize();
-    cache_ = cache;
+    made->Cache = cache;
+    caches_.push_back(std::move(made));
+    entry = caches_.back().get();
     justRead = true;
   }
+  last_ = entry;
+  TStaticSet* cache = entry->Cache.get();
   if (metadata) CheckFieldsInTable(description, queryManager_, true);
 
-  cache_->SetRange({layerRef}, {layerRef});
-  const int count = cache_->RecordCount();
-  cache_->CancelRange();
+  cache->SetRange({layerRef}, {layerRef});
+  const int count = cache->RecordCount();
+  cache->CancelRange();
   if (count == 0 && !justRead) {
-    Ptr<TStaticSet> rows = readLayer(description);
+    Ptr<TStaticSet> rows = readLayer(description, entry->FieldList);
     try {
-      cache_->GroupData(rows.get(), "keys=*;insert=true;default=true");
+      cache->GroupData(rows.get(), "keys=*;insert=true;default=true");
     } catch (...) {
       rows->Finalize();
       throw;
@@ -818,14 +851,14 @@ void TSystemLayerDataAccess::OpenSystemData(ILayerDescription* description, TSta
   data->Close();
   data->Open();
   const std::string mapping = BuildMapping(description, false, nullptr);
-  cache_->SetRange({layerRef}, {layerRef});
+  cache->SetRange({layerRef}, {layerRef});
   try {
-    data->GroupData(cache_.get(), "keys=*;$UpdateStatus=0;" + mapping);
+    data->GroupData(cache, "keys=*;$UpdateStatus=0;" + mapping);
   } catch (...) {
-    cache_->CancelRange();
+    cache->CancelRange();
     throw;
   }
-  cache_->CancelRange();
+  cache->CancelRange();
 
   if (ExtensionsHook()) {
     data->SetQueryManager(queryManager_);

@@ -10,6 +10,7 @@
 // layer's metadata and are written as plain identifiers or quoted.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,9 +109,12 @@ class TLayerDataAccess : public ILayerDataAccess {
 };
 
 // Reads system layers (layer types kFirstSystemLayerType to
-// kLastSystemLayerType kept in a layer-data table). All system layers of
-// one table share one in-memory cache: a layer is read from the database on
-// its first open and from the cache afterwards until Refresh.
+// kLastSystemLayerType kept in a layer-data table). A layer is read from the
+// database on its first open and from the in-memory cache afterwards until
+// Refresh. A layer is read with its own columns only (those its fields map,
+// with ID, LayerRef and the update date), out of the columns any system
+// layer of the table uses: the layers that read the same columns share one
+// cache and one statement text (the layer is the bound parameter).
 class TSystemLayerDataAccess : public TLayerDataAccess {
  public:
   TSystemLayerDataAccess();
@@ -118,12 +122,17 @@ class TSystemLayerDataAccess : public TLayerDataAccess {
 
   // Fills data (closed and reopened) with the layer's rows.
   void OpenSystemData(ILayerDescription* description, TStaticSet* data);
-  // Drops the cache; the next open reads again and fixes its columns anew.
+  // Drops the caches; the next open reads again and fixes its columns anew.
   void Refresh();
 
-  // The cache (nil before the first open and after Refresh).
-  TStaticSet* Cache() const noexcept { return cache_.get(); }
-  const std::string& CacheFieldList() const noexcept { return fieldList_; }
+  // The cache the last open took its rows from (nil before the first open
+  // and after Refresh), and the columns it holds.
+  TStaticSet* Cache() const noexcept { return last_ ? last_->Cache.get() : nullptr; }
+  const std::string& CacheFieldList() const noexcept { return last_ ? last_->FieldList : tableColumns_; }
+  // The columns of all system layers of the table (upper-cased, sorted).
+  const std::string& TableFieldList() const noexcept { return tableColumns_; }
+  // How many caches (column sets) there are.
+  std::size_t CacheCount() const noexcept { return caches_.size(); }
 
   // Applies the layer extensions of system data to a freshly opened system
   // layer (data is bound to the query manager during the call).
@@ -131,11 +140,18 @@ class TSystemLayerDataAccess : public TLayerDataAccess {
   static void SetExtensionsHook(TExtensionsHook hook);
 
  private:
+  struct TColumnSetCache {
+    std::string Columns;    // the columns asked for (before the metadata check)
+    std::string FieldList;  // the list read (after the metadata check)
+    Ptr<TStaticSet> Cache;
+  };
   std::string buildFieldList(ILayerDescription* description);
-  Ptr<TStaticSet> readLayer(ILayerDescription* description);
+  std::string ownFieldList(ILayerDescription* description) const;
+  Ptr<TStaticSet> readLayer(ILayerDescription* description, const std::string& fieldList);
 
-  Ptr<TStaticSet> cache_;
-  std::string fieldList_;
+  std::string tableColumns_;
+  std::vector<std::unique_ptr<TColumnSetCache>> caches_;
+  TColumnSetCache* last_ = nullptr;
 };
 
 // Pumps "Источник" into "Приемник" by the mapping "Маппинг" (GroupData),
