@@ -541,7 +541,7 @@ class SystemLayerDb : public dbtest::DbSuite {
   }
 };
 
-TEST_F(SystemLayerDb, LayersReadTheirOwnColumnsOnceIntoACachePerColumnSet) {
+TEST_F(SystemLayerDb, LayersAreReadOnceWithTheirOwnColumns) {
   TSystemLayerDataAccess access;
   access.SetQueryManager(NewManager());
   std::vector<std::string> extended;
@@ -566,22 +566,21 @@ TEST_F(SystemLayerDb, LayersReadTheirOwnColumnsOnceIntoACachePerColumnSet) {
   EXPECT_EQ(RowsLayerSelectTest(*dataB, {"ID", "Код", "Длинное"}), std::vector<std::string>{"1003|3|abcd"});
   EXPECT_EQ(access.CacheFieldList(), "ID,INTFIELD00,LAYERREF,STRFIELD01,STRFIELD02");
   EXPECT_EQ(access.Cache()->RecordCount(), 1);
-  EXPECT_EQ(access.CacheCount(), 2u);
-  // A third layer with B's columns shares B's cache and adds its rows to it.
+  EXPECT_EQ(access.ColumnSetCount(), 2u);
+  // A layer whose columns B's set holds, with a few more, is read with it.
   Db()->ExecuteImmediate(
       "INSERT INTO Vozadi (ID, Name, LayerType, TableName, Alias) VALUES (-103, 'C', 99000003, 'LayerData', 'Sys.C')");
-  Db()->ExecuteImmediate("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField01, StrField02) VALUES (1004, -103, 4, 'x', 'z')");
-  Db()->ExecuteImmediate("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField01, StrField02) VALUES (1005, -103, 5, 'y', 'w')");
-  auto c = Describe(-103, "LayerData",
-                    {{"ID", "ID", 1, 2}, {"LayerRef", "LayerRef", 1, 1}, {"Номер", "IntField00", 1, 0},
-                     {"Текст", "StrField01,StrField02", 3, 0}},
+  Db()->ExecuteImmediate("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField01) VALUES (1004, -103, 4, 'x')");
+  Db()->ExecuteImmediate("INSERT INTO LayerData (ID, LayerRef, IntField00) VALUES (1005, -103, 5)");
+  auto c = Describe(-103, "LayerData", {{"ID", "ID", 1, 2}, {"LayerRef", "LayerRef", 1, 1}, {"Номер", "IntField00", 1, 0}},
                     "Sys.C", 99000003);
-  auto dataC = LayerData({{"ID", TFieldType::ftInteger}, {"Номер", TFieldType::ftInteger}, {"Текст", TFieldType::ftString}});
+  auto dataC = LayerData({{"ID", TFieldType::ftInteger}, {"Номер", TFieldType::ftInteger}});
   access.OpenSystemData(c.get(), dataC.get());
   dataC->SetIndexFieldNames("ID");
-  EXPECT_EQ(RowsLayerSelectTest(*dataC, {"ID", "Номер", "Текст"}), (std::vector<std::string>{"1004|4|xz", "1005|5|yw"}));
-  EXPECT_EQ(access.CacheCount(), 2u);
-  EXPECT_EQ(access.Cache()->RecordCount(), 3);
+  EXPECT_EQ(RowsLayerSelectTest(*dataC, {"ID", "Номер"}), (std::vector<std::string>{"1004|4", "1005|5"}));
+  EXPECT_EQ(access.CacheFieldList(), "ID,INTFIELD00,LAYERREF,STRFIELD01,STRFIELD02");
+  EXPECT_EQ(access.ColumnSetCount(), 2u);
+  EXPECT_EQ(access.Cache()->RecordCount(), 2);
 
   // Later opens take the cache: a change in the database shows after Refresh.
   Db()->ExecuteImmediate("UPDATE LayerData SET StrField00 = 'changed' WHERE ID = 1001");
@@ -591,7 +590,7 @@ TEST_F(SystemLayerDb, LayersReadTheirOwnColumnsOnceIntoACachePerColumnSet) {
   EXPECT_EQ(access.Cache()->RecordCount(), 2);
   access.Refresh();
   EXPECT_EQ(access.Cache(), nullptr);
-  EXPECT_EQ(access.CacheCount(), 0u);
+  EXPECT_EQ(access.ColumnSetCount(), 0u);
   access.OpenSystemData(a.get(), dataA.get());
   EXPECT_TRUE(dataA->Locate("ID", Variant(1001)));
   EXPECT_EQ(dataA->FieldByName("Имя")->AsString(), "changed");

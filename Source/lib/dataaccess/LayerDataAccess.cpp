@@ -658,16 +658,17 @@ TSystemLayerDataAccess::~TSystemLayerDataAccess() {
 }
 
 void TSystemLayerDataAccess::Refresh() {
-  for (auto& entry : caches_)
-    if (entry->Cache) entry->Cache->Finalize();
-  caches_.clear();
+  for (auto& [layer, entry] : layers_)
+    if (entry.Rows) entry.Rows->Finalize();
+  layers_.clear();
   last_ = nullptr;
+  columnSets_.clear();
   tableColumns_.clear();
 }
 
-std::string TSystemLayerDataAccess::ownFieldList(ILayerDescription* description) const {
+std::vector<std::string> TSystemLayerDataAccess::ownColumns(ILayerDescription* description) const {
   // The columns the layer's mapping reads (BuildMapping: the fields of roles
-  // 0 to 2), with the row's identifier, the layer reference the cache is
+  // 0 to 2), with the row's identifier, the layer reference the rows are
   // indexed by and the update date the statistics take, as far as the
   // table's list has them: a column outside it was not read before either.
   std::set<std::string> wanted{"ID", "LAYERREF", kLayerRowsTallyColumn};
@@ -681,7 +682,32 @@ std::string TSystemLayerDataAccess::ownFieldList(ILayerDescription* description)
   std::vector<std::string> own;
   for (const auto& column : CommaTextToStrings(tableColumns_))
     if (wanted.count(column)) own.push_back(column);
-  return StringsToCommaText(own);
+  return own;
+}
+
+TSystemLayerDataAccess::TColumnSet* TSystemLayerDataAccess::columnSetFor(ILayerDescription* description) {
+  const std::vector<std::string> own = ownColumns(description);
+  // A set already prepared that holds the layer's columns and a few more
+  // reads its rows for less than a statement of its own costs to prepare.
+  TColumnSet* best = nullptr;
+  for (auto& set : columnSets_) {
+    if (set->Columns == own) return set.get();
+    if (set->Columns.size() <= own.size() + kSpareColumns &&
+        std::includes(set->Columns.begin(), set->Columns.end(), own.begin(), own.end()) &&
+        (!best || set->Columns.size() < best->Columns.size()))
+      best = set.get();
+  }
+  if (best) return best;
+  auto made = std::make_unique<TColumnSet>();
+  made->Columns = own;
+  made->FieldList = StringsToCommaText(own);
+  if (Ptr<ILayersMetadataCache> metadata = GetMetadataCache()) {
+    std::string checked;
+    metadata->CheckFieldListInTable(description->GetTableName(), made->FieldList, queryManager_, checked);
+    made->FieldList = checked;
+  }
+  columnSets_.push_back(std::move(made));
+  return columnSets_.back().get();
 }
 
 std::string TSystemLayerDataAccess::buildFieldList(ILayerDescription* description) {
@@ -793,72 +819,29 @@ void TSystemLayerDataAccess::OpenSystemData(ILayerDescription* description, TSta
   if (!queryManager_)
     throw Exception("TSystemLayerDataAccess.OpenSystemData: объект не соединён с базой данных");
   Ptr<ILayersMetadataCache> metadata = GetMetadataCache();
-  const Variant layerRef(static_cast<long long>(description->GetId()));
 
   if (tableColumns_.empty()) tableColumns_ = buildFieldList(description);
-  const std::string columns = ownFieldList(description);
-  TColumnSetCache* entry = nullptr;
-  for (auto& e : caches_)
-    if (e->Columns == columns) entry = e.get();
-
-  bool justRead = false;  // the layer's rows are in the cache as just read
-  if (!entry) {
-    auto made = std::make_unique<TColumnSetCache>();
-    made->Columns = columns;
-    made->FieldList = columns;
-    if (metadata) {
-      std::string checked;
-      metadata->CheckFieldListInTable(description->GetTableName(), columns, queryManager_, checked);
-      made->FieldList = checked;
+  // The layer's rows as read; a layer without rows is read again at its
+  // next open.
+  auto found = layers_.find(description->GetId());
+  if (found == layers_.end() || found->second.Rows->RecordCount() == 0) {
+    TColumnSet* set = found != layers_.end() ? found->second.Set : columnSetFor(description);
+    Ptr<TStaticSet> rows = readLayer(description, set->FieldList);
+    if (found != layers_.end()) {
+      found->second.Rows->Finalize();
+      found->second.Rows = rows;
+    } else {
+      found = layers_.emplace(description->GetId(), TLayerRows{set, rows}).first;
     }
-    // The first layer's rows give the cache its fields and are its first
-    // rows.
-    Ptr<TStaticSet> first = readLayer(description, made->FieldList);
-    Ptr<TStaticSet> cache = Make<TStaticSet>();
-    try {
-      cache->AssignFields(*first);
-      cache->SetIndexFieldNames("LayerRef");
-      cache->Open();
-      cache->GroupData(first.get(), "keys=*;insert=true;default=true");
-    } catch (...) {
-      first->Finalize();
-      throw;
-    }
-    first->Finalize();
-    made->Cache = cache;
-    caches_.push_back(std::move(made));
-    entry = caches_.back().get();
-    justRead = true;
   }
-  last_ = entry;
-  TStaticSet* cache = entry->Cache.get();
+  last_ = &found->second;
+  TStaticSet* cache = found->second.Rows.get();
   if (metadata) CheckFieldsInTable(description, queryManager_, true);
-
-  cache->SetRange({layerRef}, {layerRef});
-  const int count = cache->RecordCount();
-  cache->CancelRange();
-  if (count == 0 && !justRead) {
-    Ptr<TStaticSet> rows = readLayer(description, entry->FieldList);
-    try {
-      cache->GroupData(rows.get(), "keys=*;insert=true;default=true");
-    } catch (...) {
-      rows->Finalize();
-      throw;
-    }
-    rows->Finalize();
-  }
 
   data->Close();
   data->Open();
   const std::string mapping = BuildMapping(description, false, nullptr);
-  cache->SetRange({layerRef}, {layerRef});
-  try {
-    data->GroupData(cache, "keys=*;$UpdateStatus=0;" + mapping);
-  } catch (...) {
-    cache->CancelRange();
-    throw;
-  }
-  cache->CancelRange();
+  data->GroupData(cache, "keys=*;$UpdateStatus=0;" + mapping);
 
   if (ExtensionsHook()) {
     data->SetQueryManager(queryManager_);
