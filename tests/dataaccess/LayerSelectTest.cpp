@@ -541,7 +541,7 @@ class SystemLayerDb : public dbtest::DbSuite {
   }
 };
 
-TEST_F(SystemLayerDb, LayersOfOneTableAreReadOnceFromOneCache) {
+TEST_F(SystemLayerDb, LayersAreReadOnceWithTheirOwnColumns) {
   TSystemLayerDataAccess access;
   access.SetQueryManager(NewManager());
   std::vector<std::string> extended;
@@ -554,27 +554,48 @@ TEST_F(SystemLayerDb, LayersOfOneTableAreReadOnceFromOneCache) {
   access.OpenSystemData(a.get(), dataA.get());
   dataA->SetIndexFieldNames("ID");
   EXPECT_EQ(RowsLayerSelectTest(*dataA, {"ID", "Имя"}), (std::vector<std::string>{"1001|one", "1002|two"}));
-  // The columns of all system layers of the table.
-  EXPECT_EQ(access.CacheFieldList(), "ID,INTFIELD00,LAYERREF,STRFIELD00,STRFIELD01,STRFIELD02");
+  // A layer reads its own columns out of those of all system layers of the
+  // table.
+  EXPECT_EQ(access.TableFieldList(), "ID,INTFIELD00,LAYERREF,STRFIELD00,STRFIELD01,STRFIELD02");
+  EXPECT_EQ(access.CacheFieldList(), "ID,LAYERREF,STRFIELD00");
+  EXPECT_EQ(access.Cache()->RecordCount(), 2);
 
   auto b = DescribeB();
   auto dataB = LayerData({{"ID", TFieldType::ftInteger}, {"Код", TFieldType::ftInteger}, {"Длинное", TFieldType::ftString}});
   access.OpenSystemData(b.get(), dataB.get());
   EXPECT_EQ(RowsLayerSelectTest(*dataB, {"ID", "Код", "Длинное"}), std::vector<std::string>{"1003|3|abcd"});
+  EXPECT_EQ(access.CacheFieldList(), "ID,INTFIELD00,LAYERREF,STRFIELD01,STRFIELD02");
+  EXPECT_EQ(access.Cache()->RecordCount(), 1);
+  EXPECT_EQ(access.ColumnSetCount(), 2u);
+  // A layer whose columns B's set holds, with a few more, is read with it.
+  Db()->ExecuteImmediate(
+      "INSERT INTO Vozadi (ID, Name, LayerType, TableName, Alias) VALUES (-103, 'C', 99000003, 'LayerData', 'Sys.C')");
+  Db()->ExecuteImmediate("INSERT INTO LayerData (ID, LayerRef, IntField00, StrField01) VALUES (1004, -103, 4, 'x')");
+  Db()->ExecuteImmediate("INSERT INTO LayerData (ID, LayerRef, IntField00) VALUES (1005, -103, 5)");
+  auto c = Describe(-103, "LayerData", {{"ID", "ID", 1, 2}, {"LayerRef", "LayerRef", 1, 1}, {"Номер", "IntField00", 1, 0}},
+                    "Sys.C", 99000003);
+  auto dataC = LayerData({{"ID", TFieldType::ftInteger}, {"Номер", TFieldType::ftInteger}});
+  access.OpenSystemData(c.get(), dataC.get());
+  dataC->SetIndexFieldNames("ID");
+  EXPECT_EQ(RowsLayerSelectTest(*dataC, {"ID", "Номер"}), (std::vector<std::string>{"1004|4", "1005|5"}));
+  EXPECT_EQ(access.CacheFieldList(), "ID,INTFIELD00,LAYERREF,STRFIELD01,STRFIELD02");
+  EXPECT_EQ(access.ColumnSetCount(), 2u);
+  EXPECT_EQ(access.Cache()->RecordCount(), 2);
 
   // Later opens take the cache: a change in the database shows after Refresh.
   Db()->ExecuteImmediate("UPDATE LayerData SET StrField00 = 'changed' WHERE ID = 1001");
   access.OpenSystemData(a.get(), dataA.get());
   EXPECT_TRUE(dataA->Locate("ID", Variant(1001)));
   EXPECT_EQ(dataA->FieldByName("Имя")->AsString(), "one");
-  EXPECT_EQ(access.Cache()->RecordCount(), 3);
+  EXPECT_EQ(access.Cache()->RecordCount(), 2);
   access.Refresh();
   EXPECT_EQ(access.Cache(), nullptr);
+  EXPECT_EQ(access.ColumnSetCount(), 0u);
   access.OpenSystemData(a.get(), dataA.get());
   EXPECT_TRUE(dataA->Locate("ID", Variant(1001)));
   EXPECT_EQ(dataA->FieldByName("Имя")->AsString(), "changed");
   EXPECT_FALSE(dataA->QueryManager());
-  EXPECT_EQ(extended, (std::vector<std::string>{"Sys.A", "Sys.B", "Sys.A", "Sys.A"}));
+  EXPECT_EQ(extended, (std::vector<std::string>{"Sys.A", "Sys.B", "Sys.C", "Sys.A", "Sys.A"}));
   TSystemLayerDataAccess::SetExtensionsHook(nullptr);
 }
 

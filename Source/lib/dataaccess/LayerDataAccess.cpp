@@ -658,9 +658,56 @@ TSystemLayerDataAccess::~TSystemLayerDataAccess() {
 }
 
 void TSystemLayerDataAccess::Refresh() {
-  if (cache_) cache_->Finalize();
-  cache_.reset();
-  fieldList_.clear();
+  for (auto& [layer, entry] : layers_)
+    if (entry.Rows) entry.Rows->Finalize();
+  layers_.clear();
+  last_ = nullptr;
+  columnSets_.clear();
+  tableColumns_.clear();
+}
+
+std::vector<std::string> TSystemLayerDataAccess::ownColumns(ILayerDescription* description) const {
+  // The columns the layer's mapping reads (BuildMapping: the fields of roles
+  // 0 to 2), with the row's identifier, the layer reference the rows are
+  // indexed by and the update date the statistics take, as far as the
+  // table's list has them: a column outside it was not read before either.
+  std::set<std::string> wanted{"ID", "LAYERREF", kLayerRowsTallyColumn};
+  Ptr<ILayerFieldsDescription> fields = FieldsOf(description);
+  for (fields->First(); !fields->GetEOF(); fields->Next()) {
+    const int role = fields->GetFieldRole();
+    if (role < 0 || role > 2) continue;
+    for (const auto& column : Columns(fields->GetDbName()))
+      if (!Trim(column).empty()) wanted.insert(UpperCase(Trim(column)));
+  }
+  std::vector<std::string> own;
+  for (const auto& column : CommaTextToStrings(tableColumns_))
+    if (wanted.count(column)) own.push_back(column);
+  return own;
+}
+
+TSystemLayerDataAccess::TColumnSet* TSystemLayerDataAccess::columnSetFor(ILayerDescription* description) {
+  const std::vector<std::string> own = ownColumns(description);
+  // A set already prepared that holds the layer's columns and a few more
+  // reads its rows for less than a statement of its own costs to prepare.
+  TColumnSet* best = nullptr;
+  for (auto& set : columnSets_) {
+    if (set->Columns == own) return set.get();
+    if (set->Columns.size() <= own.size() + kSpareColumns &&
+        std::includes(set->Columns.begin(), set->Columns.end(), own.begin(), own.end()) &&
+        (!best || set->Columns.size() < best->Columns.size()))
+      best = set.get();
+  }
+  if (best) return best;
+  auto made = std::make_unique<TColumnSet>();
+  made->Columns = own;
+  made->FieldList = StringsToCommaText(own);
+  if (Ptr<ILayersMetadataCache> metadata = GetMetadataCache()) {
+    std::string checked;
+    metadata->CheckFieldListInTable(description->GetTableName(), made->FieldList, queryManager_, checked);
+    made->FieldList = checked;
+  }
+  columnSets_.push_back(std::move(made));
+  return columnSets_.back().get();
 }
 
 std::string TSystemLayerDataAccess::buildFieldList(ILayerDescription* description) {
@@ -729,14 +776,14 @@ void noteRowsTally(TDatabase& db, std::uint64_t epoch, TStaticSet& rows, const s
 }
 }  // namespace
 
-Ptr<TStaticSet> TSystemLayerDataAccess::readLayer(ILayerDescription* description) {
+Ptr<TStaticSet> TSystemLayerDataAccess::readLayer(ILayerDescription* description, const std::string& fieldList) {
   // The list names columns: written as identifiers (the metadata check
   // has already turned missing ones into typed nulls).
   std::string columns;
   if (GetMetadataCache()) {
-    columns = fieldList_;
+    columns = fieldList;
   } else {
-    for (const auto& item : Split(fieldList_, ',', true, true)) {
+    for (const auto& item : Split(fieldList, ',', true, true)) {
       if (!columns.empty()) columns += ",";
       columns += Ident(item);
     }
@@ -746,8 +793,9 @@ Ptr<TStaticSet> TSystemLayerDataAccess::readLayer(ILayerDescription* description
     rows->SetCachedUpdates(true);
     rows->SetQueryManager(queryManager_);
     rows->GetSQLParams()->SetAsInteger("pSysLayerRef", description->GetId());
-    // One text for every system layer of the table (the layer is the bound
-    // parameter), so that the statement is prepared once a session.
+    // One text for every system layer of the table that reads these columns
+    // (the layer is the bound parameter), so that the statement is prepared
+    // once a session for each set of columns.
     const std::string table = Ident(description->GetTableName());
     rows->SetSQL("[PumpData] {/*Загрузка системного слоя*/\r\nselect --+ FIRST_ROWS \r\n" + columns + "\r\nfrom " +
                  table + "\r\nwhere LayerRef = ~pSysLayerRef}");
@@ -755,7 +803,7 @@ Ptr<TStaticSet> TSystemLayerDataAccess::readLayer(ILayerDescription* description
     Ptr<TDatabase> db = qm ? qm->Database() : nullptr;
     const std::uint64_t epoch = db ? db->ReadTallyEpoch() : 0;
     rows->Open();
-    if (db) noteRowsTally(*db, epoch, *rows, fieldList_, table, description->GetId());
+    if (db) noteRowsTally(*db, epoch, *rows, fieldList, table, description->GetId());
     rows->SetQueryManager(nullptr);
     rows->SetIndexFieldNames("LayerRef");
   } catch (...) {
@@ -771,61 +819,29 @@ void TSystemLayerDataAccess::OpenSystemData(ILayerDescription* description, TSta
   if (!queryManager_)
     throw Exception("TSystemLayerDataAccess.OpenSystemData: объект не соединён с базой данных");
   Ptr<ILayersMetadataCache> metadata = GetMetadataCache();
-  const Variant layerRef(static_cast<long long>(description->GetId()));
 
-  bool justRead = false;  // the layer's rows are in the cache as just read
-  if (!cache_) {
-    std::string list = buildFieldList(description);
-    if (metadata) {
-      std::string checked;
-      metadata->CheckFieldListInTable(description->GetTableName(), list, queryManager_, checked);
-      list = checked;
+  if (tableColumns_.empty()) tableColumns_ = buildFieldList(description);
+  // The layer's rows as read; a layer without rows is read again at its
+  // next open.
+  auto found = layers_.find(description->GetId());
+  if (found == layers_.end() || found->second.Rows->RecordCount() == 0) {
+    TColumnSet* set = found != layers_.end() ? found->second.Set : columnSetFor(description);
+    Ptr<TStaticSet> rows = readLayer(description, set->FieldList);
+    if (found != layers_.end()) {
+      found->second.Rows->Finalize();
+      found->second.Rows = rows;
+    } else {
+      found = layers_.emplace(description->GetId(), TLayerRows{set, rows}).first;
     }
-    fieldList_ = list;
-    // The first layer's rows give the cache its fields and are its first
-    // rows (they were read a second time).
-    Ptr<TStaticSet> first = readLayer(description);
-    Ptr<TStaticSet> cache = Make<TStaticSet>();
-    try {
-      cache->AssignFields(*first);
-      cache->SetIndexFieldNames("LayerRef");
-      cache->Open();
-      cache->GroupData(first.get(), "keys=*;insert=true;default=true");
-    } catch (...) {
-      first->Finalize();
-      throw;
-    }
-    first->Finalize();
-    cache_ = cache;
-    justRead = true;
   }
+  last_ = &found->second;
+  TStaticSet* cache = found->second.Rows.get();
   if (metadata) CheckFieldsInTable(description, queryManager_, true);
-
-  cache_->SetRange({layerRef}, {layerRef});
-  const int count = cache_->RecordCount();
-  cache_->CancelRange();
-  if (count == 0 && !justRead) {
-    Ptr<TStaticSet> rows = readLayer(description);
-    try {
-      cache_->GroupData(rows.get(), "keys=*;insert=true;default=true");
-    } catch (...) {
-      rows->Finalize();
-      throw;
-    }
-    rows->Finalize();
-  }
 
   data->Close();
   data->Open();
   const std::string mapping = BuildMapping(description, false, nullptr);
-  cache_->SetRange({layerRef}, {layerRef});
-  try {
-    data->GroupData(cache_.get(), "keys=*;$UpdateStatus=0;" + mapping);
-  } catch (...) {
-    cache_->CancelRange();
-    throw;
-  }
-  cache_->CancelRange();
+  data->GroupData(cache, "keys=*;$UpdateStatus=0;" + mapping);
 
   if (ExtensionsHook()) {
     data->SetQueryManager(queryManager_);

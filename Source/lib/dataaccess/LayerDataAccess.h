@@ -10,6 +10,8 @@
 // layer's metadata and are written as plain identifiers or quoted.
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,9 +110,13 @@ class TLayerDataAccess : public ILayerDataAccess {
 };
 
 // Reads system layers (layer types kFirstSystemLayerType to
-// kLastSystemLayerType kept in a layer-data table). All system layers of
-// one table share one in-memory cache: a layer is read from the database on
-// its first open and from the cache afterwards until Refresh.
+// kLastSystemLayerType kept in a layer-data table). A layer is read from the
+// database on its first open and from memory afterwards until Refresh. A
+// layer is read with its own columns (those its fields map, with ID,
+// LayerRef and the update date) out of the columns any system layer of the
+// table uses; a layer whose columns are all in a set already read, with at
+// most a few more, is read with that set: each set is one statement text
+// (the layer is the bound parameter), prepared once a session.
 class TSystemLayerDataAccess : public TLayerDataAccess {
  public:
   TSystemLayerDataAccess();
@@ -118,12 +124,21 @@ class TSystemLayerDataAccess : public TLayerDataAccess {
 
   // Fills data (closed and reopened) with the layer's rows.
   void OpenSystemData(ILayerDescription* description, TStaticSet* data);
-  // Drops the cache; the next open reads again and fixes its columns anew.
+  // Drops the rows kept; the next open reads again and fixes its columns
+  // anew.
   void Refresh();
 
-  // The cache (nil before the first open and after Refresh).
-  TStaticSet* Cache() const noexcept { return cache_.get(); }
-  const std::string& CacheFieldList() const noexcept { return fieldList_; }
+  // The rows the last open took (nil before the first open and after
+  // Refresh), and the columns they were read with.
+  TStaticSet* Cache() const noexcept { return last_ ? last_->Rows.get() : nullptr; }
+  const std::string& CacheFieldList() const noexcept { return last_ ? last_->Set->FieldList : tableColumns_; }
+  // The columns of all system layers of the table (upper-cased, sorted).
+  const std::string& TableFieldList() const noexcept { return tableColumns_; }
+  // How many sets of columns (statements) the layers were read with.
+  std::size_t ColumnSetCount() const noexcept { return columnSets_.size(); }
+
+  // A layer's columns are read with a set that has at most this many more.
+  static constexpr std::size_t kSpareColumns = 4;
 
   // Applies the layer extensions of system data to a freshly opened system
   // layer (data is bound to the query manager during the call).
@@ -131,11 +146,23 @@ class TSystemLayerDataAccess : public TLayerDataAccess {
   static void SetExtensionsHook(TExtensionsHook hook);
 
  private:
+  struct TColumnSet {
+    std::vector<std::string> Columns;  // asked for: sorted, upper-cased
+    std::string FieldList;             // read (after the metadata check)
+  };
+  struct TLayerRows {
+    TColumnSet* Set = nullptr;
+    Ptr<TStaticSet> Rows;
+  };
   std::string buildFieldList(ILayerDescription* description);
-  Ptr<TStaticSet> readLayer(ILayerDescription* description);
+  std::vector<std::string> ownColumns(ILayerDescription* description) const;
+  TColumnSet* columnSetFor(ILayerDescription* description);
+  Ptr<TStaticSet> readLayer(ILayerDescription* description, const std::string& fieldList);
 
-  Ptr<TStaticSet> cache_;
-  std::string fieldList_;
+  std::string tableColumns_;
+  std::vector<std::unique_ptr<TColumnSet>> columnSets_;
+  std::map<long long, TLayerRows> layers_;
+  TLayerRows* last_ = nullptr;
 };
 
 // Pumps "Источник" into "Приемник" by the mapping "Маппинг" (GroupData),
