@@ -1,6 +1,7 @@
 #include "lib/screens/ViewDef.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "lib/foundation/ControllersDef.h"
@@ -297,7 +298,7 @@ namespace {
 // read, until the object factory refreshes (the system layers' cache with
 // it), and only while nothing may have written through the database since.
 struct TStoredNames {
-  const void* Entities = nullptr;  // the system entities they were read for
+  std::weak_ptr<TEntityManagerAnchor> Entities;  // of the system entities they were read for
   const TDatabase* Db = nullptr;
   std::uint64_t WriteSerial = 0;
   std::vector<std::string> Names;
@@ -306,7 +307,9 @@ struct TStoredNames {
 struct TStoredNamesMemo {
   std::mutex mu;
   std::map<std::string, TStoredNames> names;
-  int refreshHandler = 0;
+  // The refresh handler, added under these system entities (the object
+  // factory's reset, which drops its handlers, drops them too).
+  std::weak_ptr<TEntityManagerAnchor> handlerFor;
 };
 
 TStoredNamesMemo& storedNamesMemo() {
@@ -376,6 +379,8 @@ bool StoredDescriptionMayHold(const std::string& alias, const std::string& nameC
     Ptr<TQueryManager> qm = manager ? manager->GetQueryManager() : nullptr;
     Ptr<TDatabase> db = qm ? qm->Database() : nullptr;
     if (!db) return true;
+    const TEntityManagerAnchorRef anchor = system->GetAnchor();
+    if (!anchor) return true;
     const std::string key = FoldCase(alias) + ":" + FoldCase(nameColumn);
     std::vector<std::string> names;
     bool known = false;
@@ -383,7 +388,7 @@ bool StoredDescriptionMayHold(const std::string& alias, const std::string& nameC
     {
       std::lock_guard<std::mutex> g(memo.mu);
       auto it = memo.names.find(key);
-      if (it != memo.names.end() && it->second.Entities == system && it->second.Db == db.get() &&
+      if (it != memo.names.end() && it->second.Entities.lock() == anchor && it->second.Db == db.get() &&
           it->second.WriteSerial == db->WriteSerial() && db->InTransaction() == false) {
         names = it->second.Names;
         known = true;
@@ -395,19 +400,19 @@ bool StoredDescriptionMayHold(const std::string& alias, const std::string& nameC
       bool registered;
       {
         std::lock_guard<std::mutex> g(memo.mu);
-        registered = memo.refreshHandler != 0;
+        registered = memo.handlerFor.lock() == anchor;
+        if (!registered) memo.names.clear();  // of other system entities
         if (serial == db->WriteSerial() && !db->InTransaction())
-          memo.names[key] = TStoredNames{system, db.get(), serial, names};
+          memo.names[key] = TStoredNames{anchor, db.get(), serial, names};
       }
       if (!registered) {
-        const int id = ObjectFactory().AddRefreshHandler([] {
+        ObjectFactory().AddRefreshHandler([] {
           auto& m = storedNamesMemo();
           std::lock_guard<std::mutex> g(m.mu);
           m.names.clear();
         });
         std::lock_guard<std::mutex> g(memo.mu);
-        if (memo.refreshHandler == 0) memo.refreshHandler = id;
-        else ObjectFactory().RemoveRefreshHandler(id);
+        memo.handlerFor = anchor;
       }
     }
     for (const auto& n : names)
