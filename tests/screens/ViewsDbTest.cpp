@@ -10,6 +10,7 @@
 #include "lib/dataaccess/LayersManagerDataAccess.h"
 #include "lib/dataaccess/SaveBuilders.h"
 #include "lib/foundation/ControllersDef.h"
+#include "lib/layer/LayersEntityManager.h"
 #include "lib/layer/LayersManager.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/LayerLayouts.h"
@@ -186,6 +187,32 @@ TEST_F(ViewsDb, DescribedCompositeViewIsBuiltWithLayoutStylesAndSettings) {
   auto container = Make<TLayoutContainer>(dynamic_cast<TWinControl*>(cv->Get_Control()), false);
   EXPECT_EQ(cv->Get_Control()->Parent(), nullptr) << "the form is left after the build";
   Query<IObject>(v)->Finalize();
+}
+
+TEST_F(ViewsDb, ANameNoStoredDescriptionHoldsLeavesTheLayerUnreadAndARowWrittenSinceIsFound) {
+  auto* system = dynamic_cast<TLayersEntityManagerImpl*>(SystemEntities().get());
+  ASSERT_TRUE(system);
+  Ptr<IObjectFactory> views = ObjectFactory().GetFactory("System.Views");
+  Ptr<IObjectFactory> layouts = ObjectFactory().GetFactory("System.LayoutsDef");
+  ASSERT_TRUE(views && layouts);
+  const bool layoutsHeld = static_cast<bool>(system->FindCache(kLayoutsAlias));
+  EXPECT_FALSE(layouts->ClassSupported("Тест.НетТакой"));
+  EXPECT_EQ(static_cast<bool>(system->FindCache(kLayoutsAlias)), layoutsHeld)
+      << "a name none of the stored layouts holds leaves their layer as it was";
+  EXPECT_TRUE(layouts->ClassSupported("тест.спропуском.РАСКЛАДКА")) << "the stored names compare ignoring case";
+  EXPECT_FALSE(StoredDescriptionMayHold(kViewsAlias, "ИмяПредставления", "Тест.Позже"));
+  EXPECT_TRUE(StoredDescriptionMayHold(kViewsAlias, "ИмяПредставления", "тест.видДВА"));
+  EXPECT_TRUE(StoredDescriptionMayHold(kViewsAlias, "НетТакогоПоля", "Тест.Позже")) << "the layer's read tells";
+  EXPECT_TRUE(StoredDescriptionMayHold("Тест.НетТакогоСлоя", "Имя", "Тест.Позже"));
+  // A row written since the names were read is found at the next question.
+  auto qm = NewManager();
+  qm->ProcessQuery(false,
+                   "insert into LayerData (ID, LayerRef, IntField00, StrField00, IntField01) "
+                   "values (8989701, 37001, 8989701, 'Тест.Позже', 0)");
+  EXPECT_TRUE(StoredDescriptionMayHold(kViewsAlias, "ИмяПредставления", "Тест.Позже"));
+  if (!system->FindCache(kViewsAlias)) EXPECT_TRUE(views->ClassSupported("Тест.Позже"));
+  qm->ProcessQuery(false, "delete from LayerData where ID = 8989701");
+  SystemEntityManagerRefresh();
 }
 
 TEST_F(ViewsDb, SimpleViewsGetTheirDescribedDefaults) {

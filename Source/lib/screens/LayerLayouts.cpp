@@ -134,6 +134,7 @@ bool TLayoutDefFactory::ClassSupported(const std::string& className) {
   if (TDynamicObjectFactory::ClassSupported(className)) return true;
   // Asked for every name the object factory looks for: a store without the
   // descriptions supports nothing.
+  if (!StoredDescriptionMayHold(kLayoutsAlias, "Имя", className)) return false;
   try {
     return static_cast<bool>(FindDescription(kLayoutsAlias, "Имя", className));
   } catch (const std::exception&) {

@@ -19,6 +19,7 @@
 #include "platform/host/Dialogs.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/UserInterfacesStd.h"
+#include "lib/screens/ViewDef.h"
 #include "platform/controls/ControlViews.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Layout.h"
@@ -515,6 +516,7 @@ bool TMasterDlgFactory::ClassSupported(const std::string& className) {
   if (className.empty()) return false;
   // Asked for every name the object factory looks for: a store without the
   // wizards' descriptions supports nothing.
+  if (!StoredDescriptionMayHold(kMasterDlgDefAlias, "Наименование", className)) return false;
   try {
     return static_cast<bool>(FindMasterRow(className));
   } catch (const std::exception&) {

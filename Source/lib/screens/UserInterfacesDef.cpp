@@ -128,6 +128,7 @@ bool TUserInterfacesFactory::ClassSupported(const std::string& className) {
   if (TDynamicObjectFactory::ClassSupported(className)) return true;
   // Asked for every name the object factory looks for: a store without the
   // descriptions supports nothing.
+  if (!StoredDescriptionMayHold(kUserInterfacesAlias, "Наименование", className)) return false;
   try {
     return static_cast<bool>(FindUserInterfaceDef(className));
   } catch (const std::exception&) {
@@ -154,6 +155,7 @@ std::vector<std::string> TUserInterfacesFactory::GetSupportedClassNames() {
 
 bool TKelvWorkplacesFactory::ClassSupported(const std::string& className) {
   if (TDynamicObjectFactory::ClassSupported(className)) return true;
+  if (!StoredDescriptionMayHold(kKelvWorkplacesAlias, "Наименование", className)) return false;
   try {
     return static_cast<bool>(FindRow(kKelvWorkplacesAlias, "Наименование", className));
   } catch (const std::exception&) {

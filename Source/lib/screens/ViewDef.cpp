@@ -1,13 +1,24 @@
 #include "lib/screens/ViewDef.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 #include "lib/foundation/ControllersDef.h"
+#include "lib/foundation/LayerDataAccessItf.h"
+#include "lib/foundation/LayerDescriptionItf.h"
+#include "lib/foundation/ProjectUtils.h"
 #include "lib/layer/LayerItf.h"
+#include "lib/layer/LayersEntityManager.h"
+#include "lib/layer/LayersManager.h"
 #include "lib/foundation/Pipelines.h"
 #include "lib/layer/ModuleRegistry.h"
 #include "lib/screens/LayerLayouts.h"
 #include "lib/screens/ViewStd.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Log.h"
+#include "platform/db/Database.h"
+#include "platform/db/QueryManager.h"
 #include "platform/dataset/StaticSet.h"
 #include "platform/text/Text.h"
 
@@ -280,13 +291,147 @@ std::vector<std::string> DescriptionNames(const std::string& alias, const std::s
   return names;
 }
 
+namespace {
+
+// The names a system layer's rows hold in a column, as its table stored
+// them when they were read; kept, as the system layers' cache keeps what it
+// read, until the object factory refreshes (the system layers' cache with
+// it), and only while nothing may have written through the database since.
+struct TStoredNames {
+  std::weak_ptr<TEntityManagerAnchor> Entities;  // of the system entities they were read for
+  const TDatabase* Db = nullptr;
+  std::uint64_t WriteSerial = 0;
+  std::vector<std::string> Names;
+};
+
+struct TStoredNamesMemo {
+  std::mutex mu;
+  std::map<std::string, TStoredNames> names;
+  // The refresh handler, added under these system entities (the object
+  // factory's reset, which drops its handlers, drops them too).
+  std::weak_ptr<TEntityManagerAnchor> handlerFor;
+};
+
+TStoredNamesMemo& storedNamesMemo() {
+  static TStoredNamesMemo memo;
+  return memo;
+}
+
+bool plainColumn(const std::string& column) {
+  if (column.empty() || column.size() > 31) return false;
+  for (char c : column)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+// The stored names of the alias's column; false when they cannot be told
+// (the layer's read tells then).
+bool readStoredNames(TLayersManager& manager, const Ptr<TQueryManager>& qm, const std::string& alias,
+                     const std::string& nameColumn, std::vector<std::string>& names) {
+  const int id = manager.GetLayerIDByAlias(alias, false);
+  if (id <= 0) return false;
+  // A system layer of its own rows in LayerData (those the system layers'
+  // read takes: the rows stored under the layer's identifier), the name a
+  // field stored as it is in a column of it.
+  Ptr<ILayerDescription> d = manager.DescriptionCopy(id, true);
+  if (!d || d->GetLayerType() < kFirstSystemLayerType || !SameText(d->GetTableName(), "LayerData") ||
+      !Trim(d->GetDbName()).empty())
+    return false;
+  Ptr<ILayerFieldsDescription> fields = d->GetFieldsDescription();
+  if (!fields || !fields->Find(nameColumn)) return false;
+  Ptr<ILayerFieldDescription> field = fields->GetCurrentFieldDescription();
+  if (!field || !field->GetFormula().empty() || field->GetLinkedField() != 0 || !field->GetHandlerName().empty())
+    return false;
+  const std::string column = field->GetDbName();
+  if (!plainColumn(column)) return false;
+  auto rows = Make<TStaticSet>();
+  rows->SetQueryManager(Ptr<IInterface>(qm));
+  rows->GetSQLParams()->SetAsInteger("pSysLayerRef", id);
+  rows->SetSQL("[PumpData] {/*Имена системного слоя*/\r\nselect " + column +
+               " from LayerData\r\nwhere LayerRef = ~pSysLayerRef}");
+  try {
+    rows->Open();
+  } catch (...) {
+    rows->SetQueryManager(nullptr);
+    rows->Finalize();
+    throw;
+  }
+  rows->SetQueryManager(nullptr);
+  names.clear();
+  for (rows->First(); !rows->Eof(); rows->Next()) {
+    const Variant v = rows->Fields(0)->AsVariant();
+    if (!v.IsClear()) names.push_back(v.AsString());
+  }
+  rows->Finalize();
+  return true;
+}
+
+}  // namespace
+
+bool StoredDescriptionMayHold(const std::string& alias, const std::string& nameColumn, const std::string& name) {
+  try {
+    // Once the layer is held (read, or a layer of the session joined to its
+    // cache with what it has not saved yet), its records answer.
+    auto* system = dynamic_cast<TLayersEntityManagerImpl*>(SystemEntities().get());
+    if (!system || system->FindCache(alias) || system->ExternalLayerCount(alias) > 0) return true;
+    if (IsServerKelv()) return true;
+    Ptr<TLayersManager> manager = FindLayersManager();
+    Ptr<TQueryManager> qm = manager ? manager->GetQueryManager() : nullptr;
+    Ptr<TDatabase> db = qm ? qm->Database() : nullptr;
+    if (!db) return true;
+    const TEntityManagerAnchorRef anchor = system->GetAnchor();
+    if (!anchor) return true;
+    const std::string key = FoldCase(alias) + ":" + FoldCase(nameColumn);
+    std::vector<std::string> names;
+    bool known = false;
+    auto& memo = storedNamesMemo();
+    {
+      std::lock_guard<std::mutex> g(memo.mu);
+      auto it = memo.names.find(key);
+      if (it != memo.names.end() && it->second.Entities.lock() == anchor && it->second.Db == db.get() &&
+          it->second.WriteSerial == db->WriteSerial() && db->InTransaction() == false) {
+        names = it->second.Names;
+        known = true;
+      }
+    }
+    if (!known) {
+      const std::uint64_t serial = db->WriteSerial();
+      if (!readStoredNames(*manager, qm, alias, nameColumn, names)) return true;
+      bool registered;
+      {
+        std::lock_guard<std::mutex> g(memo.mu);
+        registered = memo.handlerFor.lock() == anchor;
+        if (!registered) memo.names.clear();  // of other system entities
+        if (serial == db->WriteSerial() && !db->InTransaction())
+          memo.names[key] = TStoredNames{anchor, db.get(), serial, names};
+      }
+      if (!registered) {
+        ObjectFactory().AddRefreshHandler([] {
+          auto& m = storedNamesMemo();
+          std::lock_guard<std::mutex> g(m.mu);
+          m.names.clear();
+        });
+        std::lock_guard<std::mutex> g(memo.mu);
+        memo.handlerFor = anchor;
+      }
+    }
+    for (const auto& n : names)
+      if (SameText(n, name)) return true;
+    return false;
+  } catch (const std::exception&) {
+    return true;  // the layer's read tells (and fails as it did)
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Factories.
 
 bool TViewsFactory::ClassSupported(const std::string& className) {
   if (TDynamicObjectFactory::ClassSupported(className)) return true;
   // Asked for every name the object factory looks for: a store without the
-  // descriptions supports nothing.
+  // descriptions supports nothing, and a name none of the stored views has
+  // leaves the layer unread.
+  if (!StoredDescriptionMayHold(kViewsAlias, "ИмяПредставления", className)) return false;
   try {
     return static_cast<bool>(FindDescription(kViewsAlias, "ИмяПредставления", className));
   } catch (const std::exception&) {
@@ -327,6 +472,7 @@ Ptr<IInterface> TViewsFactory::GetChild(const std::string&) {
 }
 
 bool TCompositeViewFactory::ClassSupported(const std::string& className) {
+  if (!StoredDescriptionMayHold(kViewsAlias, "ИмяПредставления", className)) return false;
   try {
     return static_cast<bool>(Query<ICompositeViewDef>(FindDescription(kViewsAlias, "ИмяПредставления", className)));
   } catch (const std::exception&) {
@@ -367,6 +513,7 @@ Ptr<IInterface> TCompositeViewFactory::CreateObject(const std::string& className
 
 bool TStyleDefsFactory::ClassSupported(const std::string& className) {
   if (TDynamicObjectFactory::ClassSupported(className)) return true;
+  if (!StoredDescriptionMayHold(alias_, column_, className)) return false;
   try {
     return static_cast<bool>(FindDescription(alias_, column_, className));
   } catch (const std::exception&) {

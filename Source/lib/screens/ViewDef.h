@@ -277,6 +277,14 @@ class TViewStyleSheetDef : public TDefRecord, public virtual IViewStyleSheetDef 
 Ptr<IEntity> FindDescription(const std::string& alias, const std::string& nameColumn, const std::string& name);
 // The values of a name column of a description layer, in list order.
 std::vector<std::string> DescriptionNames(const std::string& alias, const std::string& nameColumn);
+// Whether a record of the system layer alias may hold name in nameColumn
+// (compared ignoring case, as the factories' finders compare), told before
+// the layer is made: false only when nothing of the layer is held in this
+// session yet (no cache of it, no layer joined to it) and none of its rows
+// stored in its table holds the name in that field's column; true whenever
+// that cannot be told so (the layer, read as the finders read it, decides).
+// The factories asked whether they make a name ask this first.
+bool StoredDescriptionMayHold(const std::string& alias, const std::string& nameColumn, const std::string& name);
 
 // "System.Views".
 class TViewsFactory : public TDynamicObjectFactory, public virtual IDescriptionSourceFactory {

@@ -377,6 +377,7 @@ void TDatabase::Open() {
 }
 
 void TDatabase::Close() {
+  NoteMayWrite();
   statements_->Clear();  // statements go before their connection
   if (!session_) return;
   try {
@@ -493,6 +494,13 @@ bool TDatabase::FindReadTally(const std::string& key, TReadTally& tally) const {
   return false;
 }
 
+std::uint64_t TDatabase::NextWriteSerial() noexcept {
+  static std::atomic<std::uint64_t> serial{0};
+  return ++serial;
+}
+
+void TDatabase::NoteMayWrite() noexcept { writeSerial_ = NextWriteSerial(); }
+
 void TDatabase::ForgetReadTallies() noexcept {
   tallies_.clear();
   ++tallyEpoch_;
@@ -575,6 +583,7 @@ void TDatabase::Commit() {
 }
 
 void TDatabase::Rollback() {
+  NoteMayWrite();
   inTransaction_ = false;
   readsHeld_ = false;
   ForgetReadTallies();
@@ -587,6 +596,7 @@ void TDatabase::Rollback() {
 }
 
 void TDatabase::ExecuteImmediate(const std::string& sql) {
+  NoteMayWrite();
   checkNotInterrupted("ExecuteImmediate");
   statements_->Clear();  // prepared statements would keep the objects in use
   EndHeldReads();        // and no transaction of ours is left running beside it
@@ -860,6 +870,7 @@ void TDatabase::ProbeRowLocks(const std::string& lockingSelect, const std::vecto
 }
 
 void TDatabase::ExecuteScript(std::string_view script) {
+  NoteMayWrite();
   for (const auto& stmt : SplitSqlScript(script)) {
     std::string words = codeWords(stmt);
     if (words == "COMMIT" || words == "COMMIT WORK") continue;  // every statement commits

@@ -94,6 +94,14 @@ class TDatabase : public TBaseObject {
   // Changes whenever the tallies are dropped (a transaction ended, a
   // statement that may write ran); a reader takes it before its read.
   std::uint64_t ReadTallyEpoch() const { return tallyEpoch_; }
+  // Changes whenever a statement that may write runs through this
+  // database (a statement of an update bracket, any but a plain read
+  // outside one, a script, a statement run at once) and at a rollback or a
+  // close: what was read from the tables holds for this program while it
+  // stays the same (commits of other programs aside). Unique among every
+  // database object of the program: no other one ever shows the same.
+  std::uint64_t WriteSerial() const noexcept { return writeSerial_; }
+  void NoteMayWrite() noexcept;
   // Keeps a tally under a key for a read begun at epoch: nothing is kept
   // unless the epoch is unchanged and the read's transaction still runs.
   void NoteReadTally(std::uint64_t epoch, const std::string& key, const TReadTally& tally);
@@ -157,6 +165,8 @@ class TDatabase : public TBaseObject {
   bool lockWaitTold_ = false;  // the warning about a lock wait was given
   std::vector<std::pair<std::string, TReadTally>> tallies_;  // see NoteReadTally
   std::uint64_t tallyEpoch_ = 0;
+  std::uint64_t writeSerial_ = NextWriteSerial();
+  static std::uint64_t NextWriteSerial() noexcept;
   std::string readOnlyCopy_;  // the private copy of a read-only file
   void dropReadOnlyCopy();
   std::string transactionHolder(std::int64_t transaction);

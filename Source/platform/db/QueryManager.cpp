@@ -624,12 +624,14 @@ void TQueryManager::execute(bool openResult, const std::string& text, TRowSink& 
     // reads before it; any other statement runs in a transaction of its own.
     const bool read = autoCommit && isPlainRead(sql.Text);
     if (autoCommit && !read) db_->EndHeldReads();
+    if (!read) db_->NoteMayWrite();
     // What earlier reads counted no longer holds once a statement may have
     // written (in a bracket, whose transaction the statement shares).
     if (db_->HoldsReadTallies() && !(autoCommit ? read : isPlainRead(sql.Text))) db_->ForgetReadTallies();
     run(openResult, sql.Text, sql.Values, sink);
     if (autoCommit) db_->CommitStatement(read);
   } catch (...) {
+    db_->NoteMayWrite();
     db_->ForgetReadTallies();
     if (autoCommit) {
       try {
