@@ -291,6 +291,16 @@ class LayerOpenDb : public dbtest::DbSuite {
     SetLogSink(nullptr);
   }
 
+  // Rows 1..rows of a layer: ID firstId + i, StrField00 'n' || i, and the
+  // given expressions of i for IntField00 and FloatField00.
+  static void InsertNumberedRows(int layerRef, int rows, int firstId, const std::string& code,
+                                 const std::string& amount) {
+    Db()->ExecuteImmediate("execute block as declare i integer = 1; begin while (i <= " + std::to_string(rows) +
+                           ") do begin insert into LayerData (ID, LayerRef, IntField00, StrField00, FloatField00) "
+                           "values (" + std::to_string(firstId) + " + :i, " + std::to_string(layerRef) + ", " + code +
+                           ", 'n' || :i, " + amount + "); i = i + 1; end end");
+  }
+
   // A filter rendered as the layer renders it for the data access.
   static TSqlCondition Where(const std::string& text) {
     TSqlOptions options;
@@ -360,11 +370,7 @@ TEST_F(LayerOpenDb, AggregatesAndGroupFieldsRunAsGroupedSelects) {
 // dataset's record hook.
 TEST_F(LayerOpenDb, ManyRowsArriveOnceInOrderAsUnchangedRows) {
   constexpr int kRows = 40000;
-  Db()->ExecuteImmediate(
-      "execute block as declare i integer = 1; begin "
-      "while (i <= 40000) do begin "
-      "insert into LayerData (ID, LayerRef, IntField00, StrField00, FloatField00) "
-      "values (100000 + :i, 17, mod(:i, 7), 'n' || :i, :i * 0.5); i = i + 1; end end");
+  InsertNumberedRows(17, kRows, 100000, "mod(:i, 7)", ":i * 0.5");
   auto d = Describe(17, "LayerData", PlainFields());
   auto data = PlainLayerData();
   data->SetCachedUpdates(true);
@@ -396,11 +402,7 @@ TEST_F(LayerOpenDb, ManyRowsArriveOnceInOrderAsUnchangedRows) {
 // end the dataset stands in its order, on the last row read.
 TEST_F(LayerOpenDb, ManyRowsIntoAnOrderedDatasetEndInItsOrderOnTheLastRowRead) {
   constexpr int kRows = 5000;
-  Db()->ExecuteImmediate(
-      "execute block as declare i integer = 1; begin "
-      "while (i <= 5000) do begin "
-      "insert into LayerData (ID, LayerRef, IntField00, StrField00, FloatField00) "
-      "values (200000 + :i, 18, mod(:i * 7, 13), 'n' || :i, :i); i = i + 1; end end");
+  InsertNumberedRows(18, kRows, 200000, "mod(:i * 7, 13)", ":i");
   auto d = Describe(18, "LayerData", PlainFields());
   auto data = PlainLayerData();
   data->SetCachedUpdates(true);
