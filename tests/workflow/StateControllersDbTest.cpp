@@ -15,6 +15,7 @@
 #include "lib/foundation/UserAndGroupsItf.h"
 #include "lib/layer/Layer.h"
 #include "lib/workflow/LockLayerCtrls.h"
+#include "lib/workflow/Locks.h"
 #include "lib/workflow/RightSystemInfo.h"
 #include "lib/workflow/StateControllers.h"
 #include "platform/dataset/StaticSet.h"
@@ -439,6 +440,31 @@ TEST_F(StateControllersDbTest, JumpLocksAreAddedWhenTheSchemaIsFirstAskedOrChang
   const std::vector<std::string> deferred = namesAfter(false);
   EXPECT_EQ(deferred, namesAfter(true));
   EXPECT_NE(std::find(deferred.begin(), deferred.end(), "UnlockInsertIfLayerEmpty"), deferred.end());
+}
+
+// A deferred set-up that fails keeps failing: no later question answers
+// from the locks it added before the failure.
+TEST_F(StateControllersDbTest, AFailedDeferredLockSetUpRaisesAtEveryLaterQuestion) {
+  Ptr<ILockSchema> schema = EmptySchema();
+  auto* own = dynamic_cast<TEntityBasedLockSchema*>(schema.get());
+  ASSERT_TRUE(own);
+  int runs = 0;
+  own->Defer([&runs](ILockSchema& target) {
+    ++runs;
+    Ptr<ILockInfo> lock;
+    ObjectFactory().CreateObjectGetItf<ILockInfo>("Демо.Блокировки.СуммаЗаявки", lock);
+    target.AddLockInfo(lock, Variant(states::kStandardUnlockOrder));
+    throw Exception("Не удалось создать блокировку под именем Нет.Такой.Блокировки");
+  });
+  for (int question = 0; question < 3; ++question)
+    EXPECT_EQ(MessageOf([&] {
+                if (question == 0) schema->GetLockCount();
+                else if (question == 1) schema->GetLocks();
+                else schema->GetLock(0);
+              }),
+              "Не удалось создать блокировку под именем Нет.Такой.Блокировки")
+        << "question " << question;
+  EXPECT_EQ(runs, 1);
 }
 
 TEST_F(StateControllersDbTest, LocksOfASchemeAndTheirCondition) {

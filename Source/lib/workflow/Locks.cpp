@@ -232,6 +232,9 @@ void TEntityBasedLockSchema::Defer(std::function<void(ILockSchema&)> step) {
 }
 
 void TEntityBasedLockSchema::runDeferredSteps() {
+  // A failed set-up stays failed: every later question raises its error
+  // again rather than answering from the locks added before it.
+  if (deferredError_) std::rethrow_exception(deferredError_);
   runningDeferred_ = true;
   std::vector<std::function<void(ILockSchema&)>> steps;
   steps.swap(deferred_);
@@ -239,6 +242,7 @@ void TEntityBasedLockSchema::runDeferredSteps() {
     for (auto& step : steps) step(*this);
   } catch (...) {
     runningDeferred_ = false;
+    deferredError_ = std::current_exception();
     throw;
   }
   runningDeferred_ = false;
@@ -319,6 +323,7 @@ std::string TEntityBasedLockSchema::GetInternalObjectsName() {
 
 void TEntityBasedLockSchema::DoFinalize() {
   deferred_.clear();
+  deferredError_ = nullptr;
   locks_ = nullptr;
   orders_ = nullptr;
   TEventedObject::DoFinalize();

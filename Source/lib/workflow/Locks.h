@@ -9,6 +9,7 @@
 // about the asked field or operation decides; its answer is permitted
 // exactly when its lock type is not 1. Nothing deciding answers forbidden.
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -155,7 +156,8 @@ class TEntityBasedLockSchema : public TEventedObject,
   // A step of a set-up that adds locks, run in the order given before the
   // schema is first asked or changed (a layer that is only read never pays
   // for locks whose addition depends on the user's rights). A step that
-  // raises drops the steps after it and raises at that question.
+  // raises drops the steps after it and raises at that question and at
+  // every later one.
   void Defer(std::function<void(ILockSchema&)> step);
 
  protected:
@@ -164,12 +166,13 @@ class TEntityBasedLockSchema : public TEventedObject,
  private:
   void ensureLists();
   void runDeferred() {
-    if (!deferred_.empty() && !runningDeferred_) runDeferredSteps();
+    if ((!deferred_.empty() || deferredError_) && !runningDeferred_) runDeferredSteps();
   }
   void runDeferredSteps();
   Ptr<TArrayList> locks_;
   Ptr<TArrayList> orders_;
   std::vector<std::function<void(ILockSchema&)>> deferred_;
+  std::exception_ptr deferredError_;  // of a step that raised
   bool runningDeferred_ = false;
 };
 
